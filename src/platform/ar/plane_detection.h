@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+
+namespace engine {
+
+struct ARPlane {
+    std::uint64_t id = 0;
+    glm::vec3 center{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec2 size{1.0f};
+    bool visible = true;
+};
+
+struct ARPlanesChangedArgs {
+    std::vector<ARPlane> added;
+    std::vector<ARPlane> updated;
+    std::vector<ARPlane> removed;
+};
+
+struct ARRaycastHit {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    float distance = 0.0f;
+    std::uint64_t trackableId = 0;
+};
+
+enum class TrackableType : unsigned { None = 0, Planes = 1, FeaturePoints = 2, All = ~0u };
+
+// The simulated AR service: plane events and hit results come from a scenario or a test.
+class ARWorld {
+public:
+    // Queues a planes-changed notification; plane managers that are detecting raise it in
+    // their next Update.
+    void ReportPlanesChanged(ARPlanesChangedArgs args);
+    // Adds `count` new planes in one notification.
+    void ReportNewPlanes(int count);
+    // The hits a hit test through any screen point returns from now on.
+    void SetHits(std::vector<ARRaycastHit> hits) { hits_ = std::move(hits); }
+    const std::vector<ARRaycastHit>& hits() const { return hits_; }
+
+    const std::vector<ARPlane>& planes() const { return planes_; }
+    // Notifications not yet taken by a plane manager (taken in order, each once).
+    std::vector<ARPlanesChangedArgs> TakePending();
+
+    // The picture the AR camera sees.
+    std::shared_ptr<Texture> cameraPicture;
+
+private:
+    std::vector<ARPlane> planes_;
+    std::vector<ARPlanesChangedArgs> pending_;
+    std::vector<ARRaycastHit> hits_;
+    std::uint64_t nextId_ = 1;
+};
+
+// Detection runs while the manager is enabled. Disabling it stops detection; notifications
+// that arrive meanwhile are dropped.
+class ARPlaneManager : public Component {
+public:
+    Event<const ARPlanesChangedArgs&> planesChanged;
+    // Shows or hides the planes' visuals.
+    void SetTrackablesActive(bool active);
+    bool trackablesVisible() const { return trackablesVisible_; }
+    void Update() override;
+
+private:
+    bool trackablesVisible_ = true;
+};
+
+class ARRaycastManager : public Component {
+public:
+    bool Raycast(const glm::vec2& screenPoint, std::vector<ARRaycastHit>& hits,
+                 TrackableType types = TrackableType::All) const;
+};
+
+}  // namespace engine

@@ -1,0 +1,387 @@
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/rendering.h"
+#include "platform/http/http_client.h"
+
+namespace engine {
+namespace {
+
+Engine*& CurrentSlot() {
+    static Engine* current = nullptr;
+    return current;
+}
+
+constexpr double kTimeEpsilon = 1e-9;
+
+}  // namespace
+
+struct Engine::RoutineEntry {
+    std::uint64_t id;
+    Ref<Component> owner;
+    const Component* ownerKey;
+    Routine::Handle root;
+    bool cancelled = false;
+
+    Routine::Handle Leaf() const {
+        Routine::Handle h = root;
+        while (h.promise().child) h = h.promise().child;
+        return h;
+    }
+};
+
+struct Engine::DelayedCall {
+    Ref<Component> owner;
+    const Component* ownerKey;
+    std::string name;
+    double due;
+    long createdFrame;
+    std::function<void()> fn;
+    bool done = false;
+};
+
+struct Engine::TriggerPair {
+    Ref<Collider> trigger;
+    Ref<Collider> other;
+};
+
+Engine::Engine(Services services) : services_(services), previous_(CurrentSlot()) { CurrentSlot() = this; }
+
+Engine::~Engine() {
+    scene_.reset();
+    for (auto& entry : routines_)
+        if (entry->root) entry->root.destroy();
+    routines_.clear();
+    delayed_.clear();
+    tweens_.KillAll();
+    tweens_.tweens_.clear();
+    if (CurrentSlot() == this) CurrentSlot() = previous_;
+}
+
+Engine& Engine::Current() { return *CurrentSlot(); }
+bool Engine::HasCurrent() { return CurrentSlot() != nullptr; }
+
+void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder builder) {
+    builders_[buildIndex] = {std::move(name), std::move(builder)};
+}
+
+void Engine::LoadScene(int buildIndex) {
+    pendingLoad_ = buildIndex;
+    hasPendingLoad_ = true;
+}
+
+GameObject& Engine::BuildInto(Scene& scene, const std::function<GameObject&(Scene&)>& builder) {
+    ++scene.buildDepth_;
+    GameObject& root = builder(scene);
+    --scene.buildDepth_;
+    if (scene.buildDepth_ == 0) {
+        auto pending = std::move(scene.pendingWake_);
+        scene.pendingWake_.clear();
+        for (Component* c : pending) {
+            if (!c->IsAlive() || !c->gameObject().activeInHierarchy() || c->awoken_) continue;
+            c->awoken_ = true;
+            c->Awake();
+        }
+        for (Component* c : pending) {
+            if (!c->IsAlive() || !c->awoken_ || !c->enabled_ || c->enabledCalled_) continue;
+            if (!c->gameObject().activeInHierarchy()) continue;
+            c->enabledCalled_ = true;
+            c->OnEnable();
+        }
+    }
+    return root;
+}
+
+Scene* Engine::LoadSceneNow(int buildIndex) {
+    auto it = builders_.find(buildIndex);
+    if (it == builders_.end()) {
+        LogError("Scene with build index " + std::to_string(buildIndex) +
+                 " couldn't be loaded because it has not been registered");
+        return nullptr;
+    }
+    // Everything of the old scene ends with it; tweens may point into it.
+    scene_.reset();
+    tweens_.KillAll();
+    triggerPairs_.clear();
+    scene_ = std::make_unique<Scene>(buildIndex, it->second.first);
+    GameObject* anchor = nullptr;
+    BuildInto(*scene_, [&](Scene& s) -> GameObject& {
+        it->second.second(s);
+        if (s.objects_.empty()) s.CreateGameObject("Scene");
+        anchor = s.objects_.front().get();
+        return *anchor;
+    });
+    SceneLoadedEvent.Invoke(SceneLoaded{buildIndex, it->second.first});
+    return scene_.get();
+}
+
+void Engine::Tick(double dt) {
+    ++frame_;
+    deltaTime_ = dt;
+    time_ += dt;
+    input_.BeginFrame();
+
+    fixedAccumulator_ += dt;
+    while (fixedAccumulator_ + kTimeEpsilon >= kFixedDeltaTime) {
+        fixedAccumulator_ -= kFixedDeltaTime;
+        RunFixedStep();
+    }
+    if (services_.http) services_.http->Poll();
+    RunStarts();
+    RunUpdates();
+    ResumeRoutines(false);
+    RunDelayedCalls();
+    tweens_.Step(dt, frame_);
+    if (services_.renderer) services_.renderer->Render(*this);
+    ResumeRoutines(true);
+    input_.EndFrame();
+    if (hasPendingLoad_) {
+        hasPendingLoad_ = false;
+        LoadSceneNow(pendingLoad_);
+    }
+    Reclaim();
+}
+
+namespace {
+
+template <class Fn>
+void ForEachLiveComponent(Scene* scene, Fn&& fn) {
+    if (!scene) return;
+    const std::size_t objectCount = scene->objects().size();
+    for (std::size_t i = 0; i < objectCount && i < scene->objects().size(); ++i) {
+        GameObject* go = scene->objects()[i].get();
+        if (!go->IsAlive() || !go->activeInHierarchy()) continue;
+        const std::size_t count = go->components().size();
+        for (std::size_t j = 0; j < count && j < go->components().size(); ++j) {
+            Component* c = go->components()[j].get();
+            if (c->isActiveAndEnabled()) fn(*c);
+            if (!go->IsAlive() || !go->activeInHierarchy()) break;
+        }
+    }
+}
+
+}  // namespace
+
+void Engine::RunFixedStep() {
+    if (!scene_) return;
+    // Trigger enter/exit from the overlaps at this step.
+    std::vector<Collider*> colliders;
+    ForEachLiveComponent(scene_.get(), [&](Component& c) {
+        if (auto* col = dynamic_cast<Collider*>(&c)) colliders.push_back(col);
+    });
+    std::vector<TriggerPair> now;
+    for (Collider* trigger : colliders) {
+        if (!trigger->isTrigger) continue;
+        for (Collider* other : colliders) {
+            if (other == trigger || &other->gameObject() == &trigger->gameObject()) continue;
+            if (other->isTrigger && other < trigger) continue;
+            if (trigger->Overlaps(*other)) now.push_back({Ref<Collider>(trigger), Ref<Collider>(other)});
+        }
+    }
+    auto contains = [](const std::vector<TriggerPair>& pairs, Collider* a, Collider* b) {
+        return std::any_of(pairs.begin(), pairs.end(),
+                           [&](const TriggerPair& p) { return p.trigger.get() == a && p.other.get() == b; });
+    };
+    auto notify = [](Collider& self, Collider& other, bool enter) {
+        for (auto* c : self.gameObject().GetComponents<Component>()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (enter) c->OnTriggerEnter(other);
+            else c->OnTriggerExit(other);
+        }
+    };
+    const auto previous = triggerPairs_;
+    triggerPairs_ = now;
+    for (const auto& p : previous) {
+        Collider* t = p.trigger.get();
+        Collider* o = p.other.get();
+        if (!t || !o || contains(now, t, o)) continue;
+        notify(*t, *o, false);
+        if (p.trigger && p.other) notify(*o, *t, false);
+    }
+    for (const auto& p : now) {
+        Collider* t = p.trigger.get();
+        Collider* o = p.other.get();
+        if (!t || !o || contains(previous, t, o)) continue;
+        notify(*t, *o, true);
+        if (p.trigger && p.other) notify(*o, *t, true);
+    }
+    ForEachLiveComponent(scene_.get(), [](Component& c) {
+        if (c.started_) c.FixedUpdate();
+    });
+}
+
+void Engine::RunStarts() {
+    std::vector<Component*> pending;
+    ForEachLiveComponent(scene_.get(), [&](Component& c) {
+        if (!c.started_ && c.awoken_) pending.push_back(&c);
+    });
+    for (Component* c : pending) {
+        if (!c->isActiveAndEnabled() || c->started_) continue;
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+void Engine::RunUpdates() {
+    ForEachLiveComponent(scene_.get(), [](Component& c) {
+        if (c.started_) c.Update();
+    });
+}
+
+RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
+    if (!routine) return {};
+    if (!owner.IsAlive() || !owner.gameObject().activeInHierarchy()) {
+        LogError("Coroutine couldn't be started because the game object '" + owner.gameObject().name +
+                 "' is inactive!");
+        return {};
+    }
+    auto entry = std::make_unique<RoutineEntry>();
+    entry->id = ++lastRoutineId_;
+    entry->owner = Ref<Component>(&owner);
+    entry->ownerKey = &owner;
+    entry->root = routine.Release();
+    RoutineEntry& ref = *entry;
+    routines_.push_back(std::move(entry));
+    const RoutineHandle handle{ref.id};
+    ResumeEntry(ref);
+    return handle;
+}
+
+void Engine::ResumeEntry(RoutineEntry& entry) {
+    Routine::Handle leaf = entry.Leaf();
+    auto& p = leaf.promise();
+    p.wait = WaitKind::None;
+    p.operation.reset();
+    p.condition = nullptr;
+    running_.push_back(&entry);
+    leaf.resume();
+    running_.pop_back();
+    if (entry.root.done() || entry.cancelled) {
+        entry.root.destroy();
+        entry.root = {};
+    }
+}
+
+void Engine::StopRoutine(RoutineHandle handle) {
+    for (auto& entry : routines_) {
+        if (entry->id != handle.id || !entry->root) continue;
+        entry->cancelled = true;
+        if (!IsRunning(*entry)) {
+            entry->root.destroy();
+            entry->root = {};
+        }
+    }
+}
+
+void Engine::StopRoutinesOf(const Component& owner) {
+    for (auto& entry : routines_) {
+        if (entry->ownerKey != &owner || !entry->root || entry->cancelled) continue;
+        entry->cancelled = true;
+        if (!IsRunning(*entry)) {
+            entry->root.destroy();
+            entry->root = {};
+        }
+    }
+}
+
+bool Engine::IsRunning(const RoutineEntry& entry) const {
+    return std::find(running_.begin(), running_.end(), &entry) != running_.end();
+}
+
+std::size_t Engine::RunningRoutines() const {
+    return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(),
+                                                  [](const auto& e) { return e->root && !e->cancelled; }));
+}
+
+void Engine::ResumeRoutines(bool endOfFrame) {
+    const std::size_t count = routines_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        RoutineEntry& entry = *routines_[i];
+        if (!entry.root || entry.cancelled) continue;
+        if (!entry.owner) {
+            entry.cancelled = true;
+            entry.root.destroy();
+            entry.root = {};
+            continue;
+        }
+        const auto& p = entry.Leaf().promise();
+        bool ready = false;
+        if (endOfFrame) {
+            ready = p.wait == WaitKind::EndOfFrame;
+        } else if (frame_ > p.waitFrame) {
+            switch (p.wait) {
+                case WaitKind::NextFrame: ready = true; break;
+                case WaitKind::Seconds: ready = time_ + kTimeEpsilon >= p.resumeAt; break;
+                case WaitKind::Until: ready = !p.condition || p.condition(); break;
+                case WaitKind::Operation: ready = !p.operation || p.operation->isDone(); break;
+                case WaitKind::None:
+                case WaitKind::EndOfFrame: break;
+            }
+        }
+        if (ready) ResumeEntry(*routines_[i]);
+    }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& e) { return !e->root; }),
+                    routines_.end());
+}
+
+void Engine::AddDelayedCall(Component& owner, std::string name, double seconds, std::function<void()> fn) {
+    auto call = std::make_unique<DelayedCall>();
+    call->owner = Ref<Component>(&owner);
+    call->ownerKey = &owner;
+    call->name = std::move(name);
+    call->due = time_ + seconds;
+    call->createdFrame = frame_;
+    call->fn = std::move(fn);
+    delayed_.push_back(std::move(call));
+}
+
+void Engine::CancelDelayedCalls(const Component& owner, const std::string* name) {
+    for (auto& call : delayed_)
+        if (call->ownerKey == &owner && (!name || call->name == *name)) call->done = true;
+}
+
+bool Engine::HasDelayedCall(const Component& owner, const std::string& name) const {
+    return std::any_of(delayed_.begin(), delayed_.end(), [&](const auto& c) {
+        return !c->done && c->ownerKey == &owner && c->name == name;
+    });
+}
+
+void Engine::RunDelayedCalls() {
+    const std::size_t count = delayed_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        DelayedCall& call = *delayed_[i];
+        if (call.done) continue;
+        if (!call.owner) {
+            call.done = true;
+            continue;
+        }
+        if (frame_ <= call.createdFrame || time_ + kTimeEpsilon < call.due) continue;
+        call.done = true;
+        auto fn = std::move(call.fn);
+        fn();
+    }
+    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const auto& c) { return c->done; }),
+                   delayed_.end());
+}
+
+void Engine::Reclaim() {
+    if (!scene_) return;
+    auto& objects = scene_->objects_;
+    objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& go) { return !go->IsAlive(); }),
+                  objects.end());
+    for (auto& go : objects) {
+        auto& comps = go->components_;
+        comps.erase(std::remove_if(comps.begin(), comps.end(), [](const auto& c) { return !c->IsAlive(); }),
+                    comps.end());
+    }
+}
+
+GameObject* FindWithTag(std::string_view tag) {
+    Scene* scene = Engine::Current().activeScene();
+    return scene ? scene->FindWithTag(tag) : nullptr;
+}
+
+}  // namespace engine

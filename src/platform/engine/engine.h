@@ -1,0 +1,149 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/event.h"
+#include "platform/engine/input.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/tween.h"
+
+namespace engine {
+
+class Application;
+class ARWorld;
+class Clock;
+class FrameRenderer;
+class Gallery;
+class HttpClient;
+class ImageTrackingKit;
+class JavaBridge;
+class KeyValueStore;
+class MediaProbe;
+class ShareSheet;
+
+// The platform kinds the module reaches. Chosen in one place (the desktop host, the test
+// fixtures); subsystem code only sees these interfaces. Any may be null where unused.
+struct Services {
+    Application* application = nullptr;
+    KeyValueStore* store = nullptr;
+    HttpClient* http = nullptr;
+    MediaProbe* media = nullptr;
+    JavaBridge* java = nullptr;
+    ARWorld* ar = nullptr;
+    ImageTrackingKit* tracking = nullptr;
+    Gallery* gallery = nullptr;
+    ShareSheet* share = nullptr;
+    Clock* clock = nullptr;
+    FrameRenderer* renderer = nullptr;
+};
+
+struct SceneLoaded {
+    int buildIndex;
+    std::string name;
+};
+
+// The runtime. One main thread; one engine current at a time (the one last constructed).
+// Tick(dt) runs one frame in a fixed order:
+//   1. virtual time advances by dt; fixed physics steps (50 Hz, accumulated), each with
+//      trigger enter/exit, then FixedUpdate;
+//   2. network completions become visible (HttpClient::Poll);
+//   3. Start of components that became active;
+//   4. Update;
+//   5. routines waiting on a frame, a delay, a condition or a request;
+//   6. delayed calls (Invoke);
+//   7. tweens;
+//   8. rendering;
+//   9. routines waiting for the end of the frame;
+//  10. a requested scene load takes effect; destroyed objects are reclaimed.
+class Engine {
+public:
+    explicit Engine(Services services);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    Services& services() { return services_; }
+
+    void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
+    // Single mode: at the end of the current frame every loaded scene is replaced.
+    void LoadScene(int buildIndex);
+    // Loads at once (for a host's first scene and for tests).
+    Scene* LoadSceneNow(int buildIndex);
+    Scene* activeScene() const { return scene_.get(); }
+    Event<const SceneLoaded&> SceneLoadedEvent;
+
+    void Tick(double dt);
+
+    double time() const { return time_; }
+    double deltaTime() const { return deltaTime_; }
+    long frameCount() const { return frame_; }
+    static constexpr double kFixedDeltaTime = 0.02;
+
+    Input& input() { return input_; }
+    TweenManager& tweens() { return tweens_; }
+
+    // Runs the builder with waking deferred, then wakes what it made, in creation order.
+    GameObject& BuildInto(Scene& scene, const std::function<GameObject&(Scene&)>& builder);
+
+    // Routines and delayed calls (used by Component).
+    RoutineHandle StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopRoutinesOf(const Component& owner);
+    void AddDelayedCall(Component& owner, std::string name, double seconds, std::function<void()> fn);
+    void CancelDelayedCalls(const Component& owner, const std::string* name);
+    bool HasDelayedCall(const Component& owner, const std::string& name) const;
+    std::size_t RunningRoutines() const;
+
+private:
+    struct RoutineEntry;
+    struct DelayedCall;
+    struct TriggerPair;
+
+    void RunFixedStep();
+    void RunStarts();
+    void RunUpdates();
+    void ResumeRoutines(bool endOfFrame);
+    void RunDelayedCalls();
+    void ApplySceneLoad();
+    void Reclaim();
+    void ResumeEntry(RoutineEntry& entry);
+    bool IsRunning(const RoutineEntry& entry) const;
+
+    Services services_;
+    std::map<int, std::pair<std::string, SceneBuilder>> builders_;
+    std::unique_ptr<Scene> scene_;
+    int pendingLoad_ = -1;
+    bool hasPendingLoad_ = false;
+
+    double time_ = 0.0;
+    double deltaTime_ = 0.0;
+    double fixedAccumulator_ = 0.0;
+    long frame_ = 0;
+
+    Input input_;
+    TweenManager tweens_;
+
+    std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    std::uint64_t lastRoutineId_ = 0;
+    std::vector<RoutineEntry*> running_;  // entries being resumed, innermost last
+    std::vector<std::unique_ptr<DelayedCall>> delayed_;
+    std::vector<TriggerPair> triggerPairs_;
+
+    Engine* previous_ = nullptr;
+};
+
+// Shortcuts to the current engine.
+inline double DeltaTime() { return Engine::Current().deltaTime(); }
+inline double Now() { return Engine::Current().time(); }
+inline Services& Platform() { return Engine::Current().services(); }
+GameObject* FindWithTag(std::string_view tag);
+
+}  // namespace engine

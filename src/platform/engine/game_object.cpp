@@ -1,0 +1,141 @@
+#include "platform/engine/game_object.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+
+namespace engine {
+namespace {
+
+void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    for (auto* child : root.transform().children()) CollectSubtree(child->gameObject(), out);
+}
+
+void Wake(Component& c) {
+    if (!c.IsAlive()) return;
+    c.Awake();
+}
+
+}  // namespace
+
+GameObject::GameObject(Scene& scene, std::string objectName)
+    : name(std::move(objectName)), scene_(scene), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+    if (destroyed_ || !activeSelf_) return false;
+    const Transform* parent = transform_.parent();
+    return parent ? parent->gameObject().activeInHierarchy() : true;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    Component& c = *component;
+    c.owner_ = this;
+    components_.push_back(std::move(component));
+    if (scene_.buildDepth_ > 0) {
+        scene_.pendingWake_.push_back(&c);
+        return;
+    }
+    if (!activeInHierarchy()) return;
+    c.awoken_ = true;
+    Wake(c);
+    if (c.IsAlive() && c.enabled_ && activeInHierarchy()) {
+        c.enabledCalled_ = true;
+        c.OnEnable();
+    }
+}
+
+void GameObject::SetActive(bool value) {
+    if (activeSelf_ == value || destroyed_) return;
+    std::vector<GameObject*> subtree;
+    CollectSubtree(*this, subtree);
+    std::vector<bool> before;
+    before.reserve(subtree.size());
+    for (auto* go : subtree) before.push_back(go->activeInHierarchy());
+    activeSelf_ = value;
+    if (scene_.buildDepth_ > 0) return;  // the wake after building sees the final state
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        const bool now = subtree[i]->activeInHierarchy();
+        if (now != before[i]) subtree[i]->PropagateActivation(now);
+    }
+}
+
+void GameObject::PropagateActivation(bool becameActive) {
+    auto& engine = Engine::Current();
+    const std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component& c = *components_[i];
+        if (!c.IsAlive()) continue;
+        if (becameActive) {
+            if (!activeInHierarchy()) return;
+            if (!c.awoken_) {
+                c.awoken_ = true;
+                Wake(c);
+            }
+            if (c.IsAlive() && c.enabled_ && !c.enabledCalled_ && activeInHierarchy()) {
+                c.enabledCalled_ = true;
+                c.OnEnable();
+            }
+        } else {
+            engine.StopRoutinesOf(c);
+            if (c.enabledCalled_) {
+                c.enabledCalled_ = false;
+                c.OnDisable();
+            }
+        }
+    }
+}
+
+void GameObject::MarkDestroyed() {
+    std::vector<GameObject*> subtree;
+    CollectSubtree(*this, subtree);
+    auto& engine = Engine::Current();
+    for (auto* go : subtree) {
+        if (go->destroyed_) continue;
+        for (auto& c : go->components_) {
+            if (!c->IsAlive()) continue;
+            engine.StopRoutinesOf(*c);
+            engine.CancelDelayedCalls(*c, nullptr);
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+        }
+    }
+    for (auto* go : subtree) {
+        if (go->destroyed_) continue;
+        for (auto& c : go->components_) {
+            if (!c->IsAlive()) continue;
+            if (c->awoken_) c->OnDestroy();
+            engine.StopRoutinesOf(*c);
+            engine.CancelDelayedCalls(*c, nullptr);
+            c->EndLife();
+        }
+    }
+    for (auto* go : subtree) {
+        go->destroyed_ = true;
+        go->EndLife();
+    }
+    if (transform_.parent()) transform_.parent()->DetachChild(&transform_);
+}
+
+void Destroy(GameObject* object) {
+    if (!object || !object->IsAlive()) return;
+    object->MarkDestroyed();
+}
+
+void Destroy(Component* component) {
+    if (!component || !component->IsAlive()) return;
+    auto& engine = Engine::Current();
+    engine.StopRoutinesOf(*component);
+    engine.CancelDelayedCalls(*component, nullptr);
+    if (component->enabledCalled_) {
+        component->enabledCalled_ = false;
+        component->OnDisable();
+    }
+    if (component->awoken_) component->OnDestroy();
+    component->EndLife();
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+enum class KeyCode { Escape, Space, Return };
+
+// The primary pointer (first touch or mouse button) and key presses. Hosts and tests set the
+// state between frames; a key press is seen as down during the next frame only.
+class Input {
+public:
+    bool PrimaryPointerDown() const { return pointerDown_; }
+    glm::vec2 PrimaryPointerPosition() const { return pointerPosition_; }
+    bool GetKeyDown(KeyCode key) const;
+
+    void SetPointer(bool down, glm::vec2 position = {0.0f, 0.0f}) {
+        pointerDown_ = down;
+        pointerPosition_ = position;
+    }
+    void PressKey(KeyCode key);
+    // Called by the engine when a frame ends.
+    void EndFrame();
+
+private:
+    bool pointerDown_ = false;
+    glm::vec2 pointerPosition_{0.0f};
+    unsigned pendingKeys_ = 0;
+    unsigned frameKeys_ = 0;
+    friend class Engine;
+    void BeginFrame();
+};
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <glm/glm.hpp>
+
+#include "platform/engine/component.h"
+#include "platform/engine/mesh.h"
+#include "platform/engine/rendering.h"
+
+namespace engine {
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+
+    // Nearest hit of the ray on this collider within maxDistance, in world space.
+    virtual std::optional<float> RayDistance(const Ray& ray, float maxDistance, glm::vec2* uv) const = 0;
+    // World-space overlap with another collider (used for trigger volumes).
+    virtual bool Overlaps(const Collider& other) const;
+    // Axis-aligned world bounds.
+    virtual void WorldBounds(glm::vec3& min, glm::vec3& max) const = 0;
+};
+
+class BoxCollider : public Collider {
+public:
+    glm::vec3 center{0.0f};
+    glm::vec3 size{1.0f};
+    std::optional<float> RayDistance(const Ray& ray, float maxDistance, glm::vec2* uv) const override;
+    bool Overlaps(const Collider& other) const override;
+    void WorldBounds(glm::vec3& min, glm::vec3& max) const override;
+};
+
+class SphereCollider : public Collider {
+public:
+    glm::vec3 center{0.0f};
+    float radius = 0.5f;
+    std::optional<float> RayDistance(const Ray& ray, float maxDistance, glm::vec2* uv) const override;
+    bool Overlaps(const Collider& other) const override;
+    void WorldBounds(glm::vec3& min, glm::vec3& max) const override;
+};
+
+// Hit tests against the triangles of a mesh (both faces), interpolating its uv.
+class MeshCollider : public Collider {
+public:
+    std::shared_ptr<Mesh> sharedMesh;
+    std::optional<float> RayDistance(const Ray& ray, float maxDistance, glm::vec2* uv) const override;
+    void WorldBounds(glm::vec3& min, glm::vec3& max) const override;
+};
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    glm::vec3 point{0.0f};
+    float distance = 0.0f;
+    glm::vec2 textureCoord{0.0f};  // mesh colliders only
+    Transform& transform() const;
+};
+
+namespace Physics {
+constexpr float Infinity = 3.402823466e+38f;
+constexpr int AllLayers = ~0;
+// Nearest hit among active, enabled, non-trigger colliders whose layer is in the mask.
+bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Infinity, int layerMask = AllLayers);
+}  // namespace Physics
+
+}  // namespace engine

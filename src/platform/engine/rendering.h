@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/engine/component.h"
+#include "platform/engine/material.h"
+#include "platform/engine/mesh.h"
+#include "platform/graphics/texture.h"
+
+namespace engine {
+
+class MeshFilter : public Component {
+public:
+    std::shared_ptr<Mesh> mesh;
+};
+
+class Renderer : public Component {
+public:
+    std::vector<std::shared_ptr<Material>> materials;
+    // The first material, or null.
+    std::shared_ptr<Material> material() const { return materials.empty() ? nullptr : materials.front(); }
+};
+
+class MeshRenderer : public Renderer {};
+
+struct Ray {
+    glm::vec3 origin;
+    glm::vec3 direction;  // unit length
+};
+
+// A perspective camera. Screen points are pixels with (0, 0) at the bottom left.
+class Camera : public Component {
+public:
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClipPlane = 0.1f;
+    float farClipPlane = 1000.0f;
+    std::shared_ptr<RenderTexture> targetTexture;
+    // Marks the AR camera: the frame renderer draws the camera picture behind it.
+    bool showsCameraPicture = false;
+    bool rendersUi = true;
+
+    int pixelWidth() const;
+    int pixelHeight() const;
+    Ray ScreenPointToRay(const glm::vec2& screenPoint) const;
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+    glm::mat4 viewMatrix() const;
+    glm::mat4 projectionMatrix() const;
+};
+
+class Engine;
+
+// Draws the loaded scenes in the engine's rendering step: every camera with a target texture
+// renders into it; the screen frame is offered to the presenter, if any.
+class FrameRenderer {
+public:
+    virtual ~FrameRenderer() = default;
+    virtual void Render(Engine& engine) = 0;
+};
+
+// Fills each camera target with the AR camera picture (scaled to fit); draws nothing else.
+class CameraPictureRenderer : public FrameRenderer {
+public:
+    void Render(Engine& engine) override;
+};
+
+}  // namespace engine

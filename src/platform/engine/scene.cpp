@@ -1,0 +1,52 @@
+#include "platform/engine/scene.h"
+
+#include "platform/engine/engine.h"
+
+namespace engine {
+
+Scene::~Scene() {
+    for (auto& go : objects_)
+        if (go->IsAlive() && !go->transform().parent()) Destroy(go.get());
+}
+
+GameObject& Scene::CreateGameObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& go = *objects_.back();
+    if (parent) go.transform().SetParent(parent, false);
+    return go;
+}
+
+std::vector<GameObject*> Scene::RootObjects() const {
+    std::vector<GameObject*> out;
+    for (const auto& go : objects_)
+        if (go->IsAlive() && !go->transform().parent()) out.push_back(go.get());
+    return out;
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+    for (const auto& go : objects_)
+        if (go->IsAlive() && go->activeInHierarchy() && go->name == name) return go.get();
+    return nullptr;
+}
+
+GameObject* Scene::FindWithTag(std::string_view tag) const {
+    for (const auto& go : objects_)
+        if (go->IsAlive() && go->activeInHierarchy() && go->tag == tag) return go.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (const auto& go : objects_)
+        if (go->IsAlive() && go->activeInHierarchy() && go->tag == tag) out.push_back(go.get());
+    return out;
+}
+
+GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
+    auto& engine = Engine::Current();
+    Scene* scene = engine.activeScene();
+    if (!scene || !prefab) return nullptr;
+    return &engine.BuildInto(*scene, [&](Scene& s) -> GameObject& { return prefab.build(s, parent); });
+}
+
+}  // namespace engine

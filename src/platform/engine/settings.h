@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+// Deployment settings: read at start from a JSON settings file (an object of text values)
+// and from the environment (KESTRO_ followed by the name in upper case, which wins).
+// Secrets among them are never logged.
+class Settings {
+public:
+    static Settings& Current();
+
+    // Replaces every value with those of the file; false with *error set when unreadable.
+    bool LoadFile(const std::filesystem::path& file, std::string* error = nullptr);
+    void LoadEnvironment();
+
+    std::optional<std::string> Get(const std::string& name) const;
+    std::string GetOr(const std::string& name, const std::string& fallback) const;
+    void Set(const std::string& name, std::string value);
+    void Clear() { values_.clear(); }
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+// The setting names every part uses.
+namespace setting {
+inline constexpr const char* kPortalConfigUrl = "portal_config_url";
+inline constexpr const char* kProgramConfigUrl = "program_config_url";
+inline constexpr const char* kAnalyticsClass = "analytics_class";
+inline constexpr const char* kDispatcherClass = "dispatcher_class";
+inline constexpr const char* kPlayerClass = "player_class";
+inline constexpr const char* kClientId = "client_id";
+inline constexpr const char* kSigningKey = "signing_key";
+inline constexpr const char* kCaBundle = "ca_bundle";
+}  // namespace setting
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/texture.h"
+
+namespace engine {
+
+enum class ImageFormat { Unknown, Png, Jpeg };
+
+// Sniffs the format from the leading bytes (never from a name).
+ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes);
+
+// Decodes PNG or JPEG into an RGBA32 texture; null with *error set when the bytes are not a
+// complete picture of a supported format.
+std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+
+std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel = 6);
+std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality = 90);
+
+// Encodes by the extension of the path (".png", ".jpg"/".jpeg") and writes the file
+// atomically; false with *error set otherwise.
+bool SaveImageFile(const std::filesystem::path& path, const Texture& texture, std::string* error = nullptr);
+// Reads and decodes a file; null when it is missing or does not decode.
+std::shared_ptr<Texture> LoadImageFile(const std::filesystem::path& path, std::string* error = nullptr);
+
+}  // namespace engine

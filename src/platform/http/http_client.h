@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/async_operation.h"
+#include "platform/graphics/texture.h"
+
+namespace engine {
+
+// Called with the server's leaf certificate (DER) and the host name asked for, after the
+// client's own verification has passed; returning false refuses the connection.
+using CertificateHandler = std::function<bool(std::span<const std::uint8_t> der, const std::string& host)>;
+
+struct HttpRequestSpec {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    CertificateHandler certificateHandler;
+};
+
+enum class HttpResult { InProgress, Success, ConnectionError, ProtocolError, Aborted };
+
+// One request in flight. It becomes done in the engine's network step. A request whose last
+// owner lets go before completion is cancelled and its completion is never processed.
+class HttpRequest : public AsyncOperation {
+public:
+    explicit HttpRequest(HttpRequestSpec spec) : spec_(std::move(spec)) {}
+
+    const HttpRequestSpec& spec() const { return spec_; }
+    const std::string& url() const { return spec_.url; }
+
+    HttpResult result() const { return result_; }
+    // True when done and neither a connection failure nor a status of 400 or more.
+    bool succeeded() const { return result_ == HttpResult::Success; }
+    long responseCode() const { return status_; }
+    // Empty on success; the platform's description for a connection failure; "404 Not Found"
+    // (code, blank, reason phrase) for a status of 400 or more.
+    const std::string& error() const { return error_; }
+    const std::vector<std::uint8_t>& bytes() const { return body_; }
+    std::string text() const { return std::string(body_.begin(), body_.end()); }
+    const std::map<std::string, std::string>& responseHeaders() const { return responseHeaders_; }
+    // The body decoded as a picture (PNG or JPEG), or null when it is not one.
+    std::shared_ptr<Texture> texture(std::string* error = nullptr) const;
+
+    void Abort();
+
+    // Filled by the client in its network step.
+    void Complete(HttpResult result, long status, std::string error, std::vector<std::uint8_t> body,
+                  std::map<std::string, std::string> headers);
+
+private:
+    HttpRequestSpec spec_;
+    HttpResult result_ = HttpResult::InProgress;
+    long status_ = 0;
+    std::string error_;
+    std::vector<std::uint8_t> body_;
+    std::map<std::string, std::string> responseHeaders_;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Starts the transfer at once; it proceeds in the background.
+    virtual std::shared_ptr<HttpRequest> Send(HttpRequestSpec spec) = 0;
+    // The engine's network step: finished transfers become visible (done) here, on the main thread.
+    virtual void Poll() = 0;
+    // Transfers started and not yet seen done.
+    virtual int InFlight() const = 0;
+};
+
+struct HttpClientOptions {
+    // Extra trusted CA certificates (PEM file); the system trust store is always used too.
+    std::string caBundlePath;
+    // Host name mappings for tests: "name:port:address".
+    std::vector<std::string> resolve;
+    long connectTimeoutMs = 0;  // 0: the library's default
+};
+
+// libcurl multi interface on a worker thread; certificates are always verified.
+std::unique_ptr<HttpClient> MakeCurlHttpClient(HttpClientOptions options = {});
+
+// Standard validation of a server certificate: chain to a trusted root (system store plus the
+// CA bundle, if given), validity period, host name.
+bool VerifyServerCertificate(std::span<const std::uint8_t> leafDer, const std::string& host,
+                             const std::string& caBundlePath, std::string* error = nullptr);
+
+std::string ReasonPhrase(long status);
+
+}  // namespace engine

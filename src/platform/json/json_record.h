@@ -1,0 +1,226 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// Typed records mapped from JSON documents. A record declares its fields once:
+//
+//   struct checkpoint {
+//       std::string name;
+//       int order = 0;
+//       template <class F> void Fields(F& f) { f("name", name); f("order", order); }
+//   };
+//
+// Keys are the exact field names; unknown keys are ignored (and listed); an absent key or a
+// JSON null keeps the field's initial value; std::optional fields stay empty ("no value", as
+// opposed to an empty text). A body that is not an object, or a value of the wrong type, is a
+// mapping failure whose message names the field's JSON path.
+namespace engine::json {
+
+struct MapResult {
+    bool ok = true;
+    std::string error;                     // "$.portal.hotspots[2].u: expected a number, got a string"
+    std::vector<std::string> unknownKeys;  // JSON paths of keys no field matched
+
+    explicit operator bool() const { return ok; }
+};
+
+namespace detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsStringMap : std::false_type {};
+template <>
+struct IsStringMap<std::map<std::string, std::string>> : std::true_type {};
+
+inline const char* KindName(const nlohmann::json& j) {
+    switch (j.type()) {
+        case nlohmann::json::value_t::null: return "null";
+        case nlohmann::json::value_t::object: return "an object";
+        case nlohmann::json::value_t::array: return "an array";
+        case nlohmann::json::value_t::string: return "a string";
+        case nlohmann::json::value_t::boolean: return "a boolean";
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned: return "an integer";
+        case nlohmann::json::value_t::number_float: return "a number";
+        default: return "an unsupported value";
+    }
+}
+
+struct Context {
+    MapResult* result;
+    void Fail(const std::string& path, const std::string& expected, const nlohmann::json& got) {
+        if (!result->ok) return;
+        result->ok = false;
+        result->error = path + ": expected " + expected + ", got " + KindName(got);
+    }
+};
+
+template <class T>
+void ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context& ctx);
+
+template <class Rec>
+struct Reader {
+    const nlohmann::json& object;
+    const std::string& path;
+    Context& ctx;
+    template <class T>
+    void operator()(const char* key, T& field) {
+        auto it = object.find(key);
+        if (it == object.end() || it->is_null()) return;
+        ReadValue(*it, field, path + "." + key, ctx);
+    }
+};
+
+struct KeyCollector {
+    std::vector<std::string> keys;
+    template <class T>
+    void operator()(const char* key, T&) { keys.emplace_back(key); }
+};
+
+template <class T>
+void ReadRecord(const nlohmann::json& j, T& out, const std::string& path, Context& ctx) {
+    if (!j.is_object()) {
+        ctx.Fail(path, "an object", j);
+        return;
+    }
+    Reader<T> reader{j, path, ctx};
+    out.Fields(reader);
+    KeyCollector known;
+    out.Fields(known);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool matched = false;
+        for (const auto& k : known.keys) matched = matched || k == it.key();
+        if (!matched) ctx.result->unknownKeys.push_back(path + "." + it.key());
+    }
+}
+
+template <class T>
+void ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context& ctx) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (!j.is_boolean()) return ctx.Fail(path, "true or false", j);
+        out = j.get<bool>();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!j.is_string()) return ctx.Fail(path, "a string", j);
+        out = j.get<std::string>();
+    } else if constexpr (std::is_integral_v<T>) {
+        if (!j.is_number_integer() && !j.is_number_unsigned()) {
+            // 3.0 is still an integer to a JSON writer that prints every number as a float.
+            if (j.is_number_float()) {
+                const double d = j.get<double>();
+                if (d == static_cast<double>(static_cast<std::int64_t>(d))) {
+                    out = static_cast<T>(d);
+                    return;
+                }
+            }
+            return ctx.Fail(path, "an integer", j);
+        }
+        out = j.get<T>();
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (!j.is_number()) return ctx.Fail(path, "a number", j);
+        out = j.get<T>();
+    } else if constexpr (IsOptional<T>::value) {
+        typename T::value_type value{};
+        ReadValue(j, value, path, ctx);
+        if (ctx.result->ok) out = std::move(value);
+    } else if constexpr (IsVector<T>::value) {
+        if (!j.is_array()) return ctx.Fail(path, "an array", j);
+        T list;
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            typename T::value_type item{};
+            ReadValue(j[i], item, path + "[" + std::to_string(i) + "]", ctx);
+            if (!ctx.result->ok) return;
+            list.push_back(std::move(item));
+        }
+        out = std::move(list);
+    } else if constexpr (IsStringMap<T>::value) {
+        if (!j.is_object()) return ctx.Fail(path, "an object", j);
+        T map;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!it->is_string()) return ctx.Fail(path + "." + it.key(), "a string", *it);
+            map[it.key()] = it->template get<std::string>();
+        }
+        out = std::move(map);
+    } else {
+        ReadRecord(j, out, path, ctx);
+    }
+}
+
+template <class T>
+nlohmann::json WriteValue(const T& value);
+
+struct Writer {
+    nlohmann::json& object;
+    template <class T>
+    void operator()(const char* key, const T& field) {
+        if constexpr (IsOptional<T>::value) {
+            if (field) object[key] = WriteValue(*field);
+        } else {
+            object[key] = WriteValue(field);
+        }
+    }
+};
+
+template <class T>
+nlohmann::json WriteValue(const T& value) {
+    if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> || IsStringMap<T>::value) {
+        return nlohmann::json(value);
+    } else if constexpr (IsVector<T>::value) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& item : value) list.push_back(WriteValue(item));
+        return list;
+    } else {
+        nlohmann::json object = nlohmann::json::object();
+        Writer writer{object};
+        const_cast<T&>(value).Fields(writer);
+        return object;
+    }
+}
+
+}  // namespace detail
+
+// Maps a parsed JSON value onto a fresh record; on failure `out` is left untouched.
+template <class T>
+MapResult FromJsonValue(const nlohmann::json& value, T& out) {
+    MapResult result;
+    detail::Context ctx{&result};
+    T fresh{};
+    detail::ReadRecord(value, fresh, "$", ctx);
+    if (result.ok) out = std::move(fresh);
+    return result;
+}
+
+// Parses text and maps it; malformed text or a top level that is not an object fails.
+template <class T>
+MapResult FromJson(std::string_view text, T& out) {
+    const auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) {
+        MapResult result;
+        result.ok = false;
+        result.error = "$: not valid JSON";
+        return result;
+    }
+    return FromJsonValue(parsed, out);
+}
+
+// Writes every field; std::optional fields without a value are left out.
+template <class T>
+std::string ToJson(const T& record) {
+    return detail::WriteValue(record).dump();
+}
+
+}  // namespace engine::json

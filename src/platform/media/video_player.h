@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/graphics/texture.h"
+#include "platform/media/media_probe.h"
+
+namespace engine {
+
+// Plays a video from an address. Prepare opens and probes it (off the main thread); its size
+// and duration are real. Notifications are raised in the player's Update, on the main thread:
+// prepareCompleted once prepared, started at the first frame of playback, loopPointReached
+// when the clock passes the end, errorReceived when the media cannot be opened (preparation
+// then never completes).
+class VideoPlayer : public Component {
+public:
+    std::string url;
+    bool playOnAwake = false;
+    bool isLooping = false;
+    // Where the picture goes; the frame renderer fills it while playing.
+    std::shared_ptr<RenderTexture> targetTexture;
+
+    void Prepare();
+    // Prepares first when needed, then plays.
+    void Play();
+    void Pause();
+    void Stop();
+
+    bool isPrepared() const { return prepared_; }
+    bool isPlaying() const { return playing_; }
+    double time() const { return position_; }
+    double length() const { return info_.duration; }
+    int width() const { return info_.width; }
+    int height() const { return info_.height; }
+    const std::string& preparedUrl() const { return preparedUrl_; }
+
+    Event<VideoPlayer&> prepareCompleted;
+    Event<VideoPlayer&> started;
+    Event<VideoPlayer&> loopPointReached;
+    Event<VideoPlayer&, const std::string&> errorReceived;
+
+    void Update() override;
+    void OnDisable() override;
+
+private:
+    std::shared_ptr<MediaProbe::Pending> pending_;
+    MediaInfo info_;
+    std::string preparedUrl_;
+    bool prepared_ = false;
+    bool playing_ = false;
+    bool playRequested_ = false;
+    bool startAnnounced_ = false;
+    double position_ = 0.0;
+};
+
+// Audio is not mixed on the desktop; the source keeps its state so scenes and tests can read it.
+class AudioSource : public Component {
+public:
+    std::string clip;
+    float volume = 1.0f;
+    bool loop = false;
+    bool playOnAwake = false;
+    void Play() { playing_ = true; }
+    void Stop() { playing_ = false; }
+    bool isPlaying() const { return playing_; }
+
+private:
+    bool playing_ = false;
+};
+
+}  // namespace engine

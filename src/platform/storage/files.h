@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Plain file access. Failures return false/empty with *error set to a readable message.
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path, std::string* error = nullptr);
+std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::string* error = nullptr);
+// Writes to a temporary file beside the target, flushes it and renames it into place, so the
+// target holds either its old content or all of the new.
+bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+bool WriteTextFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+bool FileExists(const std::filesystem::path& path);
+bool DirectoryExists(const std::filesystem::path& path);
+bool CreateDirectories(const std::filesystem::path& path, std::string* error = nullptr);
+bool DeleteFile(const std::filesystem::path& path);
+bool DeleteDirectory(const std::filesystem::path& path);  // recursive
+
+// Joins a relative path made from outside input under root, refusing any that could leave it:
+// an absolute part, a ".." segment, or a drive/root name. Empty segments ("a//b") are dropped.
+std::optional<std::filesystem::path> ResolveInside(const std::filesystem::path& root, std::string_view relative);
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kestro::test {
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::string query;  // without the leading '?', as sent
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+
+struct Response {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    int delayMs = 0;           // wait before answering
+    bool cutOff = false;       // announce the full length, send half the body, close
+    bool neverAnswer = false;  // hold the connection until the server stops
+};
+
+// An HTTPS server on 127.0.0.1 (ephemeral port) whose certificate comes from a throwaway CA
+// made for it. Every request is recorded. Routes are exact paths; a directory may be served
+// below a prefix. Unknown paths answer 404.
+class TestServer {
+public:
+    struct Options {
+        // Certificate names: by default DNS:localhost and IP:127.0.0.1.
+        std::vector<std::string> dnsNames{"localhost"};
+        bool includeLoopbackIp = true;
+    };
+    TestServer();
+    explicit TestServer(Options options);
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    // "https://127.0.0.1:PORT"
+    std::string baseUrl() const;
+    int port() const;
+    // PEM file of the CA that signed the server's certificate (for the client's CA bundle).
+    const std::filesystem::path& caFile() const;
+
+    void Serve(const std::string& path, Response response);
+    void ServeText(const std::string& path, const std::string& body, int status = 200,
+                   const std::string& contentType = "application/json");
+    void ServeBytes(const std::string& path, const std::vector<unsigned char>& body, const std::string& contentType);
+    void ServeHandler(const std::string& path, std::function<Response(const RecordedRequest&)> handler);
+    // Files below dir answer under prefix ("/content"); text files have "${server}" replaced
+    // by baseUrl().
+    void ServeDirectory(const std::string& prefix, const std::filesystem::path& dir);
+
+    std::vector<RecordedRequest> Requests() const;
+    int CountRequests(const std::string& path) const;
+    void ClearRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A CA and certificates made with the OpenSSL API, for tests of certificate checks.
+struct TestCertificates {
+    std::filesystem::path caFile;  // PEM
+    std::string caPem;
+};
+
+}  // namespace kestro::test
