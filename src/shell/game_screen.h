@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/ui.h"
+
+// A full-screen panel shown and hidden through its callback lists, with 0.5 s fades of its
+// canvas group. This base attaches its own show and hide handlers once, when created.
+class GameScreen : public engine::Component {
+public:
+    engine::CanvasGroup* screenCG = nullptr;
+    engine::Event<> ShowScreen;
+    engine::Event<> HideScreen;
+    std::function<void()> ShowScreenComplete;
+    std::function<void()> HideScreenComplete;
+
+    void Awake() override;
+
+protected:
+    void OnShowScreen();
+    void OnHideScreen();
+};

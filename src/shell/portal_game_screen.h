@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/ui.h"
+
+namespace Portal {
+
+// The portal scene's screen base: like ::GameScreen, but its show and hide handlers are
+// attached while it is enabled and removed when it is disabled.
+class GameScreen : public engine::Component {
+public:
+    engine::CanvasGroup* screenCG = nullptr;
+    engine::Event<> ShowScreen;
+    engine::Event<> HideScreen;
+    std::function<void()> ShowScreenComplete;
+    std::function<void()> HideScreenComplete;
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+protected:
+    void OnShowScreen();
+    void OnHideScreen();
+
+private:
+    engine::Event<>::Token showToken_ = 0;
+    engine::Event<>::Token hideToken_ = 0;
+    bool attached_ = false;
+};
+
+}  // namespace Portal

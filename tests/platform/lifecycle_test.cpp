@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "platform/engine/object.h"
+
+namespace kestro::test {
+namespace {
+
+using Hooks = std::vector<std::string>;
+
+struct Singleton : engine::Component {
+    static inline engine::Ref<Singleton> Instance;
+    void Awake() override {
+        if (!Instance) Instance = this;
+    }
+};
+
+TEST_F(EngineTest, SceneObjectsWakeAfterTheBuilderInCreationOrder) {
+    int seenValueInAwake = -1;
+    struct Authored : engine::Component {
+        int value = 0;
+        int* seen = nullptr;
+        void Awake() override { *seen = value; }
+    };
+    Load([&](engine::Scene& s) {
+        s.CreateGameObject("a").AddComponent<HookRecorder>(&hooks);
+        auto& authored = s.CreateGameObject("b").AddComponent<Authored>();
+        authored.value = 7;
+        authored.seen = &seenValueInAwake;
+        hooks.push_back("built");
+    });
+    EXPECT_EQ(seenValueInAwake, 7) << "Awake must see fields the builder set";
+    EXPECT_EQ(hooks, (Hooks{"built", "a:Awake", "a:OnEnable"}));
+
+    engine.Tick(0.02);
+    EXPECT_EQ(hooks, (Hooks{"built", "a:Awake", "a:OnEnable", "a:Start", "a:Update"}))
+        << "Start runs before the first Update and before any FixedUpdate";
+    engine.Tick(0.02);
+    EXPECT_EQ(hooks.back(), "a:Update");
+    EXPECT_EQ(hooks[hooks.size() - 2], "a:FixedUpdate");
+}
+
+TEST_F(EngineTest, DeactivationAndDestructionRunTheirHooks) {
+    engine::GameObject* parent = nullptr;
+    Load([&](engine::Scene& s) {
+        parent = &s.CreateGameObject("parent");
+        s.CreateGameObject("child", &parent->transform()).AddComponent<HookRecorder>(&hooks);
+    });
+    Frames(1);
+    hooks.clear();
+
+    parent->SetActive(false);
+    EXPECT_EQ(hooks, (Hooks{"child:OnDisable"}));
+    Frames(2);
+    EXPECT_EQ(hooks, (Hooks{"child:OnDisable"})) << "an inactive child gets no updates";
+    parent->SetActive(true);
+    EXPECT_EQ(hooks, (Hooks{"child:OnDisable", "child:OnEnable"}));
+
+    hooks.clear();
+    engine::Destroy(parent);
+    EXPECT_EQ(hooks, (Hooks{"child:OnDisable", "child:OnDestroy"}));
+    Frames(1);
+    EXPECT_EQ(hooks.size(), 2u);
+}
+
+TEST_F(EngineTest, ComponentAddedToAnInactiveObjectWakesOnActivation) {
+    auto& scene = Load();
+    auto& go = scene.CreateGameObject("late");
+    go.SetActive(false);
+    go.AddComponent<HookRecorder>(&hooks);
+    EXPECT_TRUE(hooks.empty());
+    go.SetActive(true);
+    EXPECT_EQ(hooks, (Hooks{"late:Awake", "late:OnEnable"}));
+}
+
+TEST_F(EngineTest, ADestroyedHolderCountsAsAnEmptyInstanceSlot) {
+    auto& scene = Load();
+    auto& first = scene.CreateGameObject("first").AddComponent<Singleton>();
+    auto& second = scene.CreateGameObject("second").AddComponent<Singleton>();
+    EXPECT_EQ(Singleton::Instance.get(), &first);
+    (void)second;
+    engine::Destroy(&first.gameObject());
+    EXPECT_FALSE(Singleton::Instance);
+    auto& third = scene.CreateGameObject("third").AddComponent<Singleton>();
+    EXPECT_EQ(Singleton::Instance.get(), &third);
+}
+
+TEST_F(EngineTest, ASceneLoadTakesEffectAtTheEndOfTheFrame) {
+    engine.RegisterScene(3, "Other", [&](engine::Scene& s) { s.CreateGameObject("other").AddComponent<HookRecorder>(&hooks); });
+    Load([&](engine::Scene& s) { s.CreateGameObject("first").AddComponent<HookRecorder>(&hooks); });
+    Frames(1);
+    hooks.clear();
+
+    struct Loader : engine::Component {
+        void Update() override { engine::Engine::Current().LoadScene(3); }
+    };
+    engine.activeScene()->CreateGameObject("loader").AddComponent<Loader>();
+    engine.Tick(1.0 / 60.0);
+    std::erase(hooks, "first:FixedUpdate");
+    EXPECT_EQ(engine.activeScene()->buildIndex(), 3);
+    EXPECT_EQ(hooks, (Hooks{"first:Update", "first:OnDisable", "first:OnDestroy", "other:Awake", "other:OnEnable"}));
+}
+
+TEST_F(EngineTest, FixedStepsRunAtFiftyHertzAccumulated) {
+    Load([&](engine::Scene& s) { s.CreateGameObject("p").AddComponent<HookRecorder>(&hooks); });
+    engine.Tick(1.0 / 60.0);  // Start
+    hooks.clear();
+    for (int i = 0; i < 60; ++i) engine.Tick(1.0 / 60.0);
+    const auto fixed = std::count(hooks.begin(), hooks.end(), "p:FixedUpdate");
+    EXPECT_EQ(fixed, 50);
+}
+
+TEST_F(EngineTest, KeyPressIsDownForOneFrame) {
+    bool seen[3] = {false, false, false};
+    int frame = 0;
+    struct Watcher : engine::Component {
+        bool* seen;
+        int* frame;
+        void Update() override { seen[(*frame)++] = engine::Engine::Current().input().GetKeyDown(engine::KeyCode::Escape); }
+    };
+    auto& scene = Load();
+    auto& w = scene.CreateGameObject("w").AddComponent<Watcher>();
+    w.seen = seen;
+    w.frame = &frame;
+    engine.input().PressKey(engine::KeyCode::Escape);
+    Frames(3);
+    EXPECT_TRUE(seen[0]);
+    EXPECT_FALSE(seen[1]);
+    EXPECT_FALSE(seen[2]);
+}
+
+}  // namespace
+}  // namespace kestro::test
