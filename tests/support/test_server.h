@@ -17,6 +17,8 @@ struct RecordedRequest {
     std::string query;  // without the leading '?', as sent
     std::map<std::string, std::string> headers;
     std::string body;
+    int status = 0;          // what the server answered; 0 until it answers (or never answers)
+    std::size_t bytes = 0;   // body bytes it sent (half the body for a cut-off answer)
 };
 
 struct Response {
@@ -26,6 +28,7 @@ struct Response {
     int delayMs = 0;           // wait before answering
     bool cutOff = false;       // announce the full length, send half the body, close
     bool neverAnswer = false;  // hold the connection until the server stops
+    std::map<std::string, std::string> headers;  // extra response headers
 };
 
 // An HTTPS server on 127.0.0.1 (ephemeral port) whose certificate comes from a throwaway CA
@@ -37,6 +40,9 @@ public:
         // Certificate names: by default DNS:localhost and IP:127.0.0.1.
         std::vector<std::string> dnsNames{"localhost"};
         bool includeLoopbackIp = true;
+        // Sign the server's certificate by an intermediate CA (below the CA of caFile) that the
+        // server sends along with it, as public servers do.
+        bool withIntermediate = false;
     };
     TestServer();
     explicit TestServer(Options options);

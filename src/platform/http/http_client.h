@@ -16,7 +16,9 @@
 namespace engine {
 
 // Called with the server's leaf certificate (DER) and the host name asked for, after the
-// client's own verification has passed; returning false refuses the connection.
+// client's own verification has passed; returning false refuses the connection. The curl
+// client calls it on its transfer thread before anything of the request is sent, so it must
+// be safe to call from there (VerifyServerCertificate is).
 using CertificateHandler = std::function<bool(std::span<const std::uint8_t> der, const std::string& host)>;
 
 struct HttpRequestSpec {

@@ -1,0 +1,345 @@
+#include "support/test_server.h"
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "support/test_certificates.h"
+
+namespace kestro::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ContentTypeFor(const fs::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".json") return "application/json";
+    if (ext == ".txt") return "text/plain";
+    if (ext == ".html" || ext == ".htm") return "text/html";
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".mp4") return "video/mp4";
+    if (ext == ".webm") return "video/webm";
+    if (ext == ".mp3") return "audio/mpeg";
+    return "application/octet-stream";
+}
+
+bool IsTemplatedText(const fs::path& file) {
+    const std::string ext = file.extension().string();
+    return ext == ".json" || ext == ".txt" || ext == ".html";
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+fs::path MakeTempDirectory() {
+    std::random_device rd;
+    const auto base = fs::temp_directory_path();
+    for (;;) {
+        auto candidate = base / ("kestro-tls-" + std::to_string(rd()) + std::to_string(rd()));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) return candidate;
+        if (ec) throw std::runtime_error("TestServer: cannot create a directory in " + base.string());
+    }
+}
+
+// Headers the server library adds to a request on its own; they were not sent.
+bool IsServerAddedHeader(const std::string& name) {
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+}  // namespace
+
+struct TestServer::Impl {
+    using Handler = std::function<Response(const RecordedRequest&)>;
+
+    Options options;
+    CertificateAuthority ca;
+    std::optional<CertificateAuthority> intermediate;
+    IssuedCertificate leaf;
+    fs::path tempDir;
+    fs::path caFile;
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    int port = 0;
+    std::string baseUrl;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::map<std::string, Handler> routes;
+    std::vector<std::pair<std::string, fs::path>> directories;  // longest prefix first
+    std::vector<RecordedRequest> requests;
+    std::vector<std::uint64_t> requestIds;  // ascending, parallel to requests
+    std::uint64_t nextRequestId = 1;
+
+    explicit Impl(Options opts) : options(std::move(opts)) {
+        CertificateSpec spec;
+        spec.dnsNames = options.dnsNames;
+        spec.ipAddresses.clear();
+        if (options.includeLoopbackIp) spec.ipAddresses.push_back("127.0.0.1");
+        spec.commonName = !spec.dnsNames.empty() ? spec.dnsNames.front() : "127.0.0.1";
+        if (options.withIntermediate) {
+            intermediate.emplace(ca.MakeIntermediate("Kestro Test Intermediate CA"));
+            leaf = intermediate->Issue(spec);
+        } else {
+            leaf = ca.Issue(spec);
+        }
+
+        tempDir = MakeTempDirectory();
+        caFile = tempDir / "ca.pem";
+        WritePem(caFile, ca.pem());
+
+        server = std::make_unique<httplib::SSLServer>(leaf.cert.get(), leaf.key.get());
+        if (!server->is_valid()) throw std::runtime_error("TestServer: the TLS server did not set up");
+        if (intermediate) SSL_CTX_add1_chain_cert(server->ssl_context(), intermediate->cert());
+
+        // Enough workers for many parallel (delayed or held) requests.
+        server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+        // One request per connection: an idle kept-alive connection would hold the server's
+        // shutdown for the keep-alive time.
+        server->set_keep_alive_max_count(1);
+        server->set_read_timeout(2, 0);
+        server->set_write_timeout(2, 0);
+        server->set_payload_max_length(256u << 20);
+
+        auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res, req.body); };
+        // Bodies are read raw: the library's own reading caps form-encoded bodies at 8 KiB.
+        auto withBody = [this](const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& reader) {
+            std::string body;
+            reader([&body](const char* data, size_t length) {
+                body.append(data, length);
+                return true;
+            });
+            Handle(req, res, body);
+        };
+        const std::string any = ".*";
+        server->Get(any, handler);
+        server->Post(any, withBody);
+        server->Put(any, withBody);
+        server->Patch(any, withBody);
+        server->Delete(any, withBody);
+        server->Delete(any, handler);  // a DELETE without a body takes the plain route
+        server->Options(any, handler);
+
+        // The library listens with a backlog of 5: a burst of parallel connects overflows it and
+        // the dropped ones retry a second later. Raise it on the same socket after binding.
+        int listenSocket = -1;
+        server->set_socket_options([&listenSocket](socket_t sock) {
+            int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            if (listenSocket < 0) listenSocket = sock;
+        });
+        port = server->bind_to_any_port("127.0.0.1");
+        if (port <= 0) throw std::runtime_error("TestServer: cannot bind a port on 127.0.0.1");
+        if (listenSocket >= 0) ::listen(listenSocket, SOMAXCONN);
+        server->set_socket_options([](socket_t) {});
+        baseUrl = "https://127.0.0.1:" + std::to_string(port);
+        thread = std::thread([this] { server->listen_after_bind(); });
+        for (int i = 0; i < 5000 && !server->is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!server->is_running()) {
+            Stop();
+            throw std::runtime_error("TestServer: the server did not start");
+        }
+    }
+
+    ~Impl() {
+        Stop();
+        std::error_code ec;
+        fs::remove_all(tempDir, ec);
+    }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();  // delayed and held handlers return now
+        server->stop();
+        if (thread.joinable()) thread.join();
+    }
+
+    void Handle(const httplib::Request& req, httplib::Response& res, const std::string& body) {
+        RecordedRequest recorded;
+        recorded.method = req.method;
+        recorded.path = req.path;
+        if (const auto mark = req.target.find('?'); mark != std::string::npos) recorded.query = req.target.substr(mark + 1);
+        for (const auto& [name, value] : req.headers) {
+            if (IsServerAddedHeader(name)) continue;
+            auto [it, inserted] = recorded.headers.emplace(name, value);
+            if (!inserted) it->second += ", " + value;
+        }
+        recorded.body = body;
+
+        Handler handler;
+        std::uint64_t id = 0;
+        std::optional<std::pair<std::string, fs::path>> directory;
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back(recorded);
+            requestIds.push_back(id = nextRequestId++);
+            if (auto it = routes.find(recorded.path); it != routes.end()) {
+                handler = it->second;
+            } else {
+                for (const auto& entry : directories) {
+                    const auto& prefix = entry.first;
+                    if (recorded.path.size() > prefix.size() && recorded.path.compare(0, prefix.size(), prefix) == 0 &&
+                        (recorded.path[prefix.size()] == '/' || prefix.ends_with('/'))) {
+                        directory = entry;
+                        break;
+                    }
+                }
+            }
+        }
+
+        Response response;
+        if (handler) {
+            response = handler(recorded);
+        } else if (directory && FromDirectory(directory->first, directory->second, recorded.path, response)) {
+        } else {
+            response.status = 404;
+            response.body = "Not Found";
+            response.contentType = "text/plain";
+        }
+
+        if (response.delayMs > 0) {
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, std::chrono::milliseconds(response.delayMs), [this] { return stopping; });
+        }
+        if (response.neverAnswer) {
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping; });
+            }
+            // Close without an answer: the response written after this goes nowhere.
+            if (req.ssl) ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
+            res.status = 503;
+            return;
+        }
+
+        res.status = response.status;
+        for (const auto& [name, value] : response.headers) res.set_header(name, value);
+        const std::size_t sent = response.cutOff ? std::max<std::size_t>(response.body.size(), 1) / 2 : response.body.size();
+        NoteAnswer(id, response.status, sent);
+        if (response.cutOff) {
+            auto body = std::make_shared<std::string>(response.body.empty() ? std::string("x") : response.body);
+            res.set_content_provider(body->size(), response.contentType,
+                                     [body](size_t, size_t, httplib::DataSink& sink) {
+                                         const std::size_t half = body->size() / 2;
+                                         if (half > 0) sink.write(body->data(), half);
+                                         return false;  // the connection closes here
+                                     });
+        } else {
+            res.set_content(response.body, response.contentType);
+        }
+    }
+
+    // Fills in what the server answered, unless the record was cleared meanwhile.
+    void NoteAnswer(std::uint64_t id, int status, std::size_t bytes) {
+        std::lock_guard lock(mutex);
+        const auto it = std::lower_bound(requestIds.begin(), requestIds.end(), id);
+        if (it == requestIds.end() || *it != id) return;
+        auto& recorded = requests[static_cast<std::size_t>(it - requestIds.begin())];
+        recorded.status = status;
+        recorded.bytes = bytes;
+    }
+
+    bool FromDirectory(const std::string& prefix, const fs::path& dir, const std::string& path, Response& out) {
+        const fs::path relative = fs::path(path.substr(prefix.size())).relative_path().lexically_normal();
+        if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return false;
+        const fs::path file = dir / relative;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) return false;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return false;
+        out.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (IsTemplatedText(file)) ReplaceAll(out.body, "${server}", baseUrl);
+        out.status = 200;
+        out.contentType = ContentTypeFor(file);
+        out.headers["Accept-Ranges"] = "bytes";
+        return true;
+    }
+};
+
+TestServer::TestServer() : TestServer(Options{}) {}
+
+TestServer::TestServer(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+TestServer::~TestServer() = default;
+
+std::string TestServer::baseUrl() const { return impl_->baseUrl; }
+
+int TestServer::port() const { return impl_->port; }
+
+const std::filesystem::path& TestServer::caFile() const { return impl_->caFile; }
+
+void TestServer::Serve(const std::string& path, Response response) {
+    ServeHandler(path, [response = std::move(response)](const RecordedRequest&) { return response; });
+}
+
+void TestServer::ServeText(const std::string& path, const std::string& body, int status,
+                           const std::string& contentType) {
+    Response response;
+    response.status = status;
+    response.body = body;
+    response.contentType = contentType;
+    Serve(path, std::move(response));
+}
+
+void TestServer::ServeBytes(const std::string& path, const std::vector<unsigned char>& body,
+                            const std::string& contentType) {
+    Response response;
+    response.body.assign(body.begin(), body.end());
+    response.contentType = contentType;
+    Serve(path, std::move(response));
+}
+
+void TestServer::ServeHandler(const std::string& path, std::function<Response(const RecordedRequest&)> handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->routes[path] = std::move(handler);
+}
+
+void TestServer::ServeDirectory(const std::string& prefix, const std::filesystem::path& dir) {
+    std::lock_guard lock(impl_->mutex);
+    auto& directories = impl_->directories;
+    std::string key = prefix;
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    std::erase_if(directories, [&](const auto& entry) { return entry.first == key; });
+    directories.emplace_back(key, dir);
+    std::stable_sort(directories.begin(), directories.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+}
+
+std::vector<RecordedRequest> TestServer::Requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests;
+}
+
+int TestServer::CountRequests(const std::string& path) const {
+    std::lock_guard lock(impl_->mutex);
+    return static_cast<int>(std::count_if(impl_->requests.begin(), impl_->requests.end(),
+                                          [&](const RecordedRequest& r) { return r.path == path; }));
+}
+
+void TestServer::ClearRequests() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->requests.clear();
+    impl_->requestIds.clear();
+}
+
+}  // namespace kestro::test
