@@ -1,0 +1,140 @@
+#include "platform/engine/rendering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/ar/plane_detection.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+
+namespace engine {
+namespace {
+
+float Aspect(const Camera& camera) {
+    const int height = camera.pixelHeight();
+    return height > 0 ? static_cast<float>(camera.pixelWidth()) / static_cast<float>(height) : 1.0f;
+}
+
+float TanHalfFov(const Camera& camera) { return std::tan(glm::radians(camera.fieldOfView) * 0.5f); }
+
+}  // namespace
+
+int Camera::pixelWidth() const {
+    if (targetTexture) return targetTexture->width();
+    const Application* app = Engine::HasCurrent() ? Platform().application : nullptr;
+    return app ? app->screenWidth() : 0;
+}
+
+int Camera::pixelHeight() const {
+    if (targetTexture) return targetTexture->height();
+    const Application* app = Engine::HasCurrent() ? Platform().application : nullptr;
+    return app ? app->screenHeight() : 0;
+}
+
+// View space keeps the scene convention: +x right, +y up, +z forward.
+glm::mat4 Camera::viewMatrix() const {
+    const Transform& t = transform();
+    return glm::inverse(glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation()));
+}
+
+glm::mat4 Camera::projectionMatrix() const {
+    return glm::perspectiveLH_NO(glm::radians(fieldOfView), Aspect(*this), nearClipPlane, farClipPlane);
+}
+
+Ray Camera::ScreenPointToRay(const glm::vec2& screenPoint) const {
+    const float width = static_cast<float>(std::max(pixelWidth(), 1));
+    const float height = static_cast<float>(std::max(pixelHeight(), 1));
+    const float tanHalf = TanHalfFov(*this);
+    const glm::vec3 local((2.0f * screenPoint.x / width - 1.0f) * tanHalf * Aspect(*this),
+                          (2.0f * screenPoint.y / height - 1.0f) * tanHalf, 1.0f);
+    const Transform& t = transform();
+    return {t.position(), glm::normalize(t.rotation() * local)};
+}
+
+// z of the result is the depth along the camera's forward axis, negative behind the camera.
+glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
+    const Transform& t = transform();
+    const glm::vec3 local = glm::inverse(t.rotation()) * (world - t.position());
+    constexpr float kMinDepth = 1e-6f;
+    const float depth = std::abs(local.z) < kMinDepth ? std::copysign(kMinDepth, local.z) : local.z;
+    const float tanHalf = TanHalfFov(*this);
+    const glm::vec2 ndc(local.x / (depth * tanHalf * Aspect(*this)), local.y / (depth * tanHalf));
+    return {(ndc.x + 1.0f) * 0.5f * static_cast<float>(pixelWidth()),
+            (ndc.y + 1.0f) * 0.5f * static_cast<float>(pixelHeight()), local.z};
+}
+
+namespace {
+
+constexpr std::uint8_t kOpaque = 255;
+
+std::size_t PixelOffset(int x, int y, int width, int channels) {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+           static_cast<std::size_t>(channels);
+}
+
+bool IsUsablePicture(const Texture* picture) {
+    return picture && picture->width() > 0 && picture->height() > 0 &&
+           picture->pixels().size() == PixelOffset(0, picture->height(), picture->width(), picture->channels());
+}
+
+// Source coordinate of a target pixel's centre when the picture is scaled by `scale` and centred.
+int SourceIndex(int target, int targetSize, int sourceSize, float scale) {
+    const float s = (static_cast<float>(target) + 0.5f - static_cast<float>(targetSize) * 0.5f) / scale +
+                    static_cast<float>(sourceSize) * 0.5f;
+    return std::clamp(static_cast<int>(std::floor(s)), 0, sourceSize - 1);
+}
+
+// Scales the picture to cover the whole target, cropping the overflow evenly on both sides,
+// and samples the nearest source pixel. The camera feed is opaque.
+void FillFromPicture(RenderTexture& target, const Texture& picture) {
+    const int tw = target.width();
+    const int th = target.height();
+    const int pw = picture.width();
+    const int ph = picture.height();
+    const float scale =
+        std::max(static_cast<float>(tw) / static_cast<float>(pw), static_cast<float>(th) / static_cast<float>(ph));
+    const auto& source = picture.pixels();
+    auto& out = target.pixels();
+    for (int y = 0; y < th; ++y) {
+        const int row = SourceIndex(y, th, ph, scale);
+        for (int x = 0; x < tw; ++x) {
+            const std::size_t from = PixelOffset(SourceIndex(x, tw, pw, scale), row, pw, picture.channels());
+            const std::size_t to = PixelOffset(x, y, tw, 4);
+            out[to] = source[from];
+            out[to + 1] = source[from + 1];
+            out[to + 2] = source[from + 2];
+            out[to + 3] = kOpaque;
+        }
+    }
+}
+
+void FillBlack(RenderTexture& target) {
+    auto& out = target.pixels();
+    for (std::size_t i = 0; i < out.size(); i += 4) {
+        out[i] = out[i + 1] = out[i + 2] = 0;
+        out[i + 3] = kOpaque;
+    }
+}
+
+}  // namespace
+
+void CameraPictureRenderer::Render(Engine& engine) {
+    Scene* scene = engine.activeScene();
+    if (!scene) return;
+    const ARWorld* ar = engine.services().ar;
+    const Texture* picture = ar ? ar->cameraPicture.get() : nullptr;
+    if (!IsUsablePicture(picture)) picture = nullptr;
+    for (Camera* camera : scene->FindObjectsOfType<Camera>()) {
+        if (!camera->isActiveAndEnabled() || !camera->targetTexture) continue;
+        RenderTexture& target = *camera->targetTexture;
+        target.pixels().resize(PixelOffset(0, target.height(), target.width(), 4));
+        if (picture)
+            FillFromPicture(target, *picture);
+        else
+            FillBlack(target);
+    }
+}
+
+}  // namespace engine
