@@ -1,0 +1,121 @@
+// Cold against warm launch of the portal texture cache: 50 images from the HTTPS fixture
+// server, first into an empty data directory, then again from the disk store.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "images/portal_image_downloader.h"
+#include "platform/engine/component.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/settings.h"
+#include "platform/graphics/image_codec.h"
+#include "portal/document/config.h"
+#include "support/test_server.h"
+#include "support/test_world.h"
+
+namespace {
+
+constexpr int kImages = 50;
+constexpr int kSide = 256;
+
+class Host : public engine::Component {};
+
+// A photo-like picture, so that PNG has real work to do.
+std::vector<unsigned char> Picture(int seed) {
+    engine::Texture texture(kSide, kSide);
+    auto& pixels = texture.pixels();
+    std::uint32_t noise = 2166136261u ^ static_cast<std::uint32_t>(seed);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            auto* p = &pixels[static_cast<std::size_t>(y * kSide + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x + seed * 5 + (noise >> 28));
+            p[1] = static_cast<std::uint8_t>(y + (noise >> 27));
+            p[2] = static_cast<std::uint8_t>((x ^ y) + seed);
+            p[3] = 255;
+        }
+    }
+    return engine::EncodePng(texture);
+}
+
+struct Launch {
+    double seconds = 0.0;
+    int announced = 0;
+};
+
+// One launch: the scene starts, the document is announced, every image is asked for, and
+// the frames run until the cache has all of them.
+Launch RunLaunch(kestro::test::TestServer& server, const std::filesystem::path& data) {
+    kestro::test::TestWorld world(kestro::test::TestWorld::Options{.caFile = server.caFile(), .dataDirectory = data});
+    Portal::ImageDownloader* downloader = nullptr;
+    Host* host = nullptr;
+    world.engine().RegisterScene(1, "Bench", [&](engine::Scene& s) {
+        s.CreateGameObject("Config").AddComponent<Portal::Config>();
+        downloader = &s.CreateGameObject("ImageDownloader").AddComponent<Portal::ImageDownloader>();
+        host = &s.CreateGameObject("Host").AddComponent<Host>();
+    });
+    world.engine().LoadSceneNow(1);
+    world.Tick();
+
+    const auto start = std::chrono::steady_clock::now();
+    Launch launch;
+    downloader->TotalImages = kImages;
+    downloader->ImageDownloadingDone.Add([&](const std::string&) { ++launch.announced; });
+    bool all = false;
+    downloader->AllImagesDownloaded.Add([&] { all = true; });
+    Portal::ConfigModel model;
+    model.global = Portal::Global{.errorMessage = {}, .crc = "bench", .useCache = true};
+    Portal::Config::Instance->ConfigModel = model;
+    Portal::Config::Instance->ConfigReady.Invoke();
+    for (int i = 0; i < kImages; ++i) {
+        host->StartRoutine(downloader->GetTexture2DFromURL(server.baseUrl() + "/img/" + std::to_string(i) + ".png"));
+    }
+    if (!all) world.TickUntil([&] { return all; }, 100000);
+    launch.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return launch;
+}
+
+void BM_ColdAgainstWarmLaunch(benchmark::State& state) {
+    kestro::test::TestServer server;
+    engine::Settings::Current().Set(engine::setting::kCaBundle, server.caFile().string());
+    for (int i = 0; i < kImages; ++i) server.ServeBytes("/img/" + std::to_string(i) + ".png", Picture(i), "image/png");
+
+    double cold = 0.0;
+    double warm = 0.0;
+    int warmRequests = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kestro::test::TempDir installation;
+        const auto data = installation.path() / "data";
+        server.ClearRequests();
+        state.ResumeTiming();
+
+        const Launch first = RunLaunch(server, data);
+        const std::size_t coldRequests = server.Requests().size();
+        const Launch second = RunLaunch(server, data);
+        warmRequests += static_cast<int>(server.Requests().size() - coldRequests);
+        if (first.announced != kImages || second.announced != kImages) {
+            state.SkipWithError("a launch did not get every image");
+            break;
+        }
+        cold += first.seconds;
+        warm += second.seconds;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["cold_ms"] = cold / runs * 1e3;
+    state.counters["warm_ms"] = warm / runs * 1e3;
+    state.counters["cold_over_warm"] = warm > 0.0 ? cold / warm : 0.0;
+    state.counters["warm_requests"] = warmRequests;
+    if (warmRequests != 0) state.SkipWithError("the warm launch made requests");
+    engine::Settings::Current().Clear();
+}
+
+BENCHMARK(BM_ColdAgainstWarmLaunch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,136 @@
+#include "images/asset_bundle.h"
+
+#include <zip.h>
+
+#include <algorithm>
+
+#include "platform/crypto/sha512.h"
+#include "platform/engine/log.h"
+#include "platform/graphics/image_codec.h"
+
+namespace {
+
+class ZipArchive {
+public:
+    explicit ZipArchive(zip_t* archive) : archive_(archive) {}
+    ~ZipArchive() {
+        if (archive_) zip_discard(archive_);
+    }
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+    zip_t* get() const { return archive_; }
+
+private:
+    zip_t* archive_;
+};
+
+std::string ZipErrorText(zip_error_t* error) {
+    const std::string text = zip_error_strerror(error);
+    zip_error_fini(error);
+    return text;
+}
+
+bool ReadEntries(zip_t* archive, std::map<std::string, std::vector<std::uint8_t>>& entries, std::string* error) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
+            *error = zip_strerror(archive);
+            return false;
+        }
+        const std::string name = stat.name;
+        if (name.empty() || name.back() == '/') continue;
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        if (!file) {
+            *error = "entry " + name + ": " + zip_strerror(archive);
+            return false;
+        }
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t buffer[64 * 1024];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        const bool failed = n < 0;
+        if (failed) *error = "entry " + name + ": " + zip_file_strerror(file);
+        zip_fclose(file);
+        if (failed) return false;
+        entries[name] = std::move(bytes);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<AssetBundle>>& AssetBundle::Loaded() {
+    static std::vector<std::shared_ptr<AssetBundle>> loaded;
+    return loaded;
+}
+
+AssetBundle::LoadResult AssetBundle::LoadFromMemory(std::span<const std::uint8_t> bytes) {
+    const std::string digest = engine::Sha512Hex(bytes);
+    for (const auto& bundle : Loaded()) {
+        if (bundle->digest_ == digest) {
+            return {bundle, "The asset package cannot be loaded because another package with the same content is "
+                            "already loaded"};
+        }
+    }
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
+    if (!source) return {nullptr, "The asset package cannot be read: " + ZipErrorText(&zipError)};
+    ZipArchive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError));
+    if (!archive.get()) {
+        zip_source_free(source);
+        return {nullptr, "The asset package cannot be read: " + ZipErrorText(&zipError)};
+    }
+    zip_error_fini(&zipError);
+
+    std::shared_ptr<AssetBundle> bundle(new AssetBundle());
+    std::string error;
+    if (!ReadEntries(archive.get(), bundle->entries_, &error)) return {nullptr, "The asset package cannot be read: " + error};
+    bundle->digest_ = digest;
+    bundle->loaded_ = true;
+    Loaded().push_back(bundle);
+    return {bundle, {}};
+}
+
+void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
+    const auto loaded = Loaded();
+    for (const auto& bundle : loaded) bundle->Unload(unloadAllObjects);
+}
+
+std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() { return Loaded(); }
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+    if (!loaded_) return;
+    if (unloadAllLoadedObjects) {
+        for (auto& [name, texture] : textures_) *texture = engine::Texture();
+    }
+    textures_.clear();
+    entries_.clear();
+    loaded_ = false;
+    auto& loaded = Loaded();
+    loaded.erase(std::remove_if(loaded.begin(), loaded.end(), [this](const auto& b) { return b.get() == this; }),
+                 loaded.end());
+}
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : entries_) names.push_back(name);
+    return names;
+}
+
+std::shared_ptr<engine::Texture> AssetBundle::LoadTexture(const std::string& name) {
+    if (const auto cached = textures_.find(name); cached != textures_.end()) return cached->second;
+    const auto entry = entries_.find(name);
+    if (entry == entries_.end()) return nullptr;
+    std::string error;
+    auto texture = engine::DecodeImage(entry->second, &error);
+    if (!texture) {
+        engine::LogWarning("Asset " + name + " is not a picture: " + error);
+        return nullptr;
+    }
+    texture->name = name;
+    textures_[name] = texture;
+    return texture;
+}

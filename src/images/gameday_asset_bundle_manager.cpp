@@ -1,0 +1,39 @@
+#include "images/gameday_asset_bundle_manager.h"
+
+#include <utility>
+
+#include "images/gameday_image_downloader.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/http/http_client.h"
+
+void GamedayAssetBundleManager::Awake() {
+    if (!Instance) Instance = this;
+}
+
+void GamedayAssetBundleManager::StartAssetBundleDownload() {
+    AssetBundle::UnloadAllAssetBundles(true);
+    StartRoutine(DownloadAssetBundle());
+}
+
+engine::Routine GamedayAssetBundleManager::DownloadAssetBundle() {
+    engine::HttpRequestSpec spec;
+    spec.url = AssetBundleUrl;
+    auto request = engine::Platform().http->Send(std::move(spec));
+    co_await request;
+
+    AssetBundle::LoadResult loaded;
+    if (request->succeeded()) {
+        loaded = AssetBundle::LoadFromMemory(request->bytes());
+    } else {
+        loaded.error = request->error();
+    }
+    request.reset();
+    if (!loaded.error.empty()) {
+        engine::LogError(loaded.error);
+        if (loaded.error.find("already loaded") == std::string::npos) co_return;
+    }
+    GameDayAssetBundle = std::move(loaded.bundle);
+    if (AssetbundleDownloadComplete.HasHandlers()) AssetbundleDownloadComplete.Invoke();
+    if (GamedayProgram::ImageDownloader::Instance) ++GamedayProgram::ImageDownloader::Instance->ImageDownloaded;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "images/asset_bundle.h"
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+
+// Downloads the hunt's asset package and counts it as one more loaded item of the hunt
+// texture cache.
+class GamedayAssetBundleManager : public engine::Component {
+public:
+    static inline engine::Ref<GamedayAssetBundleManager> Instance;
+    std::string AssetBundleUrl;
+    engine::Event<> AssetbundleDownloadComplete;
+    std::shared_ptr<AssetBundle> GameDayAssetBundle;
+
+    // Unloads every loaded package (and what was taken from them) first.
+    void StartAssetBundleDownload();
+
+    void Awake() override;
+
+private:
+    engine::Routine DownloadAssetBundle();
+};

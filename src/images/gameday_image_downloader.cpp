@@ -1,0 +1,28 @@
+#include "images/gameday_image_downloader.h"
+
+#include "net/program_config.h"
+#include "platform/engine/log.h"
+
+namespace GamedayProgram {
+
+void ImageDownloader::Awake() {
+    if (!Instance) Instance = this;
+}
+
+void ImageDownloader::Start() {
+    UltimateHeadshotLookup = {};
+    if (!Config::Instance) {
+        engine::LogError("ImageDownloader found no GamedayProgram Config in the scene; the image cache is never checked");
+        return;
+    }
+    Config::Instance->ConfigReady.AddEarly([self = engine::Ref<ImageDownloader>(this)] {
+        if (self) self->OnConfigReady();
+    });
+}
+
+void ImageDownloader::OnConfigReady() {
+    const auto& global = Config::Instance->ConfigModel.global;
+    CheckCache(global.useCache, global.crc);
+}
+
+}  // namespace GamedayProgram

@@ -1,0 +1,79 @@
+#include "images/gameday_server_load_image.h"
+
+#include "images/device_class.h"
+#include "images/float_text.h"
+#include "images/gameday_image_downloader.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+
+namespace GamedayProgram {
+
+void ServerLoadImage::OnEnable() { rawImage = GetComponent<engine::RawImage>(); }
+
+void ServerLoadImage::Start() {
+    rawImage = GetComponent<engine::RawImage>();
+    AttachHandler();
+}
+
+void ServerLoadImage::AttachHandler() {
+    if (!ImageDownloader::Instance) {
+        engine::LogError("ServerLoadImage on " + gameObject().name + " found no GamedayProgram ImageDownloader");
+        return;
+    }
+    ImageDownloader::Instance->ImageDownloadingDone.Add([self = engine::Ref<ServerLoadImage>(this)](
+                                                            const std::string& url) {
+        if (self) self->OnImageDownloadingDone(url);
+    });
+}
+
+void ServerLoadImage::StartLoad(const std::string& url) {
+    if (!ImageDownloader::Instance) {
+        engine::LogError("ServerLoadImage on " + gameObject().name + " cannot load " + url +
+                         ": no GamedayProgram ImageDownloader in the scene");
+        return;
+    }
+    StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url));
+}
+
+void ServerLoadImage::SetAssetUrl(const std::string& url) {
+    ImageURL = url;
+    AttachHandler();
+    StartLoad(url);
+}
+
+void ServerLoadImage::SetAssetUrl(const MultipleScreenAssets& assets) {
+    const auto& app = *engine::Platform().application;
+    const float r = ScreenRatio(app.screenWidth(), app.screenHeight());
+    engine::Log("Screen ratio " + FloatText(r));
+    ImageURL = assets.parentUrl + DeviceClassName(DeviceClassFor(r)) + ".png";
+    StartLoad(ImageURL);
+    engine::Log("Downloading: " + ImageURL);
+}
+
+void ServerLoadImage::SetAssetUrl(const std::shared_ptr<AssetBundle>& bundle, const std::string& assetPath,
+                                  bool useAspectRatio) {
+    ImageURL = useAspectRatio ? assetPath + DeviceClassName(CurrentDeviceClass()) + ".png" : assetPath;
+    if (!bundle) {
+        engine::LogError("ServerLoadImage on " + gameObject().name + " has no asset package for " + ImageURL);
+        return;
+    }
+    auto texture = bundle->LoadTexture(ImageURL);
+    if (!texture) engine::LogWarning("The asset package has no picture named " + ImageURL);
+    if (rawImage) rawImage->texture = std::move(texture);
+}
+
+void ServerLoadImage::OnImageDownloadingDone(const std::string& url) {
+    if (url != ImageURL) return;
+    const auto found = ImageDownloader::UltimateHeadshotLookup.find(ImageURL);
+    if (found == ImageDownloader::UltimateHeadshotLookup.end()) return;
+    const auto& texture = found->second;
+    if (rawImage) rawImage->texture = texture;
+    engine::Log("Texture Width: " + std::to_string(texture->width()));
+    engine::Log("Texture Height: " + std::to_string(texture->height()));
+    if (auto* fitter = GetComponent<engine::AspectRatioFitter>()) {
+        fitter->aspectMode = engine::AspectMode::WidthControlsHeight;
+        fitter->aspectRatio = static_cast<float>(texture->width()) / static_cast<float>(texture->height());
+    }
+}
+
+}  // namespace GamedayProgram

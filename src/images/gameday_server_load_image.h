@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "images/asset_bundle.h"
+#include "net/program_config_model.h"
+#include "platform/engine/component.h"
+#include "platform/engine/ui.h"
+
+namespace GamedayProgram {
+
+// Shows the hunt texture cache's image of ImageURL on the object's raw image and fits an
+// aspect-ratio fitter, if there is one, to the picture.
+class ServerLoadImage : public engine::Component {
+public:
+    engine::RawImage* rawImage = nullptr;
+    std::string ImageURL;
+
+    // Each call attaches the handler once more, in addition to the attachment made at start.
+    void SetAssetUrl(const std::string& url);
+    // The device-class variant: parentUrl + class name + ".png".
+    void SetAssetUrl(const MultipleScreenAssets& assets);
+    // Shows a texture of a loaded package: assetPath itself, or assetPath + class name + ".png".
+    void SetAssetUrl(const std::shared_ptr<AssetBundle>& bundle, const std::string& assetPath, bool useAspectRatio);
+    void OnImageDownloadingDone(const std::string& url);
+
+    void OnEnable() override;
+    void Start() override;
+
+private:
+    void AttachHandler();
+    void StartLoad(const std::string& url);
+};
+
+}  // namespace GamedayProgram

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/texture.h"
+
+// The on-disk side of the texture cache, under the persistent data directory:
+//   "crc"                     the checksum the stored images belong to
+//   "headshots/" + address    one image per address; its slashes form sub-directories
+//   "popashot"                removed with "headshots" by the hunt's cache check
+// An address can never reach outside "headshots": a "..", "." or empty segment (which also
+// covers an absolute address) and a literal '%' are percent-encoded instead of followed. The
+// "//" after a scheme collapses to one directory level, as a file system would read it, so an
+// ordinary address keeps the plain layout; "https:" without it is encoded so the two differ.
+class ImageStore {
+public:
+    explicit ImageStore(std::filesystem::path root);
+
+    // The cache check run when a configuration arrives: keeps, creates or empties the store.
+    void ApplyCacheCheck(bool useCache, std::string_view crc, bool removesPopashot) const;
+
+    std::filesystem::path ImagePath(std::string_view address) const;
+    bool Has(std::string_view address) const;
+    // Null with *error set when the stored file does not decode; such a file is deleted, so it
+    // is never taken for the image.
+    std::shared_ptr<engine::Texture> Load(std::string_view address, std::string* error) const;
+    // Encodes by the address's extension (".png"; ".jpg" or ".jpeg" as JPEG) and writes the
+    // file atomically, so a crash or a full disk never leaves a cut-off image behind.
+    bool Save(std::string_view address, const engine::Texture& texture, std::string* error) const;
+    void Delete(std::string_view address) const;
+
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+// The extension the store encodes by: the text after the last dot of the address's last
+// path segment, lower-cased, with its dot (".png"); empty when there is none.
+std::string ImageExtension(std::string_view address);

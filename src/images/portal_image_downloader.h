@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "images/image_cache_rules.h"
+#include "images/image_downloader_base.h"
+#include "images/texture_lookup.h"
+#include "platform/engine/event.h"
+#include "platform/engine/object.h"
+
+namespace Portal {
+
+// The portal scene's texture cache. It applies the cache check when Portal::Config announces
+// a document; the scene start-up sets TotalImages from the document.
+class ImageDownloader : public ImageDownloaderBase<ImageDownloader> {
+public:
+    bool CacheUpdated = false;
+    int TotalImages = 0;
+    int ImageDownloaded = 0;
+    static inline engine::Ref<ImageDownloader> Instance;
+    engine::Event<> AllImagesDownloaded;
+    // The memory map; each downloader starts it afresh.
+    static inline TextureLookup SeverAssets;
+
+private:
+    bool isDownloadImageTiggred = false;
+
+public:
+    engine::Event<const std::string&> ImageDownloadingDone;
+
+    void Awake() override;
+    void Start() override;
+
+    static constexpr ImageCacheRules kRules = kPortalImageCacheRules;
+    static TextureLookup& Lookup() { return SeverAssets; }
+
+private:
+    friend class ImageDownloaderBase<ImageDownloader>;
+    void OnConfigReady();
+};
+
+}  // namespace Portal

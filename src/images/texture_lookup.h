@@ -1,0 +1,10 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/texture.h"
+
+// Address text to texture, compared byte for byte (letter case matters).
+using TextureLookup = std::map<std::string, std::shared_ptr<engine::Texture>>;

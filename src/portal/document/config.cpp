@@ -1,0 +1,9 @@
+#include "portal/document/config.h"
+
+namespace Portal {
+
+void Config::Awake() {
+    if (!Instance) Instance = this;
+}
+
+}  // namespace Portal

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/object.h"
+#include "portal/document/config_model.h"
+
+namespace Portal {
+
+// Scene-wide holder of the portal configuration document. Whoever receives the document stores
+// it in ConfigModel and then raises ConfigReady.
+class Config : public engine::Component {
+public:
+    static inline engine::Ref<Config> Instance;
+
+    // No value until the first document has been received; replaced by each later one.
+    std::optional<Portal::ConfigModel> ConfigModel;
+    engine::Event<> ConfigReady;
+
+    void Awake() override;
+};
+
+}  // namespace Portal

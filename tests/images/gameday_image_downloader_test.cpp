@@ -1,0 +1,161 @@
+#include "images/gameday_image_downloader.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image_test_support.h"
+#include "images/image_store.h"
+#include "net/program_config.h"
+#include "platform/storage/files.h"
+
+namespace {
+
+using GamedayProgram::ImageDownloader;
+using kestro::test::LaunchTest;
+using kestro::test::PngBytes;
+using kestro::test::RoutineHost;
+
+std::string ConfigDocument(bool useCache, const std::string& crc) {
+    return std::string(R"({"global":{"useCache":)") + (useCache ? "true" : "false") + R"(,"crc":")" + crc +
+           R"("},"endpoints":{},"greenScreen":{}})";
+}
+
+// Subscribes to ConfigReady before the texture cache does and, like the language manager,
+// starts a download from its handler.
+class EarlyDownloadStarter : public engine::Component {
+public:
+    std::string url;
+    void OnEnable() override {
+        GamedayProgram::Config::Instance->ConfigReady.Add([this] {
+            StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url));
+        });
+    }
+};
+
+class GamedayImageDownloaderTest : public LaunchTest {
+protected:
+    GamedayImageDownloaderTest() {
+        engine::Settings::Current().Set(engine::setting::kProgramConfigUrl, Url("/config.json"));
+        server.ServeBytes("/img/a.png", PngBytes(8, 8, 10), "image/png");
+    }
+
+    // A hunt scene whose configuration holder fetches the served document when created.
+    void LaunchHunt(bool useCache, const std::string& crc, const std::string& startedInHandler = "") {
+        server.ServeText("/config.json", ConfigDocument(useCache, crc));
+        Launch([&](engine::Scene& s) {
+            s.CreateGameObject("Config").AddComponent<GamedayProgram::Config>();
+            if (!startedInHandler.empty()) {
+                s.CreateGameObject("Language").AddComponent<EarlyDownloadStarter>().url = startedInHandler;
+            }
+            downloader = &s.CreateGameObject("ImageDownloader").AddComponent<ImageDownloader>();
+            host = &s.CreateGameObject("Host").AddComponent<RoutineHost>();
+        });
+        heard.clear();
+        all = 0;
+        downloader->ImageDownloadingDone.Add([this](const std::string& url) { heard.push_back(url); });
+        downloader->AllImagesDownloaded.Add([this] { ++all; });
+        ASSERT_TRUE(TickUntil([&] { return log().Contains("Setting Config model"); }));
+    }
+
+    void Get(const std::string& url) { host->StartRoutine(downloader->GetTexture2DFromURL(url)); }
+    std::filesystem::path Stored(const std::string& url) const { return ImageStore(DataDir()).ImagePath(url); }
+
+    ImageDownloader* downloader = nullptr;
+    RoutineHost* host = nullptr;
+    std::vector<std::string> heard;
+    int all = 0;
+};
+
+TEST_F(GamedayImageDownloaderTest, WithNoExpectedImagesTheFirstFinishedRequestEndsTheWaitOnceEvenAFailedOne) {
+    LaunchHunt(true, "c1");
+    EXPECT_TRUE(log().Contains("Creating CRC for cache"));
+    Get(Url("/img/missing.png"));
+    Settle();
+    EXPECT_EQ(all, 1);
+    EXPECT_TRUE(log().Contains("404 Not Found")) << "the hunt logs the error text alone";
+    EXPECT_FALSE(log().ContainsPrefix("404 Not Found- "));
+    Get(Url("/img/a.png"));
+    Settle();
+    EXPECT_EQ(all, 1);
+    EXPECT_EQ(log().Count("Downloaded All Images"), 1);
+    EXPECT_EQ(downloader->ImageDownloaded, 1);
+}
+
+TEST_F(GamedayImageDownloaderTest, ADownloadIsOnDiskAndCompressedBeforeItIsAnnounced) {
+    LaunchHunt(true, "c1");
+    bool storedWhenAnnounced = false;
+    bool compressedWhenAnnounced = false;
+    downloader->ImageDownloadingDone.Add([&](const std::string& url) {
+        storedWhenAnnounced = std::filesystem::exists(Stored(url));
+        compressedWhenAnnounced = ImageDownloader::UltimateHeadshotLookup.at(url)->isCompressed();
+    });
+    Get(Url("/img/a.png"));
+    Settle();
+    ASSERT_EQ(heard, std::vector<std::string>{Url("/img/a.png")});
+    EXPECT_TRUE(storedWhenAnnounced);
+    EXPECT_TRUE(compressedWhenAnnounced);
+    const auto stored = engine::LoadImageFile(Stored(Url("/img/a.png")));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->pixels(), kestro::test::Picture(8, 8, 10).pixels()) << "saved from the uncompressed picture";
+}
+
+TEST_F(GamedayImageDownloaderTest, AWebpAddressIsNeverShown) {
+    server.ServeBytes("/img/d.webp", PngBytes(4, 4, 5), "image/webp");
+    LaunchHunt(true, "c1");
+    downloader->TotalImages = 1;
+    Get(Url("/img/d.webp"));
+    Settle();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_FALSE(ImageDownloader::UltimateHeadshotLookup.contains(Url("/img/d.webp")));
+    EXPECT_EQ(downloader->ImageDownloaded, 0);
+    EXPECT_EQ(all, 0);
+}
+
+TEST_F(GamedayImageDownloaderTest, AChangedChecksumAlsoRemovesPopashot) {
+    LaunchHunt(true, "c1");
+    Get(Url("/img/a.png"));
+    Settle();
+    std::filesystem::create_directories(DataDir() / "popashot");
+
+    LaunchHunt(true, "c2");
+    EXPECT_TRUE(log().Contains("Update Cache"));
+    EXPECT_FALSE(std::filesystem::exists(DataDir() / "popashot"));
+    EXPECT_FALSE(std::filesystem::exists(DataDir() / "headshots"));
+    EXPECT_EQ(engine::ReadTextFile(DataDir() / "crc"), "c2");
+
+    std::filesystem::create_directories(DataDir() / "popashot");
+    LaunchHunt(false, "c3");
+    EXPECT_FALSE(std::filesystem::exists(DataDir() / "popashot"));
+    EXPECT_EQ(engine::ReadTextFile(DataDir() / "crc"), "c2");
+}
+
+TEST_F(GamedayImageDownloaderTest, TheChecksumRuleRunsBeforeDownloadsStartedInTheSameDispatch) {
+    // The first launch leaves a picture on disk under the old checksum.
+    LaunchHunt(true, "c1");
+    Get(Url("/img/a.png"));
+    Settle();
+    ASSERT_EQ(server.CountRequests("/img/a.png"), 1);
+
+    // A handler subscribed ahead of the texture cache starts the same download at once.
+    LaunchHunt(true, "c2", Url("/img/a.png"));
+    Settle();
+    EXPECT_FALSE(log().Contains("Loaded from disk: " + Url("/img/a.png"))) << "an image of the old checksum was used";
+    EXPECT_EQ(server.CountRequests("/img/a.png"), 2);
+    EXPECT_EQ(heard, std::vector<std::string>{Url("/img/a.png")});
+}
+
+TEST_F(GamedayImageDownloaderTest, AnEmptyAddressIsRequestedLikeAnyOtherAfterTwoFrames) {
+    LaunchHunt(true, "c1");
+    Get("");
+    world->Tick();
+    EXPECT_TRUE(log().Contains("False"));
+    EXPECT_EQ(all, 0) << "still waiting for the second frame and the request";
+    Settle();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(all, 1) << "the failed request ends the wait";
+}
+
+}  // namespace

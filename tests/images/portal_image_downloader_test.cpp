@@ -1,0 +1,249 @@
+#include "images/portal_image_downloader.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image_test_support.h"
+#include "images/image_store.h"
+#include "platform/storage/files.h"
+#include "portal/document/config.h"
+
+namespace {
+
+using kestro::test::LaunchTest;
+using kestro::test::PngBytes;
+using kestro::test::RoutineHost;
+using Portal::ImageDownloader;
+
+// What the downloader announced.
+struct Announcements {
+    std::vector<std::string> done;
+    int all = 0;
+};
+
+class PortalImageDownloaderTest : public LaunchTest {
+protected:
+    PortalImageDownloaderTest() {
+        server.ServeBytes("/img/a.png", PngBytes(8, 4, 10), "image/png");
+        server.ServeBytes("/img/b.jpg", kestro::test::JpegBytes(16, 16, 120), "image/jpeg");
+        server.ServeBytes("/img/c.PNG", PngBytes(2, 2, 200), "image/png");
+    }
+
+    // A portal scene: the configuration holder, the texture cache and a component to run
+    // downloads on; the document is announced the way the scene start-up does.
+    void LaunchPortal(bool useCache, const std::string& crc, int totalImages = 0) {
+        Launch([&](engine::Scene& s) {
+            s.CreateGameObject("Config").AddComponent<Portal::Config>();
+            downloader = &s.CreateGameObject("ImageDownloader").AddComponent<ImageDownloader>();
+            host = &s.CreateGameObject("Host").AddComponent<RoutineHost>();
+        });
+        heard = {};
+        world->Tick();
+        downloader->TotalImages = totalImages;
+        downloader->ImageDownloadingDone.Add([this](const std::string& url) { heard.done.push_back(url); });
+        downloader->AllImagesDownloaded.Add([this] { ++heard.all; });
+        Portal::ConfigModel model;
+        model.global = Portal::Global{.errorMessage = {}, .crc = crc, .useCache = useCache};
+        Portal::Config::Instance->ConfigModel = model;
+        Portal::Config::Instance->ConfigReady.Invoke();
+    }
+
+    void Get(const std::string& url) { host->StartRoutine(downloader->GetTexture2DFromURL(url)); }
+
+    std::filesystem::path Stored(const std::string& url) const { return ImageStore(DataDir()).ImagePath(url); }
+    std::string StoredCrc() const { return engine::ReadTextFile(DataDir() / "crc").value_or("<none>"); }
+
+    ImageDownloader* downloader = nullptr;
+    RoutineHost* host = nullptr;
+    Announcements heard;
+};
+
+TEST_F(PortalImageDownloaderTest, FirstLaunchStoresEveryImageAndTheSecondLoadsThemFromDisk) {
+    const std::vector<std::string> urls{Url("/img/a.png"), Url("/img/b.jpg"), Url("/img/c.PNG")};
+    LaunchPortal(true, "c1", 3);
+    EXPECT_TRUE(log().Contains("Creating CRC for cache"));
+    EXPECT_EQ(StoredCrc(), "c1");
+    for (const auto& url : urls) Get(url);
+    EXPECT_TRUE(log().Contains(urls[0] + "False"));
+    ASSERT_TRUE(TickUntil([&] { return heard.all == 1; }));
+    Settle();
+    EXPECT_EQ(downloader->ImageDownloaded, 3);
+    EXPECT_EQ(log().Count("Downloaded All Images"), 1);
+    EXPECT_TRUE(log().Contains("Downloading Image" + urls[1]));
+    for (const auto& url : urls) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(Stored(url))) << url;
+        EXPECT_EQ(ImageDownloader::SeverAssets.at(url)->wrapMode, engine::WrapMode::Clamp);
+    }
+    // The plain layout: "headshots/" + the address, with the scheme's "//" as one level.
+    EXPECT_EQ(Stored(urls[0]), DataDir() / "headshots" / "https:" / ("127.0.0.1:" + std::to_string(server.port())) /
+                                   "img" / "a.png");
+    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[1]))), engine::ImageFormat::Jpeg);
+    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[2]))), engine::ImageFormat::Png);
+    const auto firstPixels = ImageDownloader::SeverAssets.at(urls[0])->pixels();
+
+    server.ClearRequests();
+    LaunchPortal(true, "c1", 3);
+    EXPECT_FALSE(log().Contains("Creating CRC for cache"));
+    EXPECT_FALSE(log().Contains("Update Cache"));
+    EXPECT_TRUE(ImageDownloader::SeverAssets.empty()) << "a new downloader starts with an empty memory map";
+    for (const auto& url : urls) {
+        Get(url);
+        // A disk hit is announced before the starting call returns.
+        EXPECT_EQ(heard.done.back(), url);
+    }
+    EXPECT_EQ(heard.all, 1);
+    EXPECT_EQ(downloader->ImageDownloaded, 3);
+    EXPECT_TRUE(log().Contains("Loaded from disk: " + urls[0]));
+    EXPECT_EQ(ImageDownloader::SeverAssets.at(urls[0])->pixels(), firstPixels);
+    EXPECT_EQ(ImageDownloader::SeverAssets.at(urls[0])->wrapMode, engine::WrapMode::Repeat);
+    Settle();
+    EXPECT_TRUE(server.Requests().empty());
+
+    // Once in memory, an address is announced again without being counted.
+    Get(urls[0]);
+    EXPECT_TRUE(log().Contains(urls[0] + "True"));
+    EXPECT_EQ(heard.done.size(), 4u);
+    EXPECT_EQ(downloader->ImageDownloaded, 3);
+}
+
+TEST_F(PortalImageDownloaderTest, AChangedChecksumEmptiesTheStoreAndImagesAreDownloadedAgain) {
+    LaunchPortal(true, "c1");
+    Get(Url("/img/a.png"));
+    Settle();
+    ASSERT_TRUE(std::filesystem::exists(Stored(Url("/img/a.png"))));
+
+    LaunchPortal(true, "c2");
+    EXPECT_TRUE(log().Contains("Update Cache"));
+    EXPECT_EQ(StoredCrc(), "c2");
+    EXPECT_FALSE(std::filesystem::exists(DataDir() / "headshots"));
+    Get(Url("/img/a.png"));
+    Settle();
+    EXPECT_EQ(server.CountRequests("/img/a.png"), 2);
+    EXPECT_TRUE(std::filesystem::exists(Stored(Url("/img/a.png"))));
+}
+
+TEST_F(PortalImageDownloaderTest, WithoutCacheEveryLaunchDownloadsAndTheChecksumStays) {
+    LaunchPortal(true, "c1");
+    Get(Url("/img/a.png"));
+    Settle();
+    std::filesystem::create_directories(DataDir() / "popashot");
+    for (int launch = 0; launch < 2; ++launch) {
+        LaunchPortal(false, "other");
+        EXPECT_FALSE(std::filesystem::exists(DataDir() / "headshots"));
+        Get(Url("/img/a.png"));
+        Settle();
+    }
+    EXPECT_EQ(server.CountRequests("/img/a.png"), 3);
+    EXPECT_EQ(StoredCrc(), "c1");
+    EXPECT_TRUE(std::filesystem::exists(DataDir() / "popashot")) << "only the hunt's check removes it";
+}
+
+TEST_F(PortalImageDownloaderTest, TheSameAddressTwiceInOneFrameIsRequestedTwiceAndCountedOnce) {
+    LaunchPortal(true, "c1");
+    Get(Url("/img/a.png"));
+    Get(Url("/img/a.png"));
+    Settle();
+    EXPECT_EQ(server.CountRequests("/img/a.png"), 2);
+    EXPECT_EQ(heard.done, (std::vector<std::string>{Url("/img/a.png"), Url("/img/a.png")}));
+    EXPECT_EQ(downloader->ImageDownloaded, 1);
+    EXPECT_EQ(ImageDownloader::SeverAssets.size(), 1u);
+    EXPECT_EQ(log().Count("Downloading Image" + Url("/img/a.png")), 2);
+}
+
+TEST_F(PortalImageDownloaderTest, AddressesThatDifferInLetterCaseAreTwoImages) {
+    server.ServeBytes("/img/A.png", PngBytes(3, 3, 90), "image/png");
+    LaunchPortal(true, "c1");
+    Get(Url("/img/a.png"));
+    Get(Url("/img/A.png"));
+    Settle();
+    EXPECT_EQ(downloader->ImageDownloaded, 2);
+    ASSERT_EQ(ImageDownloader::SeverAssets.size(), 2u);
+    EXPECT_EQ(ImageDownloader::SeverAssets.at(Url("/img/A.png"))->width(), 3);
+    EXPECT_EQ(ImageDownloader::SeverAssets.at(Url("/img/a.png"))->width(), 8);
+    EXPECT_NE(Stored(Url("/img/a.png")), Stored(Url("/img/A.png")));
+}
+
+TEST_F(PortalImageDownloaderTest, AWebpAddressIsShownButNeverCountedOrStored) {
+    server.ServeBytes("/img/d.webp", PngBytes(4, 4, 5), "image/webp");
+    LaunchPortal(true, "c1", 1);
+    Get(Url("/img/d.webp"));
+    Settle();
+    EXPECT_EQ(heard.done, std::vector<std::string>{Url("/img/d.webp")});
+    EXPECT_TRUE(ImageDownloader::SeverAssets.contains(Url("/img/d.webp")));
+    EXPECT_EQ(downloader->ImageDownloaded, 0);
+    EXPECT_EQ(heard.all, 0);
+    EXPECT_FALSE(std::filesystem::exists(Stored(Url("/img/d.webp"))));
+}
+
+TEST_F(PortalImageDownloaderTest, AFailedRequestIsLoggedWithItsAddressAndStillEndsTheWait) {
+    server.ServeText("/img/broken.png", "<html>oops</html>", 200, "text/html");
+    LaunchPortal(true, "c1", 1);
+    Get(Url("/img/missing.png"));
+    Settle();
+    EXPECT_TRUE(log().Contains("404 Not Found- " + Url("/img/missing.png")));
+    EXPECT_EQ(heard.all, 0);
+
+    Get(Url("/img/broken.png"));
+    Settle();
+    EXPECT_TRUE(log().ContainsPrefix("The response is not a picture: ")) << "a body that is no picture is a failure";
+    EXPECT_TRUE(heard.done.empty());
+    EXPECT_FALSE(std::filesystem::exists(Stored(Url("/img/broken.png"))));
+
+    Get(Url("/img/a.png"));
+    Settle();
+    EXPECT_EQ(heard.all, 1);
+}
+
+TEST_F(PortalImageDownloaderTest, AnEmptyAddressIsAnnouncedAFrameLaterWithoutARequest) {
+    LaunchPortal(true, "c1");
+    Get("");
+    EXPECT_TRUE(heard.done.empty());
+    world->Tick();
+    EXPECT_EQ(heard.done, std::vector<std::string>{""});
+    EXPECT_TRUE(log().Contains("False"));
+    Settle();
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(downloader->ImageDownloaded, 0);
+}
+
+TEST_F(PortalImageDownloaderTest, AStoredFileThatDoesNotDecodeIsFetchedAgain) {
+    LaunchPortal(true, "c1");
+    Get(Url("/img/a.png"));
+    Settle();
+    const auto path = Stored(Url("/img/a.png"));
+    const auto whole = *engine::ReadFileBytes(path);
+    // What a crash in the middle of a plain write would have left behind.
+    ASSERT_TRUE(engine::WriteFileAtomic(path, std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
+
+    LaunchPortal(true, "c1", 1);
+    Get(Url("/img/a.png"));
+    EXPECT_TRUE(heard.done.empty()) << "a cut-off file is never loaded as the image";
+    Settle();
+    EXPECT_EQ(server.CountRequests("/img/a.png"), 2);
+    EXPECT_EQ(heard.done, std::vector<std::string>{Url("/img/a.png")});
+    EXPECT_EQ(heard.all, 1);
+    EXPECT_NE(engine::LoadImageFile(path), nullptr) << "the fresh download replaced it";
+}
+
+TEST_F(PortalImageDownloaderTest, AHostileAddressStaysInsideTheImageDirectory) {
+    server.ServeBytes("/escape.png", PngBytes(2, 2, 1), "image/png");
+    const std::vector<std::string> urls{Url("/img/../../../../escape.png"), Url("/a/./b/../../../escape.png")};
+    LaunchPortal(true, "c1");
+    for (const auto& url : urls) Get(url);
+    Settle();
+    ASSERT_EQ(downloader->ImageDownloaded, 2);
+    const auto images = std::filesystem::weakly_canonical(DataDir() / "headshots").string() + "/";
+    int stored = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot.path())) {
+        if (entry.path().extension() != ".png") continue;
+        ++stored;
+        const auto where = std::filesystem::weakly_canonical(entry.path()).string();
+        EXPECT_EQ(where.rfind(images, 0), 0u) << where;
+    }
+    EXPECT_EQ(stored, 2);
+}
+
+}  // namespace
