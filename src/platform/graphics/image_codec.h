@@ -23,8 +23,8 @@ std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::s
 std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel = 6);
 std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality = 90);
 
-// Encodes by the extension of the path (".png", ".jpg"/".jpeg") and writes the file
-// atomically; false with *error set otherwise.
+// Encodes by the extension of the path (".png", ".jpg"/".jpeg", any letter case), creates
+// missing parent directories and writes the file atomically; false with *error set otherwise.
 bool SaveImageFile(const std::filesystem::path& path, const Texture& texture, std::string* error = nullptr);
 // Reads and decodes a file; null when it is missing or does not decode.
 std::shared_ptr<Texture> LoadImageFile(const std::filesystem::path& path, std::string* error = nullptr);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,7 +70,47 @@ struct Context {
         result->ok = false;
         result->error = path + ": expected " + expected + ", got " + KindName(got);
     }
+    void FailOutOfRange(const std::string& path, const std::string& expected, const nlohmann::json& got) {
+        if (!result->ok) return;
+        result->ok = false;
+        result->error = path + ": expected " + expected + ", got " + got.dump();
+    }
 };
+
+template <class T>
+std::string IntegerRange() {
+    using Limits = std::numeric_limits<T>;
+    return "an integer from " + std::to_string(+Limits::min()) + " to " + std::to_string(+Limits::max());
+}
+
+// Whole numbers only, and only those T can hold: a silent wrap-around would be a wrong value.
+template <class T>
+bool ReadInteger(const nlohmann::json& j, T& out) {
+    using Limits = std::numeric_limits<T>;
+    if (j.is_number_unsigned()) {
+        const auto v = j.get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(Limits::max())) return false;
+        out = static_cast<T>(v);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        const auto v = j.get<std::int64_t>();
+        if constexpr (std::is_signed_v<T>) {
+            if (v < static_cast<std::int64_t>(Limits::min()) || v > static_cast<std::int64_t>(Limits::max())) return false;
+        } else {
+            if (v < 0 || static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(Limits::max())) return false;
+        }
+        out = static_cast<T>(v);
+        return true;
+    }
+    // 3.0 is still an integer to a JSON writer that prints every number as a float.
+    const double d = j.get<double>();
+    const double upper = std::ldexp(1.0, Limits::digits);
+    const double lower = std::is_signed_v<T> ? -upper : 0.0;
+    if (!(d >= lower && d < upper)) return false;
+    out = static_cast<T>(d);
+    return true;
+}
 
 template <class T>
 void ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context& ctx);
@@ -118,21 +160,18 @@ void ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context
         if (!j.is_string()) return ctx.Fail(path, "a string", j);
         out = j.get<std::string>();
     } else if constexpr (std::is_integral_v<T>) {
-        if (!j.is_number_integer() && !j.is_number_unsigned()) {
-            // 3.0 is still an integer to a JSON writer that prints every number as a float.
-            if (j.is_number_float()) {
-                const double d = j.get<double>();
-                if (d == static_cast<double>(static_cast<std::int64_t>(d))) {
-                    out = static_cast<T>(d);
-                    return;
-                }
-            }
+        if (!j.is_number()) return ctx.Fail(path, "an integer", j);
+        if (j.is_number_float() && std::trunc(j.get<double>()) != j.get<double>()) {
             return ctx.Fail(path, "an integer", j);
         }
-        out = j.get<T>();
+        if (!ReadInteger(j, out)) return ctx.FailOutOfRange(path, IntegerRange<T>(), j);
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number()) return ctx.Fail(path, "a number", j);
-        out = j.get<T>();
+        const double d = j.get<double>();
+        if (std::abs(d) > static_cast<double>(std::numeric_limits<T>::max())) {
+            return ctx.FailOutOfRange(path, "a number within the field's range", j);
+        }
+        out = static_cast<T>(d);
     } else if constexpr (IsOptional<T>::value) {
         typename T::value_type value{};
         ReadValue(j, value, path, ctx);
@@ -220,7 +259,8 @@ MapResult FromJson(std::string_view text, T& out) {
 // Writes every field; std::optional fields without a value are left out.
 template <class T>
 std::string ToJson(const T& record) {
-    return detail::WriteValue(record).dump();
+    // Text that is not valid UTF-8 is written with replacement characters rather than throwing.
+    return detail::WriteValue(record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace engine::json

@@ -24,7 +24,8 @@ bool DeleteFile(const std::filesystem::path& path);
 bool DeleteDirectory(const std::filesystem::path& path);  // recursive
 
 // Joins a relative path made from outside input under root, refusing any that could leave it:
-// an absolute part, a ".." segment, or a drive/root name. Empty segments ("a//b") are dropped.
+// an absolute part, a ".." segment, or a drive/root name. Empty segments ("a//b") and "."
+// segments are dropped; a path with nothing left (such as "" or ".") is refused too.
 std::optional<std::filesystem::path> ResolveInside(const std::filesystem::path& root, std::string_view relative);
 
 }  // namespace engine

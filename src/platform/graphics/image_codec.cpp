@@ -1,0 +1,277 @@
+#include "platform/graphics/image_codec.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <csetjmp>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "platform/engine/log.h"
+#include "platform/storage/files.h"
+
+namespace engine {
+namespace {
+
+// A forged header can claim a picture far beyond any real image; refuse it before allocating.
+constexpr std::uint64_t kMaxDecodedPixels = 100'000'000;
+
+constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+void SetError(std::string* error, const std::string& message) {
+    if (error) *error = message;
+}
+
+bool SizeAllowed(std::uint64_t width, std::uint64_t height, std::string* error) {
+    if (width == 0 || height == 0 || width * height > kMaxDecodedPixels) {
+        SetError(error, "picture size " + std::to_string(width) + "x" + std::to_string(height) + " is not supported");
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// libpng stops reading after the last row, so a file cut off after its pixel data would pass;
+// walking the chunks to IEND tells a whole file from a cut one.
+bool PngReachesEnd(std::span<const std::uint8_t> bytes) {
+    std::size_t offset = kPngSignature.size();
+    while (bytes.size() - offset >= 12) {
+        const std::uint64_t length = ReadBigEndian32(&bytes[offset]);
+        if (std::memcmp(&bytes[offset + 4], "IEND", 4) == 0) return true;
+        if (length > bytes.size() - offset - 12) return false;
+        offset += 12 + static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
+std::shared_ptr<Texture> DecodePng(std::span<const std::uint8_t> bytes, std::string* error) {
+    if (!PngReachesEnd(bytes)) {
+        SetError(error, "PNG: the file ends before its IEND chunk");
+        return nullptr;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        SetError(error, std::string("PNG: ") + image.message);
+        png_image_free(&image);
+        return nullptr;
+    }
+    if (!SizeAllowed(image.width, image.height, error)) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    auto texture = std::make_shared<Texture>(static_cast<int>(image.width), static_cast<int>(image.height));
+    if (!png_image_finish_read(&image, nullptr, texture->pixels().data(), 0, nullptr)) {
+        SetError(error, std::string("PNG: ") + image.message);
+        png_image_free(&image);
+        return nullptr;
+    }
+    return texture;
+}
+
+class TurboJpegHandle {
+public:
+    explicit TurboJpegHandle(tjhandle handle) : handle_(handle) {}
+    ~TurboJpegHandle() {
+        if (handle_) tjDestroy(handle_);
+    }
+    TurboJpegHandle(const TurboJpegHandle&) = delete;
+    TurboJpegHandle& operator=(const TurboJpegHandle&) = delete;
+    tjhandle get() const { return handle_; }
+    std::string Message() const { return std::string("JPEG: ") + tjGetErrorStr2(handle_); }
+
+private:
+    tjhandle handle_;
+};
+
+// Warnings that leave every pixel decoded. Anything else (a cut-off file, a corrupt scan) is a
+// failure even when the library calls it a warning: it fills what is missing with grey, and its
+// error code can read "warning" for a fatal error that followed one.
+bool IsHarmlessJpegWarning(const char* message) {
+    static constexpr const char* kHarmless[] = {
+        "extraneous bytes before marker",
+        "unknown JFIF revision number",
+        "Unknown Adobe color transform code",
+        "Inconsistent progression sequence",
+        "Invalid SOS parameters for sequential JPEG",
+        "bad ICC marker",
+    };
+    const std::string_view text(message ? message : "");
+    return std::any_of(std::begin(kHarmless), std::end(kHarmless),
+                       [&](const char* harmless) { return text.find(harmless) != std::string_view::npos; });
+}
+
+std::shared_ptr<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::string* error) {
+    TurboJpegHandle decoder(tjInitDecompress());
+    if (!decoder.get()) {
+        SetError(error, std::string("JPEG: ") + tjGetErrorStr2(nullptr));
+        return nullptr;
+    }
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
+        SetError(error, decoder.Message());
+        return nullptr;
+    }
+    if (!SizeAllowed(static_cast<std::uint64_t>(std::max(width, 0)), static_cast<std::uint64_t>(std::max(height, 0)),
+                     error)) {
+        return nullptr;
+    }
+    auto texture = std::make_shared<Texture>(width, height);
+    if (tjDecompress2(decoder.get(), bytes.data(), bytes.size(), texture->pixels().data(), width, 0, height, TJPF_RGBA,
+                      0) != 0) {
+        if (tjGetErrorCode(decoder.get()) == TJERR_FATAL || !IsHarmlessJpegWarning(tjGetErrorStr2(decoder.get()))) {
+            SetError(error, decoder.Message());
+            return nullptr;
+        }
+    }
+    return texture;
+}
+
+struct PngWriteState {
+    std::vector<std::uint8_t>* out;
+    std::string error;
+};
+
+void PngWriteBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* state = static_cast<PngWriteState*>(png_get_io_ptr(png));
+    state->out->insert(state->out->end(), data, data + size);
+}
+
+void PngFlush(png_structp) {}
+
+void PngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngWriteState*>(png_get_error_ptr(png));
+    state->error = message;
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Only plain data lives in this frame: libpng leaves it by longjmp on error.
+bool WritePng(const Texture& texture, int level, PngWriteState& state) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &state, PngWriteBytes, PngFlush);
+    png_set_compression_level(png, level);
+    const int colorType = texture.format() == TextureFormat::RGBA32 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(texture.width()), static_cast<png_uint_32>(texture.height()), 8,
+                 colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t stride = static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.channels());
+    const std::uint8_t* row = texture.pixels().data();
+    for (int y = 0; y < texture.height(); ++y, row += stride) png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool HasValidPixels(const Texture& texture, const char* what) {
+    const std::size_t expected = static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height()) *
+                                 static_cast<std::size_t>(texture.channels());
+    if (texture.width() > 0 && texture.height() > 0 && texture.pixels().size() == expected) return true;
+    LogError(std::string(what) + ": cannot encode texture \"" + texture.name + "\": empty or inconsistent pixels");
+    return false;
+}
+
+std::string LowerExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return extension;
+}
+
+}  // namespace
+
+ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
+        return ImageFormat::Png;
+    }
+    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return ImageFormat::Jpeg;
+    return ImageFormat::Unknown;
+}
+
+std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error) {
+    switch (DetectImageFormat(bytes)) {
+        case ImageFormat::Png: return DecodePng(bytes, error);
+        case ImageFormat::Jpeg: return DecodeJpeg(bytes, error);
+        case ImageFormat::Unknown: break;
+    }
+    SetError(error, "not a PNG or JPEG picture");
+    return nullptr;
+}
+
+std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel) {
+    if (!HasValidPixels(texture, "PNG")) return {};
+    std::vector<std::uint8_t> out;
+    PngWriteState state{&out, {}};
+    if (!WritePng(texture, std::clamp(compressionLevel, 0, 9), state)) {
+        LogError("PNG: cannot encode texture \"" + texture.name + "\": " + state.error);
+        return {};
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) {
+    if (!HasValidPixels(texture, "JPEG")) return {};
+    TurboJpegHandle encoder(tjInitCompress());
+    if (!encoder.get()) {
+        LogError(std::string("JPEG: ") + tjGetErrorStr2(nullptr));
+        return {};
+    }
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const int pixelFormat = texture.format() == TextureFormat::RGBA32 ? TJPF_RGBA : TJPF_RGB;
+    const int rc = tjCompress2(encoder.get(), texture.pixels().data(), texture.width(), 0, texture.height(), pixelFormat,
+                               &buffer, &size, TJSAMP_420, std::clamp(quality, 1, 100), 0);
+    std::vector<std::uint8_t> out;
+    if (rc == 0) {
+        out.assign(buffer, buffer + size);
+    } else {
+        LogError(encoder.Message() + " (texture \"" + texture.name + "\")");
+    }
+    tjFree(buffer);
+    return out;
+}
+
+bool SaveImageFile(const std::filesystem::path& path, const Texture& texture, std::string* error) {
+    const std::string extension = LowerExtension(path);
+    std::vector<std::uint8_t> encoded;
+    if (extension == ".png") {
+        encoded = EncodePng(texture);
+    } else if (extension == ".jpg" || extension == ".jpeg") {
+        encoded = EncodeJpeg(texture);
+    } else {
+        SetError(error, "cannot save " + path.string() + ": only .png, .jpg and .jpeg are supported");
+        return false;
+    }
+    if (encoded.empty()) {
+        SetError(error, "cannot save " + path.string() + ": the texture could not be encoded");
+        return false;
+    }
+    if (path.has_parent_path() && !CreateDirectories(path.parent_path(), error)) return false;
+    return WriteFileAtomic(path, encoded, error);
+}
+
+std::shared_ptr<Texture> LoadImageFile(const std::filesystem::path& path, std::string* error) {
+    const auto bytes = ReadFileBytes(path, error);
+    if (!bytes) return nullptr;
+    std::string reason;
+    auto texture = DecodeImage(*bytes, &reason);
+    if (!texture) SetError(error, "cannot decode " + path.string() + ": " + reason);
+    return texture;
+}
+
+}  // namespace engine

@@ -1,0 +1,182 @@
+#include "platform/json/json_record.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using engine::json::FromJson;
+using engine::json::ToJson;
+
+struct Inner {
+    int c = 7;
+    std::string s = "initial";
+    std::optional<std::string> note;
+    bool flag = false;
+    float f = 0.5f;
+    std::int64_t big = 0;
+    std::vector<int> nums;
+    std::map<std::string, std::string> labels;
+    template <class F>
+    void Fields(F& f_) {
+        f_("c", c);
+        f_("s", s);
+        f_("note", note);
+        f_("flag", flag);
+        f_("f", f);
+        f_("big", big);
+        f_("nums", nums);
+        f_("labels", labels);
+    }
+};
+
+struct Middle {
+    std::vector<Inner> b;
+    std::optional<Inner> maybe;
+    Inner one;
+    template <class F>
+    void Fields(F& f) {
+        f("b", b);
+        f("maybe", maybe);
+        f("one", one);
+    }
+};
+
+struct Outer {
+    Middle a;
+    std::string title = "untitled";
+    template <class F>
+    void Fields(F& f) {
+        f("a", a);
+        f("title", title);
+    }
+};
+
+TEST(JsonRecord, AbsentAndNullKeysKeepInitialValues) {
+    Outer out;
+    out.title = "left over from an earlier document";
+    ASSERT_TRUE(FromJson(R"({"a": {"one": {"s": null}, "b": [{}]}})", out));
+    EXPECT_EQ(out.title, "untitled");
+    EXPECT_EQ(out.a.one.s, "initial");
+    EXPECT_EQ(out.a.one.c, 7);
+    EXPECT_FALSE(out.a.maybe.has_value());
+    ASSERT_EQ(out.a.b.size(), 1u);
+    EXPECT_EQ(out.a.b[0].f, 0.5f);
+    EXPECT_TRUE(out.a.b[0].nums.empty());
+}
+
+TEST(JsonRecord, UnknownKeysAreIgnoredAndListedByPath) {
+    Outer out;
+    const auto result = FromJson(R"({"extra": 1, "a": {"b": [{"c": 2, "C": 3}], "one": {"colour": "red"}}})", out);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(out.a.b.at(0).c, 2);
+    EXPECT_EQ(result.unknownKeys, (std::vector<std::string>{"$.a.b[0].C", "$.a.one.colour", "$.extra"}));
+}
+
+TEST(JsonRecord, OptionalTextTellsNoValueFromEmptyText) {
+    Inner absent, empty;
+    ASSERT_TRUE(FromJson(R"({})", absent));
+    ASSERT_TRUE(FromJson(R"({"note": ""})", empty));
+    EXPECT_EQ(absent.note, std::nullopt);
+    EXPECT_EQ(empty.note, std::optional<std::string>(""));
+
+    Middle withRecord;
+    ASSERT_TRUE(FromJson(R"({"maybe": {"c": 1}})", withRecord));
+    ASSERT_TRUE(withRecord.maybe.has_value());
+    EXPECT_EQ(withRecord.maybe->c, 1);
+    EXPECT_EQ(withRecord.maybe->s, "initial");
+}
+
+TEST(JsonRecord, WrongTypesFailNamingThePathAndLeaveTheTargetUntouched) {
+    const struct {
+        const char* json;
+        const char* error;
+    } cases[] = {
+        {R"({"a": {"b": [{}, {"c": "3"}]}})", "$.a.b[1].c: expected an integer, got a string"},
+        {R"({"a": {"b": [{}, {"c": 3.5}]}})", "$.a.b[1].c: expected an integer, got a number"},
+        {R"({"a": {"one": {"flag": 1}}})", "$.a.one.flag: expected true or false, got an integer"},
+        {R"({"a": {"one": {"s": 5}}})", "$.a.one.s: expected a string, got an integer"},
+        {R"({"a": {"one": {"f": "0.5"}}})", "$.a.one.f: expected a number, got a string"},
+        {R"({"a": {"one": {"nums": [1, true]}}})", "$.a.one.nums[1]: expected an integer, got a boolean"},
+        {R"({"a": {"one": {"labels": {"k": 2}}}})", "$.a.one.labels.k: expected a string, got an integer"},
+        {R"({"a": {"b": {}}})", "$.a.b: expected an array, got an object"},
+        {R"({"a": []})", "$.a: expected an object, got an array"},
+        {R"({"a": {"maybe": "x"}})", "$.a.maybe: expected an object, got a string"},
+        {R"([{"title": "x"}])", "$: expected an object, got an array"},
+        {R"("text")", "$: expected an object, got a string"},
+        {R"({"title": "x",)", "$: not valid JSON"},
+        {"", "$: not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        Outer out;
+        out.title = "kept";
+        out.a.b.resize(2);
+        const auto result = FromJson(c.json, out);
+        EXPECT_FALSE(result) << c.json;
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(out.title, "kept") << c.json;
+        EXPECT_EQ(out.a.b.size(), 2u) << c.json;
+    }
+}
+
+TEST(JsonRecord, IntegersMustBeWholeAndFitTheirField) {
+    Inner whole;
+    ASSERT_TRUE(FromJson(R"({"c": 3.0, "big": 9007199254740993, "nums": [-2147483648, 2147483647, 1e3]})", whole));
+    EXPECT_EQ(whole.c, 3);
+    EXPECT_EQ(whole.big, 9007199254740993);
+    EXPECT_EQ(whole.nums, (std::vector<int>{std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 1000}));
+
+    const struct {
+        const char* json;
+        const char* error;
+    } cases[] = {
+        {R"({"c": 4294967296})", "$.c: expected an integer from -2147483648 to 2147483647, got 4294967296"},
+        {R"({"c": -2147483649})", "$.c: expected an integer from -2147483648 to 2147483647, got -2147483649"},
+        {R"({"c": 1e300})", "$.c: expected an integer from -2147483648 to 2147483647, got 1e+300"},
+        {R"({"big": 18446744073709551615})",
+         "$.big: expected an integer from -9223372036854775808 to 9223372036854775807, got 18446744073709551615"},
+        {R"({"f": 1e300})", "$.f: expected a number within the field's range, got 1e+300"},
+    };
+    for (const auto& c : cases) {
+        Inner out;
+        const auto result = FromJson(c.json, out);
+        EXPECT_FALSE(result) << c.json;
+        EXPECT_EQ(result.error, c.error);
+    }
+}
+
+TEST(JsonRecord, ToJsonRoundTripsAndLeavesOutEmptyOptionals) {
+    Outer original;
+    original.title = "Game day";
+    original.a.one.c = -12;
+    original.a.one.note = "";
+    original.a.one.flag = true;
+    original.a.one.f = 0.1f;
+    original.a.one.big = 1234567890123;
+    original.a.one.nums = {1, 2, 3};
+    original.a.one.labels = {{"de", "Tor"}, {"en", "Goal"}};
+    original.a.b.resize(2);
+    original.a.b[1].s = "second";
+
+    const std::string text = ToJson(original);
+    EXPECT_EQ(text.find("maybe"), std::string::npos) << text;
+    Outer copy;
+    const auto result = FromJson(text, copy);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_TRUE(result.unknownKeys.empty());
+    EXPECT_EQ(ToJson(copy), text);
+    EXPECT_EQ(copy.a.one.note, std::optional<std::string>(""));
+    EXPECT_EQ(copy.a.one.f, 0.1f);
+    EXPECT_EQ(copy.a.b[1].s, "second");
+    EXPECT_FALSE(copy.a.maybe.has_value());
+}
+
+TEST(JsonRecord, ToJsonWritesTextThatIsNotUtf8InsteadOfThrowing) {
+    Outer record;
+    record.title = "caf\xe9";
+    const std::string text = ToJson(record);
+    EXPECT_NE(text.find("\"title\":\"caf\xef\xbf\xbd\""), std::string::npos) << text;
+}
+
+}  // namespace
