@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+// A locale such as "fr-CA" cut before its first "-": "fr". Without a "-" the whole text.
+inline std::string LanguageCode(const std::string& locale) { return locale.substr(0, locale.find('-')); }

@@ -1,0 +1,12 @@
+#include "net/marker_data_fetcher.h"
+
+#include <utility>
+
+#include "net/program_feed.h"
+#include "shell/launch_keys.h"
+
+void MarkerDataFetcher::OnEnable() {
+    if (std::exchange(activated_, true)) return;
+    FetchOnEveryConfig(*this, &GamedayProgram::Endpoints::markerServer, "?app_id=" + LaunchKeys::AppId(), {},
+                       "marker fetcher");
+}

@@ -1,0 +1,12 @@
+#include "net/player_data_fetcher.h"
+
+#include <utility>
+
+#include "net/program_feed.h"
+#include "shell/launch_keys.h"
+
+void PlayerDataFetcher::OnEnable() {
+    if (std::exchange(activated_, true)) return;
+    FetchOnEveryConfig(*this, &GamedayProgram::Endpoints::checkpointsServer, "?app_id=" + LaunchKeys::AppId(), {},
+                       "player fetcher");
+}

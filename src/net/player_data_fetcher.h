@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "net/server_communicator_generic.h"
+
+// One player; the players feed is the checkpoints feed read through these fields.
+struct player {
+    int id = 0;
+    std::string app_id;
+    std::string name;
+    std::string uuid;
+    std::string marker_url;
+    std::string clue_video;
+    std::string clue_text;
+    std::string icon;
+
+    template <class F>
+    void Fields(F& f) {
+        f("id", id);
+        f("app_id", app_id);
+        f("name", name);
+        f("uuid", uuid);
+        f("marker_url", marker_url);
+        f("clue_video", clue_video);
+        f("clue_text", clue_text);
+        f("icon", icon);
+    }
+};
+
+struct PlayerDataModel {
+    std::vector<player> data;
+
+    template <class F>
+    void Fields(F& f) {
+        f("data", data);
+    }
+};
+
+class PlayerDataFetcher : public ServerCommunicatorGeneric<PlayerDataFetcher, PlayerDataModel> {
+public:
+    // The same record as Model.
+    PlayerDataModel& model = Model;
+
+    void OnEnable() override;
+
+private:
+    bool activated_ = false;
+};

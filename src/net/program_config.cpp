@@ -1,0 +1,50 @@
+#include "net/program_config.h"
+
+#include <utility>
+
+#include "net/request_labels.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/settings.h"
+#include "platform/json/json_record.h"
+#include "shell/launch_keys.h"
+
+namespace GamedayProgram {
+
+void Config::Awake() {
+    if (!Instance) Instance = this;
+    GetConfig();
+}
+
+void Config::GetConfig() {
+    configURL = LaunchKeys::ConfigUrl(engine::Settings::Current().GetOr(engine::setting::kProgramConfigUrl, ""));
+    if (configURL.empty()) engine::LogError("Set Config URL");
+    engine::HttpRequestSpec spec;
+    spec.method = "GET";
+    spec.url = configURL;
+    StartRoutine(WaitForConfig(engine::Platform().http->Send(std::move(spec))));
+    engine::Log("Getting Config: " + configURL);
+}
+
+engine::Routine Config::WaitForConfig(std::shared_ptr<engine::HttpRequest> request) {
+    co_await request;
+    if (!request->succeeded()) {
+        engine::LogError(RequestLabels::kFailed + request->error());
+        co_return;
+    }
+    const std::string text = request->text();
+    engine::Log(RequestLabels::kReceived + text);
+    engine::Log("Setting Config model");
+    GamedayProgram::ConfigModel fresh;
+    const auto mapped = engine::json::FromJson(text, fresh);
+    if (!mapped) {
+        engine::LogError(RequestLabels::kUnmappable + mapped.error);
+        co_return;
+    }
+    // The scene's registered holder is the one everybody subscribed to.
+    Config& holder = Instance ? *Instance : *this;
+    holder.ConfigModel = std::move(fresh);
+    if (holder.ConfigReady.HasHandlers()) holder.ConfigReady.Invoke();
+}
+
+}  // namespace GamedayProgram

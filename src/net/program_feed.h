@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "net/program_config.h"
+#include "net/server_communicator_generic.h"
+#include "platform/engine/log.h"
+
+// How a concrete fetcher plugs into the program configuration, called once when it first
+// becomes active: on every ConfigReady it GETs the configured endpoint followed directly by
+// `query` (with `header`), then subscribes its response handler to its own ResponseReceived
+// once more. The handler is one object, made on the first run; it logs `label`. The record
+// itself is already in the fetcher's `model`, which names the same record as Model.
+template <class T>
+void FetchOnEveryConfig(T& fetcher, std::string GamedayProgram::Endpoints::*endpoint, std::string query,
+                        HeaderMap header, std::string label) {
+    engine::Ref<GamedayProgram::Config> config = GamedayProgram::Config::Instance;
+    if (!config) {
+        engine::LogError("No program configuration in the scene: " + label + " will never send its request");
+        return;
+    }
+    using Model = decltype(fetcher.Model);
+    engine::Ref<T> self(&fetcher);
+    auto responseHandler = std::make_shared<std::function<void(const Model&)>>();
+    config->ConfigReady.Add([self, config, endpoint, query = std::move(query), header = std::move(header),
+                             label = std::move(label), responseHandler] {
+        T* target = self.get();
+        if (!target || !config) return;
+        target->GetConfig(config->ConfigModel.endpoints.*endpoint + query, header);
+        if (!*responseHandler) *responseHandler = [label](const Model&) { engine::Log(label); };
+        target->ResponseReceived.Add(*responseHandler);
+    });
+}

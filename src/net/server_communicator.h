@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/engine/component.h"
+
+class ServerCommunicator : public engine::Component {
+public:
+    void RquestCallback(const std::function<void()>& callback) {
+        if (callback) callback();
+    }
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/request_labels.h"
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/event.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+#include "platform/http/http_client.h"
+#include "platform/json/json_record.h"
+
+// Request headers, sent in this order, one header per entry.
+using HeaderMap = std::vector<std::pair<std::string, std::string>>;
+
+// A fetcher of one JSON document kind: GET, map onto a fresh F, keep it in Model, tell the
+// subscribers. T is the concrete fetcher deriving from this; each kind has its own Instance,
+// claimed in Awake by the first fetcher of that kind (concrete fetchers must not override
+// Awake without calling this one).
+//
+// A response without a body (a 204, or a 200 with nothing in it) counts as a failed request:
+// there is no record to hand to subscribers that expect one, so CriticalError is raised and
+// Model keeps the last document.
+template <class T, class F>
+class ServerCommunicatorGeneric : public engine::Component {
+public:
+    static inline engine::Ref<T> Instance;
+    F Model{};
+    engine::Event<const F&> ResponseReceived;
+    engine::Event<> CriticalError;
+
+    void GetConfig(const std::string& url) { GetConfig(url, {}); }
+
+    void GetConfig(const std::string& url, const HeaderMap& header) {
+        engine::HttpRequestSpec spec;
+        spec.method = "GET";
+        spec.url = url;
+        spec.headers = header;
+        auto request = engine::Platform().http->Send(std::move(spec));
+        StartRoutine(WaitForConfigRequest(std::move(request)));
+        engine::Log("Getting Config: " + url);
+    }
+
+    engine::Routine WaitForConfigRequest(std::shared_ptr<engine::HttpRequest> request) {
+        co_await request;
+        if (!request->succeeded()) {
+            Fail(request->error());
+            co_return;
+        }
+        if (request->bytes().empty()) {
+            const long status = request->responseCode();
+            Fail(std::to_string(status) + " " + engine::ReasonPhrase(status) + ": the response has no body");
+            co_return;
+        }
+        const std::string text = request->text();
+        engine::Log(RequestLabels::kReceived + text);
+        OnConfigReceived(text);
+    }
+
+    void OnConfigReceived(const std::string& message) {
+        engine::Log("Setting Config model: " + message);
+        F fresh{};
+        const auto mapped = engine::json::FromJson(message, fresh);
+        if (!mapped) {
+            engine::LogError(RequestLabels::kUnmappable + mapped.error);
+            return;
+        }
+        Model = std::move(fresh);
+        if (ResponseReceived.HasHandlers()) ResponseReceived.Invoke(Model);
+    }
+
+    void Awake() override {
+        if (!Instance) Instance = static_cast<T*>(this);
+    }
+
+    void OnDestroy() override { engine::Log("Destroying"); }
+
+private:
+    void Fail(const std::string& error) {
+        if (CriticalError.HasHandlers()) CriticalError.Invoke();
+        engine::LogError(RequestLabels::kFailed + error);
+    }
+};

@@ -1,0 +1,92 @@
+#include "net/user_profile_data_fetcher.h"
+
+#include <memory>
+#include <utility>
+
+#include "net/program_feed.h"
+#include "net/score_request.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/settings.h"
+#include "shell/launch_keys.h"
+
+void UserProfileDataFetcher::OnEnable() {
+    if (std::exchange(activated_, true)) return;
+    ssoTicket = LaunchKeys::SsoTicket();
+    header_ = {{"X-Ombrix-Ticket", ssoTicket}, {"Accept", "application/json"}};
+    if (ssoTicket.empty()) engine::Log("SSO Ticket missing!");
+    FetchOnEveryConfig(*this, &GamedayProgram::Endpoints::ssoProfile, "", header_, "user profile fetcher");
+    username = LaunchKeys::Username();
+    email = LaunchKeys::UserEmail();
+    firstName = LaunchKeys::FirstName();
+    lastName = LaunchKeys::LastName();
+    ombrixId = LaunchKeys::OmbrixId();
+}
+
+void UserProfileDataFetcher::PostCheckpointToUserProfile(const std::string& name, std::int64_t timestamp) {
+    if (!model.UserProgress) return;
+    model.UserProgress->checkpoints.push_back({name, timestamp});
+}
+
+engine::Routine UserProfileDataFetcher::Post(std::string jsonString) {
+    const auto* config = GamedayProgram::Config::Instance.get();
+    if (!config) {
+        engine::LogError("No program configuration in the scene: the profile write was not sent");
+        co_return;
+    }
+    engine::HttpRequestSpec spec;
+    spec.method = "POST";
+    spec.url = config->ConfigModel.endpoints.ssoProfile;
+    spec.body = std::move(jsonString);
+    spec.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}, {"X-Ombrix-Ticket", ssoTicket}};
+    const auto request = engine::Platform().http->Send(std::move(spec));
+    co_await request;
+    if (!request->succeeded()) {
+        engine::LogError(request->error());
+        co_return;
+    }
+    engine::Log(std::to_string(request->responseCode()) + ": " + request->text());
+}
+
+void UserProfileDataFetcher::PostDataToServer(const std::string& input) {
+    ombrixId = LaunchKeys::OmbrixId();
+    firstName = LaunchKeys::FirstName();
+    lastName = LaunchKeys::LastName();
+    username = LaunchKeys::Username();
+    email = LaunchKeys::UserEmail();
+    if (username == "UserNameIsNotDefined" || email == "EmailIsNotDefined" || ombrixId.empty()) {
+        engine::LogError("Missing information");
+        return;
+    }
+    const std::string signingKey = engine::Settings::Current().GetOr(engine::setting::kSigningKey, "");
+    if (signingKey.empty()) {
+        engine::LogError("No signing key configured: set the signing_key setting. The score was not sent");
+        return;
+    }
+    const ScoreRequest::User user{username, email, ombrixId, firstName, lastName};
+    std::string body = ScoreRequest::Body(user, input);
+    engine::Log(body);
+    const std::string ts = std::to_string(ScoreRequest::TimeStamp(engine::Platform().clock->Now()));
+    const std::string signature = ScoreRequest::Signature(user, input, signingKey, ts);
+    const auto* config = GamedayProgram::Config::Instance.get();
+    const std::string endpoint = config ? config->ConfigModel.endpoints.score : std::string();
+    std::string url = endpoint + "?ts=" + ts + "&sign=" + signature;
+    engine::Log(url);
+    StartRoutine(SendScore(std::move(url), std::move(body)));
+}
+
+engine::Routine UserProfileDataFetcher::SendScore(std::string url, std::string body) {
+    engine::HttpRequestSpec spec;
+    spec.method = "POST";
+    spec.url = std::move(url);
+    spec.body = std::move(body);
+    spec.headers = {{"Content-Type", "application/json"}};
+    const auto request = engine::Platform().http->Send(std::move(spec));
+    co_await request;
+    if (!request->succeeded()) {
+        engine::LogError(request->error());
+        co_return;
+    }
+    engine::Log(request->text());
+}

@@ -1,0 +1,70 @@
+#include "net/kestro_web_request_cert.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "net_fixture.h"
+#include "support/test_certificates.h"
+
+namespace {
+
+using kestro::test::CertificateAuthority;
+using kestro::test::CertificateSpec;
+using kestro::test::NetTest;
+
+class KestroWebRequestCertTest : public NetTest {
+protected:
+    KestroWebRequestCertTest() {
+        caFile = world.dataDir() / "trusted-ca.pem";
+        kestro::test::WritePem(caFile, trusted.pem());
+        engine::Settings::Current().Set(engine::setting::kCaBundle, caFile.string());
+    }
+    CertificateAuthority trusted{"Trusted Test CA"};
+    std::filesystem::path caFile;
+};
+
+TEST_F(KestroWebRequestCertTest, AcceptsExactlyCertificatesThatPassStandardValidation) {
+    CertificateAuthority stranger("Unknown CA");
+    CertificateSpec expired;
+    expired.notBefore = std::chrono::hours(48);
+    expired.notAfter = -std::chrono::hours(24);
+    CertificateSpec otherHost;
+    otherHost.commonName = "elsewhere.example";
+    otherHost.dnsNames = {"elsewhere.example"};
+    otherHost.ipAddresses = {};
+
+    EXPECT_TRUE(KestroWebRequestCert("localhost").ValidateCertificate(trusted.Issue().der()));
+    EXPECT_TRUE(KestroWebRequestCert("127.0.0.1").ValidateCertificate(trusted.Issue().der()));
+    EXPECT_FALSE(KestroWebRequestCert("localhost").ValidateCertificate(stranger.Issue().der())) << "untrusted root";
+    EXPECT_FALSE(KestroWebRequestCert("localhost").ValidateCertificate(trusted.Issue(expired).der())) << "expired";
+    EXPECT_FALSE(KestroWebRequestCert("localhost").ValidateCertificate(trusted.Issue(otherHost).der())) << "host name";
+    EXPECT_FALSE(KestroWebRequestCert("localhost").ValidateCertificate({})) << "no certificate";
+}
+
+// The handler decides on its own trust: the client trusts the fixture's CA, the handler is
+// given only the CA of the setting.
+TEST_F(KestroWebRequestCertTest, AttachedHandlerDecidesWhetherTheRequestIsSent) {
+    server.ServeText("/doc", "{}");
+    auto send = [&] {
+        engine::HttpRequestSpec spec;
+        spec.url = Url("/doc");
+        spec.certificateHandler = KestroWebRequestCert::Handler();
+        auto request = world.http().Send(std::move(spec));
+        EXPECT_TRUE(world.TickUntil([&] { return request->isDone(); }));
+        return request;
+    };
+
+    const auto refused = send();
+    EXPECT_FALSE(refused->succeeded());
+    EXPECT_EQ(server.CountRequests("/doc"), 0);
+
+    engine::Settings::Current().Set(engine::setting::kCaBundle, server.caFile().string());
+    const auto accepted = send();
+    EXPECT_TRUE(accepted->succeeded()) << accepted->error();
+    EXPECT_EQ(server.CountRequests("/doc"), 1);
+}
+
+}  // namespace

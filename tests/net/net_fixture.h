@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/settings.h"
+#include "support/test_server.h"
+#include "support/test_world.h"
+
+namespace kestro::test {
+
+// A program configuration whose endpoints point at `base`.
+inline std::string ProgramConfigDocument(const std::string& base) {
+    return R"({"global":{"useCache":true,"crc":"c1"},
+               "endpoints":{"markerServer":")" + base + R"(/markers/",
+                            "onboardingServer":")" + base + R"(/onboarding",
+                            "checkpointsServer":")" + base + R"(/checkpoints",
+                            "ssoProfile":")" + base + R"(/profile",
+                            "score":")" + base + R"(/score"},
+               "greenScreen":{}})";
+}
+
+inline Response Reply(int status, std::string body, int delayMs = 0, std::string contentType = "application/json") {
+    Response r;
+    r.status = status;
+    r.body = std::move(body);
+    r.delayMs = delayMs;
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+inline TestWorld::Options Trusting(const TestServer& server) {
+    TestWorld::Options options;
+    options.caFile = server.caFile();
+    return options;
+}
+
+// The HTTPS fixture server, a world that trusts it, and a scene built by the test. The
+// default program configuration URL points at "/config.json" on the server.
+class NetTest : public ::testing::Test {
+protected:
+    NetTest() : world(Trusting(server)) {
+        engine::Settings::Current().Clear();
+        engine::Settings::Current().Set(engine::setting::kProgramConfigUrl, Url("/config.json"));
+        world.engine().RegisterScene(1, "Net", [this](engine::Scene& s) {
+            if (build) build(s);
+        });
+    }
+    ~NetTest() override { engine::Settings::Current().Clear(); }
+
+    std::string Url(const std::string& path) const { return server.baseUrl() + path; }
+
+    void ServeProgramConfig() { server.ServeText("/config.json", ProgramConfigDocument(server.baseUrl())); }
+
+    engine::Scene& Load(std::function<void(engine::Scene&)> builder) {
+        build = std::move(builder);
+        return *world.engine().LoadSceneNow(1);
+    }
+
+    template <class T>
+    T& Add(engine::Scene& scene, const std::string& name) {
+        return scene.CreateGameObject(name).AddComponent<T>();
+    }
+
+    // Frames until every transfer has been seen done (and a couple more for routines).
+    void Settle() {
+        ASSERT_TRUE(world.TickUntil([&] { return world.http().InFlight() == 0; }));
+        world.Tick();
+        world.Tick();
+    }
+
+    engine::LogCapture& log() { return world.log(); }
+
+    TestServer server;
+    TestWorld world;
+    std::function<void(engine::Scene&)> build;
+};
+
+}  // namespace kestro::test

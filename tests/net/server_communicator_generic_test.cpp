@@ -1,0 +1,211 @@
+#include "net/server_communicator_generic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net_fixture.h"
+
+namespace {
+
+using kestro::test::NetTest;
+using kestro::test::Reply;
+
+struct ProbeItem {
+    std::string name;
+    int count = 0;
+    template <class F>
+    void Fields(F& f) {
+        f("name", name);
+        f("count", count);
+    }
+};
+
+struct ProbeModel {
+    std::string title;
+    std::vector<ProbeItem> data;
+    template <class F>
+    void Fields(F& f) {
+        f("title", title);
+        f("data", data);
+    }
+};
+
+class ProbeFetcher : public ServerCommunicatorGeneric<ProbeFetcher, ProbeModel> {};
+
+// Counts what the fetcher announces.
+struct Listener {
+    int responses = 0;
+    int errors = 0;
+    std::vector<ProbeModel> received;
+    void Attach(ProbeFetcher& fetcher) {
+        fetcher.ResponseReceived.Add([this](const ProbeModel& m) {
+            ++responses;
+            received.push_back(m);
+        });
+        fetcher.CriticalError.Add([this] { ++errors; });
+    }
+};
+
+class GenericFetcherTest : public NetTest {
+protected:
+    ProbeFetcher& Fetcher() {
+        ProbeFetcher* made = nullptr;
+        Load([&](engine::Scene& s) { made = &Add<ProbeFetcher>(s, "Probe"); });
+        return *made;
+    }
+
+    // Loads a first document so that later failures have something to keep.
+    void Prime(ProbeFetcher& fetcher) {
+        server.ServeText("/first", R"({"title":"first","data":[{"name":"a","count":1}]})");
+        fetcher.GetConfig(Url("/first"));
+        Settle();
+        ASSERT_EQ(fetcher.Model.title, "first");
+    }
+};
+
+TEST_F(GenericFetcherTest, MapsTheBodyStoresItAndNotifiesWithTheStoredRecord) {
+    const std::string body = R"({"title":"t","data":[{"name":"a","count":2,"colour":"red"}],"other":5})";
+    server.ServeText("/doc", body);
+    auto& fetcher = Fetcher();
+    Listener listener;
+    listener.Attach(fetcher);
+    const ProbeModel* seen = nullptr;
+    fetcher.ResponseReceived.Add([&](const ProbeModel& m) { seen = &m; });
+
+    fetcher.GetConfig(Url("/doc?x=1"), {{"X-First", "1"}, {"Accept", "application/json"}});
+    EXPECT_EQ(listener.responses, 0) << "completion is never seen in the calling frame";
+    Settle();
+
+    ASSERT_EQ(listener.responses, 1);
+    EXPECT_EQ(listener.errors, 0);
+    EXPECT_EQ(seen, &fetcher.Model);
+    EXPECT_EQ(fetcher.Model.title, "t");
+    ASSERT_EQ(fetcher.Model.data.size(), 1u);
+    EXPECT_EQ(fetcher.Model.data[0].name, "a");
+    EXPECT_EQ(fetcher.Model.data[0].count, 2);
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].path, "/doc");
+    EXPECT_EQ(requests[0].query, "x=1");
+    EXPECT_EQ(requests[0].headers.at("X-First"), "1");
+    EXPECT_EQ(requests[0].headers.at("Accept"), "application/json");
+    EXPECT_TRUE(requests[0].body.empty());
+
+    const int getting = log().IndexOf("Getting Config: " + Url("/doc?x=1"));
+    const int received = log().IndexOf("Request done: " + body);
+    const int setting = log().IndexOf("Setting Config model: " + body);
+    ASSERT_GE(getting, 0);
+    EXPECT_GT(received, getting);
+    EXPECT_GT(setting, received);
+}
+
+TEST_F(GenericFetcherTest, FailedRequestRaisesCriticalErrorOnceAndKeepsTheModel) {
+    auto& fetcher = Fetcher();
+    Prime(fetcher);
+    Listener listener;
+    listener.Attach(fetcher);
+
+    fetcher.GetConfig(Url("/missing"));
+    Settle();
+
+    EXPECT_EQ(listener.errors, 1);
+    EXPECT_EQ(listener.responses, 0);
+    EXPECT_EQ(fetcher.Model.title, "first");
+    EXPECT_EQ(fetcher.Model.data.size(), 1u);
+    EXPECT_TRUE(log().Contains("Request failed: 404 Not Found"));
+    EXPECT_FALSE(log().ContainsPrefix("Request done: <"));
+}
+
+// No body means no record for subscribers that expect one: a failure that keeps the model.
+TEST_F(GenericFetcherTest, ResponseWithoutBodyCountsAsFailure) {
+    server.Serve("/empty", Reply(204, ""));
+    auto& fetcher = Fetcher();
+    Prime(fetcher);
+    Listener listener;
+    listener.Attach(fetcher);
+
+    fetcher.GetConfig(Url("/empty"));
+    Settle();
+
+    EXPECT_EQ(listener.errors, 1);
+    EXPECT_EQ(listener.responses, 0);
+    EXPECT_EQ(fetcher.Model.title, "first");
+    EXPECT_TRUE(log().Contains("Request failed: 204 No Content: the response has no body"));
+}
+
+TEST_F(GenericFetcherTest, BodyThatCannotBeMappedChangesNothingAndRaisesNothing) {
+    const std::vector<std::string> bodies = {
+        "not json", R"([{"title":"array"}])", R"({"title":5})", R"({"data":[{"count":"two"}]})", "\"text\""};
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body);
+        server.ServeText("/bad", body);
+        auto& fetcher = Fetcher();
+        Prime(fetcher);
+        Listener listener;
+        listener.Attach(fetcher);
+        log().Clear();
+
+        fetcher.GetConfig(Url("/bad"));
+        Settle();
+
+        EXPECT_EQ(listener.responses, 0);
+        EXPECT_EQ(listener.errors, 0);
+        EXPECT_EQ(fetcher.Model.title, "first");
+        EXPECT_EQ(fetcher.Model.data.size(), 1u);
+        EXPECT_TRUE(log().ContainsPrefix("Cannot read the document: $"));
+    }
+}
+
+TEST_F(GenericFetcherTest, EachDocumentIsAFreshRecordAndReachesOnlyThoseSubscribedBeforeIt) {
+    auto& fetcher = Fetcher();
+    Prime(fetcher);
+    Listener late;
+    late.Attach(fetcher);
+    EXPECT_EQ(late.responses, 0);
+
+    server.ServeText("/second", R"({"title":"second"})");
+    fetcher.GetConfig(Url("/second"));
+    Settle();
+
+    ASSERT_EQ(late.responses, 1);
+    EXPECT_EQ(late.received[0].title, "second");
+    EXPECT_TRUE(fetcher.Model.data.empty()) << "an absent list is empty, not the previous one";
+}
+
+TEST_F(GenericFetcherTest, ConcurrentRequestsBothCompleteAndTheLastToFinishStays) {
+    server.Serve("/slow", Reply(200, R"({"title":"slow"})", 300));
+    server.ServeText("/fast", R"({"title":"fast"})");
+    auto& fetcher = Fetcher();
+    Listener listener;
+    listener.Attach(fetcher);
+
+    fetcher.GetConfig(Url("/slow"));
+    fetcher.GetConfig(Url("/fast"));
+    ASSERT_TRUE(world.TickUntil([&] { return listener.responses == 2; }, 2000));
+
+    EXPECT_EQ(listener.received[0].title, "fast");
+    EXPECT_EQ(fetcher.Model.title, "slow");
+}
+
+TEST_F(GenericFetcherTest, DestroyedFetcherLogsAndNeverProcessesItsPendingRequest) {
+    server.Serve("/late", Reply(200, R"({"title":"late"})", 200));
+    auto& fetcher = Fetcher();
+    ASSERT_EQ(ProbeFetcher::Instance.get(), &fetcher);
+    fetcher.GetConfig(Url("/late"));
+    ASSERT_TRUE(world.TickUntil([&] { return server.CountRequests("/late") == 1; }));
+
+    engine::Destroy(&fetcher.gameObject());
+    EXPECT_TRUE(log().Contains("Destroying"));
+    EXPECT_FALSE(ProbeFetcher::Instance);
+    Settle();
+    EXPECT_FALSE(log().ContainsPrefix("Setting Config model: "));
+
+    auto& next = world.engine().activeScene()->CreateGameObject("Next").AddComponent<ProbeFetcher>();
+    EXPECT_EQ(ProbeFetcher::Instance.get(), &next);
+}
+
+}  // namespace
