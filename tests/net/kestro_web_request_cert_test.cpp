@@ -12,7 +12,7 @@
 namespace {
 
 using kestro::test::CertificateAuthority;
-using kestro::test::CertificateSpec;
+using kestro::test::CertificateRequest;
 using kestro::test::NetTest;
 
 class KestroWebRequestCertTest : public NetTest {
@@ -28,10 +28,10 @@ protected:
 
 TEST_F(KestroWebRequestCertTest, AcceptsExactlyCertificatesThatPassStandardValidation) {
     CertificateAuthority stranger("Unknown CA");
-    CertificateSpec expired;
+    CertificateRequest expired;
     expired.notBefore = std::chrono::hours(48);
     expired.notAfter = -std::chrono::hours(24);
-    CertificateSpec otherHost;
+    CertificateRequest otherHost;
     otherHost.commonName = "elsewhere.example";
     otherHost.dnsNames = {"elsewhere.example"};
     otherHost.ipAddresses = {};

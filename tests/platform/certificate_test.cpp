@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using engine::HttpRequestSpec;
 using engine::VerifyServerCertificate;
 using kestro::test::CertificateAuthority;
-using kestro::test::CertificateSpec;
+using kestro::test::CertificateRequest;
 using kestro::test::TestServer;
 
 // A CA file written for the test, removed afterwards.
@@ -110,7 +110,7 @@ TEST_F(FixtureCertificate, FailsWhenTheCaBundleCannotBeRead) {
 TEST(VerifyServerCertificate, FailsForAnExpiredCertificate) {
     CertificateAuthority ca;
     CaFile file(ca.pem());
-    CertificateSpec spec;
+    CertificateRequest spec;
     spec.notBefore = 48h;
     spec.notAfter = -24h;
     const auto expired = ca.Issue(spec);
@@ -123,7 +123,7 @@ TEST(VerifyServerCertificate, FailsForAnExpiredCertificate) {
 TEST(VerifyServerCertificate, FailsForACertificateNotYetValid) {
     CertificateAuthority ca;
     CaFile file(ca.pem());
-    CertificateSpec spec;
+    CertificateRequest spec;
     spec.notBefore = -24h;
     spec.notAfter = 48h;
     std::string error;

@@ -34,7 +34,7 @@ void AddExtension(X509* cert, X509V3_CTX* context, int nid, const std::string& v
 
 // issuer/issuerKey null: self-signed.
 X509Ptr MakeCertificate(EVP_PKEY* subjectKey, const std::string& commonName, X509* issuer, EVP_PKEY* issuerKey,
-                        bool isCa, const CertificateSpec* server) {
+                        bool isCa, const CertificateRequest* server) {
     X509Ptr cert(X509_new());
     if (!cert) Fail("X509_new");
     X509_set_version(cert.get(), X509_VERSION_3);
@@ -116,7 +116,7 @@ CertificateAuthority CertificateAuthority::MakeIntermediate(const std::string& c
     return CertificateAuthority(std::move(cert), std::move(key));
 }
 
-IssuedCertificate CertificateAuthority::Issue(const CertificateSpec& spec) const {
+IssuedCertificate CertificateAuthority::Issue(const CertificateRequest& spec) const {
     IssuedCertificate issued;
     issued.key = NewKey();
     issued.cert = MakeCertificate(issued.key.get(), spec.commonName, cert_.get(), key_.get(), false, &spec);

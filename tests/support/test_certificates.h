@@ -28,7 +28,7 @@ std::string ToPem(X509* cert);
 std::vector<std::uint8_t> ToDer(X509* cert);
 void WritePem(const std::filesystem::path& file, const std::string& pem);
 
-struct CertificateSpec {
+struct CertificateRequest {
     std::string commonName = "localhost";
     std::vector<std::string> dnsNames{"localhost"};
     std::vector<std::string> ipAddresses{"127.0.0.1"};
@@ -38,7 +38,7 @@ struct CertificateSpec {
     std::chrono::seconds notAfter = std::chrono::hours(24);
 };
 
-// A server certificate (EKU serverAuth, SAN from the spec) with its key.
+// A server certificate (EKU serverAuth, SAN from the request) with its key.
 struct IssuedCertificate {
     X509Ptr cert;
     PKeyPtr key;
@@ -53,7 +53,7 @@ public:
 
     // A CA below this one (to be sent along with the leaf by a server).
     CertificateAuthority MakeIntermediate(const std::string& commonName) const;
-    IssuedCertificate Issue(const CertificateSpec& spec = {}) const;
+    IssuedCertificate Issue(const CertificateRequest& spec = {}) const;
 
     X509* cert() const { return cert_.get(); }
     EVP_PKEY* key() const { return key_.get(); }

@@ -87,7 +87,7 @@ struct TestServer::Impl {
     std::uint64_t nextRequestId = 1;
 
     explicit Impl(Options opts) : options(std::move(opts)) {
-        CertificateSpec spec;
+        CertificateRequest spec;
         spec.dnsNames = options.dnsNames;
         spec.ipAddresses.clear();
         if (options.includeLoopbackIp) spec.ipAddresses.push_back("127.0.0.1");
