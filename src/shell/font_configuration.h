@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// The fonts authored per platform, by font asset name.
+struct FontConfiguration {
+    std::string AndroidFontRegular;
+    std::string AndroidFontBold;
+    std::string AndroidFontItalic;
+    std::string AndroidFontBoldItalic;
+    std::string AndroidFontMedium;
+    std::string iOSFontRegular;
+    std::string iOSFontBold;
+    std::string iOSFontItalic;
+    std::string iOSFontBoldItalic;
+    std::string iOSFontMedium;
+};

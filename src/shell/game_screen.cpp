@@ -1,0 +1,13 @@
+#include "shell/game_screen.h"
+
+#include "shell/screen_fades.h"
+
+void GameScreen::Awake() {
+    screenCG = ScreenFades::FindCanvasGroup(*this, screenCG);
+    ShowScreen.Add([this] { OnShowScreen(); });
+    HideScreen.Add([this] { OnHideScreen(); });
+}
+
+void GameScreen::OnShowScreen() { ScreenFades::Show(*this); }
+
+void GameScreen::OnHideScreen() { ScreenFades::Hide(*this); }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/transform.h"
+
+// Three bouncing dots (the first three of `dot`), for at most a minute.
+class LoadingAnimation : public engine::Component {
+public:
+    std::vector<engine::Transform*> dot;
+
+    void Start() override;
+    void StopAnimation();
+
+private:
+    engine::Routine DoAnimation();
+};

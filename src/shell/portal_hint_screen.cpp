@@ -1,0 +1,24 @@
+#include "shell/portal_hint_screen.h"
+
+namespace Portal {
+
+void HintScreen::Start() { StartAnimation(); }
+
+void HintScreen::StartAnimation() {
+    StopAllRoutines();
+    StartRoutine(DoAnimation());
+}
+
+void HintScreen::StopAnimation() { StopAllRoutines(); }
+
+engine::Routine HintScreen::DoAnimation() {
+    // Without frames a pass takes no time; looping it would never yield.
+    if (sprites.empty() || !icon) co_return;
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        icon->sprite = sprites[i];
+        co_await engine::WaitSeconds{0.1};
+    }
+    StartRoutine(DoAnimation());
+}
+
+}  // namespace Portal

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/engine/routine.h"
+#include "platform/engine/ui.h"
+#include "platform/graphics/texture.h"
+#include "shell/portal_game_screen.h"
+
+namespace Portal {
+
+// Loops its frames on `icon`, 0.1 s each, until stopped.
+class HintScreen : public GameScreen {
+public:
+    std::vector<std::shared_ptr<engine::Texture>> sprites;
+    engine::Image* icon = nullptr;
+
+    void Start() override;
+    void StartAnimation();
+    void StopAnimation();
+
+private:
+    engine::Routine DoAnimation();
+};
+
+}  // namespace Portal

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/engine/ui.h"
+#include "shell/portal_game_screen.h"
+
+namespace Portal {
+
+// The portal scene's loading panel; warns about a slow connection 4 s after it starts.
+class LoadingScreen : public GameScreen {
+public:
+    engine::Text* internetWarning = nullptr;
+    engine::Text* loading = nullptr;
+
+    void Start() override;
+    void ShowInternetWarningMessage();
+};
+
+}  // namespace Portal

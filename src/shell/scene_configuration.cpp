@@ -1,0 +1,26 @@
+#include "shell/scene_configuration.h"
+
+#include <charconv>
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+namespace {
+
+std::string FloatText(float value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+}  // namespace
+
+void SceneConfiguration::DispatchSceneTo() {
+    if (time >= 0.0f) {
+        time -= static_cast<float>(engine::DeltaTime());
+        return;
+    }
+    engine::Log("Loading after..." + FloatText(time));
+    engine::Engine::Current().LoadScene(scene_index);
+}

@@ -1,0 +1,73 @@
+#include "shell/scene_dispatcher.h"
+
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "shell/launch_keys.h"
+
+namespace {
+
+constexpr const char* kLoading = "Loading...";
+constexpr const char* kPermissionMessage =
+    "It seems like we don\u2019t have permission to access your camera.Please go to your device settings to "
+    "enable camera access to enjoy this experience!";
+
+}  // namespace
+
+void SceneDispatcher::OnEnable() {
+    if (errorText) errorText->text = kLoading;
+}
+
+void SceneDispatcher::Start() {
+    sceneId = LaunchKeys::SceneId();
+    for (const auto& record : sceneConfigurations) {
+        if (record && record->CheckCameraPermission) {
+            checkCameraPermission = true;
+            break;
+        }
+    }
+    if (!checkCameraPermission) {
+        sceneId = LaunchKeys::SceneId();
+        dispatchSceneTo(sceneId);
+    }
+    sceneId = LaunchKeys::SceneId();
+    dispatchSceneTo(sceneId);
+}
+
+void SceneDispatcher::Update() { dispatchSceneTo(LaunchKeys::SceneId()); }
+
+void SceneDispatcher::dispatchSceneTo(int id) {
+    for (const auto& record : sceneConfigurations) {
+        if (record && record->scene_id == id) {
+            record->DispatchSceneTo();
+            return;
+        }
+    }
+    if (errorText) errorText->text = kLoading;
+    if (WarningPanel) WarningPanel->alpha = 1.0f;
+}
+
+void SceneDispatcher::LoadScene(int sceneID) { LaunchKeys::SetSceneId(sceneID); }
+
+void SceneDispatcher::Back() {
+    if (auto* app = engine::Platform().application) {
+        app->UnloadUnusedAssets();
+        app->CollectGarbage();
+    }
+    Quit();
+}
+
+void SceneDispatcher::Quit() {
+    engine::Log("Quitting Kestro");
+    exitKestro();
+}
+
+void SceneDispatcher::exitKestro() {
+    engine::Log("Calling Exit Kestro");
+    if (auto* app = engine::Platform().application) app->Quit();
+}
+
+void SceneDispatcher::OnPermissionError(bool setActive) {
+    if (errorText) errorText->text = kPermissionMessage;
+    if (errorScreen) errorScreen->SetActive(setActive);
+}

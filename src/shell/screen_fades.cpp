@@ -1,0 +1,22 @@
+#include "shell/screen_fades.h"
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/tween.h"
+
+namespace ScreenFades {
+
+engine::CanvasGroup* FindCanvasGroup(const engine::Component& screen, engine::CanvasGroup* stored) {
+    if (auto* group = screen.GetComponent<engine::CanvasGroup>()) return group;
+    engine::Log("<color=yellow>Screen does not have canvasgroup</color>");
+    return stored;
+}
+
+void Fade(engine::CanvasGroup& group, float alpha, std::function<void()> onComplete) {
+    engine::FadeCanvasGroup(group, alpha, kFadeSeconds).OnComplete(std::move(onComplete));
+    const bool shown = alpha > 0.0f;
+    group.interactable = shown;
+    group.blocksRaycasts = shown;
+}
+
+}  // namespace ScreenFades

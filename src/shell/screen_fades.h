@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ui.h"
+
+// The show and hide steps both screen bases share.
+namespace ScreenFades {
+
+inline constexpr double kFadeSeconds = 0.5;
+
+// The canvas group on the screen's own object; when there is none, logs and keeps `stored`.
+engine::CanvasGroup* FindCanvasGroup(const engine::Component& screen, engine::CanvasGroup* stored);
+
+// Fades the group's alpha over 0.5 s and switches its input at once, so a shown screen takes
+// touches from the first frame and a hidden one lets them through while it fades.
+void Fade(engine::CanvasGroup& group, float alpha, std::function<void()> onComplete);
+
+template <class Screen>
+void Show(Screen& screen) {
+    screen.screenCG = FindCanvasGroup(screen, screen.screenCG);
+    if (!screen.screenCG) return;
+    engine::Ref<Screen> self(&screen);
+    Fade(*screen.screenCG, 1.0f, [self] {
+        if (self && self->ShowScreenComplete) self->ShowScreenComplete();
+    });
+}
+
+template <class Screen>
+void Hide(Screen& screen) {
+    if (!screen.screenCG) return;
+    engine::Ref<Screen> self(&screen);
+    Fade(*screen.screenCG, 0.0f, [self] {
+        if (self && self->HideScreenComplete) self->HideScreenComplete();
+    });
+}
+
+}  // namespace ScreenFades

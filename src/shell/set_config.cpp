@@ -1,0 +1,6 @@
+#include "shell/set_config.h"
+
+#include "shell/deployment_defaults.h"
+#include "shell/launch_keys.h"
+
+void setConfig::Awake() { LaunchKeys::SetAppId(DeploymentDefaults::ClientId()); }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/engine/component.h"
+
+// Writes the deployment's client identifier under "app_id" when created, over whatever the
+// host stored there.
+class setConfig : public engine::Component {
+public:
+    void Awake() override;
+};

@@ -1,0 +1,34 @@
+#include "shell/splash_screen.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/tween.h"
+
+void SplashScreen::Awake() {
+    GameScreen::Awake();
+    ShowScreen.Add([this] { OnScreenShow(); });
+}
+
+void SplashScreen::OnScreenShow() {
+    engine::Log("<color=green>OnScreenShow</color>");
+    Invoke("SplashHide", 0.2, [this] { SplashHide(); });
+}
+
+void SplashScreen::SplashHide() {
+    if (!loading) return;
+    engine::Ref<SplashScreen> self(this);
+    engine::FadeImage(*loading, 0.0f, 1.0).OnComplete([self] {
+        if (!self) return;
+        if (const auto* scene = engine::Engine::Current().activeScene()) {
+            if (scene->buildIndex() == 1) engine::Log("CAMERA_FRONT");
+            if (scene->buildIndex() == 2) engine::Log("CAMERA_BACK");
+        }
+        if (auto* label = self->loading->gameObject().GetComponentInChildren<engine::Text>()) label->text.clear();
+        self->Invoke("StartCamera", 2.0, [screen = self.get()] { screen->StartCamera(); });
+    });
+}
+
+void SplashScreen::StartCamera() {
+    if (splash) engine::FadeImage(*splash, 0.0f, 0.25);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/engine/ui.h"
+#include "shell/game_screen.h"
+
+// Shown once: fades its loading image and label away, then uncovers the camera by fading
+// the splash image out.
+class SplashScreen : public GameScreen {
+public:
+    engine::Image* loading = nullptr;
+    engine::Image* splash = nullptr;
+
+    void Awake() override;
+
+    void OnScreenShow();
+    void SplashHide();
+    void StartCamera();
+};

@@ -1,0 +1,141 @@
+#include "platform/java/jni_java_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/log.h"
+
+namespace {
+
+constexpr const char* kProbe = "com.kestro.testhost.Probe";
+
+class JniBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        bridge = engine::MakeJniJavaBridge(KESTRO_JAVA_CLASSES, &error);
+        ASSERT_TRUE(bridge) << error;
+    }
+
+    engine::JavaResult Static(const char* className, const char* method, std::vector<engine::JavaValue> args = {}) {
+        return bridge->CallStatic(className, method, args, engine::JavaReturn::Object);
+    }
+
+    std::unique_ptr<engine::JavaBridge> bridge;
+};
+
+TEST_F(JniBridgeTest, TextRoundTripsOutsideTheBasicPlane) {
+    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 \xE2\x9C\x93";  // "Grüße 😀 ✓"
+    const auto echoed = Static(kProbe, "echo", {text});
+    ASSERT_TRUE(echoed) << echoed.error;
+    EXPECT_EQ(std::get<std::string>(echoed.value), text);
+
+    const auto length = Static(kProbe, "length", {std::string("\xF0\x9F\x98\x80")});
+    ASSERT_TRUE(length) << length.error;
+    EXPECT_EQ(std::get<engine::JavaObjectRef>(length.value)->describe(), "2") << "one surrogate pair";
+}
+
+TEST_F(JniBridgeTest, PicksTheMostSpecificOverloadAndPassesObjects) {
+    const auto activity = bridge->GetStaticField("com.kestro.testhost.PlayerActivity", "currentActivity");
+    ASSERT_TRUE(activity) << activity.error;
+    const auto& object = std::get<engine::JavaObjectRef>(activity.value);
+    EXPECT_EQ(object->className(), "com.kestro.testhost.PlayerActivity");
+    EXPECT_EQ(object->describe(), "PlayerActivity");
+
+    EXPECT_EQ(std::get<std::string>(Static(kProbe, "kind", {std::string("x")}).value), "text");
+    EXPECT_EQ(std::get<std::string>(Static(kProbe, "kind", {activity.value}).value), "object");
+    const auto nothing = Static(kProbe, "nothing");
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(nothing.value));
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<engine::JavaResult(engine::JavaBridge&)> call;
+    const char* errorContains;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+const FailureCase kFailures[] = {
+    {"FindMissingClass", [](engine::JavaBridge& b) { return b.FindClass("com.kestro.testhost.Missing"); },
+     "NoClassDefFoundError: com/kestro/testhost/Missing"},
+    {"NewObjectOfMissingClass", [](engine::JavaBridge& b) { return b.NewObject("com.kestro.testhost.Missing"); },
+     "NoClassDefFoundError"},
+    {"NewObjectWithoutPublicConstructor", [](engine::JavaBridge& b) { return b.NewObject(kProbe); },
+     "NoSuchMethodException: com.kestro.testhost.Probe.<init>()"},
+    {"StaticOnMissingClass",
+     [](engine::JavaBridge& b) {
+         return b.CallStatic("com.kestro.testhost.Missing", "log", {}, engine::JavaReturn::Object);
+     },
+     "NoClassDefFoundError"},
+    {"MissingStaticMethod",
+     [](engine::JavaBridge& b) {
+         return b.CallStatic("com.kestro.testhost.BrokenAnalyticsService", "getIntentForEndPageView",
+                             {engine::JavaValue{}}, engine::JavaReturn::Object);
+     },
+     "NoSuchMethodError: no static method getIntentForEndPageView with 1 argument"},
+    {"WrongArgumentCount",
+     [](engine::JavaBridge& b) {
+         return b.CallStatic(kProbe, "echo", {std::string("a"), std::string("b")}, engine::JavaReturn::Object);
+     },
+     "NoSuchMethodError: no static method echo with 2 arguments"},
+    {"InstanceMethodCalledStatically",
+     [](engine::JavaBridge& b) {
+         return b.CallStatic("com.kestro.testhost.Dispatcher", "quitKestroActivity", {}, engine::JavaReturn::Void);
+     },
+     "NoSuchMethodError"},
+    {"MissingInstanceMethod",
+     [](engine::JavaBridge& b) {
+         auto dispatcher = b.NewObject("com.kestro.testhost.Dispatcher");
+         return b.CallInstance(std::get<engine::JavaObjectRef>(dispatcher.value), "startService",
+                               {engine::JavaValue{}}, engine::JavaReturn::Void);
+     },
+     "NoSuchMethodError: no method startService with 1 argument"},
+    {"NullTarget",
+     [](engine::JavaBridge& b) { return b.CallInstance(nullptr, "startIntent", {}, engine::JavaReturn::Void); },
+     "java.lang.NullPointerException"},
+    {"MissingField",
+     [](engine::JavaBridge& b) { return b.GetStaticField("com.kestro.testhost.PlayerActivity", "lastActivity"); },
+     "NoSuchFieldException: lastActivity"},
+    {"HostThrows",
+     [](engine::JavaBridge& b) {
+         return b.CallStatic("com.kestro.testhost.BrokenAnalyticsService", "getIntentForStartPageView",
+                             {engine::JavaValue{}, std::string("a"), std::string("b")}, engine::JavaReturn::Object);
+     },
+     "java.lang.IllegalStateException: analytics service unavailable"},
+};
+
+class JniBridgeFailure : public JniBridgeTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(JniBridgeFailure, EndsTheCallWithALoggedErrorAndLeavesTheJvmUsable) {
+    engine::LogCapture log;
+    const auto result = GetParam().call(*bridge);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find(GetParam().errorContains), std::string::npos) << result.error;
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, engine::LogLevel::Error);
+    EXPECT_NE(log.Lines()[0].text.find(result.error), std::string::npos) << log.Lines()[0].text;
+
+    const auto after = Static(kProbe, "echo", {std::string("still here")});
+    ASSERT_TRUE(after) << after.error;
+    EXPECT_EQ(std::get<std::string>(after.value), "still here");
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, JniBridgeFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JniBridgeTest, ASecondBridgeSharesTheJvmOnlyWithTheSameClassPath) {
+    std::string error;
+    auto same = engine::MakeJniJavaBridge(KESTRO_JAVA_CLASSES, &error);
+    ASSERT_TRUE(same) << error;
+    EXPECT_TRUE(same->FindClass(kProbe));
+    EXPECT_FALSE(engine::MakeJniJavaBridge("/elsewhere", &error));
+    EXPECT_NE(error.find(KESTRO_JAVA_CLASSES), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "shell/first_scene.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/scene_dispatcher.h"
+#include "support/test_world.h"
+
+namespace {
+
+TEST(FirstScene, DispatchesToTheHuntSceneAndWritesTheClientId) {
+    kestro::test::TestWorld world;
+    world.store().SetInt("scene_id", 2);
+    world.store().SetString("app_id", "HOST_WRITTEN");
+    world.engine().RegisterScene(0, "First", BuildFirstScene);
+    world.engine().RegisterScene(1, "Portal", [](engine::Scene& s) { s.CreateGameObject("PortalRoot"); });
+    world.engine().RegisterScene(2, "Hunt", [](engine::Scene& s) { s.CreateGameObject("HuntRoot"); });
+    engine::Scene* first = world.engine().LoadSceneNow(0);
+    ASSERT_NE(first, nullptr);
+
+    EXPECT_EQ(world.store().GetString("app_id"), "KTR_ODL");
+    auto* dispatcher = first->FindObjectOfType<SceneDispatcher>();
+    ASSERT_NE(dispatcher, nullptr);
+    ASSERT_NE(dispatcher->errorText, nullptr);
+    EXPECT_EQ(dispatcher->errorText->text, "Loading...");
+    ASSERT_EQ(dispatcher->sceneConfigurations.size(), 2u);
+    const auto& portal = *dispatcher->sceneConfigurations[0];
+    const auto& hunt = *dispatcher->sceneConfigurations[1];
+    EXPECT_EQ(std::make_tuple(portal.scene_id, portal.scene_index, portal.CheckCameraPermission, portal.time),
+              std::make_tuple(1, 1, true, 2.5f));
+    EXPECT_EQ(std::make_tuple(hunt.scene_id, hunt.scene_index, hunt.CheckCameraPermission, hunt.time),
+              std::make_tuple(2, 2, true, 2.5f));
+
+    world.TickFor(2.5);
+    EXPECT_EQ(world.engine().activeScene()->buildIndex(), 0);
+    world.TickFor(0.05);
+    EXPECT_EQ(world.engine().activeScene()->buildIndex(), 2);
+}
+
+TEST(FirstScene, CameraErrorScreenBackButtonLeavesTheModule) {
+    kestro::test::TestWorld world;
+    world.engine().RegisterScene(0, "First", BuildFirstScene);
+    engine::Scene* first = world.engine().LoadSceneNow(0);
+    auto* dispatcher = first->FindObjectOfType<SceneDispatcher>();
+    ASSERT_NE(dispatcher, nullptr);
+    dispatcher->OnPermissionError(true);
+    auto* back = first->FindObjectOfType<engine::Button>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->Press());
+    EXPECT_TRUE(world.app().quitRequested);
+}
+
+}  // namespace
