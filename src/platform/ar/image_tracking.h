@@ -14,7 +14,10 @@ namespace engine {
 class ImageTargetController;
 
 // The image-tracking kit. The simulated kit reports found and lost when a scenario or a test
-// says so, and only for targets that are loaded into a started tracker of an initialised kit.
+// says so. Found needs an initialised kit, a started target loaded into a started tracker, and
+// a started camera device and AR session in the tracker's scene. Found and lost alternate per
+// target: a found while tracked and a lost while not tracked are ignored (false). A lost only
+// needs the target to be tracked, so what was shown for it can always be taken down.
 class ImageTrackingKit {
 public:
     virtual ~ImageTrackingKit() = default;
@@ -35,13 +38,16 @@ struct ImageFileSource {
     float scale = 0.1f;  // the printed picture's width in metres
 };
 
+// The tracker, camera device and session start when the scene's controller says so (after the
+// kit is initialised; earlier starts fail with a log line), never on their own.
 class ImageTrackerFrameFilter : public Component {
 public:
-    bool Start();
+    bool StartTracker();
     void Stop() { started_ = false; }
     bool started() const { return started_; }
     // Loads a started target; false (with a log line) when the target has no decoded picture.
     bool LoadTarget(ImageTargetController& target);
+    // A tracked target that is unloaded is reported lost.
     bool UnloadTarget(ImageTargetController& target);
     const std::vector<ImageTargetController*>& targets() const { return targets_; }
 
@@ -52,7 +58,7 @@ private:
 
 class CameraDevice : public Component {
 public:
-    bool Start();
+    bool StartCamera();
     void Stop() { started_ = false; }
     bool started() const { return started_; }
 
@@ -62,14 +68,14 @@ private:
 
 class ARSession : public Component {
 public:
-    bool Start();
+    bool StartSession();
     bool started() const { return started_; }
 
 private:
     bool started_ = false;
 };
 
-// A target built from an image file. Start() reads and decodes the file; a target whose file
+// A target built from an image file. StartTarget() reads and decodes the file; a target whose file
 // is missing or does not decode does not start.
 class ImageTargetController : public Component {
 public:
@@ -81,14 +87,15 @@ public:
     bool StartTarget(std::string* error = nullptr);
     bool targetStarted() const { return picture_ != nullptr; }
     const std::shared_ptr<Texture>& picture() const { return picture_; }
-    ImageTrackerFrameFilter* tracker() const { return tracker_; }
+    ImageTrackerFrameFilter* tracker() const { return tracker_.get(); }
     bool tracked() const { return tracked_; }
+    void OnDestroy() override;
 
 private:
     friend class ImageTrackerFrameFilter;
     friend class ImageTrackingKit;
     std::shared_ptr<Texture> picture_;
-    ImageTrackerFrameFilter* tracker_ = nullptr;
+    Ref<ImageTrackerFrameFilter> tracker_;
     bool tracked_ = false;
 };
 

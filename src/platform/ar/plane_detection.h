@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -8,6 +9,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
+#include "platform/graphics/texture.h"
 
 namespace engine {
 
@@ -25,14 +27,15 @@ struct ARPlanesChangedArgs {
     std::vector<ARPlane> removed;
 };
 
+enum class TrackableType : unsigned { None = 0, Planes = 1, FeaturePoints = 2, All = ~0u };
+
 struct ARRaycastHit {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     float distance = 0.0f;
     std::uint64_t trackableId = 0;
+    TrackableType type = TrackableType::Planes;  // what the ray hit
 };
-
-enum class TrackableType : unsigned { None = 0, Planes = 1, FeaturePoints = 2, All = ~0u };
 
 // The simulated AR service: plane events and hit results come from a scenario or a test.
 class ARWorld {
@@ -47,6 +50,8 @@ public:
     const std::vector<ARRaycastHit>& hits() const { return hits_; }
 
     const std::vector<ARPlane>& planes() const { return planes_; }
+    // Shows or hides every current plane's visual.
+    void SetPlanesVisible(bool visible);
     // Notifications not yet taken by a plane manager (taken in order, each once).
     std::vector<ARPlanesChangedArgs> TakePending();
 
@@ -68,6 +73,8 @@ public:
     // Shows or hides the planes' visuals.
     void SetTrackablesActive(bool active);
     bool trackablesVisible() const { return trackablesVisible_; }
+    // Detection starts afresh: what arrived while stopped is dropped.
+    void OnEnable() override;
     void Update() override;
 
 private:

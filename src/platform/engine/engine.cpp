@@ -118,6 +118,16 @@ Scene* Engine::LoadSceneNow(int buildIndex) {
     return scene_.get();
 }
 
+std::unique_ptr<Scene> Engine::BuildSceneAsleep(int buildIndex) {
+    auto it = builders_.find(buildIndex);
+    if (it == builders_.end()) return nullptr;
+    auto scene = std::make_unique<Scene>(buildIndex, it->second.first);
+    ++scene->buildDepth_;
+    it->second.second(*scene);
+    scene->pendingWake_.clear();
+    return scene;
+}
+
 void Engine::Tick(double dt) {
     ++frame_;
     deltaTime_ = dt;

@@ -78,6 +78,9 @@ public:
     // Loads at once (for a host's first scene and for tests).
     Scene* LoadSceneNow(int buildIndex);
     Scene* activeScene() const { return scene_.get(); }
+    // For tools that inspect a scene's layout: builds it apart from the loaded one and wakes
+    // nothing in it (no Awake, no OnEnable, no frames).
+    std::unique_ptr<Scene> BuildSceneAsleep(int buildIndex);
     Event<const SceneLoaded&> SceneLoadedEvent;
 
     void Tick(double dt);

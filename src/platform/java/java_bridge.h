@@ -50,7 +50,10 @@ public:
 };
 
 // In-process host: records every call in order. Classes exist once declared; a declared
-// class has every method unless one is marked missing or throwing.
+// class has every method unless one is marked missing or throwing. The constructor is marked as
+// the method "<init>", a static field under its own name. Objects it returns are named after
+// their class and a number ("com.example.Intent#3"); an object result of a method is an
+// "android.content.Intent", a static field the "android.app.Activity" "currentActivity".
 class RecordingJavaHost : public JavaBridge {
 public:
     enum class CallKind { FindClass, NewObject, CallStatic, CallInstance, GetStaticField };
@@ -62,6 +65,8 @@ public:
     };
 
     void DeclareClass(const std::string& className);
+    // Every class exists from now on (the desktop host stands in for any host app).
+    void DeclareAllClasses() { allClasses_ = true; }
     void MarkMethodMissing(const std::string& className, const std::string& method);
     void MarkMethodThrows(const std::string& className, const std::string& method, const std::string& exception);
 
@@ -86,6 +91,7 @@ private:
     JavaResult Check(const std::string& className, const std::string& method);
 
     std::vector<std::string> classes_;
+    bool allClasses_ = false;
     std::vector<Failure> failures_;
     std::vector<Call> calls_;
     std::uint64_t nextObject_ = 1;

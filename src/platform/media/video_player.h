@@ -42,6 +42,8 @@ public:
     Event<VideoPlayer&> loopPointReached;
     Event<VideoPlayer&, const std::string&> errorReceived;
 
+    // With playOnAwake, each activation plays (preparing first); deactivation stops.
+    void OnEnable() override;
     void Update() override;
     void OnDisable() override;
 

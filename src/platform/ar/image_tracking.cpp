@@ -1,0 +1,112 @@
+#include "platform/ar/image_tracking.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/graphics/image_codec.h"
+
+namespace engine {
+namespace {
+
+bool KitInitialized(const char* who) {
+    const ImageTrackingKit* kit = Engine::HasCurrent() ? Platform().tracking : nullptr;
+    if (kit && kit->initialized()) return true;
+    LogError(std::string(who) + ": cannot start before the image-tracking kit is initialised. "
+                                "Call ImageTrackingKit::Initialize first.");
+    return false;
+}
+
+template <class T>
+bool AnyStarted(const Scene& scene) {
+    const auto all = scene.FindObjectsOfType<T>();
+    return std::any_of(all.begin(), all.end(), [](const T* c) { return c->started(); });
+}
+
+}  // namespace
+
+bool ImageTrackingKit::ReportFound(ImageTargetController& target) {
+    ImageTrackerFrameFilter* tracker = target.tracker();
+    if (!initialized_ || target.tracked_ || !target.IsAlive() || !target.targetStarted() || !tracker ||
+        !tracker->started())
+        return false;
+    const Scene& scene = tracker->gameObject().scene();
+    if (!AnyStarted<CameraDevice>(scene) || !AnyStarted<ARSession>(scene)) return false;
+    target.tracked_ = true;
+    target.TargetFound.Invoke(target.gameObject());
+    return true;
+}
+
+bool ImageTrackingKit::ReportLost(ImageTargetController& target) {
+    if (!target.tracked_ || !target.IsAlive()) return false;
+    target.tracked_ = false;
+    target.TargetLost.Invoke(target.gameObject());
+    return true;
+}
+
+bool ImageTrackerFrameFilter::StartTracker() {
+    if (!KitInitialized("ImageTrackerFrameFilter")) return false;
+    started_ = true;
+    return true;
+}
+
+bool ImageTrackerFrameFilter::LoadTarget(ImageTargetController& target) {
+    if (!target.targetStarted()) {
+        LogError("ImageTrackerFrameFilter: cannot load target \"" + target.imageFileSource.name +
+                 "\": it has no decoded picture. Start the target first.");
+        return false;
+    }
+    if (target.tracker() == this) return true;
+    if (ImageTrackerFrameFilter* previous = target.tracker()) previous->UnloadTarget(target);
+    targets_.push_back(&target);
+    target.tracker_ = this;
+    return true;
+}
+
+bool ImageTrackerFrameFilter::UnloadTarget(ImageTargetController& target) {
+    const auto it = std::find(targets_.begin(), targets_.end(), &target);
+    if (it == targets_.end()) return false;
+    targets_.erase(it);
+    target.tracker_ = nullptr;
+    if (target.tracked_) {
+        target.tracked_ = false;
+        target.TargetLost.Invoke(target.gameObject());
+    }
+    return true;
+}
+
+bool CameraDevice::StartCamera() {
+    if (!KitInitialized("CameraDevice")) return false;
+    started_ = true;
+    return true;
+}
+
+bool ARSession::StartSession() {
+    if (!KitInitialized("ARSession")) return false;
+    started_ = true;
+    return true;
+}
+
+bool ImageTargetController::StartTarget(std::string* error) {
+    picture_.reset();
+    std::string reason;
+    if (imageFileSource.path.empty()) reason = "the target \"" + imageFileSource.name + "\" has no image file";
+    else picture_ = LoadImageFile(imageFileSource.path, &reason);
+    if (!picture_) {
+        if (error) *error = reason;
+        return false;
+    }
+    picture_->name = imageFileSource.name;
+    return true;
+}
+
+void ImageTargetController::OnDestroy() {
+    if (ImageTrackerFrameFilter* tracker = tracker_.get()) {
+        tracked_ = false;
+        tracker->UnloadTarget(*this);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#include "platform/media/video_player.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stands in for a probe when the media cannot even be asked for.
+class FailedProbe : public MediaProbe::Pending {
+public:
+    explicit FailedProbe(std::string error) { info_.error = std::move(error); }
+    bool ready() const override { return true; }
+    const MediaInfo& info() const override { return info_; }
+
+private:
+    MediaInfo info_;
+};
+
+// A packaged clip is named relative to the packaged-files folder; names that climb out of it
+// are left as given.
+std::string ResolvedAddress(const std::string& url, const Application* app) {
+    if (url.empty() || url.find("://") != std::string::npos) return url;
+    const fs::path path(url);
+    std::error_code ec;
+    if (path.is_absolute() || fs::exists(path, ec) || !app) return url;
+    const fs::path inside = path.lexically_normal();
+    if (inside.empty() || *inside.begin() == "..") return url;
+    return (app->streamingAssetsPath() / inside).string();
+}
+
+}  // namespace
+
+void VideoPlayer::Prepare() {
+    if (url != preparedUrl_) {
+        prepared_ = false;
+        playing_ = false;
+        position_ = 0.0;
+        info_ = {};
+    }
+    preparedUrl_ = url;
+    const Services& platform = Platform();
+    if (!platform.media) {
+        pending_ = std::make_shared<FailedProbe>("no media service");
+        return;
+    }
+    pending_ = platform.media->Probe(ResolvedAddress(url, platform.application));
+}
+
+void VideoPlayer::Play() {
+    const bool current = preparedUrl_ == url;
+    if (!prepared_ || !current) {
+        if (!pending_ || !current) Prepare();
+        playRequested_ = true;
+        return;
+    }
+    if (playing_) return;
+    if (length() > 0.0 && position_ >= length()) position_ = 0.0;
+    playing_ = true;
+    startAnnounced_ = false;
+}
+
+void VideoPlayer::Pause() {
+    playing_ = false;
+    playRequested_ = false;
+}
+
+void VideoPlayer::Stop() {
+    playing_ = false;
+    playRequested_ = false;
+    position_ = 0.0;
+}
+
+void VideoPlayer::OnEnable() {
+    if (playOnAwake) Play();
+}
+
+void VideoPlayer::OnDisable() { Stop(); }
+
+void VideoPlayer::Update() {
+    // Playback first: a player that starts in this frame (prepared just now, or asked to play
+    // by a handler below) shows its first picture in the next frame.
+    if (playing_) {
+        if (!startAnnounced_) {
+            startAnnounced_ = true;
+            started.Invoke(*this);
+        }
+        if (playing_) {
+            position_ += DeltaTime();
+            // An unknown duration (a live stream) never ends.
+            if (length() > 0.0 && position_ >= length()) {
+                if (isLooping) {
+                    position_ = 0.0;
+                } else {
+                    position_ = length();
+                    playing_ = false;
+                }
+                loopPointReached.Invoke(*this);
+            }
+        }
+    }
+
+    if (!pending_ || !pending_->ready()) return;
+    const MediaInfo info = pending_->info();
+    pending_.reset();
+    if (!info.ok) {
+        prepared_ = false;
+        playing_ = false;
+        playRequested_ = false;
+        LogError("VideoPlayer: cannot open " + preparedUrl_ + ": " + info.error);
+        errorReceived.Invoke(*this, info.error);
+        return;
+    }
+    info_ = info;
+    prepared_ = true;
+    if (playRequested_) {
+        playRequested_ = false;
+        Play();
+    }
+    prepareCompleted.Invoke(*this);
+}
+
+}  // namespace engine
