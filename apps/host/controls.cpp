@@ -1,0 +1,38 @@
+#include "host/controls.h"
+
+#include <set>
+
+#include "host/scene_registry.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
+#include "platform/storage/key_value_store.h"
+
+namespace host {
+
+int PrintControls(const std::string& scene, std::ostream& out, std::ostream& err) {
+    int index = -1;
+    if (scene == "first") index = kFirstScene;
+    else if (scene == "portal") index = kPortalScene;
+    else if (scene == "hunt") index = kHuntScene;
+    if (index < 0) {
+        err << "unknown scene " << scene << " (first, portal or hunt)\n";
+        return 2;
+    }
+    auto store = engine::MakeMemoryKeyValueStore();
+    engine::DesktopApplication app("/nonexistent", "/nonexistent");
+    engine::Services services;
+    services.store = store.get();
+    services.application = &app;
+    engine::Engine eng(services);
+    RegisterScenes(eng);
+    auto built = eng.BuildSceneAsleep(index);
+    if (!built) return 1;
+    std::set<std::string> names;
+    for (const auto& go : built->objects())
+        if (go->GetComponent<engine::Button>()) names.insert(go->name);
+    for (const auto& name : names) out << name << "\n";
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace host {
+
+// What happened during a run, in order: one JSON object per event with its time, frame and type.
+class EventLog {
+public:
+    void Add(double t, long frame, const std::string& type, nlohmann::json fields);
+    const std::vector<nlohmann::json>& entries() const { return entries_; }
+    std::vector<nlohmann::json> OfType(const std::string& type) const;
+    bool WriteJsonl(const std::filesystem::path& file, std::string* error) const;
+
+private:
+    std::vector<nlohmann::json> entries_;
+};
+
+}  // namespace host

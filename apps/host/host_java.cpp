@@ -1,0 +1,11 @@
+#include "host/host_java.h"
+
+namespace host {
+
+std::unique_ptr<engine::RecordingJavaHost> MakeHostJava() {
+    auto java = std::make_unique<engine::RecordingJavaHost>();
+    java->DeclareAllClasses();
+    return java;
+}
+
+}  // namespace host

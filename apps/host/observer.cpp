@@ -1,0 +1,117 @@
+#include "host/observer.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "host/scene_registry.h"
+#include "shell/game_screen.h"
+#include "shell/portal_game_screen.h"
+
+namespace host {
+namespace {
+
+constexpr const char* kTicketHeader = "x-ombrix-ticket";
+
+std::string Lower(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+Observer::Observer(EventLog& log, kestro::test::TestServer& server, engine::RecordingJavaHost& java,
+                   engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
+                   engine::DirectoryShareSheet& share, std::ostream* account)
+    : log_(log), server_(server), java_(java), app_(app), gallery_(gallery), share_(share), account_(account) {}
+
+void Observer::Add(engine::Engine& engine, const std::string& type, nlohmann::json fields) {
+    log_.Add(engine.time(), engine.frameCount(), type, std::move(fields));
+}
+
+void Observer::Say(engine::Engine& engine, const std::string& text) {
+    if (!account_) return;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%7.2fs] ", engine.time());
+    *account_ << stamp << text << "\n";
+}
+
+void Observer::OnLog(engine::Engine& engine, const engine::LogLine& line) {
+    Add(engine, "log", {{"level", engine::LogLevelName(line.level)}, {"text", line.text}});
+}
+
+void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene) {
+    Add(engine, "scene", {{"index", scene.buildIndex}, {"name", scene.name}});
+    Say(engine, std::string("scene ") + SceneName(scene.buildIndex) + " loaded");
+    screens_.clear();
+}
+
+void Observer::OnAction(engine::Engine& engine, const std::string& action, const nlohmann::json& fields) {
+    const std::string type = action == "touch" ? "touch" : action == "press" ? "press" : "action";
+    nlohmann::json entry = fields;
+    if (type == "action") entry["action"] = action;
+    Add(engine, type, entry);
+    Say(engine, action + " " + fields.dump());
+}
+
+void Observer::ObserveScreens(engine::Engine& engine) {
+    engine::Scene* scene = engine.activeScene();
+    if (!scene) return;
+    auto visit = [&](engine::Component& screen, engine::CanvasGroup* group) {
+        if (!group) return;
+        auto& state = screens_[&screen];
+        const float alpha = group->alpha;
+        // A fade has ended when the alpha holds still for a frame after changing.
+        if (state.alpha >= 0.0f && std::abs(alpha - state.alpha) < 1e-6f && std::abs(alpha - state.settled) > 1e-6f) {
+            state.settled = alpha;
+            Add(engine, "screen", {{"name", screen.gameObject().name}, {"alpha", std::round(alpha * 1000.0f) / 1000.0f}});
+            Say(engine, "screen " + screen.gameObject().name + (alpha >= 0.5f ? " shown" : " hidden"));
+        }
+        if (state.alpha < 0.0f) state.settled = alpha;
+        state.alpha = alpha;
+    };
+    for (auto* s : scene->FindObjectsOfType<GameScreen>(true)) visit(*s, s->screenCG);
+    for (auto* s : scene->FindObjectsOfType<Portal::GameScreen>(true)) visit(*s, s->screenCG);
+}
+
+void Observer::AfterFrame(engine::Engine& engine) {
+    const auto requests = server_.Requests();
+    for (; requestsSeen_ < requests.size(); ++requestsSeen_) {
+        const auto& r = requests[requestsSeen_];
+        nlohmann::json headers = nlohmann::json::object();
+        for (const auto& [name, value] : r.headers) headers[name] = Lower(name) == kTicketHeader ? "[redacted]" : value;
+        Add(engine, "request",
+            {{"method", r.method}, {"path", r.path}, {"query", r.query}, {"headers", headers}, {"body", r.body}});
+        Add(engine, "response", {{"path", r.path}, {"status", r.status}, {"bytes", r.bytes}});
+        Say(engine, r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query) + " -> " +
+                        std::to_string(r.status) + " (" + std::to_string(r.bytes) + " bytes)");
+    }
+    const auto& calls = java_.calls();
+    for (; callsSeen_ < calls.size(); ++callsSeen_) {
+        const auto& c = calls[callsSeen_];
+        Add(engine, "host", {{"class", c.className}, {"method", c.method}, {"arguments", c.args}});
+        Say(engine, "host " + c.className + "." + c.method);
+        if (c.method == "quitKestroActivity") quit_ = true;
+    }
+    for (; urlsSeen_ < app_.openedUrls.size(); ++urlsSeen_) {
+        Add(engine, "open_url", {{"url", app_.openedUrls[urlsSeen_]}});
+        Say(engine, "open URL " + app_.openedUrls[urlsSeen_]);
+    }
+    for (; galleryToSee_ < gallery_.saved.size(); ++galleryToSee_) {
+        const auto& saved = gallery_.saved[galleryToSee_];
+        Add(engine, "gallery", {{"album", saved.album}, {"file", saved.file.filename().string()}});
+        Say(engine, "saved to the gallery album " + saved.album);
+    }
+    for (; sharesSeen_ < share_.shared.size(); ++sharesSeen_) {
+        const auto& item = share_.shared[sharesSeen_];
+        Add(engine, "share", {{"file", item.fileName}, {"mime", item.mimeType}});
+        Say(engine, "shared " + item.fileName + " as " + item.mimeType);
+    }
+    ObserveScreens(engine);
+    if (app_.quitRequested && !quit_) quit_ = true;
+    if (quit_) {
+        Add(engine, "quit", nlohmann::json::object());
+        Say(engine, "quit: control returns to the host");
+    }
+}
+
+}  // namespace host

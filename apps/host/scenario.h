@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace host {
+
+// One scripted user or world action at a moment of the run.
+struct ScenarioEvent {
+    double at = 0.0;
+    std::string action;  // planes_changed, hit, press, touch, camera, marker_found, marker_lost, key, set_key
+    int count = 0;                    // planes_changed
+    glm::vec3 position{0.0f};         // hit, camera
+    glm::vec3 euler{0.0f};            // hit (rotation), camera
+    float distance = 1.0f;            // hit
+    std::string control;              // press
+    glm::vec2 point{0.0f};            // touch
+    double holdFor = 0.0;             // touch
+    int slot = 0;                     // marker_found, marker_lost
+    std::string key;                  // key ("back"), set_key (name)
+    std::variant<std::monostate, std::string, int> value;  // set_key
+};
+
+struct ServerRule {
+    int delayMs = 0;
+    int status = 0;  // 0: serve the file as it is
+};
+
+// A scenario file: what the host serves, writes and does, and for how long.
+struct Scenario {
+    std::filesystem::path file;
+    std::filesystem::path content;
+    std::map<std::string, std::variant<std::string, int>> launchKeys;
+    std::map<std::string, std::string> settings;
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    double fps = 30.0;
+    double until = 30.0;
+    std::filesystem::path cameraPicture;
+    std::map<std::string, ServerRule> server;
+    std::vector<ScenarioEvent> events;
+};
+
+// Reads a scenario; relative paths are taken from the scenario file's folder. On failure the
+// message names the field ("events[3].at: expected a number").
+std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error);
+
+}  // namespace host

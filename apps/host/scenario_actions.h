@@ -1,0 +1,13 @@
+#pragma once
+
+#include "host/scenario.h"
+#include "platform/engine/engine.h"
+
+namespace host {
+
+class Observer;
+
+// Carries out one scenario event on the running module (between frames).
+void ApplyEvent(engine::Engine& engine, const ScenarioEvent& event, Observer& observer);
+
+}  // namespace host

@@ -1,0 +1,24 @@
+#include "host/scene_registry.h"
+
+#include "portal/portal_scene.h"
+#include "program/hunt_scene.h"
+#include "shell/first_scene.h"
+
+namespace host {
+
+void RegisterScenes(engine::Engine& engine) {
+    engine.RegisterScene(kFirstScene, SceneName(kFirstScene), BuildFirstScene);
+    engine.RegisterScene(kPortalScene, SceneName(kPortalScene), Portal::BuildPortalScene);
+    engine.RegisterScene(kHuntScene, SceneName(kHuntScene), GamedayProgram::BuildHuntScene);
+}
+
+const char* SceneName(int buildIndex) {
+    switch (buildIndex) {
+        case kFirstScene: return "First";
+        case kPortalScene: return "Portal";
+        case kHuntScene: return "Hunt";
+    }
+    return "Unknown";
+}
+
+}  // namespace host

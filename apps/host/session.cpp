@@ -1,0 +1,199 @@
+#include "host/session.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "host/host_java.h"
+#include "host/observer.h"
+#include "host/scene_registry.h"
+#include "host/scenario_actions.h"
+#include "host/timeline_svg.h"
+#include "platform/ar/image_tracking.h"
+#include "platform/ar/plane_detection.h"
+#include "platform/device/gallery.h"
+#include "platform/engine/application.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/rendering.h"
+#include "platform/engine/settings.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/http/http_client.h"
+#include "platform/media/media_probe.h"
+#include "platform/storage/files.h"
+#include "platform/storage/key_value_store.h"
+#include "support/test_server.h"
+
+namespace host {
+namespace {
+
+std::string ReplaceServer(std::string text, const std::string& base) {
+    const std::string token = "${server}";
+    for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + base.size()))
+        text.replace(pos, token.size(), base);
+    return text;
+}
+
+std::string Stamp(double t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "[%7.2fs] ", t);
+    return buf;
+}
+
+void ServeContent(kestro::test::TestServer& server, const Scenario& scenario) {
+    server.ServeDirectory("/", scenario.content);
+    for (const auto& [path, rule] : scenario.server) {
+        kestro::test::Response response;
+        response.delayMs = rule.delayMs;
+        const auto file = engine::ResolveInside(scenario.content, path);
+        auto body = file ? engine::ReadFileBytes(*file) : std::nullopt;
+        const std::string content = body ? ReplaceServer(std::string(body->begin(), body->end()), server.baseUrl()) : "";
+        if (rule.status != 0) {
+            response.status = rule.status;
+            if (rule.status < 400) response.body = content;
+        } else if (body) {
+            response.body = content;
+        } else {
+            response.status = 404;
+        }
+        response.contentType = path.ends_with(".json") ? "application/json" : "application/octet-stream";
+        server.Serve(path, response);
+    }
+}
+
+}  // namespace
+
+RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
+    RunResult result;
+    std::error_code ec;
+    std::filesystem::create_directories(options.outDir, ec);
+    const auto dataDir = options.dataDir.empty() ? options.outDir / "data" : options.dataDir;
+    if (options.dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) {
+        result.error = "cannot create the data directory " + dataDir.string() + ": " + ec.message();
+        return result;
+    }
+
+    kestro::test::TestServer server;
+    ServeContent(server, scenario);
+    const std::string base = server.baseUrl();
+    auto* out = options.account;
+    if (out) *out << "Content server " << base << " serving " << scenario.content.string() << "\n";
+
+    auto& settings = engine::Settings::Current();
+    settings.Clear();
+    settings.LoadEnvironment();
+    for (const auto& [name, value] : scenario.settings) settings.Set(name, ReplaceServer(value, base));
+    settings.Set(engine::setting::kCaBundle, server.caFile().string());
+    const bool android = settings.GetOr("is_android", "true") != "false";
+
+    engine::DesktopApplication app(dataDir, std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "packaged",
+                                   scenario.screenWidth, scenario.screenHeight, android);
+    std::string error;
+    auto store = engine::OpenSqliteKeyValueStore(dataDir / "prefs.sqlite", &error);
+    if (!store) {
+        result.error = error;
+        return result;
+    }
+    for (const auto& [key, value] : scenario.launchKeys) {
+        if (const auto* text = std::get_if<std::string>(&value)) store->SetString(key, ReplaceServer(*text, base));
+        else store->SetInt(key, std::get<int>(value));
+    }
+    engine::HttpClientOptions httpOptions;
+    httpOptions.caBundlePath = server.caFile().string();
+    auto http = engine::MakeCurlHttpClient(httpOptions);
+    engine::MediaProbeOptions mediaOptions;
+    mediaOptions.caFile = server.caFile().string();
+    auto media = engine::MakeFfmpegMediaProbe(mediaOptions);
+    auto java = MakeHostJava();
+    engine::ARWorld ar;
+    if (!scenario.cameraPicture.empty()) {
+        ar.cameraPicture = engine::LoadImageFile(scenario.cameraPicture, &error);
+        if (!ar.cameraPicture && out) *out << "camera picture not loaded: " << error << "\n";
+    }
+    engine::ImageTrackingKit tracking;
+    engine::DirectoryGallery gallery(dataDir / "gallery");
+    engine::DirectoryShareSheet share(dataDir / "share");
+    engine::SystemClock clock;
+    engine::CameraPictureRenderer renderer;
+
+    engine::Services services;
+    services.application = &app;
+    services.store = store.get();
+    services.http = http.get();
+    services.media = media.get();
+    services.java = java.get();
+    services.ar = &ar;
+    services.tracking = &tracking;
+    services.gallery = &gallery;
+    services.share = &share;
+    services.clock = &clock;
+    services.renderer = &renderer;
+
+    engine::Engine eng(services);
+    Observer observer(result.events, server, *java, app, gallery, share, out);
+    auto logSink = engine::AddLogSink([&](const engine::LogLine& line) { observer.OnLog(eng, line); });
+    eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) { observer.OnScene(eng, loaded); });
+    RegisterScenes(eng);
+    eng.LoadSceneNow(0);
+
+    const double dt = 1.0 / scenario.fps;
+    std::size_t nextEvent = 0;
+    double releaseAt = -1.0;
+    const auto wallStart = std::chrono::steady_clock::now();
+    while (eng.time() + 1e-9 < scenario.until) {
+        const double now = eng.time();
+        while (nextEvent < scenario.events.size() && scenario.events[nextEvent].at <= now + 1e-9) {
+            const auto& e = scenario.events[nextEvent++];
+            if (e.action == "touch") releaseAt = now + e.holdFor;
+            ApplyEvent(eng, e, observer);
+        }
+        if (releaseAt >= 0.0 && now + 1e-9 >= releaseAt) {
+            eng.input().SetPointer(false);
+            releaseAt = -1.0;
+        }
+        eng.Tick(dt);
+        observer.AfterFrame(eng);
+        if (observer.quit()) break;
+        if (options.realtime) {
+            std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(eng.time()));
+        } else if (http->InFlight() > 0) {
+            // Transfers run in real time; let them progress between virtual frames.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    result.endTime = eng.time();
+    result.quit = observer.quit();
+    engine::RemoveLogSink(logSink);
+
+    result.eventsFile = options.outDir / "events.jsonl";
+    result.timelineFile = options.outDir / "timeline.svg";
+    if (!result.events.WriteJsonl(result.eventsFile, &error) ||
+        !engine::WriteTextFileAtomic(result.timelineFile, RenderTimelineSvg(result.events, result.endTime), &error)) {
+        result.error = error;
+        return result;
+    }
+    const auto snapshot = dataDir / "screenshot.png";
+    if (engine::FileExists(snapshot)) {
+        result.snapshotFile = options.outDir / "screenshot.png";
+        std::filesystem::copy_file(snapshot, result.snapshotFile, std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    for (const char* folder : {"gallery", "share"})
+        if (engine::DirectoryExists(dataDir / folder))
+            std::filesystem::copy(dataDir / folder, options.outDir / folder,
+                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    result.ok = true;
+    if (out) {
+        *out << Stamp(result.endTime) << (result.quit ? "the module quit" : "the scenario ended") << "\n";
+        *out << "events:   " << result.eventsFile.string() << "\n";
+        *out << "timeline: " << result.timelineFile.string() << "\n";
+        if (!result.snapshotFile.empty()) *out << "snapshot: " << result.snapshotFile.string() << "\n";
+    }
+    return result;
+}
+
+}  // namespace host

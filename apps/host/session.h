@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "host/event_log.h"
+#include "host/scenario.h"
+
+namespace host {
+
+struct RunOptions {
+    std::filesystem::path outDir;   // where events.jsonl, timeline.svg and the files go
+    std::filesystem::path dataDir;  // empty: a fresh directory inside outDir
+    bool realtime = false;
+    std::ostream* account = nullptr;  // the readable account; null for none
+};
+
+struct RunResult {
+    bool ok = false;
+    std::string error;
+    double endTime = 0.0;
+    bool quit = false;
+    EventLog events;
+    std::filesystem::path eventsFile;
+    std::filesystem::path timelineFile;
+    std::filesystem::path snapshotFile;  // empty when no snapshot was taken
+};
+
+// Plays the host app: serves the scenario's content over HTTPS, writes its launch keys, starts
+// the module at its first scene and applies the scenario's events frame by frame.
+RunResult RunScenario(const Scenario& scenario, const RunOptions& options);
+
+}  // namespace host

@@ -1,0 +1,63 @@
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/controls.h"
+#include "host/scenario.h"
+#include "host/session.h"
+#include "host/validate.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage:\n"
+                 "  kestro-host run SCENARIO.json [--out DIR] [--data DIR] [--realtime]\n"
+                 "  kestro-host controls portal|hunt|first\n"
+                 "  kestro-host validate DOC.json --kind portal|program|checkpoints|markers|onboarding|players|profile\n";
+    return 2;
+}
+
+int Run(const std::vector<std::string>& args) {
+    if (args.empty()) return Usage();
+    host::RunOptions options;
+    options.outDir = "out";
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--out" && i + 1 < args.size()) options.outDir = args[++i];
+        else if (args[i] == "--data" && i + 1 < args.size()) options.dataDir = args[++i];
+        else if (args[i] == "--realtime") options.realtime = true;
+        else return Usage();
+    }
+    std::string error;
+    auto scenario = host::LoadScenario(args[0], &error);
+    if (!scenario) {
+        std::cerr << "kestro-host: " << args[0] << ": " << error << "\n";
+        return 1;
+    }
+    options.account = &std::cout;
+    const auto result = host::RunScenario(*scenario, options);
+    if (!result.ok) {
+        std::cerr << "kestro-host: " << result.error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return Usage();
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "run") return Run(args);
+    if (command == "controls") {
+        if (args.size() != 1) return Usage();
+        return host::PrintControls(args[0], std::cout, std::cerr);
+    }
+    if (command == "validate") {
+        if (args.size() != 3 || args[1] != "--kind") return Usage();
+        return host::ValidateDocument(args[0], args[2], std::cout);
+    }
+    return Usage();
+}
