@@ -1,4 +1,4 @@
-#include <cstring>
+#include <charconv>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,9 +10,12 @@
 
 namespace {
 
+// A fixed port by default, so a second run on a kept data directory finds its cached images.
+constexpr int kDefaultPort = 47443;
+
 int Usage() {
     std::cerr << "usage:\n"
-                 "  kestro-host run SCENARIO.json [--out DIR] [--data DIR] [--realtime]\n"
+                 "  kestro-host run SCENARIO.json [--out DIR] [--data DIR] [--realtime] [--port N]\n"
                  "  kestro-host controls portal|hunt|first\n"
                  "  kestro-host validate DOC.json --kind portal|program|checkpoints|markers|onboarding|players|profile\n";
     return 2;
@@ -22,10 +25,17 @@ int Run(const std::vector<std::string>& args) {
     if (args.empty()) return Usage();
     host::RunOptions options;
     options.outDir = "out";
+    options.port = kDefaultPort;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--out" && i + 1 < args.size()) options.outDir = args[++i];
         else if (args[i] == "--data" && i + 1 < args.size()) options.dataDir = args[++i];
         else if (args[i] == "--realtime") options.realtime = true;
+        else if (args[i] == "--port" && i + 1 < args.size()) {
+            const std::string& text = args[++i];
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), options.port);
+            if (ec != std::errc() || end != text.data() + text.size() || options.port < 0 || options.port > 65535)
+                return Usage();
+        }
         else return Usage();
     }
     std::string error;

@@ -78,7 +78,17 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         return result;
     }
 
-    kestro::test::TestServer server;
+    kestro::test::TestServer::Options serverOptions;
+    serverOptions.port = options.port;
+    std::unique_ptr<kestro::test::TestServer> started;
+    try {
+        started = std::make_unique<kestro::test::TestServer>(serverOptions);
+    } catch (const std::exception& e) {
+        result.error = std::string("cannot start the content server: ") + e.what();
+        return result;
+    }
+    kestro::test::TestServer& server = *started;
+    result.port = server.port();
     ServeContent(server, scenario);
     const std::string base = server.baseUrl();
     auto* out = options.account;

@@ -15,6 +15,9 @@ struct RunOptions {
     std::filesystem::path outDir;   // where events.jsonl, timeline.svg and the files go
     std::filesystem::path dataDir;  // empty: a fresh directory inside outDir
     bool realtime = false;
+    // The content server's port: the cache keys images by address, so a kept data directory
+    // only helps when the port stays the same. 0: any free port.
+    int port = 0;
     std::ostream* account = nullptr;  // the readable account; null for none
 };
 
@@ -22,6 +25,7 @@ struct RunResult {
     bool ok = false;
     std::string error;
     double endTime = 0.0;
+    int port = 0;
     bool quit = false;
     EventLog events;
     std::filesystem::path eventsFile;

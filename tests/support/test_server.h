@@ -43,6 +43,8 @@ public:
         // Sign the server's certificate by an intermediate CA (below the CA of caFile) that the
         // server sends along with it, as public servers do.
         bool withIntermediate = false;
+        // 0: any free port. A port that is taken falls back to any free port.
+        int port = 0;
     };
     TestServer();
     explicit TestServer(Options options);

@@ -124,10 +124,17 @@ void CameraPictureRenderer::Render(Engine& engine) {
     Scene* scene = engine.activeScene();
     if (!scene) return;
     const ARWorld* ar = engine.services().ar;
-    const Texture* picture = ar ? ar->cameraPicture.get() : nullptr;
-    if (!IsUsablePicture(picture)) picture = nullptr;
+    std::shared_ptr<Texture> source = ar ? ar->cameraPicture : nullptr;
+    const Texture* picture = IsUsablePicture(source.get()) ? source.get() : nullptr;
+    if (!picture) source.reset();
+    std::erase_if(filled_, [](const Filled& f) { return f.target.expired(); });
     for (Camera* camera : scene->FindObjectsOfType<Camera>()) {
         if (!camera->isActiveAndEnabled() || !camera->targetTexture) continue;
+        auto known = std::find_if(filled_.begin(), filled_.end(),
+                                  [&](const Filled& f) { return f.target.lock() == camera->targetTexture; });
+        if (known != filled_.end() && known->picture.lock() == source && source) continue;
+        if (known == filled_.end()) filled_.push_back({camera->targetTexture, source});
+        else known->picture = source;
         RenderTexture& target = *camera->targetTexture;
         target.pixels().resize(PixelOffset(0, target.height(), target.width(), 4));
         if (picture)

@@ -64,6 +64,14 @@ public:
 class CameraPictureRenderer : public FrameRenderer {
 public:
     void Render(Engine& engine) override;
+
+private:
+    // What each target last received; an unchanged picture is not copied again.
+    struct Filled {
+        std::weak_ptr<RenderTexture> target;
+        std::weak_ptr<Texture> picture;
+    };
+    std::vector<Filled> filled_;
 };
 
 }  // namespace engine

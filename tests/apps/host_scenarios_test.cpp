@@ -1,0 +1,160 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/scenario.h"
+#include "host/session.h"
+#include "support/test_world.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::filesystem::path Source(const std::string& relative) {
+    return std::filesystem::path(KESTRO_SOURCE_DIR) / relative;
+}
+
+host::RunResult RunFile(const std::string& scenarioFile, const std::filesystem::path& out,
+                        const std::filesystem::path& data = {}, int port = 0) {
+    std::string error;
+    auto scenario = host::LoadScenario(Source(scenarioFile), &error);
+    EXPECT_TRUE(scenario) << error;
+    if (!scenario) return {};
+    host::RunOptions options;
+    options.outDir = out;
+    options.dataDir = data;
+    options.port = port;
+    auto result = host::RunScenario(*scenario, options);
+    EXPECT_TRUE(result.ok) << result.error;
+    return result;
+}
+
+// Index of the first event matching type and the given field value, or -1.
+int Find(const host::EventLog& log, const std::string& type, const std::string& field = "",
+         const std::string& value = "") {
+    const auto& entries = log.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        if (e["type"] != type) continue;
+        if (field.empty() || (e.contains(field) && e[field].is_string() && e[field].get<std::string>() == value))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int CountRequestsUnder(const host::EventLog& log, const std::string& prefix) {
+    int n = 0;
+    for (const auto& e : log.OfType("request"))
+        if (e["path"].get<std::string>().starts_with(prefix)) ++n;
+    return n;
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int ScreenShown(const host::EventLog& log, const std::string& name) {
+    const auto& entries = log.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i]["type"] == "screen" && entries[i]["name"] == name && entries[i]["alpha"].get<double>() > 0.5)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int ScreenHidden(const host::EventLog& log, const std::string& name) {
+    const auto& entries = log.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i]["type"] == "screen" && entries[i]["name"] == name && entries[i]["alpha"].get<double>() < 0.5)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TEST(HostScenarios, PortalTourRunsThePhasesInOrderAndASecondRunUsesTheDiskCache) {
+    kestro::test::TempDir out;
+    const auto data = out.path() / "kept-data";
+    const auto first = RunFile("scenarios/portal_tour.json", out.path() / "first", data);
+    const auto& log = first.events;
+
+    EXPECT_TRUE(first.quit);
+    const int loadingHidden = ScreenHidden(log, "LoadingScreen");
+    const int hint = ScreenShown(log, "HintScreen");
+    const int generate = ScreenShown(log, "GeneratePortal");
+    const int capture = ScreenShown(log, "CaptureSection");
+    const int share = ScreenShown(log, "ShareScreen");
+    ASSERT_GE(loadingHidden, 0);
+    EXPECT_LT(loadingHidden, hint);
+    EXPECT_LT(hint, generate);
+    EXPECT_LT(generate, capture);
+    EXPECT_LT(capture, share);
+    EXPECT_GE(ScreenShown(log, "HotspotPanel"), 0);
+
+    EXPECT_GE(Find(log, "request", "path", "/portal/config.json"), 0);
+    EXPECT_EQ(CountRequestsUnder(log, "/portal/images/"), 10) << "every distinct image once";
+    EXPECT_GE(Find(log, "host", "method", "getIntentForTrackCustomWithResource"), 0) << "the video hotspot reports";
+    EXPECT_GE(Find(log, "host", "method", "quitKestroActivity"), 0);
+    EXPECT_GE(Find(log, "gallery", "album", "Augmented Reality"), 0);
+    const int shared = Find(log, "share");
+    ASSERT_GE(shared, 0);
+    const std::string name = log.entries()[shared]["file"];
+    EXPECT_TRUE(name.starts_with("Image_") && name.ends_with(".png")) << name;
+    EXPECT_EQ(log.entries()[shared]["mime"], "image/*");
+
+    EXPECT_TRUE(std::filesystem::exists(first.snapshotFile));
+    EXPECT_TRUE(std::filesystem::exists(first.eventsFile));
+    EXPECT_NE(ReadAll(first.timelineFile).find("<svg"), std::string::npos);
+    const auto lines = ReadAll(first.eventsFile);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')), log.entries().size());
+
+    const auto second = RunFile("scenarios/portal_tour.json", out.path() / "second", data, first.port);
+    EXPECT_GE(Find(second.events, "request", "path", "/portal/config.json"), 0);
+    EXPECT_EQ(CountRequestsUnder(second.events, "/portal/images/"), 0) << "the disk cache serves every image";
+    EXPECT_GE(ScreenShown(second.events, "CaptureSection"), 0);
+}
+
+TEST(HostScenarios, AFailingConfigurationLeavesThePortalLoading) {
+    kestro::test::TempDir out;
+    const auto result = RunFile("scenarios/portal_config_fails.json", out.path());
+    const auto& log = result.events;
+    const int config = Find(log, "response", "path", "/portal/config.json");
+    ASSERT_GE(config, 0);
+    EXPECT_EQ(log.entries()[config]["status"], 500);
+    EXPECT_EQ(ScreenHidden(log, "LoadingScreen"), -1);
+    EXPECT_EQ(CountRequestsUnder(log, "/portal/images/"), 0);
+    bool logged = false;
+    for (const auto& e : log.OfType("log")) {
+        const std::string text = e["text"];
+        logged = logged || text.find("500 Internal Server Error") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+}
+
+TEST(HostScenarios, HuntFetchesItsFeedsOpensTheCtaAndQuitsThroughTheHost) {
+    kestro::test::TempDir out;
+    const auto result = RunFile("scenarios/hunt.json", out.path());
+    const auto& log = result.events;
+    EXPECT_TRUE(result.quit);
+    for (const char* feed : {"/program/feeds/markers.json", "/program/feeds/checkpoints.json",
+                             "/program/feeds/onboarding.json"})
+        EXPECT_GE(Find(log, "request", "path", feed), 0) << feed;
+    const int onboarding = Find(log, "request", "path", "/program/feeds/onboarding.json");
+    EXPECT_EQ(log.entries()[onboarding]["query"], "app_id=KTR_ODL&language=fr");
+    EXPECT_EQ(CountRequestsUnder(log, "/program/markers/"), 5);
+    EXPECT_GE(Find(log, "open_url", "url", "https://venue.example/tickets"), 0);
+    EXPECT_GE(Find(log, "host", "method", "quitKestroActivity"), 0);
+
+    const int profile = Find(log, "request", "path", "/program/profile.json");
+    ASSERT_GE(profile, 0);
+    EXPECT_EQ(log.entries()[profile]["headers"]["X-Ombrix-Ticket"], "[redacted]");
+    EXPECT_EQ(ReadAll(result.eventsFile).find("ticket-for-the-desktop-run"), std::string::npos)
+        << "the sign-on ticket never reaches the event log";
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/validate.h"
+#include "platform/storage/files.h"
+
+namespace {
+
+std::string Content(const std::string& relative) {
+    return *engine::ReadTextFile(std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / relative);
+}
+
+int Errors(const std::vector<host::Finding>& findings) {
+    int n = 0;
+    for (const auto& f : findings) n += f.error ? 1 : 0;
+    return n;
+}
+
+bool Has(const std::vector<host::Finding>& findings, const std::string& path, bool error) {
+    for (const auto& f : findings)
+        if (f.path == path && f.error == error) return true;
+    return false;
+}
+
+TEST(Validate, TheSampleDocumentsAreAccepted) {
+    const std::pair<const char*, const char*> documents[] = {
+        {"portal/config.json", "portal"},           {"program/config.json", "program"},
+        {"program/feeds/markers.json", "markers"},  {"program/feeds/checkpoints.json", "checkpoints"},
+        {"program/feeds/onboarding.json", "onboarding"}, {"program/feeds/checkpoints.json", "players"},
+        {"program/profile.json", "profile"}};
+    for (const auto& [file, kind] : documents) {
+        std::string kindError;
+        const auto findings = host::ValidateText(Content(file), kind, &kindError);
+        EXPECT_TRUE(kindError.empty());
+        EXPECT_EQ(Errors(findings), 0) << file;
+    }
+}
+
+TEST(Validate, BrokenPortalDocumentsAreReportedWithTheirPaths) {
+    struct Case {
+        const char* name;
+        std::string from, to;
+        std::string path;
+        bool error;
+    };
+    const std::string portal = Content("portal/config.json");
+    const Case cases[] = {
+        {"wrong type", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": \"ten\"", "$.portal.totalNumberOfImages", true},
+        {"missing record", "\"sponsor\": {", "\"sponsorship\": {", "$.portal.sponsor", true},
+        {"malformed vector", "\"skydomeScale\": \"10,10,10\"", "\"skydomeScale\": \"10,10\"", "$.portal.skydomeScale", true},
+        {"hotspot outside", "\"u\": 0.25", "\"u\": 1.25", "$.portal.hotspots[2].u", true},
+        {"too many images", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": 12", "$.portal.totalNumberOfImages", true},
+        {"too few images", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": 9", "$.portal.totalNumberOfImages", false},
+        {"unknown key", "\"useCache\": true", "\"useCache\": true, \"colour\": 1", "$.global.colour", false},
+    };
+    for (const auto& c : cases) {
+        std::string text = portal;
+        const auto at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        text.replace(at, c.from.size(), c.to);
+        const auto findings = host::ValidateText(text, "portal", nullptr);
+        EXPECT_TRUE(Has(findings, c.path, c.error)) << c.name;
+    }
+    EXPECT_TRUE(Has(host::ValidateText("[1, 2]", "portal", nullptr), "$", true));
+}
+
+TEST(Validate, OverlappingHotspotsAndHostileMarkerNamesAreFlagged) {
+    const std::string overlapping = R"({"global": {}, "portal": {"sponsor": {}, "bookATour": {}, "splash": {}, "instructions": {},
+        "hotspotTreshold": 0.1, "hexParentScaleVector": "1,1,1", "hexParentRotationVector": "0,0,0",
+        "hexParentPosition": "0,0,0", "skydomeScale": "1,1,1", "skydomeRotation": "0,0,0",
+        "hotspots": [{"u": 0.5, "v": 0.5, "contentType": "website", "websiteURL": "https://a"},
+                     {"u": 0.55, "v": 0.5, "contentType": "website", "websiteURL": "https://b"}]}})";
+    EXPECT_TRUE(Has(host::ValidateText(overlapping, "portal", nullptr), "$.portal.hotspots[1]", false));
+
+    const std::string markers = R"({"data": [{"marker_name": "../../etc/evil", "marker_url": "https://m/1.jpg",
+        "trackable_type": "IMAGE", "ar_image_url": "https://i/1.png"}]})";
+    EXPECT_TRUE(Has(host::ValidateText(markers, "markers", nullptr), "$.data[0].marker_name", true));
+
+    std::string kindError;
+    host::ValidateText("{}", "recipes", &kindError);
+    EXPECT_FALSE(kindError.empty());
+}
+
+}  // namespace
