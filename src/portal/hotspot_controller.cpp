@@ -1,0 +1,115 @@
+#include "portal/hotspot_controller.h"
+
+#include <string>
+
+#include "images/float_text.h"
+#include "images/portal_image_downloader.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/ui.h"
+#include "portal/document/config.h"
+#include "portal/hotspot_view.h"
+#include "portal/while_alive.h"
+
+namespace Portal {
+namespace {
+
+const std::vector<Portal::hotspotComponent>* Hotspots() {
+    if (!Config::Instance || !Config::Instance->ConfigModel || !Config::Instance->ConfigModel->portal) return nullptr;
+    const auto& hotspots = Config::Instance->ConfigModel->portal->hotspots;
+    return hotspots ? &*hotspots : nullptr;
+}
+
+}  // namespace
+
+void HotspotController::Start() {
+    if (Config::Instance)
+        Config::Instance->ConfigReady.Add(WhileAlive(*this, [](HotspotController& c) { c.PreloadImages(); }));
+}
+
+void HotspotController::PreloadImages() {
+    const auto* hotspots = Hotspots();
+    if (!hotspots || !ImageDownloader::Instance) return;
+    for (const auto& hotspot : *hotspots)
+        if (hotspot.contentType == "image")
+            StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(hotspot.imageURL.value_or("")));
+}
+
+void HotspotController::FixedUpdate() {
+    if (isHotspotActive && activeHotspotComponent) FaceCamera(activeHotspotComponent->transform());
+
+    const auto& input = engine::Engine::Current().input();
+    if (!input.PrimaryPointerDown() || !cam) return;
+    engine::RaycastHit hit;
+    const engine::Ray ray = cam->ScreenPointToRay(input.PrimaryPointerPosition());
+    if (!engine::Physics::Raycast(ray, hit, engine::Physics::Infinity, kDomeLayerMask)) return;
+    if (!hit.collider->gameObject().CompareTag("skydome")) return;
+    engine::Log("Raycast hit: " + hit.collider->gameObject().name);
+    engine::Log("(" + FloatText(hit.textureCoord.x) + ", " + FloatText(hit.textureCoord.y) + ")");
+
+    if (!DidHitHotspot(hit.textureCoord.x, hit.textureCoord.y)) return;
+    if (hotspotIndex == prevHotspotIndex) return;
+    if (isHotspotActive) CloseHotspot();
+    OpenPanel(hit.point);
+}
+
+void HotspotController::OpenPanel(const glm::vec3& point) {
+    const auto model = GetHotspotData();
+    engine::GameObject* panel = model ? engine::Instantiate(hotspotComponent, parent) : nullptr;
+    auto* view = panel ? panel->GetComponent<HotspotView>() : nullptr;
+    if (!view) {
+        engine::LogError("The hotspot panel template has no HotspotView");
+        if (panel) engine::Destroy(panel);
+        return;
+    }
+    panel->transform().SetPosition(point);
+    FaceCamera(panel->transform());
+    if (auto* canvas = panel->GetComponent<engine::Canvas>()) canvas->worldCamera = cam;
+
+    view->SetModel(*model);
+    if (HotspotClicked.HasHandlers()) HotspotClicked.Invoke(*model);
+    view->SetActive(true);
+    view->Close.Add(WhileAlive(*this, [](HotspotController& c) {
+        c.CloseHotspot();
+        c.hotspotIndex = -1;
+        c.prevHotspotIndex = -1;
+    }));
+    activeHotspotComponent = panel;
+    isHotspotActive = true;
+}
+
+// Upright, facing the user: only the turn about the vertical axis is kept.
+void HotspotController::FaceCamera(engine::Transform& panel) const {
+    panel.LookAt(cam->transform().position());
+    panel.SetEulerAngles({0.0f, panel.eulerAngles().y, 0.0f});
+}
+
+bool HotspotController::DidHitHotspot(float u, float v) {
+    const auto* hotspots = Hotspots();
+    if (!hotspots) return false;
+    const float t = Config::Instance->ConfigModel->portal->hotspotTreshold;
+    for (std::size_t i = 0; i < hotspots->size(); ++i) {
+        const auto& h = (*hotspots)[i];
+        if (h.u - t < u && u < h.u + t && h.v - t < v && v < h.v + t) {
+            prevHotspotIndex = hotspotIndex;
+            hotspotIndex = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Portal::hotspotComponent> HotspotController::GetHotspotData() const {
+    const auto* hotspots = Hotspots();
+    if (!hotspots || hotspotIndex < 0 || hotspotIndex >= static_cast<int>(hotspots->size())) return std::nullopt;
+    return (*hotspots)[static_cast<std::size_t>(hotspotIndex)];
+}
+
+void HotspotController::CloseHotspot() {
+    if (activeHotspotComponent) engine::Destroy(activeHotspotComponent.get());
+    activeHotspotComponent = nullptr;
+    isHotspotActive = false;
+}
+
+}  // namespace Portal

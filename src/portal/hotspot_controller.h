@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/object.h"
+#include "platform/engine/rendering.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/transform.h"
+#include "portal/document/config_model.h"
+
+namespace Portal {
+
+// Turns touches on the dome into hotspot hits, by the touched texture coordinate, and keeps
+// one hotspot panel open at a time.
+class HotspotController : public engine::Component {
+public:
+    // The dome's physics layer, the only one the touch ray tests.
+    static constexpr int kDomeLayer = 9;
+    static constexpr int kDomeLayerMask = 1 << kDomeLayer;
+
+    engine::Camera* cam = nullptr;
+    engine::Transform* parent = nullptr;
+    engine::Prefab hotspotComponent;
+    engine::Ref<engine::GameObject> activeHotspotComponent;
+    bool isHotspotActive = false;
+    int hotspotIndex = -1;
+    int prevHotspotIndex = -1;
+    engine::Event<const Portal::hotspotComponent&> HotspotClicked;
+
+    void Start() override;
+    void FixedUpdate() override;
+
+    bool DidHitHotspot(float u, float v);
+    std::optional<Portal::hotspotComponent> GetHotspotData() const;
+    void CloseHotspot();
+
+private:
+    void PreloadImages();
+    void OpenPanel(const glm::vec3& point);
+    void FaceCamera(engine::Transform& panel) const;
+};
+
+}  // namespace Portal

@@ -1,0 +1,108 @@
+#include "portal/hotspot_view.h"
+
+#include <string>
+
+#include "analytics/native_analytics.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/ui.h"
+#include "portal/tagged_material.h"
+#include "portal/vector_text.h"
+#include "portal/while_alive.h"
+
+namespace Portal {
+namespace {
+
+void Track(const std::string& typeMajor, const std::string& typeMinor, const std::string& resourceMajor,
+           const std::string& resourceMinor) {
+    if (NativeAnalytics::Instance)
+        NativeAnalytics::Instance->TrackCustomWithResource(typeMajor, typeMinor, resourceMajor, resourceMinor);
+}
+
+void OpenInBrowser(const std::string& url) { engine::Platform().application->OpenURL(url); }
+
+std::shared_ptr<engine::Material> GraphicMaterial(const engine::Component* owner) {
+    auto* graphic = owner ? owner->gameObject().GetComponent<engine::RawImage>() : nullptr;
+    return graphic ? graphic->material : nullptr;
+}
+
+}  // namespace
+
+void HotspotView::Start() { PortalObjMaterial = MaterialOfTagged("skydome"); }
+
+void HotspotView::FixedUpdate() {
+    if (!hotspotMat || !PortalObjMaterial) return;
+    const float stencil = PortalObjMaterial->GetFloat("_StencilComp");
+    if (auto picture = PictureMaterial()) picture->SetFloat("_StencilComp", stencil);
+    if (auto video = VideoMaterial()) video->SetFloat("_StencilComp", stencil);
+}
+
+void HotspotView::SetModel(const Portal::hotspotComponent& model) {
+    currentModel = model;
+    engine::Log("Hotspot scale " + model.scale.value_or("(none)"));
+    if (model.scale) {
+        if (auto scale = ReadVectorText(model.scale, "hotspot scale")) transform().localScale = *scale;
+    }
+    if (!model.contentType) return;
+
+    const std::string& type = *model.contentType;
+    if (type == "image") {
+        image->ImageURL(model.imageURL.value_or(""));
+        hotspotMat = PictureMaterial();
+        auto* button = image->gameObject().GetComponent<engine::Button>();
+        if (!button) return;
+        if (!model.websiteURL) button->interactable = false;
+        const std::string website = model.websiteURL.value_or("");
+        button->onClick.Add([website] {
+            Track("V", "", "AR_PORTAL_IMAGE", website);
+            OpenInBrowser(website);
+        });
+    } else if (type == "video") {
+        videoPlayer->url = model.videoURL.value_or("");
+        Track("V", "", "AR_PORTAL_VIDEO", videoPlayer->url);
+        hotspotMat = VideoMaterial();
+    } else if (type == "website") {
+        const std::string website = model.websiteURL.value_or("");
+        Track("QVURL_LAUNCH", website, "AR_PORTAL", "");
+        OpenInBrowser(website);
+        ShowVideo(false);
+        ShowPicture(false);
+        if (closeButton) closeButton->SetActive(false);
+    }
+}
+
+void HotspotView::SetActive(bool value) {
+    if (!value) {
+        HideScreen.Invoke();
+        return;
+    }
+    ShowScreen.Invoke();
+    const std::string type = currentModel.contentType.value_or("");
+    if (type == "image") {
+        ShowVideo(false);
+        ShowPicture(true);
+    } else if (type == "video") {
+        ShowVideo(true);
+        ShowPicture(false);
+        videoPlayer->Play();
+    }
+}
+
+void HotspotView::OnClickClose() {
+    if (Close.HasHandlers()) Close.Invoke();
+}
+
+void HotspotView::ShowPicture(bool shown) {
+    if (image) image->gameObject().SetActive(shown);
+}
+
+void HotspotView::ShowVideo(bool shown) {
+    if (videoPlayer) videoPlayer->gameObject().SetActive(shown);
+}
+
+std::shared_ptr<engine::Material> HotspotView::PictureMaterial() const { return GraphicMaterial(image); }
+
+std::shared_ptr<engine::Material> HotspotView::VideoMaterial() const { return GraphicMaterial(videoPlayer); }
+
+}  // namespace Portal

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "images/portal_server_load_image.h"
+#include "platform/engine/event.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/material.h"
+#include "platform/media/video_player.h"
+#include "portal/document/config_model.h"
+#include "shell/portal_game_screen.h"
+
+namespace Portal {
+
+// One hotspot panel in the world: a picture (which may link to a page), a video, or a page
+// opened in the browser; masked by the dome's stencil test.
+class HotspotView : public GameScreen {
+public:
+    engine::Event<> Close;
+    ServerLoadImage* image = nullptr;
+    engine::VideoPlayer* videoPlayer = nullptr;
+    engine::GameObject* closeButton = nullptr;
+    Portal::hotspotComponent currentModel;
+    std::shared_ptr<engine::Material> PortalObjMaterial;
+    std::shared_ptr<engine::Material> hotspotMat;
+
+    void Start() override;
+    void FixedUpdate() override;
+
+    void SetModel(const Portal::hotspotComponent& model);
+    void SetActive(bool value);
+    void OnClickClose();
+
+private:
+    void ShowPicture(bool shown);
+    void ShowVideo(bool shown);
+    std::shared_ptr<engine::Material> PictureMaterial() const;
+    std::shared_ptr<engine::Material> VideoMaterial() const;
+};
+
+}  // namespace Portal

@@ -1,0 +1,42 @@
+#include "portal/onboarding_screen.h"
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/tween.h"
+#include "platform/engine/ui.h"
+#include "portal/document/config.h"
+#include "portal/while_alive.h"
+
+namespace Portal {
+
+void OnboardingScreen::Start() {
+    if (Config::Instance)
+        Config::Instance->ConfigReady.Add(WhileAlive(*this, [](OnboardingScreen& s) { s.OnConfigReady(); }));
+}
+
+void OnboardingScreen::OnConfigReady() {
+    const Portal::portal& config = *Config::Instance->ConfigModel->portal;
+    splash->SetAssetUrl(*config.splash);
+    instructions->SetAssetUrl(*config.instructions);
+}
+
+void OnboardingScreen::StartOnboarding() { HideSplash(); }
+
+void OnboardingScreen::HideSplash() {
+    Invoke("DoHideSplash", kSplashSeconds, [this] { DoHideSplash(); });
+}
+
+void OnboardingScreen::DoHideSplash() {
+    if (auto* picture = splash->gameObject().GetComponent<engine::RawImage>()) {
+        engine::FadeRawImage(*picture, 0.0f, kSplashFadeSeconds);
+        picture->raycastTarget = false;
+    }
+    const auto& model = Config::Instance->ConfigModel;
+    if (model && !model->portal->instructions->isActive) OnClickNext();
+}
+
+void OnboardingScreen::OnClickNext() {
+    HideScreen.Invoke();
+    if (Next.HasHandlers()) Next.Invoke();
+}
+
+}  // namespace Portal

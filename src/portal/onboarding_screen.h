@@ -1,0 +1,30 @@
+#pragma once
+
+#include "images/portal_server_load_image.h"
+#include "platform/engine/event.h"
+#include "shell/portal_game_screen.h"
+
+namespace Portal {
+
+// The splash, then (when configured) the instructions page under it; Next ends onboarding.
+class OnboardingScreen : public GameScreen {
+public:
+    static constexpr double kSplashSeconds = 3.0;
+    static constexpr double kSplashFadeSeconds = 0.25;
+
+    engine::Event<> Next;
+    ServerLoadImage* splash = nullptr;
+    ServerLoadImage* instructions = nullptr;
+
+    void Start() override;
+
+    void StartOnboarding();
+    void HideSplash();
+    void DoHideSplash();
+    void OnClickNext();
+
+private:
+    void OnConfigReady();
+};
+
+}  // namespace Portal

@@ -1,0 +1,35 @@
+#include "platform/engine/physics.h"
+#include "portal/portal_scene_parts.h"
+
+namespace Portal::SceneParts {
+namespace {
+
+// Where the generated portal stands: ahead of the camera (only the horizontal part is used).
+constexpr glm::vec3 kPortalAhead{0.0f, 0.0f, 2.0f};
+constexpr float kCameraColliderRadius = 0.1f;
+
+}  // namespace
+
+ArRig BuildArRig(engine::Scene& scene) {
+    auto& origin = scene.CreateGameObject("AR Session Origin");
+    auto& planes = origin.AddComponent<engine::ARPlaneManager>();
+    auto& raycaster = origin.AddComponent<engine::ARRaycastManager>();
+
+    auto& camera = scene.CreateGameObject("AR Camera", &origin.transform());
+    camera.tag = "MainCamera";
+    camera.AddComponent<engine::Camera>().showsCameraPicture = true;
+    camera.AddComponent<engine::SphereCollider>().radius = kCameraColliderRadius;
+
+    auto& marker = scene.CreateGameObject("PortalPosition", &camera.transform());
+    marker.transform().localPosition = kPortalAhead;
+
+    // Sees what the AR camera sees, without the screens, into the capture texture.
+    auto& capture = scene.CreateGameObject("CaptureCamera", &camera.transform());
+    auto& captureCamera = capture.AddComponent<engine::Camera>();
+    captureCamera.showsCameraPicture = true;
+    captureCamera.rendersUi = false;
+
+    return {&planes, &raycaster, &camera, &marker, &captureCamera};
+}
+
+}  // namespace Portal::SceneParts

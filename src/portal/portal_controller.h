@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/ar/plane_detection.h"
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/rendering.h"
+#include "platform/engine/transform.h"
+#include "platform/media/video_player.h"
+
+namespace Portal {
+
+// Plane detection and the portal's arrival: the generate flow sets the portal down without a
+// plane and plays its opening (fire video, then the stone frame while the dome fades in).
+class PortalController : public engine::Component {
+public:
+    engine::ARPlaneManager* arPlaneManager = nullptr;
+    engine::ARRaycastManager* arRaycaster = nullptr;
+    engine::GameObject* arPortal = nullptr;
+    engine::GameObject* portalPosition = nullptr;
+    engine::Transform* hexParent = nullptr;
+    engine::Transform* portalFire = nullptr;
+    engine::Transform* skyDome = nullptr;
+    engine::Transform* portalStone = nullptr;
+    engine::Event<> PlaneFound;
+    engine::GameObject* ARCamera = nullptr;
+    engine::Transform* planelessProtal = nullptr;
+
+    void Start() override;
+
+    void StopPlaneTracking();
+    void StartPlaneTracking();
+    void Restart();
+    void PlacePlanelessPortal();
+    void PlacePortal();
+    void AnimateInPortal();
+    void FadeInPortalStone();
+    void AdjustScale(float factor);
+    void DebugReset();
+
+private:
+    void OnConfigReady();
+    void ShowPlanelessPortal();
+
+    engine::VideoPlayer* fireVideo_ = nullptr;
+};
+
+}  // namespace Portal

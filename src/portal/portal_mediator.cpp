@@ -1,0 +1,137 @@
+#include "portal/portal_mediator.h"
+
+#include "images/image_store.h"
+#include "images/portal_image_downloader.h"
+#include "net/kestro_web_request_cert.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/tween.h"
+#include "platform/json/json_record.h"
+#include "portal/document/config.h"
+#include "portal/document/required_records.h"
+#include "portal/while_alive.h"
+#include "shell/launch_keys.h"
+
+namespace Portal {
+
+void PortalMediator::Start() {
+    configURL =
+        LaunchKeys::ConfigUrl(engine::Settings::Current().GetOr(engine::setting::kPortalConfigUrl, ""));
+    engine::Log(configURL);
+    if (configURL.empty()) {
+        engine::LogError(std::string("No portal configuration URL: the launch key \"") + LaunchKeys::kConfigUrl +
+                         "\" is absent and the setting " + engine::setting::kPortalConfigUrl + " is not set");
+    } else {
+        OnGetConfig();
+    }
+    if (Config::Instance)
+        Config::Instance->ConfigReady.Add(WhileAlive(*this, [](PortalMediator& m) { m.OnConfigReady(); }));
+    if (ImageDownloader::Instance)
+        ImageDownloader::Instance->AllImagesDownloaded.Add(
+            WhileAlive(*this, [](PortalMediator& m) { m.OnAllImagesDownloaded(); }));
+    SetUpCapture();
+}
+
+void PortalMediator::Update() { snapshotFile_.Poll(); }
+
+void PortalMediator::OnGetConfig() {
+    engine::HttpRequestSpec spec;
+    spec.url = configURL;
+    spec.certificateHandler = KestroWebRequestCert::Handler();
+    StartRoutine(WaitForConfigRequest(engine::Platform().http->Send(std::move(spec))));
+    engine::Log("Getting Config");
+}
+
+engine::Routine PortalMediator::WaitForConfigRequest(std::shared_ptr<engine::HttpRequest> request) {
+    co_await request;
+    if (!request->succeeded()) {
+        engine::LogError(request->error());
+        co_return;
+    }
+    const std::string message = request->text();
+    request.reset();
+    engine::Log(message);
+    OnConfigReceived(message);
+}
+
+void PortalMediator::OnConfigReceived(const std::string& message) {
+    Portal::ConfigModel model;
+    const auto mapped = engine::json::FromJson(message, model);
+    if (!mapped) {
+        engine::LogError("Model is null");
+        engine::LogError(mapped.error);
+        return;
+    }
+    if (const auto missing = MissingRequiredRecord(model)) {
+        engine::LogError("The portal configuration lacks \"" + *missing + "\"; it is not used");
+        return;
+    }
+    if (!Config::Instance) {
+        engine::LogError("The portal scene has no Config to hold its configuration");
+        return;
+    }
+    Config& config = *Config::Instance;
+    config.ConfigModel = std::move(model);
+    // Before anything is downloaded or looked up: a new checksum empties the image store first.
+    const Portal::Global& global = *config.ConfigModel->global;
+    ImageStore(engine::Platform().application->persistentDataPath())
+        .ApplyCacheCheck(global.useCache, global.crc.value_or(""), ImageDownloader::kRules.cacheCheckRemovesPopashot);
+    if (config.ConfigReady.HasHandlers()) config.ConfigReady.Invoke();
+}
+
+void PortalMediator::OnConfigReady() {
+    const Portal::portal& config = *Config::Instance->ConfigModel->portal;
+    if (ImageDownloader::Instance) ImageDownloader::Instance->TotalImages = config.totalNumberOfImages;
+
+    const bool sponsorShown = config.sponsor->isActive;
+    headerSponsor->gameObject().SetActive(sponsorShown);
+    shareScreenSponsor->gameObject().SetActive(sponsorShown);
+    const std::string sponsorUrl = config.sponsor->url.value_or("");
+    headerSponsor->ImageURL(sponsorUrl);
+    shareScreenSponsor->ImageURL(sponsorUrl);
+    Download(sponsorUrl);
+
+    for (auto [widget, url] : {std::pair{headline, &config.headline}, std::pair{generate, &config.generate},
+                               std::pair{capture, &config.capture}}) {
+        widget->ImageURL(url->value_or(""));
+        Download(url->value_or(""));
+    }
+    if (portalDoor) portalDoor->SetAsserUrl3D(config.portalDoor.value_or(""), "_MainTex");
+
+    onboardingScreen->Next.Add(WhileAlive(*this, [](PortalMediator& m) {
+        m.portalController->StartPlaneTracking();
+        m.hintScreen->ShowScreen.Invoke();
+    }));
+    isGeneratePortalShowed = false;
+    portalController->PlaneFound.Add(WhileAlive(*this, [](PortalMediator& m) { m.OnPlaneFound(); }));
+    hotspotController->HotspotClicked.Add(WhileAlive(
+        *this, [](PortalMediator& m, const Portal::hotspotComponent& hotspot) { m.OnHotspotClicked(hotspot); }));
+
+    Download(config.skydomeImage.value_or(""));
+}
+
+void PortalMediator::Download(const std::string& url) {
+    if (ImageDownloader::Instance) StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url));
+}
+
+void PortalMediator::OnAllImagesDownloaded() {
+    loadingScreen->HideScreen.Invoke();
+    onboardingScreen->HideSplash();
+}
+
+void PortalMediator::OnPlaneFound() {
+    hintScreen->HideScreen.Invoke();
+    if (isGeneratePortalShowed) return;
+    generatePortal->ShowScreen.Invoke();
+    isGeneratePortalShowed = true;
+}
+
+void PortalMediator::OnHotspotClicked(const Portal::hotspotComponent& hotspot) {
+    if (hotspot.contentType != "video" || !bgAudio) return;
+    engine::AudioSource* audio = bgAudio;
+    engine::TweenValue(audio->volume, 0.0f, 0.5, [audio](float volume) { audio->volume = volume; }).SetTarget(*audio);
+}
+
+}  // namespace Portal

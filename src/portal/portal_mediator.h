@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "images/portal_server_load_image.h"
+#include "platform/ar/plane_detection.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/rendering.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/transform.h"
+#include "platform/engine/ui.h"
+#include "platform/graphics/texture.h"
+#include "platform/http/http_client.h"
+#include "platform/media/video_player.h"
+#include "portal/hotspot_controller.h"
+#include "portal/onboarding_screen.h"
+#include "portal/portal_controller.h"
+#include "portal/snapshot_file.h"
+#include "shell/portal_game_screen.h"
+#include "shell/portal_hint_screen.h"
+#include "shell/portal_loading_screen.h"
+
+namespace Portal {
+
+// The portal scene's controller: fetches the configuration, starts the downloads and walks the
+// user from loading through onboarding and the plane search to the open portal; owns the
+// scene's buttons, the snapshot capture and the exit to the host.
+class PortalMediator : public engine::Component {
+public:
+    static constexpr const char* kGalleryAlbum = "Augmented Reality";
+
+    engine::ARPlaneManager* aRPlaneManager = nullptr;
+    LoadingScreen* loadingScreen = nullptr;
+    OnboardingScreen* onboardingScreen = nullptr;
+    PortalController* portalController = nullptr;
+    HotspotController* hotspotController = nullptr;
+    HintScreen* hintScreen = nullptr;
+    GameScreen* generatePortal = nullptr;
+    GameScreen* shareScreen = nullptr;
+    engine::Transform* screenshotImage = nullptr;
+    engine::Camera* shareTexCam = nullptr;
+    engine::Text* mediaSavedText = nullptr;
+    std::shared_ptr<engine::RenderTexture> dynamicRTex;
+    GameScreen* captureSection = nullptr;
+    engine::Transform* walkThroughText = nullptr;
+    engine::Transform* bookATour = nullptr;
+    ServerLoadImage* shareScreenSponsor = nullptr;
+    ServerLoadImage* headerSponsor = nullptr;
+    engine::GameObject* openPortalButton = nullptr;
+    ServerLoadImage* portalDoor = nullptr;
+    ServerLoadImage* headline = nullptr;
+    ServerLoadImage* generate = nullptr;
+    ServerLoadImage* capture = nullptr;
+    engine::AudioSource* bgAudio = nullptr;
+    std::string configURL;
+    bool isGeneratePortalShowed = false;
+    std::string ScreenshotName = "screenshot.png";
+    std::string screenShotPath;
+    std::shared_ptr<engine::Texture> screenshotTex;
+
+    void Start() override;
+    void Update() override;
+
+    void OnGetConfig();
+    engine::Routine WaitForConfigRequest(std::shared_ptr<engine::HttpRequest> request);
+    void OnConfigReceived(const std::string& message);
+
+    void OnOpenPortalButtonClick();
+    void OnClickGeneratePortal();
+    void OnClickBookATour();
+    void OnClickSponsor();
+    void Back();
+    void exitKestro();
+
+    void OnClickCapture();
+    engine::Routine TakeSnapshot();
+    std::shared_ptr<engine::Texture> toTexture2D(const engine::RenderTexture& rTex) const;
+    void SaveScreenShot();
+    void ShareScreenShot();
+    void DeleteScreenShot();
+
+private:
+    void OnConfigReady();
+    void OnAllImagesDownloaded();
+    void OnPlaneFound();
+    void OnHotspotClicked(const Portal::hotspotComponent& hotspot);
+    void Download(const std::string& url);
+    void SetUpCapture();
+    void ShowMediaSavedNotice();
+    void BackToCaptureSection();
+
+    SnapshotFile snapshotFile_;
+};
+
+}  // namespace Portal

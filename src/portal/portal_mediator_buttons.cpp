@@ -1,0 +1,76 @@
+#include "analytics/native_analytics.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/tween.h"
+#include "portal/document/config.h"
+#include "portal/portal_mediator.h"
+#include "portal/skydome.h"
+#include "portal/while_alive.h"
+
+namespace Portal {
+namespace {
+
+constexpr int kOpenButtonMovingPart = 2;
+constexpr float kOpenButtonPressedHeight = 0.1f;
+constexpr double kOpenButtonPressSeconds = 0.25;
+
+const Portal::portal* PortalConfig() {
+    if (!Config::Instance || !Config::Instance->ConfigModel) return nullptr;
+    return &*Config::Instance->ConfigModel->portal;
+}
+
+}  // namespace
+
+void PortalMediator::OnOpenPortalButtonClick() {
+    engine::Transform* movingPart = openPortalButton->transform().GetChild(kOpenButtonMovingPart);
+    if (!movingPart) {
+        engine::LogError("The open-portal button needs three parts; generating the portal at once");
+        OnClickGeneratePortal();
+        return;
+    }
+    engine::MoveLocalY(*movingPart, kOpenButtonPressedHeight, kOpenButtonPressSeconds)
+        .OnComplete(WhileAlive(*this, [](PortalMediator& m) {
+            m.openPortalButton->SetActive(false);
+            m.OnClickGeneratePortal();
+        }));
+}
+
+void PortalMediator::OnClickGeneratePortal() {
+    const Portal::portal* config = PortalConfig();
+    if (!config) return;
+    aRPlaneManager->SetTrackablesActive(false);
+    generatePortal->HideScreen.Invoke();
+    captureSection->ShowScreen.Invoke();
+    walkThroughText->gameObject().SetActive(true);
+    bookATour->gameObject().SetActive(false);
+    portalController->StopPlaneTracking();
+    portalController->PlacePlanelessPortal();
+    if (!config->isSkydomeVideo) return;
+    if (Skydome::Instance) Skydome::Instance->PlaySkydomeVideo.Invoke();
+    if (bgAudio) bgAudio->Play();
+}
+
+void PortalMediator::OnClickBookATour() {
+    const Portal::portal* config = PortalConfig();
+    const std::string cta = config ? config->bookATour->cta.value_or("") : "";
+    if (!cta.empty()) engine::Platform().application->OpenURL(cta);
+}
+
+void PortalMediator::OnClickSponsor() {
+    if (const Portal::portal* config = PortalConfig())
+        engine::Platform().application->OpenURL(config->sponsor->cta.value_or(""));
+}
+
+void PortalMediator::Back() {
+    if (NativeAnalytics::Instance) NativeAnalytics::Instance->PageEnd(NativeAnalytics::Instance->SESSION_KEY);
+    engine::Platform().application->Quit();
+    exitKestro();
+}
+
+void PortalMediator::exitKestro() {
+    engine::Log("Calling Exit Kestro");
+    QuitThroughHostDispatcher();
+}
+
+}  // namespace Portal

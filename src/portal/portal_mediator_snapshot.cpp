@@ -1,0 +1,111 @@
+#include <algorithm>
+
+#include "platform/device/gallery.h"
+#include "platform/engine/application.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/tween.h"
+#include "platform/storage/files.h"
+#include "portal/document/config.h"
+#include "portal/portal_mediator.h"
+#include "portal/share_file_name.h"
+#include "portal/while_alive.h"
+
+namespace Portal {
+namespace {
+
+constexpr int kDepthBits = 24;
+constexpr double kNoticeFadeSeconds = 0.25;
+constexpr double kNoticeHoldSeconds = 1.0;
+
+std::chrono::system_clock::time_point WallClock() {
+    const engine::Clock* clock = engine::Platform().clock;
+    return clock ? clock->Now() : std::chrono::system_clock::now();
+}
+
+}  // namespace
+
+void PortalMediator::SetUpCapture() {
+    const engine::Application& app = *engine::Platform().application;
+    screenShotPath = app.persistentDataPath().string() + "/" + ScreenshotName;
+    const int width = app.screenWidth();
+    const int height = app.screenHeight();
+    dynamicRTex = std::make_shared<engine::RenderTexture>(width, height, kDepthBits);
+    shareTexCam->targetTexture = dynamicRTex;
+    if (auto* fitter = screenshotImage->gameObject().GetComponent<engine::AspectRatioFitter>())
+        fitter->aspectRatio = static_cast<float>(width) / static_cast<float>(height);
+}
+
+void PortalMediator::OnClickCapture() {
+    StartRoutine(TakeSnapshot());
+    walkThroughText->gameObject().SetActive(false);
+    const auto& model = Config::Instance->ConfigModel;
+    bookATour->gameObject().SetActive(model && model->portal->bookATour->isActive);
+}
+
+engine::Routine PortalMediator::TakeSnapshot() {
+    // Every camera has rendered the frame by then.
+    co_await engine::EndOfFrame{};
+    screenshotTex = toTexture2D(*dynamicRTex);
+    snapshotFile_.Write(screenShotPath, screenshotTex);
+    if (auto* preview = screenshotImage->gameObject().GetComponent<engine::RawImage>()) preview->texture = screenshotTex;
+    screenshotImage->gameObject().SetActive(true);
+    shareScreen->ShowScreen.Invoke();
+    captureSection->HideScreen.Invoke();
+}
+
+std::shared_ptr<engine::Texture> PortalMediator::toTexture2D(const engine::RenderTexture& rTex) const {
+    auto texture = std::make_shared<engine::Texture>(rTex.width(), rTex.height(), engine::TextureFormat::RGB24);
+    const auto& source = rTex.pixels();
+    auto& target = texture->pixels();
+    const std::size_t pixels = std::min(source.size() / 4, target.size() / 3);
+    for (std::size_t i = 0; i < pixels; ++i)
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(i * 4), 3,
+                    target.begin() + static_cast<std::ptrdiff_t>(i * 3));
+    return texture;
+}
+
+void PortalMediator::SaveScreenShot() {
+    const auto& model = Config::Instance->ConfigModel;
+    mediaSavedText->text = model ? model->portal->mediaSavedText.value_or("") : "";
+    if (screenshotTex && engine::Platform().gallery) {
+        std::string error;
+        if (!engine::Platform().gallery->SaveImageToGallery(*screenshotTex, kGalleryAlbum, ShareFileName(WallClock()),
+                                                             &error))
+            engine::LogWarning("The snapshot was not saved to the gallery: " + error);
+    }
+    ShowMediaSavedNotice();
+    BackToCaptureSection();
+}
+
+void PortalMediator::ShowMediaSavedNotice() {
+    engine::Text* notice = mediaSavedText;
+    engine::FadeText(*notice, 1.0f, kNoticeFadeSeconds).OnComplete([notice] {
+        engine::TweenValue(0.0f, 1.0f, kNoticeHoldSeconds, nullptr).SetTarget(*notice).OnComplete([notice] {
+            engine::FadeText(*notice, 0.0f, kNoticeFadeSeconds);
+        });
+    });
+}
+
+void PortalMediator::ShareScreenShot() {
+    snapshotFile_.Wait();
+    engine::ShareSheet* sheet = engine::Platform().share;
+    if (screenshotTex && sheet && engine::FileExists(screenShotPath)) {
+        std::string error;
+        if (!sheet->ShareImage(*screenshotTex, ShareFileName(WallClock()), "image/*", "", &error))
+            engine::LogWarning("The snapshot could not be shared: " + error);
+    } else {
+        engine::Log("Error sharing .Try again later");
+    }
+    BackToCaptureSection();
+}
+
+void PortalMediator::DeleteScreenShot() { BackToCaptureSection(); }
+
+void PortalMediator::BackToCaptureSection() {
+    shareScreen->HideScreen.Invoke();
+    captureSection->ShowScreen.Invoke();
+}
+
+}  // namespace Portal

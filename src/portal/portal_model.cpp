@@ -1,0 +1,119 @@
+#include "platform/engine/mesh.h"
+#include "platform/engine/physics.h"
+#include "portal/hotspot_controller.h"
+#include "portal/portal_camera_controller.h"
+#include "portal/portal_scene_parts.h"
+#include "portal/skydome.h"
+
+namespace Portal::SceneParts {
+namespace {
+
+constexpr float kOpeningWidth = 1.0f;
+constexpr float kOpeningHeight = 2.0f;
+constexpr float kOpeningCentre = 1.0f;  // height of the opening's centre above the portal's base
+constexpr float kDoorVolumeDepth = 1.0f;
+constexpr float kFrameMargin = 0.3f;
+constexpr int kDomeSegments = 64;
+constexpr int kDomeRings = 32;
+
+engine::MeshRenderer& AddMesh(engine::GameObject& object, std::shared_ptr<engine::Mesh> mesh,
+                              std::shared_ptr<engine::Material> material) {
+    object.AddComponent<engine::MeshFilter>().mesh = std::move(mesh);
+    auto& renderer = object.AddComponent<engine::MeshRenderer>();
+    renderer.materials = {std::move(material)};
+    return renderer;
+}
+
+std::shared_ptr<engine::Material> NamedMaterial(const char* name, const char* shader) {
+    auto material = std::make_shared<engine::Material>(shader);
+    material->name = name;
+    return material;
+}
+
+// A quad in the local x-z plane, its face along +y.
+std::shared_ptr<engine::Mesh> FlatQuad(float width, float depth) {
+    auto mesh = engine::MakeQuad(width, depth);
+    for (auto& v : mesh->vertices) v = {v.x, 0.0f, v.y};
+    return mesh;
+}
+
+engine::GameObject& Part(engine::Scene& scene, const char* name, engine::Transform& parent, glm::vec3 position) {
+    auto& object = scene.CreateGameObject(name, &parent);
+    object.transform().localPosition = position;
+    return object;
+}
+
+// The stencil writer; its local y points out of the door, towards the world outside.
+void BuildDoorPlane(engine::Scene& scene, engine::Transform& frame, engine::GameObject& camera) {
+    auto& door = Part(scene, "PortalPlane", frame, {0.0f, kOpeningCentre, 0.0f});
+    door.tag = "portalplane";
+    door.transform().SetLocalEulerAngles({-90.0f, 0.0f, 0.0f});
+    auto material = NamedMaterial("PortalPlane", "Portal/StencilWriter");
+    material->SetInt("_CullMode", PortalCameraController::kCullOutside);
+    AddMesh(door, FlatQuad(kOpeningWidth, kOpeningHeight), material);
+    auto& volume = door.AddComponent<engine::BoxCollider>();
+    volume.isTrigger = true;
+    volume.size = {kOpeningWidth, kDoorVolumeDepth, kOpeningHeight};
+    door.AddComponent<PortalCameraController>().MainCamera = &camera;
+}
+
+engine::Transform& BuildDome(engine::Scene& scene, engine::Transform& portal) {
+    auto& dome = Part(scene, "SkyDome", portal, {0.0f, 0.0f, 0.0f});
+    dome.tag = "skydome";
+    dome.layer = HotspotController::kDomeLayer;
+    auto mesh = engine::MakeUvSphere(1.0f, kDomeSegments, kDomeRings, true);
+    auto material = NamedMaterial("skydomeMat", "Portal/Skydome");
+    material->SetInt("_StencilComp", PortalCameraController::kStencilOutside);
+    material->SetFloat("_Opacity", 0.0f);
+    AddMesh(dome, mesh, material);
+    dome.AddComponent<engine::MeshCollider>().sharedMesh = mesh;
+    dome.AddComponent<engine::VideoPlayer>().isLooping = true;
+    dome.AddComponent<Skydome>().skydomeMat = material;
+    return dome.transform();
+}
+
+}  // namespace
+
+PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
+    const float frameWidth = kOpeningWidth + kFrameMargin;
+    const float frameHeight = kOpeningHeight + kFrameMargin;
+    const glm::vec3 frameCentre{0.0f, kOpeningCentre, 0.0f};
+
+    auto& arPortal = scene.CreateGameObject("ARPortal");
+    AddMesh(Part(scene, "ARPortalFrame", arPortal.transform(), frameCentre), engine::MakeQuad(frameWidth, frameHeight),
+            NamedMaterial("ARPortalFrame", "Standard"));
+    arPortal.SetActive(false);
+
+    auto& portal = scene.CreateGameObject("PlanelessPortal");
+    auto& hexParent = Part(scene, "HexParent", portal.transform(), {0.0f, 0.0f, 0.0f});
+    AddMesh(Part(scene, "HexFrame", hexParent.transform(), frameCentre), engine::MakeQuad(frameWidth, frameHeight),
+            NamedMaterial("HexFrame", "Standard"));
+
+    auto& door = Part(scene, "PortalDoor", hexParent.transform(), frameCentre);
+    auto doorMaterial = NamedMaterial("PortalDoor", "Standard");
+    AddMesh(door, engine::MakeQuad(frameWidth, frameHeight), doorMaterial);
+    auto& doorImage = door.AddComponent<ServerLoadImage>();
+    doorImage.offlineMode = false;
+
+    BuildDoorPlane(scene, hexParent.transform(), camera);
+
+    auto& stone = Part(scene, "PortalStone", hexParent.transform(), frameCentre);
+    auto stoneMaterial = NamedMaterial("PortalStone", "Portal/Stone");
+    stoneMaterial->SetColor("_Color", {1.0f, 1.0f, 1.0f, 1.0f});
+    AddMesh(stone, engine::MakeQuad(frameWidth, frameHeight), stoneMaterial);
+
+    auto& fire = Part(scene, "PortalFire", hexParent.transform(), frameCentre);
+    AddMesh(fire, engine::MakeQuad(kOpeningWidth, kOpeningHeight), NamedMaterial("PortalFire", "Portal/Video"));
+    fire.AddComponent<engine::VideoPlayer>();
+
+    engine::Transform& dome = BuildDome(scene, portal.transform());
+    auto& panels = Part(scene, "HotspotPanels", portal.transform(), {0.0f, 0.0f, 0.0f});
+
+    for (auto* renderer : portal.GetComponentsInChildren<engine::Renderer>(true)) renderer->SetEnabled(false);
+    for (auto* collider : portal.GetComponentsInChildren<engine::Collider>(true)) collider->SetEnabled(false);
+
+    return {&arPortal,        &portal.transform(),         &hexParent.transform(), &fire.transform(), &dome,
+            &stone.transform(), &doorImage,                 &panels.transform()};
+}
+
+}  // namespace Portal::SceneParts

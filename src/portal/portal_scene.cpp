@@ -1,0 +1,91 @@
+#include "portal/portal_scene.h"
+
+#include "analytics/native_analytics.h"
+#include "images/portal_image_downloader.h"
+#include "platform/media/video_player.h"
+#include "portal/document/config.h"
+#include "portal/portal_scene_parts.h"
+
+namespace Portal {
+namespace {
+
+void OnClick(engine::GameObject& object, std::function<void()> action) {
+    object.GetComponent<engine::Button>()->onClick.Add(std::move(action));
+}
+
+void BindButtons(const SceneParts::Ui& ui, PortalMediator& mediator) {
+    auto* m = &mediator;
+    auto* onboarding = ui.onboardingScreen;
+    ui.instructionsNext->onClick.Add([onboarding] { onboarding->OnClickNext(); });
+    ui.back->onClick.Add([m] { m->Back(); });
+    OnClick(ui.headerSponsor->gameObject(), [m] { m->OnClickSponsor(); });
+    OnClick(ui.shareScreenSponsor->gameObject(), [m] { m->OnClickSponsor(); });
+    OnClick(*ui.openPortalButton, [m] { m->OnOpenPortalButtonClick(); });
+    OnClick(ui.capture->gameObject(), [m] { m->OnClickCapture(); });
+    OnClick(ui.bookATour->gameObject(), [m] { m->OnClickBookATour(); });
+    ui.save->onClick.Add([m] { m->SaveScreenShot(); });
+    ui.share->onClick.Add([m] { m->ShareScreenShot(); });
+    ui.discard->onClick.Add([m] { m->DeleteScreenShot(); });
+}
+
+}  // namespace
+
+void BuildPortalScene(engine::Scene& scene) {
+    scene.CreateGameObject("Config").AddComponent<Config>();
+    scene.CreateGameObject("ImageDownloader").AddComponent<ImageDownloader>();
+    scene.CreateGameObject("NativeAnalytics").AddComponent<NativeAnalytics>();
+    // Made before every other ConfigReady subscriber, so its handler runs first: it sets the
+    // image count before another handler can find an image in the disk store and count it.
+    auto& mediatorObject = scene.CreateGameObject("PortalMediator");
+    auto& mediator = mediatorObject.AddComponent<PortalMediator>();
+    auto& audio = mediatorObject.AddComponent<engine::AudioSource>();
+    audio.loop = true;
+
+    const SceneParts::ArRig rig = SceneParts::BuildArRig(scene);
+    const SceneParts::PortalModel model = SceneParts::BuildPortalModel(scene, *rig.camera);
+    const SceneParts::Ui ui = SceneParts::BuildUi(scene);
+
+    auto& placement = scene.CreateGameObject("PortalController").AddComponent<PortalController>();
+    placement.arPlaneManager = rig.planes;
+    placement.arRaycaster = rig.raycaster;
+    placement.arPortal = model.arPortal;
+    placement.portalPosition = rig.portalPosition;
+    placement.hexParent = model.hexParent;
+    placement.portalFire = model.portalFire;
+    placement.skyDome = model.skyDome;
+    placement.portalStone = model.portalStone;
+    placement.ARCamera = rig.camera;
+    placement.planelessProtal = model.planelessPortal;
+
+    auto& hotspots = scene.CreateGameObject("HotspotController").AddComponent<HotspotController>();
+    hotspots.cam = rig.camera->GetComponent<engine::Camera>();
+    hotspots.parent = model.hotspotParent;
+    hotspots.hotspotComponent = SceneParts::HotspotPanelPrefab();
+
+    mediator.aRPlaneManager = rig.planes;
+    mediator.loadingScreen = ui.loadingScreen;
+    mediator.onboardingScreen = ui.onboardingScreen;
+    mediator.portalController = &placement;
+    mediator.hotspotController = &hotspots;
+    mediator.hintScreen = ui.hintScreen;
+    mediator.generatePortal = ui.generatePortal;
+    mediator.shareScreen = ui.shareScreen;
+    mediator.screenshotImage = ui.screenshotImage;
+    mediator.shareTexCam = rig.captureCamera;
+    mediator.mediaSavedText = ui.mediaSavedText;
+    mediator.captureSection = ui.captureSection;
+    mediator.walkThroughText = ui.walkThroughText;
+    mediator.bookATour = ui.bookATour;
+    mediator.shareScreenSponsor = ui.shareScreenSponsor;
+    mediator.headerSponsor = ui.headerSponsor;
+    mediator.openPortalButton = ui.openPortalButton;
+    mediator.portalDoor = model.portalDoor;
+    mediator.headline = ui.headline;
+    mediator.generate = ui.generate;
+    mediator.capture = ui.capture;
+    mediator.bgAudio = &audio;
+
+    BindButtons(ui, mediator);
+}
+
+}  // namespace Portal

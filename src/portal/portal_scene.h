@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/engine/scene.h"
+
+namespace Portal {
+
+// The portal scene (build index 1): the AR rig, the portal model with its dome, the screens
+// and widgets, the hotspot panel template and the components that run them.
+void BuildPortalScene(engine::Scene& scene);
+
+}  // namespace Portal

@@ -1,0 +1,51 @@
+#include "portal/skydome.h"
+
+#include "images/portal_image_downloader.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "portal/document/config.h"
+#include "portal/while_alive.h"
+
+namespace Portal {
+
+void Skydome::Awake() {
+    if (!Instance) Instance = this;
+}
+
+void Skydome::Start() {
+    video_ = GetComponent<engine::VideoPlayer>();
+    if (ImageDownloader::Instance)
+        ImageDownloader::Instance->ImageDownloadingDone.Add(
+            WhileAlive(*this, [](Skydome& dome, const std::string& url) { dome.OnImageDownloadingDone(url); }));
+    if (Config::Instance)
+        Config::Instance->ConfigReady.Add(WhileAlive(*this, [](Skydome& dome) { dome.OnConfigReady(); }));
+    if (!video_) {
+        engine::LogError("The dome has no video player; a dome video cannot play");
+        return;
+    }
+    PlaySkydomeVideo.Add(WhileAlive(*this, [](Skydome& dome) { dome.video_->Play(); }));
+    // The picture goes to a target of the video's own size, which the dome's shader samples.
+    video_->prepareCompleted.Add([](engine::VideoPlayer& player) {
+        if (!player.targetTexture && player.width() > 0 && player.height() > 0)
+            player.targetTexture = std::make_shared<engine::RenderTexture>(player.width(), player.height(), 0);
+    });
+}
+
+void Skydome::OnConfigReady() {
+    const Portal::portal& config = *Config::Instance->ConfigModel->portal;
+    if (!config.isSkydomeVideo || !video_) return;
+    video_->url = config.skydomeVideo.value_or("");
+    video_->Prepare();
+}
+
+void Skydome::OnImageDownloadingDone(const std::string& url) {
+    if (!Config::Instance || !Config::Instance->ConfigModel) return;
+    const Portal::portal& config = *Config::Instance->ConfigModel->portal;
+    if (url != config.skydomeImage.value_or("") || config.isSkydomeVideo) return;
+    const auto found = ImageDownloader::SeverAssets.find(url);
+    if (found == ImageDownloader::SeverAssets.end() || !found->second) return;
+    found->second->wrapMode = engine::WrapMode::Clamp;
+    if (skydomeMat) skydomeMat->SetTexture("_MainTex", found->second);
+}
+
+}  // namespace Portal

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/material.h"
+#include "platform/engine/object.h"
+#include "platform/media/video_player.h"
+
+namespace Portal {
+
+// The 360-degree dome: shows the configured picture on its material, or prepares the configured
+// video when the configuration arrives and plays it on PlaySkydomeVideo.
+class Skydome : public engine::Component {
+public:
+    static inline engine::Ref<Skydome> Instance;
+    std::shared_ptr<engine::Material> skydomeMat;
+    engine::Event<> PlaySkydomeVideo;
+
+    void Awake() override;
+    void Start() override;
+    void OnImageDownloadingDone(const std::string& url);
+
+private:
+    void OnConfigReady();
+
+    engine::VideoPlayer* video_ = nullptr;
+};
+
+}  // namespace Portal

@@ -1,0 +1,62 @@
+#include "portal/snapshot_file.h"
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/storage/files.h"
+
+namespace Portal {
+namespace {
+
+// Snapshots are screen-sized; the fast level keeps a write short.
+constexpr int kPngLevel = 1;
+
+bool HasWholePixels(const engine::Texture& picture) {
+    const auto expected = static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height()) *
+                          static_cast<std::size_t>(picture.channels());
+    return picture.width() > 0 && picture.height() > 0 && picture.pixels().size() == expected;
+}
+
+// Runs on the worker: touches nothing but its arguments, and logs nothing.
+std::string EncodeAndWrite(const std::filesystem::path& path, const engine::Texture& picture) {
+    const std::vector<std::uint8_t> png = engine::EncodePng(picture, kPngLevel);
+    if (png.empty()) return "cannot encode the snapshot for " + path.string();
+    std::string error;
+    if (!engine::WriteFileAtomic(path, png, &error)) return error;
+    return {};
+}
+
+}  // namespace
+
+SnapshotFile::~SnapshotFile() {
+    if (pending_.valid()) pending_.wait();
+}
+
+void SnapshotFile::Write(std::filesystem::path path, std::shared_ptr<const engine::Texture> picture) {
+    Wait();
+    if (!picture || !HasWholePixels(*picture)) {
+        engine::LogError("The snapshot has no picture to write to " + path.string());
+        return;
+    }
+    pending_ = std::async(std::launch::async, [path = std::move(path), picture = std::move(picture)] {
+        return EncodeAndWrite(path, *picture);
+    });
+}
+
+void SnapshotFile::Wait() {
+    if (pending_.valid()) Collect();
+}
+
+void SnapshotFile::Poll() {
+    if (pending_.valid() && pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) Collect();
+}
+
+void SnapshotFile::Collect() {
+    const std::string error = pending_.get();
+    if (!error.empty()) engine::LogError("The snapshot was not saved: " + error);
+}
+
+}  // namespace Portal

@@ -1,0 +1,20 @@
+#include "portal/tagged_material.h"
+
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/rendering.h"
+
+namespace Portal {
+
+std::shared_ptr<engine::Material> MaterialOfTagged(std::string_view tag) {
+    engine::GameObject* object = engine::FindWithTag(tag);
+    auto* renderer = object ? object->GetComponent<engine::Renderer>() : nullptr;
+    auto material = renderer ? renderer->material() : nullptr;
+    if (!material) engine::LogError("No material on an object tagged \"" + std::string(tag) + "\"");
+    return material;
+}
+
+}  // namespace Portal

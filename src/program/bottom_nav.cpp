@@ -1,0 +1,20 @@
+#include "program/bottom_nav.h"
+
+#include "platform/engine/object.h"
+
+namespace {
+
+void Forward(engine::Button* button, BottomNav& nav, std::function<void()> BottomNav::*callback) {
+    if (!button) return;
+    button->onClick.Add([self = engine::Ref<BottomNav>(&nav), callback] {
+        if (self && (*self).*callback) ((*self).*callback)();
+    });
+}
+
+}  // namespace
+
+void BottomNav::Awake() {
+    Forward(leaderboard, *this, &BottomNav::OnClickLeaderboard);
+    Forward(camera, *this, &BottomNav::OnClickCamera);
+    Forward(checkpoints, *this, &BottomNav::OnClickCheckpoint);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/engine/component.h"
+#include "platform/engine/ui.h"
+
+// The hunt's navigation bar: tells its users which of its three buttons was pressed.
+class BottomNav : public engine::Component {
+public:
+    engine::Button* leaderboard = nullptr;
+    engine::Button* camera = nullptr;
+    engine::Button* checkpoints = nullptr;
+    engine::Image* cameraImage = nullptr;
+    engine::Image* checkpointsImage = nullptr;
+    std::function<void()> OnClickLeaderboard;
+    std::function<void()> OnClickCamera;
+    std::function<void()> OnClickCheckpoint;
+
+    void Awake() override;
+};

@@ -1,0 +1,18 @@
+#include "program/camera_screen.h"
+
+#include "platform/engine/log.h"
+#include "program/checkpoint_controller.h"
+
+void CameraScreen::ShowHint() {
+    if (!CheckpointController::Instance)
+        engine::LogError("CameraScreen: no CheckpointController in the scene, so there is no hint to show");
+    else if (hintText)
+        hintText->text = CheckpointController::Instance->GetHint();
+    if (hintPopUp) hintPopUp->SetActive(true);
+    if (OnHintSetActive) OnHintSetActive(true);
+}
+
+void CameraScreen::HideHint() {
+    if (hintPopUp) hintPopUp->SetActive(false);
+    if (OnHintSetActive) OnHintSetActive(false);
+}

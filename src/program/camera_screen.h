@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/ui.h"
+#include "shell/game_screen.h"
+
+// The camera view's screen, with a pop-up that shows the hint of the checkpoint expected next.
+class CameraScreen : public GameScreen {
+public:
+    engine::GameObject* hintPopUp = nullptr;
+    engine::Button* showHint = nullptr;
+    engine::Text* hintText = nullptr;
+    engine::Image* hintImage = nullptr;
+    std::function<void(bool)> OnClickHint;
+    // Told true when the pop-up opens and false when it closes.
+    std::function<void(bool)> OnHintSetActive;
+
+    void ShowHint();
+    void HideHint();
+};

@@ -1,0 +1,125 @@
+#include "program/hunt_scene.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "analytics/native_analytics.h"
+#include "images/gameday_image_downloader.h"
+#include "net/checkpoints_data_fetcher.h"
+#include "net/marker_data_fetcher.h"
+#include "net/onboarding_fetcher.h"
+#include "net/player_data_fetcher.h"
+#include "net/program_config.h"
+#include "net/user_profile_data_fetcher.h"
+#include "platform/ar/image_tracking.h"
+#include "platform/engine/rendering.h"
+#include "platform/engine/ui.h"
+#include "platform/graphics/texture.h"
+#include "platform/media/video_player.h"
+#include "program/checkpoint_controller.h"
+#include "program/hunt_scene_parts.h"
+#include "program/language_manager.h"
+#include "program/mediator.h"
+
+namespace GamedayProgram {
+namespace {
+
+using namespace HuntSceneParts;
+
+constexpr int kFeedbackWidth = 320;
+constexpr int kFeedbackHeight = 180;
+constexpr int kMainVideoWidth = 640;
+constexpr int kMainVideoHeight = 360;
+constexpr int kIconSize = 64;
+constexpr std::uint8_t kLockedShade = 96;
+
+std::shared_ptr<engine::Texture> LockedIcon() {
+    auto texture = std::make_shared<engine::Texture>(kIconSize, kIconSize);
+    auto& pixels = texture->pixels();
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = kLockedShade;
+        pixels[i + 3] = 255;
+    }
+    texture->name = "Locked";
+    return texture;
+}
+
+// Shows what `picture` receives; with a surface child faded out until something plays.
+engine::VideoPlayer& MainVideoPlayer(engine::Scene& scene, engine::Transform& canvas,
+                                     const std::shared_ptr<engine::RenderTexture>& picture) {
+    auto& object = UiObject(scene, "MainVideoPlayer", canvas);
+    auto& player = object.AddComponent<engine::VideoPlayer>();
+    player.targetTexture = picture;
+    auto& surface = UiObject(scene, "MainVideoSurface", object.transform()).AddComponent<engine::RawImage>();
+    surface.renderTexture = picture;
+    surface.SetAlpha(0.0f);
+    return player;
+}
+
+// Inactive until a scan is answered; a tap on it confirms a right scan.
+engine::VideoPlayer& FeedbackVideo(engine::Scene& scene, engine::Transform& canvas,
+                                   const std::shared_ptr<engine::RenderTexture>& picture) {
+    auto& object = UiObject(scene, "FeedbackVideo", canvas);
+    auto& player = object.AddComponent<engine::VideoPlayer>();
+    player.targetTexture = picture;
+    object.AddComponent<engine::RawImage>().renderTexture = picture;
+    object.AddComponent<engine::Button>();
+    object.AddComponent<engine::CanvasGroup>().alpha = 0.0f;
+    object.SetActive(false);
+    return player;
+}
+
+}  // namespace
+
+void BuildHuntScene(engine::Scene& scene) {
+    // Created in the order they subscribe to ConfigReady: the feeds, the profile, the texture
+    // cache (whose checksum rule runs first in any case), the controller, the languages.
+    scene.CreateGameObject("Config").AddComponent<Config>();
+    auto& server = scene.CreateGameObject("ServerCommunication");
+    server.AddComponent<CheckpointsDataFetcher>();
+    server.AddComponent<MarkerDataFetcher>();
+    server.AddComponent<OnboardingFetcher>();
+    server.AddComponent<PlayerDataFetcher>();
+    server.AddComponent<UserProfileDataFetcher>();
+    scene.CreateGameObject("ImageDownloader").AddComponent<ImageDownloader>();
+    scene.CreateGameObject("NativeAnalytics").AddComponent<NativeAnalytics>();
+
+    auto& session = scene.CreateGameObject("ARSession").AddComponent<engine::ARSession>();
+    auto& arCamera = scene.CreateGameObject("ARCamera");
+    arCamera.AddComponent<engine::Camera>().showsCameraPicture = true;
+    auto& cameraDevice = arCamera.AddComponent<engine::CameraDevice>();
+    auto& tracker = arCamera.AddComponent<engine::ImageTrackerFrameFilter>();
+    const auto slots = BuildTargetSlots(scene, kHuntTargetSlots);
+
+    auto& canvas = scene.CreateGameObject("HuntCanvas");
+    canvas.AddComponent<engine::Canvas>();
+    auto mainPicture = std::make_shared<engine::RenderTexture>(kMainVideoWidth, kMainVideoHeight);
+    auto& mainVideo = MainVideoPlayer(scene, canvas.transform(), mainPicture);
+    auto& ghost = ImageWidget(scene, "GhostImage", canvas.transform());
+    auto& banner = ImageWidget(scene, "Banner", canvas.transform());
+    BuildHuntScreens(scene, canvas.transform());
+    auto feedbackPicture = std::make_shared<engine::RenderTexture>(kFeedbackWidth, kFeedbackHeight);
+    auto& feedback = FeedbackVideo(scene, canvas.transform(), feedbackPicture);
+    auto& onboarding = BuildOnboarding(scene, canvas.transform());
+
+    auto& checkpoints = scene.CreateGameObject("CheckpointController").AddComponent<CheckpointController>();
+    checkpoints.lockedTex = LockedIcon();
+    checkpoints.rt = feedbackPicture;
+    checkpoints.feedbackVideoPlayer = &feedback;
+    checkpoints.ghostImage = &ghost;
+
+    auto& mediator = scene.CreateGameObject("Mediator").AddComponent<Mediator>();
+    mediator.onboarding = &onboarding;
+    mediator.ghostImage = &ghost;
+    mediator.banner = &banner;
+    mediator.videoPlayer = &mainVideo;
+    mediator.rt = mainPicture;
+    mediator.arSession = &session;
+    mediator.imageTargetControllers = slots;
+    mediator.imageTrackerFrameFilter = &tracker;
+    mediator.videoCameraDevice = &cameraDevice;
+
+    scene.CreateGameObject("LanguageManager").AddComponent<LanguageManager>();
+}
+
+}  // namespace GamedayProgram

@@ -1,0 +1,57 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/ui.h"
+#include "platform/graphics/texture.h"
+#include "platform/media/video_player.h"
+#include "program/hunt_scene_parts.h"
+
+namespace GamedayProgram::HuntSceneParts {
+namespace {
+
+constexpr int kVideoWidth = 640;
+constexpr int kVideoHeight = 360;
+
+engine::GameObject& WorldCanvasObject(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
+    auto& object = scene.CreateGameObject(name, &parent);
+    object.AddComponent<engine::Canvas>().renderMode = engine::CanvasRenderMode::WorldSpace;
+    return object;
+}
+
+// Children by position: the video holder, the picture's parent, the model anchor.
+TargetSlot& BuildTargetSlot(engine::Scene& scene, int index, engine::Transform& parent) {
+    auto& root = scene.CreateGameObject("ImageTarget" + std::to_string(index), &parent);
+    auto& slot = root.AddComponent<TargetSlot>();
+
+    // The slot's video plays into a texture that its surface shows; the surface fades in once
+    // playback has started.
+    auto picture = std::make_shared<engine::RenderTexture>(kVideoWidth, kVideoHeight);
+    auto& holder = WorldCanvasObject(scene, "VideoHolder", root.transform());
+    holder.AddComponent<engine::VideoPlayer>().targetTexture = picture;
+    auto& surface = UiObject(scene, "VideoSurface", holder.transform());
+    auto& surfaceImage = surface.AddComponent<engine::RawImage>();
+    surfaceImage.renderTexture = picture;
+    surfaceImage.SetAlpha(0.0f);
+    surface.AddComponent<engine::AspectRatioFitter>();
+    holder.SetActive(false);
+
+    auto& imageHolder = WorldCanvasObject(scene, "ImageHolder", root.transform());
+    auto& trackableImage = ImageWidget(scene, "TrackableImage", imageHolder.transform());
+    trackableImage.gameObject().AddComponent<engine::AspectRatioFitter>();
+    slot.TrackableImage = &trackableImage;
+
+    scene.CreateGameObject("ModelAnchor", &root.transform());
+    return slot;
+}
+
+}  // namespace
+
+std::vector<TargetSlot*> BuildTargetSlots(engine::Scene& scene, int count) {
+    auto& targets = scene.CreateGameObject("ImageTargets");
+    std::vector<TargetSlot*> slots;
+    for (int i = 0; i < count; ++i) slots.push_back(&BuildTargetSlot(scene, i, targets.transform()));
+    return slots;
+}
+
+}  // namespace GamedayProgram::HuntSceneParts

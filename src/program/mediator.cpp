@@ -1,0 +1,124 @@
+#include "program/mediator.h"
+
+#include <utility>
+
+#include "analytics/native_analytics.h"
+#include "images/gameday_image_downloader.h"
+#include "net/program_config.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "shell/host_interface.h"
+
+namespace {
+
+// A handler that does nothing once the mediator is gone.
+template <class... Args, class Fn>
+auto WhileAlive(Mediator& mediator, Fn fn) {
+    return [self = engine::Ref<Mediator>(&mediator), fn](Args... args) {
+        if (Mediator* m = self.get()) fn(*m, args...);
+    };
+}
+
+// An empty address hides the widget; any other is loaded and shown on it.
+void ShowOrHide(GamedayProgram::ServerLoadImage* widget, const std::string& url) {
+    if (!widget) return;
+    if (url.empty()) widget->gameObject().SetActive(false);
+    else widget->SetAssetUrl(url);
+}
+
+}  // namespace
+
+void Mediator::OnEnable() {
+    if (std::exchange(activated_, true)) return;
+    for (GamedayProgram::TargetSlot* slot : imageTargetControllers) {
+        slot->TargetFound.Add(WhileAlive<engine::GameObject&>(
+            *this, [](Mediator& m, engine::GameObject& target) { m.OnTrackingFound(target); }));
+        slot->TargetLost.Add(WhileAlive<engine::GameObject&>(
+            *this, [](Mediator& m, engine::GameObject& target) { m.OnTrackingLost(target); }));
+        slot->gameObject().SetActive(false);
+    }
+    if (!GamedayProgram::Config::Instance) {
+        engine::LogError("Mediator found no GamedayProgram Config in the scene; the hunt never starts");
+        return;
+    }
+    GamedayProgram::Config::Instance->ConfigReady.Add(WhileAlive<>(*this, [](Mediator& m) { m.OnConfigReady(); }));
+}
+
+void Mediator::OnConfigReady() {
+    engine::Log("Config Init");
+    if (OnboardingFetcher::Instance)
+        OnboardingFetcher::Instance->ResponseReceived.Add(WhileAlive<const OnboardingDataModel&>(
+            *this, [](Mediator& m, const OnboardingDataModel& model) { m.OnOnboardingFetched(model); }));
+    else
+        engine::LogError("Mediator found no OnboardingFetcher; the onboarding screen stays on its loading panel");
+    if (MarkerDataFetcher::Instance)
+        MarkerDataFetcher::Instance->ResponseReceived.Add(
+            WhileAlive<const MarkerDataModel&>(
+                *this, [](Mediator& m, const MarkerDataModel& model) { m.OnMarkersFetched(model); }));
+    else
+        engine::LogError("Mediator found no MarkerDataFetcher; no marker can be recognised");
+    // A warm-up of the video decoder; a player without a clip has nothing to warm up.
+    if (videoPlayer && !videoPlayer->url.empty()) {
+        videoPlayer->Play();
+        videoPlayer->Stop();
+    }
+    StartTracking();
+}
+
+void Mediator::StartTracking() {
+    if (engine::ImageTrackingKit* kit = engine::Platform().tracking) kit->Initialize();
+    else engine::LogError("No image-tracking kit on this platform; markers cannot be recognised");
+    if (imageTrackerFrameFilter) imageTrackerFrameFilter->StartTracker();
+    if (videoCameraDevice) videoCameraDevice->StartCamera();
+    if (arSession) arSession->StartSession();
+}
+
+void Mediator::OnOnboardingFetched(const OnboardingDataModel& model) {
+    engine::Log("Onboaring fetched");
+    static const ::onboarding kNothingToShow;
+    if (model.data.empty())
+        engine::LogWarning("The onboarding list is empty: the onboarding runs without its pictures");
+    const ::onboarding& record = model.data.empty() ? kNothingToShow : model.data.front();
+    if (!onboarding) {
+        engine::LogError("Mediator has no onboarding screen to feed");
+        return;
+    }
+    ShowOrHide(onboarding->splash, record.splash_image_url);
+    ShowOrHide(onboarding->instructions, record.instructions_image_url);
+    ShowOrHide(ghostImage, record.ghost_image_url);
+    onboarding->StartOnboarding();
+}
+
+void Mediator::OnMarkersFetched(const MarkerDataModel& model) {
+    SetImageTargets();
+    GamedayProgram::ImageDownloader* cache = GamedayProgram::ImageDownloader::Instance.get();
+    const auto& records = model.data;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string url = records[i].ar_image_url;
+        if (url.empty()) continue;
+        if (!cache) {
+            engine::LogError("Mediator found no GamedayProgram ImageDownloader; " + url + " is not cached ahead");
+            continue;
+        }
+        StartRoutine(cache->GetTexture2DFromURL(url));
+    }
+}
+
+void Mediator::Update() {
+    if (engine::Engine::Current().input().GetKeyDown(engine::KeyCode::Escape)) QuitKestro();
+}
+
+void Mediator::QuitKestro() {
+    engine::Log("QuitKestro: handing control back to the host");
+    QuitThroughHostDispatcher();
+}
+
+void Mediator::OnClickBack() { engine::Platform().application->Quit(); }
+
+engine::JavaResult Mediator::GetCurrentActivity() {
+    engine::JavaResult activity = HostInterface::CurrentActivity();
+    if (!activity) engine::LogError("Cannot read the current activity: " + activity.error);
+    return activity;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "images/gameday_server_load_image.h"
+#include "net/marker_data_fetcher.h"
+#include "net/onboarding_fetcher.h"
+#include "platform/ar/image_tracking.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+#include "platform/graphics/texture.h"
+#include "platform/http/http_client.h"
+#include "platform/java/java_bridge.h"
+#include "platform/media/video_player.h"
+#include "program/onboarding.h"
+#include "program/target_slot.h"
+
+// The hunt scene's controller: waits for the program configuration, then for the onboarding
+// and marker feeds; feeds the onboarding screen and the ghost image, binds every marker record
+// to its target slot and downloads its picture, starts the tracking, shows each found marker's
+// content, and hands control back to the host on Back.
+class Mediator : public engine::Component {
+public:
+    GamedayProgram::Onboarding* onboarding = nullptr;
+    GamedayProgram::ServerLoadImage* ghostImage = nullptr;
+    GamedayProgram::ServerLoadImage* banner = nullptr;
+    engine::VideoPlayer* videoPlayer = nullptr;
+    std::shared_ptr<engine::RenderTexture> rt;
+    std::shared_ptr<engine::Texture> marker;
+    engine::ARSession* arSession = nullptr;
+    std::vector<GamedayProgram::TargetSlot*> imageTargetControllers;
+    engine::ImageTrackerFrameFilter* imageTrackerFrameFilter = nullptr;
+    engine::CameraDevice* videoCameraDevice = nullptr;
+
+    void OnEnable() override;
+    void Update() override;
+
+    // Marker pictures and targets.
+    void SetImageTargets();
+    void DownloadImageTarget(const std::string& url, const std::string& targetName, GamedayProgram::TargetSlot& slot);
+    void downloadImage(const std::string& url, const std::string& pathToSaveImage, GamedayProgram::TargetSlot& slot);
+    engine::Routine _downloadImage(std::shared_ptr<engine::HttpRequest> request, std::string path,
+                                   engine::Ref<GamedayProgram::TargetSlot> slot);
+    void saveImage(const std::string& path, const std::vector<std::uint8_t>& imageBytes,
+                   GamedayProgram::TargetSlot& slot);
+    std::optional<std::vector<std::uint8_t>> loadImage(const std::string& path);
+
+    // Content of found and lost markers; `target` is the slot's object.
+    void OnTrackingFound(engine::GameObject& target);
+    void OnTrackingLost(engine::GameObject& target);
+
+    void OnClickBack();
+    void QuitKestro();
+    engine::JavaResult GetCurrentActivity();
+
+    static constexpr double kGhostFade = 0.2;
+    static constexpr double kVideoSurfaceFade = 0.25;
+
+private:
+    void OnConfigReady();
+    void OnOnboardingFetched(const OnboardingDataModel& model);
+    void OnMarkersFetched(const MarkerDataModel& model);
+    void StartTracking();
+    void ShowVideo(GamedayProgram::TargetSlot& slot);
+    void ShowImage(GamedayProgram::TargetSlot& slot);
+    void OpenWebsite(GamedayProgram::TargetSlot& slot);
+    void ShowModel(GamedayProgram::TargetSlot& slot);
+    void HideVideo(GamedayProgram::TargetSlot& slot);
+    void WatchVideoStart(GamedayProgram::TargetSlot& slot);
+
+    bool activated_ = false;
+    std::set<const GamedayProgram::TargetSlot*> videoStartWatched_;
+};

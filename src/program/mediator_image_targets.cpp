@@ -1,0 +1,130 @@
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/transform.h"
+#include "platform/storage/files.h"
+#include "program/marker_image_path.h"
+#include "program/mediator.h"
+
+using GamedayProgram::TargetSlot;
+
+namespace {
+
+// The video holder's placement on its marker.
+constexpr float kVideoHolderScale = 0.0014f;
+
+void PlaceVideoHolder(engine::Transform& holder) {
+    holder.localScale = glm::vec3(kVideoHolderScale);
+    holder.SetLocalEulerAngles(glm::vec3(0.0f));
+    holder.localPosition = glm::vec3(0.0f);
+}
+
+}  // namespace
+
+void Mediator::SetImageTargets() {
+    if (!MarkerDataFetcher::Instance) return;
+    const auto& records = MarkerDataFetcher::Instance->Model.data;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i >= imageTargetControllers.size()) {
+            engine::LogWarning("Marker \"" + records[i].marker_name + "\" has no target slot (the scene has " +
+                               std::to_string(imageTargetControllers.size()) + "): it cannot be recognised");
+            continue;
+        }
+        const db_marker record = records[i];
+        TargetSlot& slot = *imageTargetControllers[i];
+        DownloadImageTarget(record.marker_url, record.marker_name, slot);
+        slot.imageFileSource.name = record.marker_name;
+        if (engine::VideoPlayer* player = slot.holderVideoPlayer()) player->url = record.ar_video_url;
+        if (engine::GameObject* holder = slot.videoHolder()) PlaceVideoHolder(holder->transform());
+        slot.gameObject().SetActive(true);
+        slot.IsAR = record.is_ar;
+        slot.TrackableType = record.trackable_type;
+        slot.WebsiteCTA = record.cta_website_url;
+        slot.ImageUrl = record.ar_image_url;
+        slot.ModelUrl = record.ar_model_url;
+        if (slot.TrackableImage) slot.TrackableImage->SetAssetUrl(record.ar_image_url);
+    }
+}
+
+void Mediator::DownloadImageTarget(const std::string& url, const std::string& targetName, TargetSlot& slot) {
+    engine::Log("Downloading Images");
+    const auto path = GamedayProgram::MarkerImagePath(engine::Platform().application->persistentDataPath(), targetName);
+    if (!path) {
+        engine::LogError("Marker name \"" + targetName +
+                         "\" would place its picture outside the data directory; the marker is not downloaded");
+        return;
+    }
+    downloadImage(url, path->string(), slot);
+}
+
+void Mediator::downloadImage(const std::string& url, const std::string& pathToSaveImage, TargetSlot& slot) {
+    engine::HttpRequestSpec get;
+    get.url = url;
+    auto request = engine::Platform().http->Send(std::move(get));
+    engine::Log("Saving Image at " + pathToSaveImage);
+    StartRoutine(_downloadImage(std::move(request), pathToSaveImage, engine::Ref<TargetSlot>(&slot)));
+}
+
+engine::Routine Mediator::_downloadImage(std::shared_ptr<engine::HttpRequest> request, std::string path,
+                                         engine::Ref<TargetSlot> slot) {
+    co_await request;
+    if (!request->succeeded()) {
+        engine::Log("Error: " + request->error());
+        co_return;
+    }
+    engine::Log("Success");
+    const std::vector<std::uint8_t> bytes = request->bytes();
+    request.reset();
+    if (TargetSlot* target = slot.get()) saveImage(path, bytes, *target);
+}
+
+void Mediator::saveImage(const std::string& path, const std::vector<std::uint8_t>& imageBytes, TargetSlot& slot) {
+    const std::filesystem::path file(path);
+    std::string error;
+    const auto store = [&] {
+        const std::filesystem::path directory = file.parent_path();
+        if (!directory.empty() && !engine::DirectoryExists(directory) && !engine::CreateDirectories(directory, &error))
+            return false;
+        if (!engine::WriteFileAtomic(file, imageBytes, &error)) return false;
+        engine::Log("Saved Data to: " + GamedayProgram::BackslashPath(path));
+        slot.imageFileSource.path = path;
+        if (!slot.StartTarget(&error)) return false;
+        if (!imageTrackerFrameFilter) {
+            error = "the scene has no image tracker to load the target into";
+            return false;
+        }
+        if (!imageTrackerFrameFilter->LoadTarget(slot)) {
+            error = "the image tracker did not load the target \"" + slot.imageFileSource.name + "\"";
+            return false;
+        }
+        return true;
+    };
+    if (store()) return;
+    engine::LogWarning("Failed To Save Data to: " + GamedayProgram::BackslashPath(path));
+    engine::LogWarning("Error: " + error);
+}
+
+std::optional<std::vector<std::uint8_t>> Mediator::loadImage(const std::string& path) {
+    const std::filesystem::path file(path);
+    if (!engine::DirectoryExists(file.parent_path())) {
+        engine::LogWarning("Directory does not exist");
+        return std::nullopt;
+    }
+    if (!engine::FileExists(file)) {
+        engine::Log("File does not exist");
+        return std::nullopt;
+    }
+    std::string error;
+    auto bytes = engine::ReadFileBytes(file, &error);
+    if (!bytes) {
+        engine::LogWarning("Failed To Load Data from: " + GamedayProgram::BackslashPath(path));
+        engine::LogWarning("Error: " + error);
+        return std::nullopt;
+    }
+    engine::Log("Loaded Data from: " + GamedayProgram::BackslashPath(path));
+    return bytes;
+}

@@ -1,0 +1,130 @@
+#include <string>
+
+#include "images/gameday_image_downloader.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/transform.h"
+#include "platform/engine/tween.h"
+#include "platform/engine/ui.h"
+#include "program/mediator.h"
+#include "program/widget_picture.h"
+
+using GamedayProgram::TargetSlot;
+
+namespace {
+
+constexpr const char* kVideo = "VIDEO";
+constexpr const char* kImage = "IMAGE";
+constexpr const char* kWebsite = "CTA_WEBSITE";
+constexpr const char* kModel = "MODEL";
+
+TargetSlot* SlotOf(engine::GameObject& target) {
+    TargetSlot* slot = target.GetComponent<TargetSlot>();
+    if (!slot) engine::LogError("Tracking report for " + target.name + ", which is not a target slot");
+    return slot;
+}
+
+void SetActive(engine::GameObject* object, bool active) {
+    if (object) object->SetActive(active);
+}
+
+engine::GameObject* TrackableImageObject(const TargetSlot& slot) {
+    return slot.TrackableImage ? &slot.TrackableImage->gameObject() : nullptr;
+}
+
+// The model a key names, when the lookup holds a live one.
+engine::GameObject* LookUpModel(const std::string& key) {
+    const auto& lookup = GamedayProgram::ImageDownloader::ModelAssetLookup;
+    const auto found = lookup.find(key);
+    return found == lookup.end() ? nullptr : found->second.get();
+}
+
+}  // namespace
+
+void Mediator::OnTrackingFound(engine::GameObject& target) {
+    GamedayProgram::FadeWidgetPicture(ghostImage, 0.0f, kGhostFade);
+    TargetSlot* slot = SlotOf(target);
+    if (!slot) return;
+    engine::Log(slot->TrackableType);
+    if (slot->TrackableType == kVideo) ShowVideo(*slot);
+    else if (slot->TrackableType == kImage) ShowImage(*slot);
+    else if (slot->TrackableType == kWebsite) OpenWebsite(*slot);
+    else if (slot->TrackableType == kModel) ShowModel(*slot);
+}
+
+void Mediator::ShowVideo(TargetSlot& slot) {
+    SetActive(slot.videoHolder(), true);
+    if (engine::VideoPlayer* player = slot.holderVideoPlayer()) {
+        WatchVideoStart(slot);
+        player->Play();
+    }
+    if (engine::RawImage* surface = slot.videoSurface())
+        if (auto* fitter = surface->GetComponent<engine::AspectRatioFitter>())
+            fitter->aspectMode = engine::AspectMode::WidthControlsHeight;
+    SetActive(TrackableImageObject(slot), false);
+}
+
+// Once per slot: every later playback start fits the surface to the picture and fades it in.
+void Mediator::WatchVideoStart(TargetSlot& slot) {
+    if (!videoStartWatched_.insert(&slot).second) return;
+    engine::Ref<engine::RawImage> surface(slot.videoSurface());
+    slot.holderVideoPlayer()->started.Add([self = engine::Ref<Mediator>(this), surface](engine::VideoPlayer& player) {
+        if (!self || !surface || player.width() <= 0 || player.height() <= 0) return;
+        if (auto* fitter = surface->GetComponent<engine::AspectRatioFitter>())
+            fitter->aspectRatio = static_cast<float>(player.width()) / static_cast<float>(player.height());
+        engine::Log(std::to_string(player.width()) + ", " + std::to_string(player.height()));
+        engine::FadeRawImage(*surface, 1.0f, kVideoSurfaceFade);
+    });
+}
+
+void Mediator::ShowImage(TargetSlot& slot) {
+    SetActive(slot.videoHolder(), false);
+    engine::GameObject* picture = TrackableImageObject(slot);
+    if (!picture) return;
+    picture->SetActive(true);
+    if (engine::Transform* parent = picture->transform().parent()) parent->gameObject().SetActive(true);
+    engine::Log(picture->name);
+    slot.TrackableImage->SetAssetUrl(slot.ImageUrl);
+}
+
+void Mediator::OpenWebsite(TargetSlot& slot) {
+    SetActive(slot.videoHolder(), false);
+    SetActive(TrackableImageObject(slot), false);
+    engine::Platform().application->OpenURL(slot.WebsiteCTA);
+}
+
+void Mediator::ShowModel(TargetSlot& slot) {
+    SetActive(slot.videoHolder(), false);
+    engine::GameObject* model = LookUpModel(slot.ModelUrl);
+    engine::Transform* anchor = slot.modelAnchor();
+    if (!model || !anchor) return;
+    model->transform().SetParent(anchor, false);
+    // The first showing turns the anchor to face the viewer; later ones find it turned.
+    if (anchor->localEulerAngles().y == 0.0f) anchor->SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+    model->SetActive(true);
+    anchor->gameObject().SetActive(true);
+}
+
+void Mediator::OnTrackingLost(engine::GameObject& target) {
+    GamedayProgram::FadeWidgetPicture(ghostImage, 1.0f, kGhostFade);
+    TargetSlot* slot = SlotOf(target);
+    if (!slot) return;
+    if (slot->TrackableType == kVideo) {
+        HideVideo(*slot);
+    } else if (slot->TrackableType == kImage) {
+        SetActive(slot->videoHolder(), false);
+        SetActive(TrackableImageObject(*slot), false);
+    } else if (slot->TrackableType == kModel) {
+        SetActive(LookUpModel(slot->ModelUrl), false);
+    }
+}
+
+void Mediator::HideVideo(TargetSlot& slot) {
+    if (videoPlayer && videoPlayer->transform().childCount() > 0)
+        if (auto* surface = videoPlayer->transform().GetChild(0)->gameObject().GetComponent<engine::RawImage>())
+            engine::FadeRawImage(*surface, 0.0f, kVideoSurfaceFade);
+    if (engine::VideoPlayer* player = slot.holderVideoPlayer()) player->Stop();
+    SetActive(slot.videoHolder(), false);
+    SetActive(TrackableImageObject(slot), false);
+}

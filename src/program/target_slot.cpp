@@ -1,0 +1,31 @@
+#include "program/target_slot.h"
+
+#include "platform/engine/transform.h"
+
+namespace GamedayProgram {
+namespace {
+
+constexpr int kVideoHolder = 0;
+constexpr int kModelAnchor = 2;
+
+}  // namespace
+
+engine::GameObject* TargetSlot::videoHolder() const {
+    engine::Transform* holder = transform().GetChild(kVideoHolder);
+    return holder ? &holder->gameObject() : nullptr;
+}
+
+engine::VideoPlayer* TargetSlot::holderVideoPlayer() const {
+    engine::GameObject* holder = videoHolder();
+    return holder ? holder->GetComponent<engine::VideoPlayer>() : nullptr;
+}
+
+engine::RawImage* TargetSlot::videoSurface() const {
+    engine::GameObject* holder = videoHolder();
+    engine::Transform* surface = holder ? holder->transform().GetChild(0) : nullptr;
+    return surface ? surface->gameObject().GetComponent<engine::RawImage>() : nullptr;
+}
+
+engine::Transform* TargetSlot::modelAnchor() const { return transform().GetChild(kModelAnchor); }
+
+}  // namespace GamedayProgram

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "images/gameday_server_load_image.h"
+#include "net/checkpoints_data_fetcher.h"
+#include "platform/ar/image_tracking.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/ui.h"
+#include "platform/media/video_player.h"
+
+namespace GamedayProgram {
+
+// One prepared image target of the hunt scene, with the content its marker record gave it.
+// Its children by position: the video holder (which carries the slot's player, and whose own
+// first child is the video surface), the parent of TrackableImage, and the model anchor.
+class TargetSlot : public engine::ImageTargetController {
+public:
+    bool IsAR = true;
+    std::string TrackableType;
+    std::string Name;
+    std::string WebsiteCTA;
+    std::string ImageUrl;
+    std::string ModelUrl;
+    ::checkpoint Checkpoint;
+    ServerLoadImage* TrackableImage = nullptr;
+
+    // Null when the scene did not give the slot that child.
+    engine::GameObject* videoHolder() const;
+    engine::VideoPlayer* holderVideoPlayer() const;
+    engine::RawImage* videoSurface() const;
+    engine::Transform* modelAnchor() const;
+};
+
+}  // namespace GamedayProgram

@@ -1,0 +1,17 @@
+#include "program/widget_picture.h"
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/tween.h"
+
+namespace GamedayProgram {
+
+engine::RawImage* WidgetPicture(const ServerLoadImage* widget) {
+    if (!widget || !widget->IsAlive()) return nullptr;
+    return widget->rawImage ? widget->rawImage : widget->GetComponent<engine::RawImage>();
+}
+
+void FadeWidgetPicture(const ServerLoadImage* widget, float alpha, double seconds) {
+    if (engine::RawImage* picture = WidgetPicture(widget)) engine::FadeRawImage(*picture, alpha, seconds);
+}
+
+}  // namespace GamedayProgram

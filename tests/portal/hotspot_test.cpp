@@ -1,0 +1,250 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "images/portal_image_downloader.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/ui.h"
+#include "platform/media/video_player.h"
+#include "portal/document/config.h"
+#include "portal/hotspot_controller.h"
+#include "portal/hotspot_view.h"
+#include "portal/portal_scene_fixture.h"
+
+namespace kestro::test {
+namespace {
+
+struct Square {
+    float u, v;
+};
+
+struct HitCase {
+    const char* name;
+    float threshold;
+    std::vector<Square> hotspots;
+    Square touch;
+    int expected;  // index that matches, or -1
+};
+
+void PrintTo(const HitCase& hit, std::ostream* out) { *out << hit.name; }
+
+class HotspotSquares : public testing::TestWithParam<HitCase> {
+protected:
+    HotspotSquares() : engine(engine::Services{}) {
+        engine.RegisterScene(1, "Hotspots", [this](engine::Scene& scene) {
+            scene.CreateGameObject("Config").AddComponent<Portal::Config>();
+            controller = &scene.CreateGameObject("Hotspots").AddComponent<Portal::HotspotController>();
+        });
+        engine.LoadSceneNow(1);
+        Portal::ConfigModel model;
+        model.portal.emplace();
+        model.portal->hotspotTreshold = GetParam().threshold;
+        model.portal->hotspots.emplace();
+        for (const auto& square : GetParam().hotspots) {
+            Portal::hotspotComponent hotspot;
+            hotspot.u = square.u;
+            hotspot.v = square.v;
+            model.portal->hotspots->push_back(hotspot);
+        }
+        Portal::Config::Instance->ConfigModel = model;
+    }
+
+    engine::Engine engine;
+    Portal::HotspotController* controller = nullptr;
+};
+
+TEST_P(HotspotSquares, TheFirstSquareThatStrictlyHoldsTheTouchWins) {
+    const auto& param = GetParam();
+    controller->hotspotIndex = 7;
+    const bool hit = controller->DidHitHotspot(param.touch.u, param.touch.v);
+    EXPECT_EQ(hit, param.expected >= 0);
+    EXPECT_EQ(controller->hotspotIndex, hit ? param.expected : 7);
+    EXPECT_EQ(controller->prevHotspotIndex, hit ? 7 : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Touches, HotspotSquares,
+    testing::Values(HitCase{"Centre", 0.25f, {{0.5f, 0.5f}}, {0.5f, 0.5f}, 0},
+                    HitCase{"ThresholdZeroNeverMatches", 0.0f, {{0.5f, 0.5f}}, {0.5f, 0.5f}, -1},
+                    HitCase{"UpperUBoundIsOutside", 0.25f, {{0.5f, 0.5f}}, {0.75f, 0.5f}, -1},
+                    HitCase{"LowerUBoundIsOutside", 0.25f, {{0.5f, 0.5f}}, {0.25f, 0.5f}, -1},
+                    HitCase{"UpperVBoundIsOutside", 0.25f, {{0.5f, 0.5f}}, {0.5f, 0.75f}, -1},
+                    HitCase{"JustInsideTheBound", 0.25f, {{0.5f, 0.5f}}, {0.7499f, 0.2501f}, 0},
+                    HitCase{"OverlapGoesToTheEarlier", 0.1f, {{0.2f, 0.2f}, {0.3f, 0.3f}, {0.25f, 0.25f}},
+                            {0.25f, 0.25f}, 0},
+                    HitCase{"OnlyTheLaterHolds", 0.1f, {{0.2f, 0.2f}, {0.3f, 0.3f}}, {0.35f, 0.35f}, 1},
+                    HitCase{"NoWrapAtTheSeam", 0.05f, {{0.01f, 0.5f}}, {0.99f, 0.5f}, -1},
+                    HitCase{"NearTheSeamOnItsOwnSide", 0.05f, {{0.01f, 0.5f}}, {0.001f, 0.5f}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class HotspotScene : public PortalSceneTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LoadUntilPortalOpen(document));
+        world.log().Clear();
+    }
+    Portal::HotspotController& controller() { return Only<Portal::HotspotController>(); }
+    // The open panels: children of the panel parent that are still alive.
+    std::vector<engine::GameObject*> Panels() {
+        std::vector<engine::GameObject*> panels;
+        for (auto* child : Object("HotspotPanels").transform().children()) panels.push_back(&child->gameObject());
+        return panels;
+    }
+    engine::GameObject& Panel() {
+        const auto panels = Panels();
+        if (panels.size() != 1) throw std::runtime_error(std::to_string(panels.size()) + " panels open");
+        return *panels.front();
+    }
+};
+
+TEST_F(HotspotScene, ATouchOnTheDomeOutsideEveryHotspotOpensNothing) {
+    TouchDome(0.1f, 0.2f);
+    EXPECT_TRUE(world.log().Contains("Raycast hit: SkyDome"));
+    EXPECT_TRUE(Panels().empty());
+    EXPECT_EQ(controller().hotspotIndex, -1);
+}
+
+TEST_F(HotspotScene, AnImageWithAWebsiteShowsItsPictureAndATapOpensThePage) {
+    std::vector<std::string> clicked;
+    controller().HotspotClicked.Add([&](const Portal::hotspotComponent& h) { clicked.push_back(*h.contentType); });
+    TouchDome(0.25f, 0.5f);
+    auto& panel = Panel();
+    EXPECT_EQ(clicked, std::vector<std::string>{"image"});
+    EXPECT_EQ(controller().hotspotIndex, 0);
+    EXPECT_TRUE(controller().isHotspotActive);
+    EXPECT_EQ(panel.transform().localScale, glm::vec3(0.8f));
+    EXPECT_EQ(panel.GetComponent<engine::Canvas>()->worldCamera, &Get<engine::Camera>("AR Camera"));
+    auto& picture = panel.transform().Find("Picture")->gameObject();
+    EXPECT_TRUE(picture.activeSelf());
+    EXPECT_FALSE(panel.transform().Find("Video")->gameObject().activeSelf());
+    EXPECT_EQ(picture.GetComponent<engine::RawImage>()->texture,
+              Portal::ImageDownloader::SeverAssets.at(Url("/img/hotspots/stand.png")));
+    TickFor(0.6);
+    EXPECT_EQ(panel.GetComponent<engine::CanvasGroup>()->alpha, 1.0f);
+
+    ASSERT_TRUE(picture.GetComponent<engine::Button>()->Press());
+    EXPECT_TRUE(world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_IMAGE, "
+                                     "https://venue.example/stands"));
+    EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/stands"});
+    EXPECT_EQ(&Panel(), &panel);
+}
+
+TEST_F(HotspotScene, AnImageWithoutAWebsiteCannotBeTapped) {
+    TouchDome(0.75f, 0.5f);
+    auto& picture = Panel().transform().Find("Picture")->gameObject();
+    EXPECT_EQ(picture.GetComponent<engine::RawImage>()->texture,
+              Portal::ImageDownloader::SeverAssets.at(Url("/img/hotspots/trophy.png")));
+    EXPECT_FALSE(picture.GetComponent<engine::Button>()->Press());
+    EXPECT_TRUE(world.app().openedUrls.empty());
+}
+
+TEST_F(HotspotScene, AVideoIsReportedPlaysAndFadesTheBackgroundAudioForGood) {
+    auto& audio = Get<engine::AudioSource>("PortalMediator");
+    audio.Play();
+    TouchDome(0.5f, 0.5f);
+    auto& panel = Panel();
+    EXPECT_TRUE(world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_VIDEO, " +
+                                     Url("/media/silent_64x48_1s.mp4")));
+    auto& video = *panel.transform().Find("Video")->gameObject().GetComponent<engine::VideoPlayer>();
+    EXPECT_FALSE(panel.transform().Find("Picture")->gameObject().activeSelf());
+    EXPECT_TRUE(video.gameObject().activeSelf());
+    TickFor(0.25);
+    EXPECT_GT(audio.volume, 0.0f);
+    TickFor(0.3);
+    EXPECT_EQ(audio.volume, 0.0f);
+    ASSERT_TRUE(TickUntil([&] { return video.isPlaying(); })) << "the hotspot video never played";
+
+    ASSERT_TRUE(panel.transform().Find("CloseButton")->gameObject().GetComponent<engine::Button>()->Press());
+    TickFor(1.0);
+    EXPECT_EQ(audio.volume, 0.0f);
+}
+
+TEST_F(HotspotScene, AWebsiteOpensAtOnceAndLeavesAnEmptyPanel) {
+    TouchDome(0.5f, 0.8f);
+    auto& panel = Panel();
+    EXPECT_TRUE(world.log().Contains(
+        "[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: QVURL_LAUNCH, https://venue.example/history, "
+        "AR_PORTAL, "));
+    EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/history"});
+    for (const char* part : {"Picture", "Video", "CloseButton"})
+        EXPECT_FALSE(panel.transform().Find(part)->gameObject().activeSelf()) << part;
+}
+
+TEST_F(HotspotScene, OnePanelAtATime) {
+    TouchDome(0.25f, 0.5f);
+    engine::Ref<engine::GameObject> first(&Panel());
+
+    TouchDome(0.25f, 0.52f);  // the same hotspot again
+    EXPECT_EQ(&Panel(), first.get());
+
+    TouchDome(0.75f, 0.5f);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(controller().hotspotIndex, 2);
+    EXPECT_EQ(controller().prevHotspotIndex, 0);
+    engine::Ref<engine::GameObject> second(&Panel());
+
+    TouchDome(0.1f, 0.2f);  // the dome outside every hotspot
+    EXPECT_EQ(&Panel(), second.get());
+
+    ASSERT_TRUE(second->transform().Find("CloseButton")->gameObject().GetComponent<engine::Button>()->Press());
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(controller().isHotspotActive);
+    EXPECT_EQ(controller().hotspotIndex, -1);
+    EXPECT_EQ(controller().prevHotspotIndex, -1);
+
+    TouchDome(0.75f, 0.5f);  // the same hotspot opens again after closing
+    EXPECT_EQ(controller().hotspotIndex, 2);
+    EXPECT_EQ(Panels().size(), 1u);
+}
+
+TEST_F(HotspotScene, AHeldFingerSlidingAcrossTheDomeOpensEachHotspotItEnters) {
+    std::vector<int> opened;
+    controller().HotspotClicked.Add([&](const Portal::hotspotComponent&) { opened.push_back(controller().hotspotIndex); });
+    for (int step = 0; step <= 60; ++step) TouchDome(0.2f + 0.01f * static_cast<float>(step), 0.5f, false);
+    EXPECT_EQ(opened, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Panels().size(), 1u);
+}
+
+TEST_F(HotspotScene, OnlyTheDomeLayerIsTestedAndOnlyTheTaggedDomeCounts) {
+    const glm::vec3 eye = Object("AR Camera").transform().position();
+    const auto blocker = [&](int layer) -> engine::GameObject& {
+        auto& block = scene().CreateGameObject("Blocker");
+        block.layer = layer;
+        block.transform().SetPosition(eye + glm::normalize(DomePoint(0.5f, 0.5f) - eye));
+        block.AddComponent<engine::BoxCollider>().size = glm::vec3(0.5f);
+        return block;
+    };
+    auto& elsewhere = blocker(0);
+    TouchDome(0.5f, 0.5f);
+    EXPECT_EQ(Panels().size(), 1u) << "a box on another layer stopped the touch";
+    engine::Destroy(&elsewhere);
+    ASSERT_TRUE(Panel().transform().Find("CloseButton")->gameObject().GetComponent<engine::Button>()->Press());
+
+    blocker(Portal::HotspotController::kDomeLayer);
+    world.log().Clear();
+    TouchDome(0.5f, 0.5f);
+    EXPECT_TRUE(Panels().empty()) << "a box on the dome's layer without its tag let the touch through";
+    EXPECT_FALSE(world.log().ContainsPrefix("Raycast hit: "));
+}
+
+// Touches are not taken by the screens: a finger on a button that lies over a hotspot opens it.
+TEST_F(HotspotScene, ATouchOnAControlOverAHotspotStillOpensIt) {
+    ASSERT_TRUE(Press("CaptureButton"));
+    TouchDome(0.75f, 0.5f);
+    EXPECT_EQ(Panels().size(), 1u);
+    EXPECT_TRUE(Shown("ShareScreen"));
+}
+
+using HotspotsBeforeThePortal = PortalSceneTest;
+
+TEST_F(HotspotsBeforeThePortal, TouchesOpenNothingUntilThePortalIsGenerated) {
+    ASSERT_NO_FATAL_FAILURE(LoadUntilReadyToGenerate(document));
+    TouchDome(0.25f, 0.5f);
+    EXPECT_TRUE(Object("HotspotPanels").transform().children().empty());
+    EXPECT_FALSE(world.log().ContainsPrefix("Raycast hit: "));
+}
+
+}  // namespace
+}  // namespace kestro::test

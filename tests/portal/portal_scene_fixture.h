@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
+#include "portal/portal_mediator.h"
+#include "support/test_server.h"
+#include "support/test_world.h"
+
+namespace kestro::test {
+
+// A PNG of one colour.
+std::vector<unsigned char> SolidPng(int width, int height, glm::u8vec4 colour);
+
+// The portal scene over the HTTPS fixture server, which serves a portal document, its ten
+// images and the test clips. Each test may change the document before it loads the scene.
+class PortalSceneTest : public ::testing::Test {
+public:
+    static constexpr const char* kDocumentPath = "/portal/config.json";
+    static constexpr int kImageCount = 10;
+
+    PortalSceneTest() : PortalSceneTest(SmallScreen()) {}
+    explicit PortalSceneTest(TestWorld::Options options);
+    ~PortalSceneTest() override;
+
+    // A 9:16 screen, small enough that filling the capture texture every frame stays cheap.
+    static TestWorld::Options SmallScreen() {
+        TestWorld::Options options;
+        options.screenWidth = 108;
+        options.screenHeight = 192;
+        return options;
+    }
+
+    std::string Url(const std::string& path) const { return server.baseUrl() + path; }
+    // The paths of the images the default document names; each is served.
+    static std::vector<std::string> ImagePaths();
+
+    // Serves `document` and points the launch key "kestro_config" at it; then loads the scene.
+    void Load(const nlohmann::json& document);
+    void LoadScene();
+
+    // Frames until the condition holds; network and media work get real time between frames.
+    bool TickUntil(const std::function<bool()>& condition, double maxSeconds = 20.0);
+    // Frames of 1/60 s until `seconds` of virtual time have passed.
+    void TickFor(double seconds) { world.TickFor(seconds); }
+
+    bool LoadingEnded();
+    // Load(document), then frames until the loading screen has gone.
+    void LoadUntilOnboarding(const nlohmann::json& document);
+    // ... then through onboarding and the plane search to the generate-portal screen.
+    void LoadUntilReadyToGenerate(const nlohmann::json& document);
+    // ... then the open-portal button, until the portal has finished opening.
+    void LoadUntilPortalOpen(const nlohmann::json& document);
+
+    engine::Scene& scene() { return *world.engine().activeScene(); }
+    // The object of that name, active or not.
+    engine::GameObject& Object(const std::string& name);
+    template <class T>
+    T& Get(const std::string& name) {
+        auto* component = Object(name).GetComponent<T>();
+        if (!component) throw std::runtime_error("no such component on " + name);
+        return *component;
+    }
+    template <class T>
+    T& Only() {
+        auto* component = scene().FindObjectOfType<T>(true);
+        if (!component) throw std::runtime_error("no such component in the scene");
+        return *component;
+    }
+    // Presses the button on the object of that name; false when it did not take the press.
+    bool Press(const std::string& name);
+    bool Shown(const std::string& screen);
+    Portal::PortalMediator& mediator() { return Only<Portal::PortalMediator>(); }
+
+    // The world point of the dome's texture coordinate (u, v).
+    glm::vec3 DomePoint(float u, float v);
+    // Points the AR camera at the dome's texture coordinate (u, v) and holds a touch at the
+    // middle of the screen for one physics step; then lifts the finger unless told to keep it.
+    void TouchDome(float u, float v, bool lift = true);
+
+    TestServer server;
+    TestWorld world;
+    nlohmann::json document;  // the default document, at this server
+};
+
+}  // namespace kestro::test

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hunt_fixture.h"
+#include "platform/engine/transform.h"
+#include "platform/storage/files.h"
+#include "program/hunt_scene.h"
+#include "program/marker_image_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kestro::test::HuntTest;
+using kestro::test::JpegBytes;
+using kestro::test::MarkerRecord;
+using kestro::test::PngBytes;
+
+std::vector<std::uint8_t> FileBytes(const fs::path& path) {
+    return engine::ReadFileBytes(path).value_or(std::vector<std::uint8_t>{});
+}
+
+class ImageTargetsTest : public HuntTest {
+protected:
+    std::string MarkerFile(const std::string& name) const { return (world.dataDir() / (name + ".jpg")).string(); }
+};
+
+TEST_F(ImageTargetsTest, ThreeRecordsBindTheFirstThreeOfFiveSlots) {
+    ServeAll({{"p1", Url("/m/p1.jpg"), "VIDEO", Url("/v/one.mp4")},
+              {"p2", Url("/m/p2.jpg"), "IMAGE", "", Url("/content/two.png")},
+              {"p3", Url("/m/p3.jpg"), "CTA_WEBSITE", "", "", "", "https://venue.example/tickets"}});
+    ASSERT_EQ(GamedayProgram::kHuntTargetSlots, 5);
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(3));
+    Settle();
+
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("slot " + std::to_string(i));
+        auto& s = slot(i);
+        EXPECT_TRUE(s.gameObject().activeSelf());
+        EXPECT_EQ(s.imageFileSource.name, "p" + std::to_string(i + 1));
+        EXPECT_EQ(s.imageFileSource.path, MarkerFile("p" + std::to_string(i + 1)));
+        EXPECT_TRUE(s.targetStarted());
+        EXPECT_TRUE(s.IsAR);
+        const engine::Transform& holder = s.videoHolder()->transform();
+        EXPECT_EQ(holder.localScale, glm::vec3(0.0014f));
+        EXPECT_EQ(holder.localPosition, glm::vec3(0.0f));
+        EXPECT_EQ(holder.localEulerAngles(), glm::vec3(0.0f));
+    }
+    EXPECT_EQ(slot(0).TrackableType, "VIDEO");
+    EXPECT_EQ(slot(0).holderVideoPlayer()->url, Url("/v/one.mp4"));
+    EXPECT_EQ(slot(1).ImageUrl, Url("/content/two.png"));
+    EXPECT_EQ(slot(1).TrackableImage->ImageURL, Url("/content/two.png"));
+    EXPECT_EQ(slot(2).WebsiteCTA, "https://venue.example/tickets");
+    for (std::size_t i = 3; i < 5; ++i) EXPECT_FALSE(slot(i).gameObject().activeSelf()) << "slot " << i;
+    EXPECT_EQ(mediator().imageTrackerFrameFilter->targets().size(), 3u);
+}
+
+TEST_F(ImageTargetsTest, ANameWithASlashStoresThePictureInASubDirectoryExactlyAsReceived) {
+    // A PNG picture keeps its bytes under the ".jpg" name.
+    const auto png = PngBytes(12, 10, 90);
+    ServeAll({{"pages/p1", Url("/m/p1.png"), "IMAGE"}});
+    ServePicture("/m/p1.png", png);
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(1));
+
+    const fs::path stored = world.dataDir() / "pages" / "p1.jpg";
+    EXPECT_EQ(FileBytes(stored), png);
+    EXPECT_EQ(slot(0).picture()->width(), 12);
+    std::string backslashed = stored.string();
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    const int first = log().IndexOf("Downloading Images");
+    const int saving = log().IndexOf("Saving Image at " + stored.string(), first);
+    const int success = log().IndexOf("Success", saving);
+    EXPECT_GE(first, 0);
+    EXPECT_GT(saving, first);
+    EXPECT_GT(success, saving);
+    EXPECT_GT(log().IndexOf("Saved Data to: " + backslashed, success), success);
+}
+
+TEST_F(ImageTargetsTest, TwoRecordsWithOneNameShareTheFileAndEachLoadsItsOwnDownload) {
+    ServeAll({{"shared", Url("/m/first.jpg"), "IMAGE"}, {"shared", Url("/m/second.jpg"), "IMAGE"}});
+    const auto second = JpegBytes(16, 16, 220);
+    ServePicture("/m/first.jpg", JpegBytes(8, 8, 10));
+    ServePicture("/m/second.jpg", second, 400);
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(2));
+    EXPECT_EQ(slot(0).picture()->width(), 8);
+    EXPECT_EQ(slot(1).picture()->width(), 16);
+    EXPECT_EQ(FileBytes(MarkerFile("shared")), second);
+}
+
+TEST_F(ImageTargetsTest, AFailedDownloadLeavesTheSlotBoundButNeverRecognised) {
+    ServeAll({{"gone", Url("/m/missing.jpg"), "VIDEO", Url("/v/clip.mp4"), Url("/content/x.png")},
+              {"ok", Url("/m/ok.jpg"), "IMAGE"}});
+    kestro::test::Response missing;
+    missing.status = 404;
+    server.Serve("/m/missing.jpg", missing);
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(1));
+    Settle();
+    EXPECT_TRUE(log().Contains("Error: 404 Not Found"));
+    auto& failed = slot(0);
+    EXPECT_TRUE(failed.gameObject().activeSelf());
+    EXPECT_EQ(failed.TrackableType, "VIDEO");
+    EXPECT_EQ(failed.holderVideoPlayer()->url, Url("/v/clip.mp4"));
+    EXPECT_EQ(failed.TrackableImage->ImageURL, Url("/content/x.png"));
+    EXPECT_FALSE(failed.targetStarted());
+    EXPECT_FALSE(fs::exists(MarkerFile("gone")));
+    EXPECT_FALSE(world.tracking().ReportFound(failed));
+    EXPECT_TRUE(world.tracking().ReportFound(slot(1)));
+}
+
+TEST_F(ImageTargetsTest, EveryStartDownloadsEveryPictureAgain) {
+    ServeAll({{"p1", Url("/m/p1.jpg"), "IMAGE"}});
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(1));
+    Settle();
+
+    const auto newer = JpegBytes(20, 20, 140);
+    ServePicture("/m/p1.jpg", newer);
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(1));
+    EXPECT_EQ(server.CountRequests("/m/p1.jpg"), 2);
+    EXPECT_EQ(FileBytes(MarkerFile("p1")), newer);
+    EXPECT_EQ(slot(0).picture()->width(), 20);
+}
+
+TEST_F(ImageTargetsTest, ANameThatWouldLeaveTheDataDirectoryIsRefusedAndOnlyItsSlotGoesWithout) {
+    const std::vector<std::string> refused{"../outside", "/tmp/kestro-absolute", "pages/..", "a/../../b"};
+    std::vector<MarkerRecord> records;
+    for (const auto& name : refused) records.push_back({name, Url("/m/evil.jpg"), "IMAGE"});
+    records.push_back({"inside/ok", Url("/m/ok.jpg"), "IMAGE"});
+    ServeAll(records);
+    ServePicture("/m/evil.jpg", JpegBytes(8, 8, 1));
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(1));
+    Settle();
+
+    EXPECT_EQ(server.CountRequests("/m/evil.jpg"), 0);
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(refused[i]);
+        EXPECT_TRUE(log().Contains("Marker name \"" + refused[i] +
+                                   "\" would place its picture outside the data directory; the marker is not "
+                                   "downloaded"));
+        EXPECT_TRUE(slot(i).gameObject().activeSelf());
+        EXPECT_EQ(slot(i).TrackableType, "IMAGE");
+        EXPECT_FALSE(slot(i).targetStarted());
+    }
+    EXPECT_FALSE(fs::exists(world.dataDir().parent_path() / "outside.jpg"));
+    EXPECT_FALSE(fs::exists("/tmp/kestro-absolute.jpg"));
+    EXPECT_TRUE(slot(4).targetStarted());
+}
+
+TEST_F(ImageTargetsTest, RecordsBeyondTheSlotsAreLoggedAndLeftOut) {
+    std::vector<MarkerRecord> records;
+    for (int i = 1; i <= 7; ++i) records.push_back({"p" + std::to_string(i), Url("/m/p" + std::to_string(i) + ".jpg"), "IMAGE"});
+    ServeAll(records);
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(5));
+    Settle();
+    for (const char* name : {"p6", "p7"}) {
+        EXPECT_TRUE(log().Contains("Marker \"" + std::string(name) +
+                                   "\" has no target slot (the scene has 5): it cannot be recognised"));
+        EXPECT_EQ(server.CountRequests("/m/" + std::string(name) + ".jpg"), 0);
+    }
+    EXPECT_EQ(mediator().imageTrackerFrameFilter->targets().size(), 5u);
+}
+
+TEST_F(ImageTargetsTest, AFailedSaveLogsBothWarningsAndLeavesTheSlotUnloaded) {
+    // A body that is no picture is written but cannot make a target; a name whose directory is
+    // taken by a file cannot be written at all.
+    std::ofstream(world.dataDir() / "blocked") << "a file where a directory should be";
+    ServeAll({{"notapicture", Url("/m/text.jpg"), "IMAGE"}, {"blocked/p", Url("/m/b.jpg"), "IMAGE"}});
+    server.ServeText("/m/text.jpg", "not a picture", 200, "image/jpeg");
+    Start();
+    const auto failures = [&] {
+        const auto texts = log().Texts();
+        return std::count_if(texts.begin(), texts.end(),
+                             [](const std::string& t) { return t.starts_with("Failed To Save Data to: "); });
+    };
+    ASSERT_TRUE(Await([&] { return failures() == 2; }));
+    Settle();
+
+    const std::string text = GamedayProgram::BackslashPath(MarkerFile("notapicture"));
+    const int saved = log().IndexOf("Saved Data to: " + text);
+    EXPECT_GE(saved, 0);
+    EXPECT_GT(log().IndexOf("Failed To Save Data to: " + text, saved), saved);
+    const std::string blocked = GamedayProgram::BackslashPath((world.dataDir() / "blocked" / "p.jpg").string());
+    EXPECT_FALSE(log().Contains("Saved Data to: " + blocked));
+    const int failed = log().IndexOf("Failed To Save Data to: " + blocked);
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(log().Lines()[static_cast<std::size_t>(failed)].level, engine::LogLevel::Warning);
+    EXPECT_TRUE(log().Texts()[static_cast<std::size_t>(failed) + 1].starts_with("Error: "));
+    EXPECT_FALSE(slot(0).targetStarted());
+    EXPECT_FALSE(slot(1).targetStarted());
+    EXPECT_TRUE(mediator().imageTrackerFrameFilter->targets().empty());
+}
+
+TEST_F(ImageTargetsTest, LoadImageReturnsAStoredFileOrSaysWhatIsMissing) {
+    Start();
+    const auto bytes = JpegBytes(4, 4, 7);
+    ASSERT_TRUE(engine::CreateDirectories(world.dataDir() / "pages"));
+    ASSERT_TRUE(engine::WriteFileAtomic(world.dataDir() / "pages" / "p1.jpg", bytes));
+    const std::string present = (world.dataDir() / "pages" / "p1.jpg").string();
+
+    EXPECT_FALSE(mediator().loadImage((world.dataDir() / "nowhere" / "p1.jpg").string()));
+    EXPECT_TRUE(log().Contains("Directory does not exist"));
+    EXPECT_FALSE(mediator().loadImage((world.dataDir() / "pages" / "p2.jpg").string()));
+    EXPECT_TRUE(log().Contains("File does not exist"));
+    EXPECT_EQ(mediator().loadImage(present), bytes);
+    EXPECT_TRUE(log().Contains("Loaded Data from: " + GamedayProgram::BackslashPath(present)));
+}
+
+TEST(MarkerImagePathTest, KeepsOrdinaryNamesInsideAndRefusesClimbs) {
+    const fs::path root = "/data/app";
+    struct Case {
+        const char* name;
+        const char* path;  // empty: refused
+    };
+    const Case cases[] = {
+        {"p1", "/data/app/p1.jpg"},       {"pages/p1", "/data/app/pages/p1.jpg"},
+        {"", "/data/app/.jpg"},           {"..hidden", "/data/app/..hidden.jpg"},
+        {"../p1", ""},                    {"pages/../../p1", ""},
+        {"pages/..", ""},                 {"/etc/p1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = GamedayProgram::MarkerImagePath(root, c.name);
+        if (*c.path) EXPECT_EQ(path.value_or("refused").string(), c.path);
+        else EXPECT_FALSE(path.has_value());
+    }
+    EXPECT_EQ(GamedayProgram::BackslashPath("/data/app/pages/p1.jpg"), "\\data\\app\\pages\\p1.jpg");
+}
+
+}  // namespace
