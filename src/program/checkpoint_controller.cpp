@@ -78,6 +78,7 @@ void CheckpointController::DisarmHideAtEnd() {
 }
 
 engine::Routine CheckpointController::DeplayedVideoPlay() {
+    if (!feedbackVideoPlayer) co_return;
     engine::Ref<engine::CanvasGroup> fade(feedbackVideoPlayer->GetComponent<engine::CanvasGroup>());
     if (fade) fade->alpha = 0.0f;
     feedbackVideoPlayer->gameObject().SetActive(true);

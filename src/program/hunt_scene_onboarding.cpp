@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "platform/engine/ui.h"
 #include "program/hunt_scene_parts.h"
 

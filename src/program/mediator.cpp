@@ -94,9 +94,8 @@ void Mediator::OnOnboardingFetched(const OnboardingDataModel& model) {
 void Mediator::OnMarkersFetched(const MarkerDataModel& model) {
     SetImageTargets();
     GamedayProgram::ImageDownloader* cache = GamedayProgram::ImageDownloader::Instance.get();
-    const auto& records = model.data;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::string url = records[i].ar_image_url;
+    for (const db_marker& record : model.data) {
+        const std::string& url = record.ar_image_url;
         if (url.empty()) continue;
         if (!cache) {
             engine::LogError("Mediator found no GamedayProgram ImageDownloader; " + url + " is not cached ahead");
