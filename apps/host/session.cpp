@@ -155,6 +155,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     std::size_t nextEvent = 0;
     double releaseAt = -1.0;
     const auto wallStart = std::chrono::steady_clock::now();
+    bool waiting = false;
+    auto waitWall = wallStart;
+    double waitVirtual = 0.0;
     while (eng.time() + 1e-9 < scenario.until) {
         const double now = eng.time();
         while (nextEvent < scenario.events.size() && scenario.events[nextEvent].at <= now + 1e-9) {
@@ -171,9 +174,18 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (observer.quit()) break;
         if (options.realtime) {
             std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(eng.time()));
-        } else if (http->InFlight() > 0) {
-            // Transfers run in real time; let them progress between virtual frames.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else if (http->InFlight() > 0 || media->Outstanding() > 0) {
+            // Transfers and probes take real time: while any is outstanding, virtual time may not
+            // run ahead of the clock, so a slow server looks slow and a video gets its chance.
+            const auto wall = std::chrono::steady_clock::now();
+            if (!waiting) {
+                waiting = true;
+                waitWall = wall;
+                waitVirtual = eng.time();
+            }
+            std::this_thread::sleep_until(waitWall + std::chrono::duration<double>(eng.time() - waitVirtual));
+        } else {
+            waiting = false;
         }
     }
     result.endTime = eng.time();

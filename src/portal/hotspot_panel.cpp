@@ -1,8 +1,8 @@
 #include "portal/hotspot_view.h"
 #include "portal/portal_camera_controller.h"
-#include "portal/portal_scene_parts.h"
+#include "portal/portal_scene_pieces.h"
 
-namespace Portal::SceneParts {
+namespace Portal::ScenePieces {
 namespace {
 
 std::shared_ptr<engine::Material> MaskedMaterial(const char* name) {
@@ -42,4 +42,4 @@ engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) 
 
 engine::Prefab HotspotPanelPrefab() { return engine::Prefab{BuildPanel}; }
 
-}  // namespace Portal::SceneParts
+}  // namespace Portal::ScenePieces

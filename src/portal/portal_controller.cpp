@@ -64,6 +64,10 @@ void PortalController::StartPlaneTracking() { arPlaneManager->SetEnabled(true); 
 void PortalController::Restart() { StartPlaneTracking(); }
 
 void PortalController::PlacePlanelessPortal() {
+    if (!Config::Instance || !Config::Instance->ConfigModel) {
+        engine::LogError("The portal cannot be placed before its configuration has arrived");
+        return;
+    }
     const Portal::portal& config = *Config::Instance->ConfigModel->portal;
     const glm::vec3 marker = portalPosition->transform().position();
     planelessProtal->SetPosition({marker.x, 0.0f, marker.z});

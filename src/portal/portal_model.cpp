@@ -2,10 +2,10 @@
 #include "platform/engine/physics.h"
 #include "portal/hotspot_controller.h"
 #include "portal/portal_camera_controller.h"
-#include "portal/portal_scene_parts.h"
+#include "portal/portal_scene_pieces.h"
 #include "portal/skydome.h"
 
-namespace Portal::SceneParts {
+namespace Portal::ScenePieces {
 namespace {
 
 constexpr float kOpeningWidth = 1.0f;
@@ -37,7 +37,7 @@ std::shared_ptr<engine::Mesh> FlatQuad(float width, float depth) {
     return mesh;
 }
 
-engine::GameObject& Part(engine::Scene& scene, const char* name, engine::Transform& parent, glm::vec3 position) {
+engine::GameObject& Piece(engine::Scene& scene, const char* name, engine::Transform& parent, glm::vec3 position) {
     auto& object = scene.CreateGameObject(name, &parent);
     object.transform().localPosition = position;
     return object;
@@ -45,7 +45,7 @@ engine::GameObject& Part(engine::Scene& scene, const char* name, engine::Transfo
 
 // The stencil writer; its local y points out of the door, towards the world outside.
 void BuildDoorPlane(engine::Scene& scene, engine::Transform& frame, engine::GameObject& camera) {
-    auto& door = Part(scene, "PortalPlane", frame, {0.0f, kOpeningCentre, 0.0f});
+    auto& door = Piece(scene, "PortalPlane", frame, {0.0f, kOpeningCentre, 0.0f});
     door.tag = "portalplane";
     door.transform().SetLocalEulerAngles({-90.0f, 0.0f, 0.0f});
     auto material = NamedMaterial("PortalPlane", "Portal/StencilWriter");
@@ -58,7 +58,7 @@ void BuildDoorPlane(engine::Scene& scene, engine::Transform& frame, engine::Game
 }
 
 engine::Transform& BuildDome(engine::Scene& scene, engine::Transform& portal) {
-    auto& dome = Part(scene, "SkyDome", portal, {0.0f, 0.0f, 0.0f});
+    auto& dome = Piece(scene, "SkyDome", portal, {0.0f, 0.0f, 0.0f});
     dome.tag = "skydome";
     dome.layer = HotspotController::kDomeLayer;
     auto mesh = engine::MakeUvSphere(1.0f, kDomeSegments, kDomeRings, true);
@@ -80,16 +80,16 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
     const glm::vec3 frameCentre{0.0f, kOpeningCentre, 0.0f};
 
     auto& arPortal = scene.CreateGameObject("ARPortal");
-    AddMesh(Part(scene, "ARPortalFrame", arPortal.transform(), frameCentre), engine::MakeQuad(frameWidth, frameHeight),
+    AddMesh(Piece(scene, "ARPortalFrame", arPortal.transform(), frameCentre), engine::MakeQuad(frameWidth, frameHeight),
             NamedMaterial("ARPortalFrame", "Standard"));
     arPortal.SetActive(false);
 
     auto& portal = scene.CreateGameObject("PlanelessPortal");
-    auto& hexParent = Part(scene, "HexParent", portal.transform(), {0.0f, 0.0f, 0.0f});
-    AddMesh(Part(scene, "HexFrame", hexParent.transform(), frameCentre), engine::MakeQuad(frameWidth, frameHeight),
+    auto& hexParent = Piece(scene, "HexParent", portal.transform(), {0.0f, 0.0f, 0.0f});
+    AddMesh(Piece(scene, "HexFrame", hexParent.transform(), frameCentre), engine::MakeQuad(frameWidth, frameHeight),
             NamedMaterial("HexFrame", "Standard"));
 
-    auto& door = Part(scene, "PortalDoor", hexParent.transform(), frameCentre);
+    auto& door = Piece(scene, "PortalDoor", hexParent.transform(), frameCentre);
     auto doorMaterial = NamedMaterial("PortalDoor", "Standard");
     AddMesh(door, engine::MakeQuad(frameWidth, frameHeight), doorMaterial);
     auto& doorImage = door.AddComponent<ServerLoadImage>();
@@ -97,17 +97,17 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
 
     BuildDoorPlane(scene, hexParent.transform(), camera);
 
-    auto& stone = Part(scene, "PortalStone", hexParent.transform(), frameCentre);
+    auto& stone = Piece(scene, "PortalStone", hexParent.transform(), frameCentre);
     auto stoneMaterial = NamedMaterial("PortalStone", "Portal/Stone");
     stoneMaterial->SetColor("_Color", {1.0f, 1.0f, 1.0f, 1.0f});
     AddMesh(stone, engine::MakeQuad(frameWidth, frameHeight), stoneMaterial);
 
-    auto& fire = Part(scene, "PortalFire", hexParent.transform(), frameCentre);
+    auto& fire = Piece(scene, "PortalFire", hexParent.transform(), frameCentre);
     AddMesh(fire, engine::MakeQuad(kOpeningWidth, kOpeningHeight), NamedMaterial("PortalFire", "Portal/Video"));
     fire.AddComponent<engine::VideoPlayer>();
 
     engine::Transform& dome = BuildDome(scene, portal.transform());
-    auto& panels = Part(scene, "HotspotPanels", portal.transform(), {0.0f, 0.0f, 0.0f});
+    auto& panels = Piece(scene, "HotspotPanels", portal.transform(), {0.0f, 0.0f, 0.0f});
 
     for (auto* renderer : portal.GetComponentsInChildren<engine::Renderer>(true)) renderer->SetEnabled(false);
     for (auto* collider : portal.GetComponentsInChildren<engine::Collider>(true)) collider->SetEnabled(false);
@@ -116,4 +116,4 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
             &stone.transform(), &doorImage,                 &panels.transform()};
 }
 
-}  // namespace Portal::SceneParts
+}  // namespace Portal::ScenePieces

@@ -1,10 +1,13 @@
 #include "portal/portal_scene.h"
 
+#include <functional>
+
 #include "analytics/native_analytics.h"
 #include "images/portal_image_downloader.h"
 #include "platform/media/video_player.h"
 #include "portal/document/config.h"
-#include "portal/portal_scene_parts.h"
+#include "portal/portal_mediator.h"
+#include "portal/portal_scene_pieces.h"
 
 namespace Portal {
 namespace {
@@ -13,7 +16,7 @@ void OnClick(engine::GameObject& object, std::function<void()> action) {
     object.GetComponent<engine::Button>()->onClick.Add(std::move(action));
 }
 
-void BindButtons(const SceneParts::Ui& ui, PortalMediator& mediator) {
+void BindButtons(const ScenePieces::Ui& ui, PortalMediator& mediator) {
     auto* m = &mediator;
     auto* onboarding = ui.onboardingScreen;
     ui.instructionsNext->onClick.Add([onboarding] { onboarding->OnClickNext(); });
@@ -41,9 +44,9 @@ void BuildPortalScene(engine::Scene& scene) {
     auto& audio = mediatorObject.AddComponent<engine::AudioSource>();
     audio.loop = true;
 
-    const SceneParts::ArRig rig = SceneParts::BuildArRig(scene);
-    const SceneParts::PortalModel model = SceneParts::BuildPortalModel(scene, *rig.camera);
-    const SceneParts::Ui ui = SceneParts::BuildUi(scene);
+    const ScenePieces::ArRig rig = ScenePieces::BuildArRig(scene);
+    const ScenePieces::PortalModel model = ScenePieces::BuildPortalModel(scene, *rig.camera);
+    const ScenePieces::Ui ui = ScenePieces::BuildUi(scene);
 
     auto& placement = scene.CreateGameObject("PortalController").AddComponent<PortalController>();
     placement.arPlaneManager = rig.planes;
@@ -60,7 +63,7 @@ void BuildPortalScene(engine::Scene& scene) {
     auto& hotspots = scene.CreateGameObject("HotspotController").AddComponent<HotspotController>();
     hotspots.cam = rig.camera->GetComponent<engine::Camera>();
     hotspots.parent = model.hotspotParent;
-    hotspots.hotspotComponent = SceneParts::HotspotPanelPrefab();
+    hotspots.hotspotComponent = ScenePieces::HotspotPanelPrefab();
 
     mediator.aRPlaneManager = rig.planes;
     mediator.loadingScreen = ui.loadingScreen;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "portal/portal_scene_parts.h"
+#include "portal/portal_scene_pieces.h"
 
-namespace Portal::SceneParts {
+namespace Portal::ScenePieces {
 namespace {
 
 constexpr int kHintFrames = 4;
@@ -133,4 +133,4 @@ Ui BuildUi(engine::Scene& scene) {
     return ui;
 }
 
-}  // namespace Portal::SceneParts
+}  // namespace Portal::ScenePieces

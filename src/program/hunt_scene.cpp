@@ -17,14 +17,14 @@
 #include "platform/graphics/texture.h"
 #include "platform/media/video_player.h"
 #include "program/checkpoint_controller.h"
-#include "program/hunt_scene_parts.h"
+#include "program/hunt_scene_pieces.h"
 #include "program/language_manager.h"
 #include "program/mediator.h"
 
 namespace GamedayProgram {
 namespace {
 
-using namespace HuntSceneParts;
+using namespace HuntScenePieces;
 
 constexpr int kFeedbackWidth = 320;
 constexpr int kFeedbackHeight = 180;

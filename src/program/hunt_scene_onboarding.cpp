@@ -2,9 +2,9 @@
 #include <utility>
 
 #include "platform/engine/ui.h"
-#include "program/hunt_scene_parts.h"
+#include "program/hunt_scene_pieces.h"
 
-namespace GamedayProgram::HuntSceneParts {
+namespace GamedayProgram::HuntScenePieces {
 namespace {
 
 engine::Text& FadedText(engine::Scene& scene, const std::string& name, engine::Transform& parent, std::string text) {
@@ -47,4 +47,4 @@ Onboarding& BuildOnboarding(engine::Scene& scene, engine::Transform& canvas) {
     return screen;
 }
 
-}  // namespace GamedayProgram::HuntSceneParts
+}  // namespace GamedayProgram::HuntScenePieces

@@ -4,10 +4,10 @@
 #include "program/bottom_nav.h"
 #include "program/camera_screen.h"
 #include "program/checkpoint_progress_screen.h"
-#include "program/hunt_scene_parts.h"
+#include "program/hunt_scene_pieces.h"
 #include "program/leaderboard_screen.h"
 
-namespace GamedayProgram::HuntSceneParts {
+namespace GamedayProgram::HuntScenePieces {
 namespace {
 
 engine::Text& Label(engine::Scene& scene, const std::string& name, engine::Transform& parent, std::string text) {
@@ -79,4 +79,4 @@ void BuildHuntScreens(engine::Scene& scene, engine::Transform& canvas) {
     BuildBottomNav(scene, canvas);
 }
 
-}  // namespace GamedayProgram::HuntSceneParts
+}  // namespace GamedayProgram::HuntScenePieces

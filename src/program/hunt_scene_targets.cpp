@@ -5,9 +5,9 @@
 #include "platform/engine/ui.h"
 #include "platform/graphics/texture.h"
 #include "platform/media/video_player.h"
-#include "program/hunt_scene_parts.h"
+#include "program/hunt_scene_pieces.h"
 
-namespace GamedayProgram::HuntSceneParts {
+namespace GamedayProgram::HuntScenePieces {
 namespace {
 
 constexpr int kVideoWidth = 640;
@@ -54,4 +54,4 @@ std::vector<TargetSlot*> BuildTargetSlots(engine::Scene& scene, int count) {
     return slots;
 }
 
-}  // namespace GamedayProgram::HuntSceneParts
+}  // namespace GamedayProgram::HuntScenePieces

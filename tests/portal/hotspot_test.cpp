@@ -11,6 +11,7 @@
 #include "portal/document/config.h"
 #include "portal/hotspot_controller.h"
 #include "portal/hotspot_view.h"
+#include "portal/portal_camera_controller.h"
 #include "portal/portal_scene_fixture.h"
 
 namespace kestro::test {
@@ -124,6 +125,16 @@ TEST_F(HotspotScene, AnImageWithAWebsiteShowsItsPictureAndATapOpensThePage) {
     TickFor(0.6);
     EXPECT_EQ(panel.GetComponent<engine::CanvasGroup>()->alpha, 1.0f);
 
+    // Where the finger touched the dome, kept upright and turned to the user as the user moves.
+    EXPECT_LT(glm::distance(panel.transform().position(), DomePoint(0.25f, 0.5f)), 0.1f);
+    auto& camera = Object("AR Camera").transform();
+    camera.SetPosition({-1.0f, 1.7f, 0.5f});
+    world.Tick(engine::Engine::kFixedDeltaTime);
+    glm::vec3 toCamera = camera.position() - panel.transform().position();
+    toCamera.y = 0.0f;
+    EXPECT_NEAR(glm::dot(panel.transform().forward(), glm::normalize(toCamera)), 1.0f, 1e-4f);
+    EXPECT_NEAR(panel.transform().up().y, 1.0f, 1e-5f);
+
     ASSERT_TRUE(picture.GetComponent<engine::Button>()->Press());
     EXPECT_TRUE(world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_IMAGE, "
                                      "https://venue.example/stands"));
@@ -170,6 +181,37 @@ TEST_F(HotspotScene, AWebsiteOpensAtOnceAndLeavesAnEmptyPanel) {
     EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/history"});
     for (const char* part : {"Picture", "Video", "CloseButton"})
         EXPECT_FALSE(panel.transform().Find(part)->gameObject().activeSelf()) << part;
+}
+
+TEST_F(HotspotScene, AHotspotWithoutContentOrScaleOpensAnEmptyPanelAtItsOwnScale) {
+    TouchDome(0.25f, 0.2f);
+    auto& panel = Panel();
+    EXPECT_EQ(panel.transform().localScale, glm::vec3(1.0f));
+    EXPECT_EQ(panel.transform().Find("Picture")->gameObject().GetComponent<engine::RawImage>()->texture, nullptr);
+    EXPECT_TRUE(panel.transform().Find("Video")->gameObject().GetComponent<engine::VideoPlayer>()->url.empty());
+    EXPECT_TRUE(world.app().openedUrls.empty());
+    EXPECT_FALSE(world.log().ContainsPrefix("[NativeAnalytics]"));
+    EXPECT_TRUE(panel.transform().Find("CloseButton")->gameObject().activeSelf());
+}
+
+TEST_F(HotspotScene, APictureOrVideoPanelIsMaskedLikeTheDome) {
+    auto& dome = *Get<engine::MeshRenderer>("SkyDome").material();
+    const auto stencilOf = [&](const char* part) {
+        return Panel().transform().Find(part)->gameObject().GetComponent<engine::RawImage>()->material->GetInt(
+            "_StencilComp");
+    };
+    TouchDome(0.5f, 0.8f);  // a website: nothing of it is shown, nothing is masked
+    dome.SetInt("_StencilComp", Portal::PortalCameraController::kStencilInside);
+    world.Tick(engine::Engine::kFixedDeltaTime);
+    EXPECT_EQ(stencilOf("Picture"), Portal::PortalCameraController::kStencilOutside);
+
+    TouchDome(0.25f, 0.5f);
+    world.Tick(engine::Engine::kFixedDeltaTime);
+    EXPECT_EQ(stencilOf("Picture"), Portal::PortalCameraController::kStencilInside);
+    EXPECT_EQ(stencilOf("Video"), Portal::PortalCameraController::kStencilInside);
+    dome.SetInt("_StencilComp", Portal::PortalCameraController::kStencilOutside);
+    world.Tick(engine::Engine::kFixedDeltaTime);
+    EXPECT_EQ(stencilOf("Picture"), Portal::PortalCameraController::kStencilOutside);
 }
 
 TEST_F(HotspotScene, OnePanelAtATime) {

@@ -67,6 +67,7 @@ nlohmann::json DefaultDocument(const std::string& base) {
                {{"u", 0.5}, {"v", 0.5}, {"contentType", "video"}, {"videoURL", base + kClip}},
                {{"u", 0.75}, {"v", 0.5}, {"contentType", "image"}, {"imageURL", base + "/img/hotspots/trophy.png"}},
                {{"u", 0.5}, {"v", 0.8}, {"contentType", "website"}, {"websiteURL", "https://venue.example/history"}},
+               {{"u", 0.25}, {"v", 0.2}},
            })},
           {"hotspotTreshold", 0.05}}},
     };

@@ -39,6 +39,10 @@ inline constexpr const char* kProgramDispatcherClass = "program_dispatcher_class
 inline constexpr const char* kClientId = "client_id";
 inline constexpr const char* kSigningKey = "signing_key";
 inline constexpr const char* kCaBundle = "ca_bundle";
+// Camera-feed image tracking: consecutive frames seen before a marker is reported found, and
+// consecutive frames missed before it is reported lost.
+inline constexpr const char* kTrackingFoundFrames = "tracking_found_frames";
+inline constexpr const char* kTrackingLostFrames = "tracking_lost_frames";
 }  // namespace setting
 
 }  // namespace engine

@@ -214,6 +214,11 @@ public:
         return job;
     }
 
+    int Outstanding() const override {
+        return static_cast<int>(
+            std::count_if(workers_.begin(), workers_.end(), [](const Worker& w) { return !w.job->ready(); }));
+    }
+
 private:
     struct Worker {
         std::shared_ptr<ProbeJob> job;

@@ -26,6 +26,8 @@ public:
         virtual const MediaInfo& info() const = 0;
     };
     virtual std::shared_ptr<Pending> Probe(const std::string& url) = 0;
+    // Probes started and not yet finished.
+    virtual int Outstanding() const { return 0; }
 };
 
 struct MediaProbeOptions {

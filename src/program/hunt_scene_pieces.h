@@ -12,7 +12,7 @@
 #include "program/target_slot.h"
 
 // The pieces BuildHuntScene puts together; each builds one part of the hunt scene's layout.
-namespace GamedayProgram::HuntSceneParts {
+namespace GamedayProgram::HuntScenePieces {
 
 engine::GameObject& UiObject(engine::Scene& scene, const std::string& name, engine::Transform& parent);
 // A raw image with the hunt image widget on it.
@@ -26,4 +26,4 @@ Onboarding& BuildOnboarding(engine::Scene& scene, engine::Transform& canvas);
 // The camera, progress and leaderboard screens and the navigation bar.
 void BuildHuntScreens(engine::Scene& scene, engine::Transform& canvas);
 
-}  // namespace GamedayProgram::HuntSceneParts
+}  // namespace GamedayProgram::HuntScenePieces

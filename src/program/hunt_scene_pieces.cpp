@@ -1,8 +1,8 @@
-#include "program/hunt_scene_parts.h"
+#include "program/hunt_scene_pieces.h"
 
 #include "platform/engine/ui.h"
 
-namespace GamedayProgram::HuntSceneParts {
+namespace GamedayProgram::HuntScenePieces {
 
 engine::GameObject& UiObject(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
     auto& object = scene.CreateGameObject(name, &parent);
@@ -27,4 +27,4 @@ engine::GameObject& HiddenPanel(engine::Scene& scene, const std::string& name, e
 
 void AddPicker(engine::GameObject& object, AllAssets item) { object.AddComponent<LangPicker>().currAsset = item; }
 
-}  // namespace GamedayProgram::HuntSceneParts
+}  // namespace GamedayProgram::HuntScenePieces

@@ -6,17 +6,15 @@
 #include "platform/engine/rendering.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
-#include "platform/media/video_player.h"
 #include "portal/hotspot_controller.h"
 #include "portal/onboarding_screen.h"
 #include "portal/portal_controller.h"
-#include "portal/portal_mediator.h"
 #include "shell/portal_game_screen.h"
 #include "shell/portal_hint_screen.h"
 #include "shell/portal_loading_screen.h"
 
-// The pieces the portal scene's builder assembles, each built by its own function.
-namespace Portal::SceneParts {
+// What the portal scene's builder assembles, each piece built by its own function.
+namespace Portal::ScenePieces {
 
 struct ArRig {
     engine::ARPlaneManager* planes;
@@ -72,4 +70,4 @@ engine::Prefab HotspotPanelPrefab();
 // A raw image showing a server image; it loads from the network, with no built-in artwork.
 ServerLoadImage& AddServerImage(engine::GameObject& object);
 
-}  // namespace Portal::SceneParts
+}  // namespace Portal::ScenePieces

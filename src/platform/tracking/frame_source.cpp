@@ -1,0 +1,22 @@
+#include "platform/tracking/frame_source.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace engine {
+
+std::unique_ptr<FrameSource> OpenFrameSource(const std::string& address, std::string* error) {
+    if (address.empty()) {
+        if (error) *error = "no camera feed given";
+        return nullptr;
+    }
+#ifdef __linux__
+    if (std::string_view(address).starts_with("/dev/video")) return OpenV4l2Frames(address, error);
+#endif
+    std::error_code ec;
+    if (std::filesystem::is_directory(address, ec)) return OpenImageSequenceFrames(address, error);
+    return OpenVideoFileFrames(address, error);
+}
+
+}  // namespace engine

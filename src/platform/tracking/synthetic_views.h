@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <opencv2/core.hpp>
+
+#include "platform/graphics/texture.h"
+#include "platform/tracking/marker_geometry.h"
+
+namespace engine {
+
+// Made-up camera pictures for tests, benchmarks and sample clips: printed pages with texture,
+// cluttered surroundings, and a page seen by a camera under a given pose and picture quality.
+// Everything is RGB, 8 bits per channel, and the same for the same seed.
+
+// A page of shapes, lines and text on paper, like a program page.
+cv::Mat MakeMarkerPicture(std::uint32_t seed, cv::Size size = {480, 640});
+// A busy surrounding of a different kind of shapes, with no page in it.
+cv::Mat MakeClutter(std::uint32_t seed, cv::Size size);
+
+struct ViewParams {
+    cv::Point2f centre{0.5f, 0.5f};  // of the page, as fractions of the frame
+    float heightFraction = 0.5f;     // page height over frame height
+    float rotationDegrees = 0.0f;    // in the image plane
+    float tiltDegrees = 0.0f;        // about the page's horizontal axis (perspective)
+    float blurSigma = 0.0f;
+    float gain = 1.0f;               // brightness factor
+    float noise = 0.0f;              // standard deviation of pixel noise
+};
+
+// The page warped into the background (copied), with blur, gain and noise on the whole frame.
+// *outline gets where the page's corners went.
+cv::Mat RenderView(const cv::Mat& background, const cv::Mat& page, const ViewParams& view, Quad* outline = nullptr,
+                   std::uint32_t noiseSeed = 0);
+
+std::shared_ptr<Texture> TextureFromRgb(const cv::Mat& rgb);
+
+}  // namespace engine
