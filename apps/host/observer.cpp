@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/scene_registry.h"
+#include "platform/ar/image_tracking.h"
 #include "shell/game_screen.h"
 #include "shell/portal_game_screen.h"
 
@@ -43,6 +44,20 @@ void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene)
     Add(engine, "scene", {{"index", scene.buildIndex}, {"name", scene.name}});
     Say(engine, std::string("scene ") + SceneName(scene.buildIndex) + " loaded");
     screens_.clear();
+    // Found and lost as the module receives them, whether scripted or recognised in a camera feed.
+    if (!engine.activeScene()) return;
+    const auto targets = engine.activeScene()->FindObjectsOfType<engine::ImageTargetController>(true);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const int slot = static_cast<int>(i);
+        targets[i]->TargetFound.Add([this, &engine, slot](engine::GameObject&) {
+            Add(engine, "marker", {{"slot", slot}, {"state", "found"}});
+            Say(engine, "marker " + std::to_string(slot) + " found");
+        });
+        targets[i]->TargetLost.Add([this, &engine, slot](engine::GameObject&) {
+            Add(engine, "marker", {{"slot", slot}, {"state", "lost"}});
+            Say(engine, "marker " + std::to_string(slot) + " lost");
+        });
+    }
 }
 
 void Observer::OnAction(engine::Engine& engine, const std::string& action, const nlohmann::json& fields) {

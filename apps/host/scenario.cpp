@@ -151,6 +151,8 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
     if (r.ok && j.contains("until")) r.Number(j["until"], "$.until", s.until);
     if (r.ok && j.contains("camera_picture") && r.Text(j["camera_picture"], "$.camera_picture", path))
         s.cameraPicture = (base / path).lexically_normal();
+    if (r.ok && j.contains("camera_feed") && r.Text(j["camera_feed"], "$.camera_feed", path))
+        s.cameraFeed = (base / path).lexically_normal();
     if (r.ok && j.contains("server")) {
         const json& server = j["server"];
         if (!server.is_object()) r.Fail("$.server", "expected an object of paths");

@@ -43,6 +43,9 @@ struct Scenario {
     double fps = 30.0;
     double until = 30.0;
     std::filesystem::path cameraPicture;
+    // A video file or a folder of frames that the hunt's camera sees; markers in it are
+    // recognised for real instead of by marker_found/marker_lost events.
+    std::filesystem::path cameraFeed;
     std::map<std::string, ServerRule> server;
     std::vector<ScenarioEvent> events;
 };

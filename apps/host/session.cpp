@@ -25,6 +25,7 @@
 #include "platform/media/media_probe.h"
 #include "platform/storage/files.h"
 #include "platform/storage/key_value_store.h"
+#include "platform/tracking/camera_feed_tracker.h"
 #include "support/test_server.h"
 
 namespace host {
@@ -147,7 +148,12 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::Engine eng(services);
     Observer observer(result.events, server, *java, app, gallery, share, out);
     auto logSink = engine::AddLogSink([&](const engine::LogLine& line) { observer.OnLog(eng, line); });
-    eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) { observer.OnScene(eng, loaded); });
+    eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) {
+        observer.OnScene(eng, loaded);
+        if (loaded.buildIndex != kHuntScene || scenario.cameraFeed.empty()) return;
+        auto& feed = eng.activeScene()->CreateGameObject("CameraFeed").AddComponent<engine::CameraFeedTracker>();
+        feed.source = scenario.cameraFeed.string();
+    });
     RegisterScenes(eng);
     eng.LoadSceneNow(0);
 

@@ -14,7 +14,9 @@
 #include "net/user_profile_data_fetcher.h"
 #include "platform/engine/log.h"
 #include "platform/json/json_record.h"
+#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
+#include "platform/tracking/trackability.h"
 #include "portal/document/config_model.h"
 #include "portal/document/ombrix_utility.h"
 #include "portal/document/required_records.h"
@@ -139,7 +141,36 @@ void ValidateProgram(const std::string& text, Findings& out) {
     }
 }
 
-void ValidateMarkers(const std::string& text, Findings& out) {
+std::optional<std::filesystem::path> LocalPicture(const std::string& url, const std::filesystem::path& documentDir) {
+    const std::string token = "${server}/";
+    if (documentDir.empty() || !url.starts_with(token)) return std::nullopt;
+    const std::string relative = url.substr(token.size());
+    for (auto dir = std::filesystem::absolute(documentDir); !dir.empty(); dir = dir.parent_path()) {
+        if (auto file = engine::ResolveInside(dir, relative); file && engine::FileExists(*file)) return file;
+        if (dir == dir.parent_path()) break;
+    }
+    return std::nullopt;
+}
+
+void RateMarker(const std::string& url, const std::string& path, const std::filesystem::path& documentDir,
+                Findings& out) {
+    const auto file = LocalPicture(url, documentDir);
+    if (!file) {
+        out.push_back({false, path, "not rated for tracking: the picture is not on this disk"});
+        return;
+    }
+    std::string error;
+    const auto picture = engine::LoadImageFile(*file, &error);
+    if (!picture) {
+        out.push_back({true, path, "the picture does not decode: " + error});
+        return;
+    }
+    const auto rating = engine::RateTrackability(*picture);
+    const std::string text = "trackability " + std::to_string(rating.score) + "/5: " + rating.reason;
+    out.push_back({rating.score <= 1, path, text, rating.score >= 4});
+}
+
+void ValidateMarkers(const std::string& text, Findings& out, const std::filesystem::path& documentDir) {
     MarkerDataModel model;
     if (!MapInto(text, model, out)) return;
     std::set<std::string> names;
@@ -147,6 +178,7 @@ void ValidateMarkers(const std::string& text, Findings& out) {
         const auto& m = model.data[i];
         const std::string path = "$.data[" + std::to_string(i) + "]";
         if (m.marker_url.empty()) out.push_back({true, path + ".marker_url", "empty: the marker cannot be tracked"});
+        else RateMarker(m.marker_url, path + ".marker_url", documentDir, out);
         if (m.marker_name.empty() || !engine::ResolveInside("/data", m.marker_name + ".jpg"))
             out.push_back({true, path + ".marker_name", "\"" + m.marker_name + "\" cannot name a file in the data directory"});
         else if (!names.insert(m.marker_name).second)
@@ -182,11 +214,12 @@ void ValidateOnboarding(const std::string& text, Findings& out) {
 
 }  // namespace
 
-std::vector<Finding> ValidateText(const std::string& text, const std::string& kind, std::string* kindError) {
+std::vector<Finding> ValidateText(const std::string& text, const std::string& kind, std::string* kindError,
+                                  const std::filesystem::path& documentDir) {
     Findings out;
     if (kind == "portal") ValidatePortal(text, out);
     else if (kind == "program") ValidateProgram(text, out);
-    else if (kind == "markers") ValidateMarkers(text, out);
+    else if (kind == "markers") ValidateMarkers(text, out, documentDir);
     else if (kind == "checkpoints") ValidateCheckpoints(text, out);
     else if (kind == "onboarding") ValidateOnboarding(text, out);
     else if (kind == "players") {
@@ -209,17 +242,19 @@ int ValidateDocument(const std::filesystem::path& file, const std::string& kind,
         return 2;
     }
     std::string kindError;
-    const auto findings = ValidateText(*text, kind, &kindError);
+    const auto findings = ValidateText(*text, kind, &kindError, file.parent_path());
     if (!kindError.empty()) {
         out << kindError << "\n";
         return 2;
     }
     int errors = 0;
+    int warnings = 0;
     for (const auto& f : findings) {
-        out << (f.error ? "error   " : "warning ") << f.path << ": " << f.message << "\n";
+        out << (f.error ? "error   " : f.info ? "info    " : "warning ") << f.path << ": " << f.message << "\n";
         errors += f.error ? 1 : 0;
+        warnings += !f.error && !f.info ? 1 : 0;
     }
-    out << file.string() << ": " << errors << " error(s), " << (findings.size() - errors) << " warning(s); "
+    out << file.string() << ": " << errors << " error(s), " << warnings << " warning(s); "
         << (errors ? "the module would not accept it" : "the module would accept it") << "\n";
     return errors ? 1 : 0;
 }

@@ -157,4 +157,15 @@ TEST(HostScenarios, HuntFetchesItsFeedsOpensTheCtaAndQuitsThroughTheHost) {
         << "the sign-on ticket never reaches the event log";
 }
 
+TEST(HostScenarios, MarkersInTheCameraFeedAreRecognisedAndTheirContentShown) {
+    kestro::test::TempDir out;
+    const auto result = RunFile("scenarios/hunt_camera.json", out.path());
+    std::vector<std::string> seen;
+    for (const auto& e : result.events.OfType("marker"))
+        seen.push_back(std::to_string(e["slot"].get<int>()) + ":" + e["state"].get<std::string>());
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:found", "0:lost", "1:found", "1:lost"}))
+        << "each page of the clip is found once while in view and lost once when it leaves";
+    EXPECT_GE(Find(result.events, "log", "text", "1920, 1080"), 0) << "the found page's video plays";
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/validate.h"
+#include "platform/graphics/image_codec.h"
+#include "support/test_world.h"
 #include "platform/storage/files.h"
 
 namespace {
@@ -80,6 +82,24 @@ TEST(Validate, OverlappingHotspotsAndHostileMarkerNamesAreFlagged) {
     std::string kindError;
     host::ValidateText("{}", "recipes", &kindError);
     EXPECT_FALSE(kindError.empty());
+}
+
+TEST(Validate, MarkerPicturesOnDiskAreRatedForTracking) {
+    const auto dir = std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "program" / "feeds";
+    const auto findings = host::ValidateText(Content("program/feeds/markers.json"), "markers", nullptr, dir);
+    int rated = 0;
+    for (const auto& f : findings)
+        if (f.path.ends_with(".marker_url") && f.message.starts_with("trackability ")) ++rated;
+    EXPECT_EQ(rated, 5) << "every sample page is found under the content folder and rated";
+
+    const std::string flat = R"({"data": [{"marker_name": "flat", "marker_url": "${server}/flat.png",
+        "trackable_type": "CTA_WEBSITE", "cta_website_url": "https://x"}]})";
+    kestro::test::TempDir temp;
+    engine::Texture grey(320, 320);
+    std::fill(grey.pixels().begin(), grey.pixels().end(), 128);
+    ASSERT_TRUE(engine::SaveImageFile(temp.path() / "flat.png", grey));
+    EXPECT_TRUE(Has(host::ValidateText(flat, "markers", nullptr, temp.path()), "$.data[0].marker_url", true))
+        << "a featureless page will not track";
 }
 
 }  // namespace
