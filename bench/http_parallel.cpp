@@ -31,9 +31,9 @@ void BM_ParallelDelayedGets(benchmark::State& state) {
         const auto started = std::chrono::steady_clock::now();
         std::vector<std::shared_ptr<engine::HttpRequest>> requests;
         for (int i = 0; i < kRequests; ++i) {
-            engine::HttpRequestSpec spec;
-            spec.url = server.baseUrl() + "/slow?i=" + std::to_string(i);
-            requests.push_back(client->Send(spec));
+            engine::HttpRequestOptions requestOptions;
+            requestOptions.url = server.baseUrl() + "/slow?i=" + std::to_string(i);
+            requests.push_back(client->Send(requestOptions));
         }
         const auto deadline = started + std::chrono::seconds(10);
         while (client->InFlight() > 0 && std::chrono::steady_clock::now() < deadline) {

@@ -17,9 +17,9 @@ void GamedayAssetBundleManager::StartAssetBundleDownload() {
 }
 
 engine::Routine GamedayAssetBundleManager::DownloadAssetBundle() {
-    engine::HttpRequestSpec spec;
-    spec.url = AssetBundleUrl;
-    auto request = engine::Platform().http->Send(std::move(spec));
+    engine::HttpRequestOptions requestOptions;
+    requestOptions.url = AssetBundleUrl;
+    auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;
 
     AssetBundle::LoadResult loaded;

@@ -108,10 +108,10 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     }
 
     engine::Log(url);
-    engine::HttpRequestSpec spec;
-    spec.url = url;
-    if (rules.checksCertificate) spec.certificateHandler = KestroWebRequestCert::Handler();
-    auto request = engine::Platform().http->Send(std::move(spec));
+    engine::HttpRequestOptions requestOptions;
+    requestOptions.url = url;
+    if (rules.checksCertificate) requestOptions.certificateHandler = KestroWebRequestCert::Handler();
+    auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;
     if (!alive) co_return;
 

@@ -15,7 +15,7 @@ public:
 
     bool ValidateCertificate(std::span<const std::uint8_t> certificateData) const;
 
-    // For HttpRequestSpec::certificateHandler. The setting is read here, on the main thread,
+    // For HttpRequestOptions::certificateHandler. The setting is read here, on the main thread,
     // because the client may call the handler from its own worker.
     static engine::CertificateHandler Handler();
 

@@ -19,10 +19,10 @@ void Config::Awake() {
 void Config::GetConfig() {
     configURL = LaunchKeys::ConfigUrl(engine::Settings::Current().GetOr(engine::setting::kProgramConfigUrl, ""));
     if (configURL.empty()) engine::LogError("Set Config URL");
-    engine::HttpRequestSpec spec;
-    spec.method = "GET";
-    spec.url = configURL;
-    StartRoutine(WaitForConfig(engine::Platform().http->Send(std::move(spec))));
+    engine::HttpRequestOptions requestOptions;
+    requestOptions.method = "GET";
+    requestOptions.url = configURL;
+    StartRoutine(WaitForConfig(engine::Platform().http->Send(std::move(requestOptions))));
     engine::Log("Getting Config: " + configURL);
 }
 

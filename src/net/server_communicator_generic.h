@@ -37,11 +37,11 @@ public:
     void GetConfig(const std::string& url) { GetConfig(url, {}); }
 
     void GetConfig(const std::string& url, const HeaderMap& header) {
-        engine::HttpRequestSpec spec;
-        spec.method = "GET";
-        spec.url = url;
-        spec.headers = header;
-        auto request = engine::Platform().http->Send(std::move(spec));
+        engine::HttpRequestOptions requestOptions;
+        requestOptions.method = "GET";
+        requestOptions.url = url;
+        requestOptions.headers = header;
+        auto request = engine::Platform().http->Send(std::move(requestOptions));
         StartRoutine(WaitForConfigRequest(std::move(request)));
         engine::Log("Getting Config: " + url);
     }

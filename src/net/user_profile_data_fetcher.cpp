@@ -35,12 +35,12 @@ engine::Routine UserProfileDataFetcher::Post(std::string jsonString) {
         engine::LogError("No program configuration in the scene: the profile write was not sent");
         co_return;
     }
-    engine::HttpRequestSpec spec;
-    spec.method = "POST";
-    spec.url = config->ConfigModel.endpoints.ssoProfile;
-    spec.body = std::move(jsonString);
-    spec.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}, {"X-Ombrix-Ticket", ssoTicket}};
-    const auto request = engine::Platform().http->Send(std::move(spec));
+    engine::HttpRequestOptions requestOptions;
+    requestOptions.method = "POST";
+    requestOptions.url = config->ConfigModel.endpoints.ssoProfile;
+    requestOptions.body = std::move(jsonString);
+    requestOptions.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}, {"X-Ombrix-Ticket", ssoTicket}};
+    const auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;
     if (!request->succeeded()) {
         engine::LogError(request->error());
@@ -77,12 +77,12 @@ void UserProfileDataFetcher::PostDataToServer(const std::string& input) {
 }
 
 engine::Routine UserProfileDataFetcher::SendScore(std::string url, std::string body) {
-    engine::HttpRequestSpec spec;
-    spec.method = "POST";
-    spec.url = std::move(url);
-    spec.body = std::move(body);
-    spec.headers = {{"Content-Type", "application/json"}};
-    const auto request = engine::Platform().http->Send(std::move(spec));
+    engine::HttpRequestOptions requestOptions;
+    requestOptions.method = "POST";
+    requestOptions.url = std::move(url);
+    requestOptions.body = std::move(body);
+    requestOptions.headers = {{"Content-Type", "application/json"}};
+    const auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;
     if (!request->succeeded()) {
         engine::LogError(request->error());

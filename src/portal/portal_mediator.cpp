@@ -37,10 +37,10 @@ void PortalMediator::Start() {
 void PortalMediator::Update() { snapshotFile_.Poll(); }
 
 void PortalMediator::OnGetConfig() {
-    engine::HttpRequestSpec spec;
-    spec.url = configURL;
-    spec.certificateHandler = KestroWebRequestCert::Handler();
-    StartRoutine(WaitForConfigRequest(engine::Platform().http->Send(std::move(spec))));
+    engine::HttpRequestOptions requestOptions;
+    requestOptions.url = configURL;
+    requestOptions.certificateHandler = KestroWebRequestCert::Handler();
+    StartRoutine(WaitForConfigRequest(engine::Platform().http->Send(std::move(requestOptions))));
     engine::Log("Getting Config");
 }
 

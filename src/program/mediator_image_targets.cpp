@@ -62,7 +62,7 @@ void Mediator::DownloadImageTarget(const std::string& url, const std::string& ta
 }
 
 void Mediator::downloadImage(const std::string& url, const std::string& pathToSaveImage, TargetSlot& slot) {
-    engine::HttpRequestSpec get;
+    engine::HttpRequestOptions get;
     get.url = url;
     auto request = engine::Platform().http->Send(std::move(get));
     engine::Log("Saving Image at " + pathToSaveImage);

@@ -49,10 +49,10 @@ TEST_F(KestroWebRequestCertTest, AcceptsExactlyCertificatesThatPassStandardValid
 TEST_F(KestroWebRequestCertTest, AttachedHandlerDecidesWhetherTheRequestIsSent) {
     server.ServeText("/doc", "{}");
     auto send = [&] {
-        engine::HttpRequestSpec spec;
-        spec.url = Url("/doc");
-        spec.certificateHandler = KestroWebRequestCert::Handler();
-        auto request = world.http().Send(std::move(spec));
+        engine::HttpRequestOptions requestOptions;
+        requestOptions.url = Url("/doc");
+        requestOptions.certificateHandler = KestroWebRequestCert::Handler();
+        auto request = world.http().Send(std::move(requestOptions));
         EXPECT_TRUE(world.TickUntil([&] { return request->isDone(); }));
         return request;
     };

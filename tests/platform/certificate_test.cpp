@@ -13,7 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using engine::HttpRequestSpec;
+using engine::HttpRequestOptions;
 using engine::VerifyServerCertificate;
 using kestro::test::CertificateAuthority;
 using kestro::test::CertificateRequest;
@@ -51,14 +51,14 @@ std::vector<std::uint8_t> FixtureLeaf(const TestServer& server) {
     options.caBundlePath = server.caFile().string();
     auto client = engine::MakeCurlHttpClient(options);
     auto leaf = std::make_shared<std::pair<std::mutex, std::vector<std::uint8_t>>>();
-    HttpRequestSpec spec;
-    spec.url = server.baseUrl() + "/any";
-    spec.certificateHandler = [leaf](std::span<const std::uint8_t> der, const std::string&) {
+    HttpRequestOptions requestOptions;
+    requestOptions.url = server.baseUrl() + "/any";
+    requestOptions.certificateHandler = [leaf](std::span<const std::uint8_t> der, const std::string&) {
         std::lock_guard lock(leaf->first);
         leaf->second.assign(der.begin(), der.end());
         return true;
     };
-    auto request = client->Send(spec);
+    auto request = client->Send(requestOptions);
     EXPECT_TRUE(PollUntilDone(*client, *request));
     std::lock_guard lock(leaf->first);
     return leaf->second;
@@ -110,10 +110,10 @@ TEST_F(FixtureCertificate, FailsWhenTheCaBundleCannotBeRead) {
 TEST(VerifyServerCertificate, FailsForAnExpiredCertificate) {
     CertificateAuthority ca;
     CaFile file(ca.pem());
-    CertificateRequest spec;
-    spec.notBefore = 48h;
-    spec.notAfter = -24h;
-    const auto expired = ca.Issue(spec);
+    CertificateRequest requestOptions;
+    requestOptions.notBefore = 48h;
+    requestOptions.notAfter = -24h;
+    const auto expired = ca.Issue(requestOptions);
     std::string error;
     EXPECT_FALSE(VerifyServerCertificate(expired.der(), "127.0.0.1", file.path(), &error));
     EXPECT_EQ(error, "certificate has expired");
@@ -123,11 +123,11 @@ TEST(VerifyServerCertificate, FailsForAnExpiredCertificate) {
 TEST(VerifyServerCertificate, FailsForACertificateNotYetValid) {
     CertificateAuthority ca;
     CaFile file(ca.pem());
-    CertificateRequest spec;
-    spec.notBefore = -24h;
-    spec.notAfter = 48h;
+    CertificateRequest requestOptions;
+    requestOptions.notBefore = -24h;
+    requestOptions.notAfter = 48h;
     std::string error;
-    EXPECT_FALSE(VerifyServerCertificate(ca.Issue(spec).der(), "127.0.0.1", file.path(), &error));
+    EXPECT_FALSE(VerifyServerCertificate(ca.Issue(requestOptions).der(), "127.0.0.1", file.path(), &error));
     EXPECT_EQ(error, "certificate is not yet valid");
 }
 
@@ -158,17 +158,17 @@ TEST(VerifyServerCertificate, CompletesTheChainWithIntermediatesTheServerSent) {
     auto client = engine::MakeCurlHttpClient(clientOptions);
     const std::string caFile = server.caFile().string();
     auto verdict = std::make_shared<std::pair<std::mutex, std::string>>();
-    HttpRequestSpec spec;
-    spec.url = server.baseUrl() + "/config";
+    HttpRequestOptions requestOptions;
+    requestOptions.url = server.baseUrl() + "/config";
     // What the portal scene's certificate handler does.
-    spec.certificateHandler = [caFile, verdict](std::span<const std::uint8_t> der, const std::string& host) {
+    requestOptions.certificateHandler = [caFile, verdict](std::span<const std::uint8_t> der, const std::string& host) {
         std::string error;
         const bool ok = VerifyServerCertificate(der, host, caFile, &error);
         std::lock_guard lock(verdict->first);
         verdict->second = ok ? "ok" : error;
         return ok;
     };
-    auto request = client->Send(spec);
+    auto request = client->Send(requestOptions);
     ASSERT_TRUE(PollUntilDone(*client, *request));
     EXPECT_TRUE(request->succeeded()) << request->error();
     std::lock_guard lock(verdict->first);

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using engine::HttpClient;
 using engine::HttpClientOptions;
 using engine::HttpRequest;
-using engine::HttpRequestSpec;
+using engine::HttpRequestOptions;
 using engine::HttpResult;
 using kestro::test::Response;
 using kestro::test::TestServer;
@@ -51,10 +51,10 @@ bool WaitForRequests(const TestServer& server, std::size_t count, std::chrono::m
     return true;
 }
 
-HttpRequestSpec Get(std::string url) {
-    HttpRequestSpec spec;
-    spec.url = std::move(url);
-    return spec;
+HttpRequestOptions Get(std::string url) {
+    HttpRequestOptions requestOptions;
+    requestOptions.url = std::move(url);
+    return requestOptions;
 }
 
 // A port on 127.0.0.1 with nothing listening.
@@ -89,9 +89,9 @@ TEST_F(HttpClientTest, GetReturnsBodyAndHeadersAndTheServerRecordsTheRequest) {
     response.headers["X-Served-By"] = "fixture";
     server.Serve("/config", response);
 
-    HttpRequestSpec spec = Get(server.baseUrl() + "/config?app_id=7&name=a%20b");
-    spec.headers = {{"X-Ombrix-Ticket", "ticket-1"}, {"Accept-Language", "de"}};
-    auto request = client->Send(spec);
+    HttpRequestOptions requestOptions = Get(server.baseUrl() + "/config?app_id=7&name=a%20b");
+    requestOptions.headers = {{"X-Ombrix-Ticket", "ticket-1"}, {"Accept-Language", "de"}};
+    auto request = client->Send(requestOptions);
     EXPECT_EQ(client->InFlight(), 1);
     ASSERT_TRUE(PollUntilDone(*client, *request));
 
@@ -125,12 +125,12 @@ TEST_F(HttpClientTest, PostSendsItsBodyAndHeaders) {
         return response;
     });
 
-    HttpRequestSpec spec;
-    spec.method = "POST";
-    spec.url = server.baseUrl() + "/profile?ts=12";
-    spec.headers = {{"Content-Type", "application/json"}};
-    spec.body = R"({"firstName":"Ada"})";
-    auto request = client->Send(spec);
+    HttpRequestOptions requestOptions;
+    requestOptions.method = "POST";
+    requestOptions.url = server.baseUrl() + "/profile?ts=12";
+    requestOptions.headers = {{"Content-Type", "application/json"}};
+    requestOptions.body = R"({"firstName":"Ada"})";
+    auto request = client->Send(requestOptions);
     ASSERT_TRUE(PollUntilDone(*client, *request));
 
     EXPECT_TRUE(request->succeeded());
@@ -146,11 +146,11 @@ TEST_F(HttpClientTest, PostSendsItsBodyAndHeaders) {
 
 TEST_F(HttpClientTest, LargePostBodyArrivesWhole) {
     server.ServeText("/upload", "ok");
-    HttpRequestSpec spec;
-    spec.method = "POST";
-    spec.url = server.baseUrl() + "/upload";
-    spec.body = std::string(300000, 'k');
-    auto request = client->Send(spec);
+    HttpRequestOptions requestOptions;
+    requestOptions.method = "POST";
+    requestOptions.url = server.baseUrl() + "/upload";
+    requestOptions.body = std::string(300000, 'k');
+    auto request = client->Send(requestOptions);
     ASSERT_TRUE(PollUntilDone(*client, *request));
     EXPECT_TRUE(request->succeeded()) << request->error();
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -159,11 +159,11 @@ TEST_F(HttpClientTest, LargePostBodyArrivesWhole) {
 
 TEST_F(HttpClientTest, OtherMethodsAreSentAsGiven) {
     server.ServeText("/item", "done");
-    HttpRequestSpec put;
+    HttpRequestOptions put;
     put.method = "PUT";
     put.url = server.baseUrl() + "/item";
     put.body = "v=1";
-    HttpRequestSpec remove;
+    HttpRequestOptions remove;
     remove.method = "DELETE";
     remove.url = server.baseUrl() + "/item";
     auto first = client->Send(put);
@@ -419,15 +419,15 @@ TEST_F(HttpClientTest, CertificateHandlerSeesTheLeafAndHostAndMayAccept) {
         int calls = 0;
     };
     auto seen = std::make_shared<Seen>();
-    HttpRequestSpec spec = Get(server.baseUrl() + "/config");
-    spec.certificateHandler = [seen](std::span<const std::uint8_t> der, const std::string& host) {
+    HttpRequestOptions requestOptions = Get(server.baseUrl() + "/config");
+    requestOptions.certificateHandler = [seen](std::span<const std::uint8_t> der, const std::string& host) {
         std::lock_guard lock(seen->mutex);
         seen->der.assign(der.begin(), der.end());
         seen->host = host;
         ++seen->calls;
         return true;
     };
-    auto request = client->Send(spec);
+    auto request = client->Send(requestOptions);
     ASSERT_TRUE(PollUntilDone(*client, *request));
     EXPECT_TRUE(request->succeeded()) << request->error();
     std::lock_guard lock(seen->mutex);
@@ -439,12 +439,12 @@ TEST_F(HttpClientTest, CertificateHandlerSeesTheLeafAndHostAndMayAccept) {
 
 TEST_F(HttpClientTest, CertificateHandlerRefusalFailsTheRequestBeforeItIsSent) {
     server.ServeText("/profile", "{}");
-    HttpRequestSpec spec;
-    spec.method = "POST";
-    spec.url = server.baseUrl() + "/profile";
-    spec.body = "secret";
-    spec.certificateHandler = [](std::span<const std::uint8_t>, const std::string&) { return false; };
-    auto request = client->Send(spec);
+    HttpRequestOptions requestOptions;
+    requestOptions.method = "POST";
+    requestOptions.url = server.baseUrl() + "/profile";
+    requestOptions.body = "secret";
+    requestOptions.certificateHandler = [](std::span<const std::uint8_t>, const std::string&) { return false; };
+    auto request = client->Send(requestOptions);
     ASSERT_TRUE(PollUntilDone(*client, *request));
     EXPECT_EQ(request->result(), HttpResult::ConnectionError);
     EXPECT_EQ(request->error(), "Certificate rejected by handler");
@@ -460,13 +460,13 @@ TEST_F(HttpClientTest, CertificateHandlerIsAskedForEveryRequestOnAReusedConnecti
         ++calls;
         return accept.load();
     };
-    HttpRequestSpec spec = Get(server.baseUrl() + "/a");
-    spec.certificateHandler = handler;
-    auto first = client->Send(spec);
+    HttpRequestOptions requestOptions = Get(server.baseUrl() + "/a");
+    requestOptions.certificateHandler = handler;
+    auto first = client->Send(requestOptions);
     ASSERT_TRUE(PollUntilDone(*client, *first));
     EXPECT_TRUE(first->succeeded());
     accept = false;
-    auto second = client->Send(spec);
+    auto second = client->Send(requestOptions);
     ASSERT_TRUE(PollUntilDone(*client, *second));
     EXPECT_EQ(second->error(), "Certificate rejected by handler");
     EXPECT_EQ(calls.load(), 2);

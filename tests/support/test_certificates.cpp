@@ -116,10 +116,10 @@ CertificateAuthority CertificateAuthority::MakeIntermediate(const std::string& c
     return CertificateAuthority(std::move(cert), std::move(key));
 }
 
-IssuedCertificate CertificateAuthority::Issue(const CertificateRequest& spec) const {
+IssuedCertificate CertificateAuthority::Issue(const CertificateRequest& requestOptions) const {
     IssuedCertificate issued;
     issued.key = NewKey();
-    issued.cert = MakeCertificate(issued.key.get(), spec.commonName, cert_.get(), key_.get(), false, &spec);
+    issued.cert = MakeCertificate(issued.key.get(), requestOptions.commonName, cert_.get(), key_.get(), false, &requestOptions);
     return issued;
 }
 

@@ -53,7 +53,7 @@ public:
 
     // A CA below this one (to be sent along with the leaf by a server).
     CertificateAuthority MakeIntermediate(const std::string& commonName) const;
-    IssuedCertificate Issue(const CertificateRequest& spec = {}) const;
+    IssuedCertificate Issue(const CertificateRequest& requestOptions = {}) const;
 
     X509* cert() const { return cert_.get(); }
     EVP_PKEY* key() const { return key_.get(); }

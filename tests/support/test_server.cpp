@@ -87,16 +87,16 @@ struct TestServer::Impl {
     std::uint64_t nextRequestId = 1;
 
     explicit Impl(Options opts) : options(std::move(opts)) {
-        CertificateRequest spec;
-        spec.dnsNames = options.dnsNames;
-        spec.ipAddresses.clear();
-        if (options.includeLoopbackIp) spec.ipAddresses.push_back("127.0.0.1");
-        spec.commonName = !spec.dnsNames.empty() ? spec.dnsNames.front() : "127.0.0.1";
+        CertificateRequest requestOptions;
+        requestOptions.dnsNames = options.dnsNames;
+        requestOptions.ipAddresses.clear();
+        if (options.includeLoopbackIp) requestOptions.ipAddresses.push_back("127.0.0.1");
+        requestOptions.commonName = !requestOptions.dnsNames.empty() ? requestOptions.dnsNames.front() : "127.0.0.1";
         if (options.withIntermediate) {
             intermediate.emplace(ca.MakeIntermediate("Kestro Test Intermediate CA"));
-            leaf = intermediate->Issue(spec);
+            leaf = intermediate->Issue(requestOptions);
         } else {
-            leaf = ca.Issue(spec);
+            leaf = ca.Issue(requestOptions);
         }
 
         tempDir = MakeTempDirectory();

@@ -63,7 +63,7 @@ bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") !
 // (under the client's mutex), after the worker is done with it.
 struct Transfer {
     std::uint64_t id = 0;
-    HttpRequestSpec spec;
+    HttpRequestOptions requestOptions;
 
     CURL* easy = nullptr;
     curl_slist* requestHeaders = nullptr;
@@ -113,11 +113,11 @@ public:
         if (resolve_) curl_slist_free_all(resolve_);
     }
 
-    std::shared_ptr<HttpRequest> Send(HttpRequestSpec spec) override {
-        auto request = std::make_shared<HttpRequest>(spec);
+    std::shared_ptr<HttpRequest> Send(HttpRequestOptions requestOptions) override {
+        auto request = std::make_shared<HttpRequest>(requestOptions);
         auto transfer = std::make_shared<Transfer>();
         transfer->id = nextId_++;
-        transfer->spec = std::move(spec);
+        transfer->requestOptions = std::move(requestOptions);
         inFlight_.emplace(transfer->id, Entry{transfer, request});
         {
             std::lock_guard lock(mutex_);
@@ -238,13 +238,13 @@ private:
 
     // False (with the outcome filled in) when the transfer cannot be started.
     bool Start(Transfer& transfer) {
-        const auto& spec = transfer.spec;
+        const auto& requestOptions = transfer.requestOptions;
         auto refuse = [&](std::string message) {
             transfer.result = HttpResult::ConnectionError;
             transfer.error = std::move(message);
             return false;
         };
-        for (const auto& [name, value] : spec.headers) {
+        for (const auto& [name, value] : requestOptions.headers) {
             if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos)
                 return refuse("Invalid request header \"" + name + "\"");
         }
@@ -253,7 +253,7 @@ private:
         if (!easy) return refuse("Cannot create a transfer");
         transfer.easy = easy;
 
-        curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_URL, requestOptions.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -279,29 +279,29 @@ private:
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &CurlHttpClient::OnSslContext);
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
         }
-        if (spec.certificateHandler) {
+        if (requestOptions.certificateHandler) {
             curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlHttpClient::OnConnected);
             curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
         }
         if (resolve_) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_);
         if (options_.connectTimeoutMs > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
 
-        if (spec.method == "GET") {
+        if (requestOptions.method == "GET") {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        } else if (spec.method == "HEAD") {
+        } else if (requestOptions.method == "HEAD") {
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         } else {
-            if (spec.method.empty() || HasLineBreak(spec.method) || spec.method.find(' ') != std::string::npos)
-                return refuse("Invalid request method \"" + spec.method + "\"");
-            if (spec.method == "POST" || !spec.body.empty()) {
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.size()));
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, spec.body.data());
+            if (requestOptions.method.empty() || HasLineBreak(requestOptions.method) || requestOptions.method.find(' ') != std::string::npos)
+                return refuse("Invalid request method \"" + requestOptions.method + "\"");
+            if (requestOptions.method == "POST" || !requestOptions.body.empty()) {
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestOptions.body.size()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, requestOptions.body.data());
             }
-            if (spec.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+            if (requestOptions.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, requestOptions.method.c_str());
         }
 
         bool hasExpect = false;
-        for (const auto& [name, value] : spec.headers) {
+        for (const auto& [name, value] : requestOptions.headers) {
             const std::string line = value.empty() ? name + ";" : name + ": " + value;
             transfer.requestHeaders = curl_slist_append(transfer.requestHeaders, line.c_str());
             std::string lower = name;
@@ -384,7 +384,7 @@ private:
     }
 
     static bool CheckCertificate(Transfer& transfer) {
-        if (!transfer.spec.certificateHandler) return true;
+        if (!transfer.requestOptions.certificateHandler) return true;
         const curl_tlssessioninfo* info = nullptr;
         if (curl_easy_getinfo(transfer.easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || !info ||
             info->backend == CURLSSLBACKEND_NONE || !info->internals)
@@ -412,10 +412,10 @@ private:
 
         const char* effectiveUrl = nullptr;
         curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
-        const std::string host = UrlHost(effectiveUrl ? effectiveUrl : transfer.spec.url);
+        const std::string host = UrlHost(effectiveUrl ? effectiveUrl : transfer.requestOptions.url);
         bool accepted = false;
         try {
-            accepted = transfer.spec.certificateHandler(std::span<const std::uint8_t>(bytes), host);
+            accepted = transfer.requestOptions.certificateHandler(std::span<const std::uint8_t>(bytes), host);
         } catch (...) {
             accepted = false;
         }

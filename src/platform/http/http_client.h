@@ -21,7 +21,7 @@ namespace engine {
 // be safe to call from there (VerifyServerCertificate is).
 using CertificateHandler = std::function<bool(std::span<const std::uint8_t> der, const std::string& host)>;
 
-struct HttpRequestSpec {
+struct HttpRequestOptions {
     std::string method = "GET";
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -35,10 +35,10 @@ enum class HttpResult { InProgress, Success, ConnectionError, ProtocolError, Abo
 // owner lets go before completion is cancelled and its completion is never processed.
 class HttpRequest : public AsyncOperation {
 public:
-    explicit HttpRequest(HttpRequestSpec spec) : spec_(std::move(spec)) {}
+    explicit HttpRequest(HttpRequestOptions requestOptions) : options_(std::move(requestOptions)) {}
 
-    const HttpRequestSpec& spec() const { return spec_; }
-    const std::string& url() const { return spec_.url; }
+    const HttpRequestOptions& requestOptions() const { return options_; }
+    const std::string& url() const { return options_.url; }
 
     HttpResult result() const { return result_; }
     // True when done and neither a connection failure nor a status of 400 or more.
@@ -60,7 +60,7 @@ public:
                   std::map<std::string, std::string> headers);
 
 private:
-    HttpRequestSpec spec_;
+    HttpRequestOptions options_;
     HttpResult result_ = HttpResult::InProgress;
     long status_ = 0;
     std::string error_;
@@ -72,7 +72,7 @@ class HttpClient {
 public:
     virtual ~HttpClient() = default;
     // Starts the transfer at once; it proceeds in the background.
-    virtual std::shared_ptr<HttpRequest> Send(HttpRequestSpec spec) = 0;
+    virtual std::shared_ptr<HttpRequest> Send(HttpRequestOptions requestOptions) = 0;
     // The engine's network step: finished transfers become visible (done) here, on the main thread.
     virtual void Poll() = 0;
     // Transfers started and not yet seen done.
