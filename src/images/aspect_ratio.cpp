@@ -18,10 +18,10 @@ struct Reduction {
 double RoundToHundredths(double value) { return std::nearbyint(value * 100.0) / 100.0; }
 
 Reduction Reduce(float x, float y) {
+    // A side of zero or less, or one that is not a finite number, is no screen shape: it gives
+    // (0, 0), which the device-class test reads as not a number. NaN fails the comparisons.
+    if (!(x > 0.0f && y > 0.0f) || std::isinf(x) || std::isinf(y)) return {0.0f, 0.0f, 0};
     const float f = x / y;
-    // A ratio that is not a number never becomes whole; a height of zero or less has no
-    // ratio at all. Both give (0, 0), which the device-class test reads as not a number.
-    if (!(y > 0.0f) || std::isnan(f)) return {0.0f, 0.0f, 0};
     for (int i = 1;; ++i) {
         const float p = f * static_cast<float>(i);
         const double rounded = RoundToHundredths(p);

@@ -4,7 +4,9 @@
 
 // Reduces a width and height to a small ratio (a, b): b is the first whole multiplier for
 // which (width / height) * b is a whole number to two decimals, and a is that product rounded
-// to two decimals. Nearly-9:16 screens therefore snap to (9, 16).
+// to two decimals. Nearly-9:16 screens therefore snap to (9, 16). No float ratio needs a
+// multiplier above 245. A size with a side of zero or less, infinite or not a number has no
+// ratio: (0, 0), whose quotient is not a number.
 class AspectRatio {
 public:
     static glm::vec2 GetAspectRatio(int x, int y);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,24 @@ TEST(AspectRatioLimits, AHeightOfZeroHasNoRatioAndFallsInAndroid) {
     EXPECT_EQ(AspectRatio::GetAspectRatio(1080, 0), glm::vec2(0.0f, 0.0f));
     EXPECT_STREQ(DeviceClassName(DeviceClassFor(ScreenRatio(1080, 0))), "android");
     EXPECT_STREQ(DeviceClassName(DeviceClassFor(ScreenRatio(0, 0))), "android");
+}
+
+TEST(AspectRatioLimits, ASideOfZeroOrLessOrNotFiniteHasNoRatio) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& [width, height] : {std::pair{0, 1920}, {-1080, 1920}, {1080, -1920}, {-1080, -1920}}) {
+        EXPECT_EQ(AspectRatio::GetAspectRatio(width, height), glm::vec2(0.0f, 0.0f)) << width << "x" << height;
+        EXPECT_STREQ(DeviceClassName(DeviceClassFor(ScreenRatio(width, height))), "android") << width << "x" << height;
+    }
+    for (const glm::vec2 size : {glm::vec2(inf, 1920), glm::vec2(1080, inf), glm::vec2(nan, 1920), glm::vec2(-0.0f, 1),
+                                 glm::vec2(-inf, -inf)}) {
+        EXPECT_EQ(AspectRatio::GetAspectRatio(size), glm::vec2(0.0f, 0.0f)) << size.x << "x" << size.y;
+    }
+}
+
+TEST(AspectRatioLimits, TheLongestSearchEnds) {
+    // The float ratio nearest 625.6449 needs the largest multiplier of all.
+    EXPECT_EQ(AspectRatio::GetAspectRatio(glm::vec2(625.644897f, 1.0f)).y, 245.0f);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/json/json_record.h"
+#include "property.h"
+
+namespace fuzz {
+
+// Follows a mapping error's path ("$.portal.hotspots[2].u") through the parsed document; null
+// when a step is not there. Field names never hold '.' or '[', so the path reads unambiguously.
+inline const nlohmann::json* Follow(const nlohmann::json& document, std::string_view path) {
+    if (!path.starts_with('$')) return nullptr;
+    path.remove_prefix(1);
+    const nlohmann::json* node = &document;
+    while (!path.empty()) {
+        if (path.front() == '.') {
+            path.remove_prefix(1);
+            const auto end = std::min(path.find_first_of(".["), path.size());
+            if (!node->is_object()) return nullptr;
+            const auto it = node->find(std::string(path.substr(0, end)));
+            if (it == node->end()) return nullptr;
+            node = &*it;
+            path.remove_prefix(end);
+        } else if (path.front() == '[') {
+            const auto close = path.find(']');
+            std::size_t index = 0;
+            if (close == std::string_view::npos) return nullptr;
+            const auto [end, error] = std::from_chars(path.data() + 1, path.data() + close, index);
+            if (error != std::errc{} || end != path.data() + close) return nullptr;
+            if (!node->is_array() || index >= node->size()) return nullptr;
+            node = &(*node)[index];
+            path.remove_prefix(close + 1);
+        } else {
+            return nullptr;
+        }
+    }
+    return node;
+}
+
+// Maps text onto Record and checks the outcome: a failure leaves the record untouched and
+// names the path of a value that is in the document, with that value's kind (or the value
+// itself when out of range); a success reads back unchanged from what it writes.
+template <class Record>
+void CheckMapping(std::string_view text) {
+    const std::string initial = engine::json::ToJson(Record{});
+    Record record{};
+    const auto result = engine::json::FromJson(text, record);
+    const auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (!result) {
+        Require(engine::json::ToJson(record) == initial, "a failed mapping changed the record");
+        if (parsed.is_discarded()) {
+            Require(result.error == "$: not valid JSON", "malformed text gave: " + result.error);
+            return;
+        }
+        const auto expected = result.error.find(": expected ");
+        Require(expected != std::string::npos, "the error has no path: " + result.error);
+        const nlohmann::json* node = Follow(parsed, std::string_view(result.error).substr(0, expected));
+        Require(node != nullptr, "the error's path is not in the document: " + result.error);
+        // Only numbers are quoted: writing out a deeply nested value would exhaust the stack.
+        const bool describes = result.error.ends_with(std::string(", got ") + engine::json::detail::KindName(*node)) ||
+                               (node->is_number() && result.error.ends_with(", got " + node->dump()));
+        Require(describes, "the error does not describe the value at its path: " + result.error);
+        return;
+    }
+    Require(parsed.is_object(), "a body that is not an object was mapped");
+    Require(result.error.empty(), "a successful mapping carries an error: " + result.error);
+    const std::string written = engine::json::ToJson(record);
+    Record again{};
+    const auto reread = engine::json::FromJson(written, again);
+    Require(static_cast<bool>(reread), "a written record does not map back: " + reread.error);
+    Require(engine::json::ToJson(again) == written, "a written record maps back to a different one");
+}
+
+}  // namespace fuzz
