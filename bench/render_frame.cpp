@@ -1,0 +1,186 @@
+// Frame time of the OpenGL renderer on a portal-like scene (camera picture, door stencil, dome,
+// stone frame, screen texts, and a capture camera rendering into a screen-sized texture), with
+// the rest of the frame's work beside it. Arguments: screen width, height, capture camera on/off.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/mesh.h"
+#include "platform/engine/rendering.h"
+#include "platform/engine/ui.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/gl_frame_renderer.h"
+#include "support/test_world.h"
+
+namespace {
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+// Smooth shapes with grain: uploads and samples like a camera frame, not like a flat fill.
+std::shared_ptr<Texture> Photo(int width, int height, int seed) {
+    auto photo = std::make_shared<Texture>(width, height);
+    std::mt19937 noise(static_cast<unsigned>(seed));
+    std::uniform_int_distribution<int> grain(-6, 6);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+            const double base[3] = {128 + 100 * std::sin(6.0 * u + 2.0 * v + seed), 128 + 90 * std::cos(4.0 * v - 3.0 * u),
+                                    128 + 80 * std::sin(9.0 * (u - 0.5) * (v - 0.3))};
+            auto* p = &photo->pixels()[(static_cast<std::size_t>(y) * width + x) * 4];
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::clamp(base[c] + grain(noise), 0.0, 255.0));
+            p[3] = 255;
+        }
+    return photo;
+}
+
+// Times the wrapped renderer's share of each frame.
+class TimedRenderer : public FrameRenderer {
+public:
+    explicit TimedRenderer(FrameRenderer& inner) : inner_(inner) {}
+    void Render(Engine& engine) override {
+        const auto start = Clock::now();
+        inner_.Render(engine);
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    double seconds = 0.0;
+
+private:
+    FrameRenderer& inner_;
+};
+
+void BuildPortalLikeScene(Scene& scene, bool withCapture, int width, int height) {
+    auto& camera = scene.CreateGameObject("AR Camera");
+    camera.transform().localPosition = {0.3f, 1.4f, -2.5f};
+    camera.transform().SetLocalEulerAngles({8.0f, -5.0f, 0.0f});
+    camera.AddComponent<Camera>().showsCameraPicture = true;
+    if (withCapture) {
+        auto& capture = scene.CreateGameObject("CaptureCamera", &camera.transform()).AddComponent<Camera>();
+        capture.showsCameraPicture = true;
+        capture.rendersUi = false;
+        capture.targetTexture = std::make_shared<RenderTexture>(width, height);
+    }
+
+    auto& portal = scene.CreateGameObject("Portal");
+    auto add = [&](const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material, glm::vec3 at) {
+        auto& object = scene.CreateGameObject(name, &portal.transform());
+        object.transform().localPosition = at;
+        object.AddComponent<MeshFilter>().mesh = std::move(mesh);
+        object.AddComponent<MeshRenderer>().materials = {std::move(material)};
+        return &object;
+    };
+    auto door = std::make_shared<Material>("Portal/StencilWriter");
+    door->SetInt("_CullMode", 2);
+    add("PortalPlane", MakeQuad(1.0f, 2.0f), door, {0.0f, 1.0f, 0.0f});
+    auto stone = std::make_shared<Material>("Portal/Stone");
+    stone->SetColor("_Color", {1.0f, 1.0f, 1.0f, 1.0f});
+    stone->SetTexture("_MainTex", Photo(256, 512, 2));
+    add("PortalStone", MakeQuad(0.2f, 2.3f), stone, {-0.6f, 1.0f, 0.0f});
+    add("PortalStoneRight", MakeQuad(0.2f, 2.3f), stone, {0.6f, 1.0f, 0.0f});
+    auto dome = std::make_shared<Material>("Portal/Skydome");
+    dome->SetTexture("_MainTex", Photo(2048, 1024, 3));
+    dome->SetInt("_StencilComp", 3);
+    dome->SetFloat("_Opacity", 1.0f);
+    add("SkyDome", MakeUvSphere(8.0f, 64, 32, true), dome, {0.0f, 0.0f, 4.0f});
+
+    auto& canvas = scene.CreateGameObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    auto& header = scene.CreateGameObject("Header", &canvas.transform());
+    auto& rt = header.AddComponent<RectTransform>();
+    rt.anchorMin = {0.0f, 1.0f};
+    rt.anchorMax = {1.0f, 1.0f};
+    rt.pivot = {0.5f, 1.0f};
+    rt.sizeDelta = {0.0f, 160.0f};
+    header.AddComponent<Image>().color = {0.1f, 0.1f, 0.2f, 0.8f};
+    auto& label = scene.CreateGameObject("WalkThroughText", &canvas.transform());
+    auto& text = label.AddComponent<Text>();
+    text.text = "Walk through the portal";
+    text.fontSize = 48;
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+    std::string error;
+    if (!GlContext::CreateOffscreen(&error)) {
+        state.SkipWithError(("no offscreen OpenGL: " + error).c_str());
+        return;
+    }
+    auto renderer = GlFrameRenderer::Create({}, &error);
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const bool withCapture = state.range(2) != 0;
+    kestro::test::TestWorld::Options options;
+    options.screenWidth = width;
+    options.screenHeight = height;
+    kestro::test::TestWorld world(options);
+    TimedRenderer timed(*renderer);
+    world.engine().services().renderer = &timed;
+    world.ar().cameraPicture = Photo(1080, 1920, 1);
+    world.engine().RegisterScene(0, "portal-like", [&](Scene& scene) { BuildPortalLikeScene(scene, withCapture, width, height); });
+    world.engine().LoadSceneNow(0);
+    for (int i = 0; i < 3; ++i) world.Tick();  // uploads and first-use costs out of the way
+
+    double render = 0.0;
+    double module = 0.0;
+    double longest = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        world.Tick();
+        const double frame = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(timed.seconds);
+        render += timed.seconds;
+        module += frame - timed.seconds;
+        longest = std::max(longest, frame);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["render_ms"] = render / frames * 1e3;
+    state.counters["module_ms"] = module / frames * 1e3;
+    state.counters["longest_frame_ms"] = longest * 1e3;
+}
+BENCHMARK(BM_RenderFrame)
+    ->ArgNames({"width", "height", "capture"})
+    ->Args({1080, 1920, 1})
+    ->Args({1080, 1920, 0})
+    ->Args({540, 960, 1})
+    ->Args({540, 960, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Reading the screen frame back (for shots and the window), on top of rendering it.
+void BM_ScreenFrameReadback(benchmark::State& state) {
+    std::string error;
+    if (!GlContext::CreateOffscreen(&error)) {
+        state.SkipWithError(("no offscreen OpenGL: " + error).c_str());
+        return;
+    }
+    auto renderer = GlFrameRenderer::Create({}, &error);
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    kestro::test::TestWorld world;
+    world.engine().services().renderer = renderer.get();
+    world.ar().cameraPicture = Photo(1080, 1920, 1);
+    world.engine().RegisterScene(0, "portal-like", [](Scene& scene) { BuildPortalLikeScene(scene, false, 1080, 1920); });
+    world.engine().LoadSceneNow(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.Tick();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(renderer->screenFrame());
+    }
+}
+BENCHMARK(BM_ScreenFrameReadback)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

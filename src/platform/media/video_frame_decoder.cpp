@@ -1,0 +1,320 @@
+#include "platform/media/video_frame_decoder.h"
+
+#include <limits>
+#include <string_view>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libswscale/swscale.h>
+}
+
+namespace engine {
+namespace {
+
+constexpr std::size_t kFramesAhead = 3;
+constexpr double kTimeTolerance = 1e-4;
+constexpr int kDecoderThreads = 2;
+
+std::string ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = HexValue(text[i + 1]);
+            const int low = HexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// Local files and https only, and nested opens held to the same protocols, as for the probe.
+struct Target {
+    std::string address;
+    const char* protocols = nullptr;
+    std::string error;
+};
+
+Target Classify(const std::string& url) {
+    if (url.empty()) return {{}, nullptr, "empty address"};
+    if (StartsWith(url, "https://")) return {url, "https,tls,tcp", {}};
+    if (StartsWith(url, "file://")) {
+        std::string_view rest = std::string_view(url).substr(7);
+        if (StartsWith(rest, "localhost/")) rest.remove_prefix(9);
+        if (!StartsWith(rest, "/")) return {{}, nullptr, "unsupported file address " + url + " (expected file:///path)"};
+        return {"file:" + PercentDecoded(rest), "file", {}};
+    }
+    const auto scheme = url.find("://");
+    if (scheme != std::string::npos && url.find('/') > scheme)
+        return {{}, nullptr, "unsupported address scheme in " + url + " (use https:// or a file)"};
+    return {"file:" + url, "file", {}};
+}
+
+}  // namespace
+
+// The demuxer, decoder and converter; used by the worker thread only.
+struct VideoFrameDecoder::Media {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwsContext* scaler = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int stream = -1;
+    double timeBase = 0.0;
+    double startTime = 0.0;
+    double frameDuration = 0.0;
+    double lastTime = 0.0;
+    bool draining = false;
+    // Frames that a later frame supersedes before this time are not converted.
+    double skipBefore = -std::numeric_limits<double>::infinity();
+
+    ~Media() { Close(); }
+
+    void Close() {
+        sws_freeContext(scaler);
+        scaler = nullptr;
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        if (format) avformat_close_input(&format);
+        stream = -1;
+        draining = false;
+    }
+
+    std::string Open(const std::string& url, const MediaProbeOptions& options, AVIOInterruptCB interrupt) {
+        const Target target = Classify(url);
+        if (!target.error.empty()) return target.error;
+        AVDictionary* dictionary = nullptr;
+        av_dict_set(&dictionary, "protocol_whitelist", target.protocols, 0);
+        av_dict_set(&dictionary, "rw_timeout",
+                    std::to_string(static_cast<long long>(options.ioTimeoutSeconds) * 1000000).c_str(), 0);
+        if (StartsWith(url, "https://")) {
+            av_dict_set(&dictionary, "tls_verify", "1", 0);
+            if (!options.caFile.empty()) av_dict_set(&dictionary, "ca_file", options.caFile.c_str(), 0);
+        }
+        format = avformat_alloc_context();
+        if (!format) {
+            av_dict_free(&dictionary);
+            return "out of memory";
+        }
+        format->interrupt_callback = interrupt;
+        int code = avformat_open_input(&format, target.address.c_str(), nullptr, &dictionary);
+        av_dict_free(&dictionary);
+        if (code < 0) return ErrorText(code);
+        if ((code = avformat_find_stream_info(format, nullptr)) < 0) return ErrorText(code);
+
+        const AVCodec* decoder = nullptr;
+        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        if (stream < 0 || !decoder) return "no video stream";
+        const AVStream* video = format->streams[stream];
+        codec = avcodec_alloc_context3(decoder);
+        if (!codec) return "out of memory";
+        if ((code = avcodec_parameters_to_context(codec, video->codecpar)) < 0) return ErrorText(code);
+        codec->thread_count = kDecoderThreads;
+        if ((code = avcodec_open2(codec, decoder, nullptr)) < 0) return ErrorText(code);
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (!packet || !frame) return "out of memory";
+
+        timeBase = av_q2d(video->time_base);
+        startTime = video->start_time != AV_NOPTS_VALUE ? static_cast<double>(video->start_time) * timeBase : 0.0;
+        if (video->avg_frame_rate.num > 0 && video->avg_frame_rate.den > 0)
+            frameDuration = 1.0 / av_q2d(video->avg_frame_rate);
+        return {};
+    }
+
+    // Positions before `time`; on media that cannot seek, starts again from the beginning.
+    // Media that cannot be opened again is left closed: it has ended.
+    void Seek(double time, const std::string& url, const MediaProbeOptions& options, AVIOInterruptCB interrupt) {
+        skipBefore = time;
+        if (stream >= 0) {
+            const auto stamp = static_cast<std::int64_t>((time + startTime) / timeBase);
+            if (av_seek_frame(format, stream, stamp, AVSEEK_FLAG_BACKWARD) >= 0) {
+                avcodec_flush_buffers(codec);
+                draining = false;
+                return;
+            }
+        }
+        Close();
+        if (!Open(url, options, interrupt).empty()) Close();
+    }
+
+    // The next picture, or null at the end of the media (or on a read error).
+    std::shared_ptr<VideoFrame> Next() {
+        if (stream < 0) return nullptr;
+        for (;;) {
+            const int received = avcodec_receive_frame(codec, frame);
+            if (received == 0) {
+                auto picture = Convert();
+                av_frame_unref(frame);
+                if (picture) return picture;
+                continue;
+            }
+            if (received != AVERROR(EAGAIN) || draining) return nullptr;
+            if (av_read_frame(format, packet) < 0) {
+                avcodec_send_packet(codec, nullptr);
+                draining = true;
+                continue;
+            }
+            if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+        }
+    }
+
+    std::shared_ptr<VideoFrame> Convert() {
+        const std::int64_t stamp = frame->best_effort_timestamp;
+        const double time =
+            stamp != AV_NOPTS_VALUE ? static_cast<double>(stamp) * timeBase - startTime : lastTime + frameDuration;
+        lastTime = time;
+        if (frameDuration > 0.0 && time + frameDuration <= skipBefore + kTimeTolerance) return nullptr;
+        if (frame->width <= 0 || frame->height <= 0) return nullptr;
+        scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                      frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
+                                      nullptr);
+        if (!scaler) return nullptr;
+        auto picture = std::make_shared<VideoFrame>();
+        picture->time = time;
+        picture->width = frame->width;
+        picture->height = frame->height;
+        picture->pixels.resize(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height) * 4);
+        std::uint8_t* planes[4] = {picture->pixels.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {frame->width * 4, 0, 0, 0};
+        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        return picture;
+    }
+};
+
+VideoFrameDecoder::VideoFrameDecoder(std::string address, MediaProbeOptions options)
+    : address_(std::move(address)), options_(std::move(options)), worker_([this] { Run(); }) {}
+
+VideoFrameDecoder::~VideoFrameDecoder() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+}
+
+int VideoFrameDecoder::Interrupted(void* decoder) {
+    return static_cast<const VideoFrameDecoder*>(decoder)->stopping_.load() ? 1 : 0;
+}
+
+std::string VideoFrameDecoder::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+void VideoFrameDecoder::Run() {
+    const AVIOInterruptCB interrupt{Interrupted, this};
+    Media media;
+    const std::string failure = media.Open(address_, options_, interrupt);
+    if (!failure.empty()) {
+        std::lock_guard lock(mutex_);
+        error_ = stopping_ ? "decoding cancelled" : failure;
+        ended_ = true;
+        changed_.notify_all();
+        return;
+    }
+    for (;;) {
+        std::uint64_t generation = 0;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_ || seekPending_ || (!ended_ && queue_.size() < kFramesAhead); });
+            if (stopping_) return;
+            generation = generation_;
+            if (seekPending_) {
+                seekPending_ = false;
+                const double target = seekTarget_;
+                lock.unlock();
+                media.Seek(target, address_, options_, interrupt);
+                continue;
+            }
+        }
+        if (!DecodeNext(media, generation)) {
+            std::lock_guard lock(mutex_);
+            if (generation == generation_) ended_ = true;
+            changed_.notify_all();
+        }
+    }
+}
+
+bool VideoFrameDecoder::DecodeNext(Media& media, std::uint64_t generation) {
+    auto frame = media.Next();
+    if (!frame) return false;
+    Push(std::move(frame), generation);
+    return true;
+}
+
+void VideoFrameDecoder::Push(std::shared_ptr<VideoFrame> frame, std::uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) return;
+    frame->serial = nextSerial_++;
+    queue_.push_back(std::move(frame));
+    changed_.notify_all();
+}
+
+void VideoFrameDecoder::RequestSeek(double time) {
+    seekPending_ = true;
+    seekTarget_ = time;
+    ++generation_;
+    queue_.clear();
+    ended_ = false;
+    changed_.notify_all();
+}
+
+// The picture on show stays until a frame of the current generation replaces it, so a loop
+// back to the start does not flash an empty surface.
+void VideoFrameDecoder::TakeDueFrames(double time) {
+    bool took = false;
+    while (!queue_.empty() && queue_.front()->time <= time + kTimeTolerance) {
+        current_ = std::move(queue_.front());
+        queue_.pop_front();
+        took = true;
+    }
+    const bool stale = !current_ || currentGeneration_ != generation_;
+    if (stale && !took && !queue_.empty()) {
+        current_ = std::move(queue_.front());
+        queue_.pop_front();
+        took = true;
+    }
+    if (took) {
+        currentGeneration_ = generation_;
+        changed_.notify_all();
+    }
+}
+
+const VideoFrame* VideoFrameDecoder::FrameAt(double time, bool wait) {
+    std::unique_lock lock(mutex_);
+    if (current_ && currentGeneration_ == generation_ && time + kTimeTolerance < current_->time) RequestSeek(time);
+    TakeDueFrames(time);
+    while (wait && (seekPending_ || (queue_.empty() && !ended_))) {
+        changed_.wait(lock);
+        TakeDueFrames(time);
+    }
+    return current_.get();
+}
+
+}  // namespace engine

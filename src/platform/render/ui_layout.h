@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
+#include "platform/graphics/texture.h"
+#include "platform/render/material_look.h"
+
+namespace engine {
+
+// One image, raw image or text ready to draw: a rectangle in its own layout space and the
+// affine map (translations and scales of the elements above it) into its canvas.
+struct UiElement {
+    enum class Kind { Picture, Text };
+    Kind kind = Kind::Picture;
+    const GameObject* object = nullptr;
+    glm::vec2 min{0.0f};
+    glm::vec2 max{0.0f};
+    glm::mat3 toCanvas{1.0f};
+    glm::vec2 uvMin{0.0f};
+    glm::vec2 uvMax{1.0f};
+    glm::vec4 color{1.0f};  // alpha already multiplied by every canvas group above
+    std::shared_ptr<Texture> texture;
+    std::shared_ptr<RenderTexture> renderTexture;  // takes the place of texture when set
+    std::string text;
+    int fontSize = 0;
+    StencilCompare stencil = StencilCompare::Disabled;
+};
+
+struct UiCanvasLayout {
+    bool worldSpace = false;
+    glm::mat4 canvasToWorld{1.0f};  // world-space canvases: canvas units to world
+    std::vector<UiElement> elements;  // in hierarchy order, first drawn first
+};
+
+// Every root canvas of the scene with its visible elements, in order of sortingOrder (then
+// scene order). Screen overlays span (0,0)-(screenSize) in pixels, y up; a world-space
+// canvas spans its own rect transform (100 x 100 around its origin without one). An object
+// without a rect transform fills its parent's rectangle.
+std::vector<UiCanvasLayout> LayoutCanvases(const Scene& scene, glm::vec2 screenSize);
+
+}  // namespace engine
