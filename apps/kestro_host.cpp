@@ -16,6 +16,7 @@ constexpr int kDefaultPort = 47443;
 int Usage() {
     std::cerr << "usage:\n"
                  "  kestro-host run SCENARIO.json [--out DIR] [--data DIR] [--realtime] [--port N]\n"
+                 "                  [--render gl|picture] [--window]\n"
                  "  kestro-host controls portal|hunt|first\n"
                  "  kestro-host validate DOC.json --kind portal|program|checkpoints|markers|onboarding|players|profile\n";
     return 2;
@@ -30,6 +31,13 @@ int Run(const std::vector<std::string>& args) {
         if (args[i] == "--out" && i + 1 < args.size()) options.outDir = args[++i];
         else if (args[i] == "--data" && i + 1 < args.size()) options.dataDir = args[++i];
         else if (args[i] == "--realtime") options.realtime = true;
+        else if (args[i] == "--window") options.window = true;
+        else if (args[i] == "--render" && i + 1 < args.size()) {
+            const std::string& mode = args[++i];
+            if (mode == "gl") options.render = host::RenderMode::Gl;
+            else if (mode == "picture") options.render = host::RenderMode::Picture;
+            else return Usage();
+        }
         else if (args[i] == "--port" && i + 1 < args.size()) {
             const std::string& text = args[++i];
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), options.port);

@@ -5,6 +5,8 @@
 
 #include "host/scene_registry.h"
 #include "platform/ar/image_tracking.h"
+#include "platform/media/video_player.h"
+#include "program/onboarding.h"
 #include "shell/game_screen.h"
 #include "shell/portal_game_screen.h"
 
@@ -58,6 +60,17 @@ void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene)
             Say(engine, "marker " + std::to_string(slot) + " lost");
         });
     }
+    // A player that starts shows its picture; one that cannot open its media shows nothing.
+    for (auto* player : engine.activeScene()->FindObjectsOfType<engine::VideoPlayer>(true)) {
+        player->started.Add([this, &engine](engine::VideoPlayer& started) {
+            Add(engine, "video", {{"object", started.gameObject().name}, {"url", started.url}, {"state", "started"}});
+            Say(engine, "video " + started.gameObject().name + " started");
+        });
+        player->errorReceived.Add([this, &engine](engine::VideoPlayer& failed, const std::string& error) {
+            Add(engine, "video", {{"object", failed.gameObject().name}, {"url", failed.url}, {"state", "error"}, {"error", error}});
+            Say(engine, "video " + failed.gameObject().name + " failed: " + error);
+        });
+    }
 }
 
 void Observer::OnAction(engine::Engine& engine, const std::string& action, const nlohmann::json& fields) {
@@ -86,6 +99,9 @@ void Observer::ObserveScreens(engine::Engine& engine) {
     };
     for (auto* s : scene->FindObjectsOfType<GameScreen>(true)) visit(*s, s->screenCG);
     for (auto* s : scene->FindObjectsOfType<Portal::GameScreen>(true)) visit(*s, s->screenCG);
+    // The hunt's loading panel lies over its onboarding screen and fades on its own.
+    for (auto* s : scene->FindObjectsOfType<GamedayProgram::Onboarding>(true))
+        if (s->loadingCg) visit(*s->loadingCg, s->loadingCg);
 }
 
 void Observer::AfterFrame(engine::Engine& engine) {
@@ -96,10 +112,17 @@ void Observer::AfterFrame(engine::Engine& engine) {
         for (const auto& [name, value] : r.headers) headers[name] = Lower(name) == kTicketHeader ? "[redacted]" : value;
         Add(engine, "request",
             {{"method", r.method}, {"path", r.path}, {"query", r.query}, {"headers", headers}, {"body", r.body}});
+        unanswered_.push_back(requestsSeen_);
+    }
+    // A slow server answers frames after the request; one that never answers gets no response.
+    std::erase_if(unanswered_, [&](std::size_t index) {
+        const auto& r = requests[index];
+        if (r.status == 0) return false;
         Add(engine, "response", {{"path", r.path}, {"status", r.status}, {"bytes", r.bytes}});
         Say(engine, r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query) + " -> " +
                         std::to_string(r.status) + " (" + std::to_string(r.bytes) + " bytes)");
-    }
+        return true;
+    });
     const auto& calls = java_.calls();
     for (; callsSeen_ < calls.size(); ++callsSeen_) {
         const auto& c = calls[callsSeen_];

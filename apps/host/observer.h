@@ -3,6 +3,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/event_log.h"
 #include "platform/device/gallery.h"
@@ -42,6 +43,7 @@ private:
     std::ostream* account_;
 
     std::size_t requestsSeen_ = 0;
+    std::vector<std::size_t> unanswered_;  // indices of requests seen without an answer yet
     std::size_t callsSeen_ = 0;
     std::size_t urlsSeen_ = 0;
     std::size_t galleryToSee_ = 0;

@@ -29,6 +29,11 @@ struct Reader {
         out = j.get<std::string>();
         return true;
     }
+    bool Flag(const json& j, const std::string& path, bool& out) {
+        if (!j.is_boolean()) return Fail(path, "expected true or false");
+        out = j.get<bool>();
+        return true;
+    }
     bool Vec3(const json& j, const std::string& path, glm::vec3& out) {
         if (!j.is_array() || j.size() != 3) return Fail(path, "expected [x, y, z]");
         for (int i = 0; i < 3; ++i) {
@@ -161,16 +166,20 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
             double number = 0;
             const std::string p = "$.server." + it.key();
             if (!it->is_object()) {
-                r.Fail(p, "expected {\"delay_ms\": .., \"status\": ..}");
+                r.Fail(p, "expected {\"delay_ms\": .., \"status\": .., \"cut_off\": .., \"garbage\": .., \"never_answer\": ..}");
                 break;
             }
             if (it->contains("delay_ms") && r.Number((*it)["delay_ms"], p + ".delay_ms", number))
                 rule.delayMs = static_cast<int>(number);
             if (r.ok && it->contains("status") && r.Number((*it)["status"], p + ".status", number))
                 rule.status = static_cast<int>(number);
+            if (r.ok && it->contains("cut_off")) r.Flag((*it)["cut_off"], p + ".cut_off", rule.cutOff);
+            if (r.ok && it->contains("garbage")) r.Flag((*it)["garbage"], p + ".garbage", rule.garbage);
+            if (r.ok && it->contains("never_answer")) r.Flag((*it)["never_answer"], p + ".never_answer", rule.neverAnswer);
             s.server[it.key()] = rule;
         }
     }
+    if (r.ok && j.contains("untrusted_ca")) r.Flag(j["untrusted_ca"], "$.untrusted_ca", s.untrustedCa);
     if (r.ok && j.contains("events")) {
         const json& events = j["events"];
         if (!events.is_array()) r.Fail("$.events", "expected an array");
@@ -178,6 +187,15 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
             ScenarioEvent e;
             if (ReadEvent(events[i], "$.events[" + std::to_string(i) + "]", e, r)) s.events.push_back(e);
         }
+    }
+    if (r.ok && j.contains("shots")) {
+        const json& shots = j["shots"];
+        if (!shots.is_array()) r.Fail("$.shots", "expected a list of times in seconds");
+        for (std::size_t i = 0; r.ok && i < shots.size(); ++i) {
+            double at = 0;
+            if (r.Number(shots[i], "$.shots[" + std::to_string(i) + "]", at)) s.shots.push_back(at);
+        }
+        std::sort(s.shots.begin(), s.shots.end());
     }
     if (!r.ok) return std::nullopt;
     std::stable_sort(s.events.begin(), s.events.end(),

@@ -27,9 +27,13 @@ struct ScenarioEvent {
     std::variant<std::monostate, std::string, int> value;  // set_key
 };
 
+// How the content server answers one path; faults combine with a delay and a status.
 struct ServerRule {
     int delayMs = 0;
-    int status = 0;  // 0: serve the file as it is
+    int status = 0;            // 0: serve the file as it is
+    bool cutOff = false;       // announce the whole length, send half the body, close
+    bool garbage = false;      // random bytes of the file's length instead of the file
+    bool neverAnswer = false;  // hold the connection open until the run ends
 };
 
 // A scenario file: what the host serves, writes and does, and for how long.
@@ -47,7 +51,11 @@ struct Scenario {
     // recognised for real instead of by marker_found/marker_lost events.
     std::filesystem::path cameraFeed;
     std::map<std::string, ServerRule> server;
+    // The module is not given the run's CA, so every HTTPS request fails verification.
+    bool untrustedCa = false;
     std::vector<ScenarioEvent> events;
+    // Times at which the rendered screen frame is written to frames/ (drawn runs only).
+    std::vector<double> shots;
 };
 
 // Reads a scenario; relative paths are taken from the scenario file's folder. On failure the

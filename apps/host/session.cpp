@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <thread>
 
 #include "host/host_java.h"
@@ -44,19 +46,33 @@ std::string Stamp(double t) {
     return buf;
 }
 
+// The same bytes for the same path on every run, so a fault case repeats exactly.
+std::string GarbageBytes(const std::string& path, std::size_t size) {
+    std::seed_seq seed(path.begin(), path.end());
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (auto& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
 void ServeContent(kestro::test::TestServer& server, const Scenario& scenario) {
     server.ServeDirectory("/", scenario.content);
     for (const auto& [path, rule] : scenario.server) {
         kestro::test::Response response;
         response.delayMs = rule.delayMs;
-        const auto file = engine::ResolveInside(scenario.content, path);
-        auto body = file ? engine::ReadFileBytes(*file) : std::nullopt;
-        const std::string content = body ? ReplaceServer(std::string(body->begin(), body->end()), server.baseUrl()) : "";
+        response.cutOff = rule.cutOff;
+        response.neverAnswer = rule.neverAnswer;
+        // A rule's path is an address path ("/portal/config.json"); the file lies below content.
+        const auto file = engine::ResolveInside(scenario.content, std::string_view(path).substr(path.starts_with('/') ? 1 : 0));
+        const auto body = file ? engine::ReadFileBytes(*file) : std::nullopt;
+        std::optional<std::string> content;
+        if (rule.garbage) content = GarbageBytes(path, body && !body->empty() ? body->size() : 1024);
+        else if (body) content = ReplaceServer(std::string(body->begin(), body->end()), server.baseUrl());
         if (rule.status != 0) {
             response.status = rule.status;
-            if (rule.status < 400) response.body = content;
-        } else if (body) {
-            response.body = content;
+            if (rule.status < 400) response.body = content.value_or("");
+        } else if (content) {
+            response.body = *content;
         } else {
             response.status = 404;
         }
@@ -89,6 +105,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         return result;
     }
     kestro::test::TestServer& server = *started;
+    struct T { std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now(); ~T() { fprintf(stderr, "DBG server gone %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count()); } } timer;
     result.port = server.port();
     ServeContent(server, scenario);
     const std::string base = server.baseUrl();
@@ -99,7 +116,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     settings.Clear();
     settings.LoadEnvironment();
     for (const auto& [name, value] : scenario.settings) settings.Set(name, ReplaceServer(value, base));
-    settings.Set(engine::setting::kCaBundle, server.caFile().string());
+    // Without the run's CA the module trusts only the system store, which never signed it.
+    const std::string caFile = scenario.untrustedCa ? "" : server.caFile().string();
+    if (!caFile.empty()) settings.Set(engine::setting::kCaBundle, caFile);
     const bool android = settings.GetOr("is_android", "true") != "false";
 
     engine::DesktopApplication app(dataDir, std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "packaged",
@@ -115,10 +134,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         else store->SetInt(key, std::get<int>(value));
     }
     engine::HttpClientOptions httpOptions;
-    httpOptions.caBundlePath = server.caFile().string();
+    httpOptions.caBundlePath = caFile;
     auto http = engine::MakeCurlHttpClient(httpOptions);
     engine::MediaProbeOptions mediaOptions;
-    mediaOptions.caFile = server.caFile().string();
+    mediaOptions.caFile = caFile;
     auto media = engine::MakeFfmpegMediaProbe(mediaOptions);
     auto java = MakeHostJava();
     engine::ARWorld ar;
@@ -130,7 +149,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::DirectoryGallery gallery(dataDir / "gallery");
     engine::DirectoryShareSheet share(dataDir / "share");
     engine::SystemClock clock;
-    engine::CameraPictureRenderer renderer;
+    FrameOutput frames(options.render, options.window, server.caFile().string(), scenario.screenWidth,
+                       scenario.screenHeight, out);
 
     engine::Services services;
     services.application = &app;
@@ -143,7 +163,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     services.gallery = &gallery;
     services.share = &share;
     services.clock = &clock;
-    services.renderer = &renderer;
+    services.renderer = &frames.renderer();
 
     engine::Engine eng(services);
     Observer observer(result.events, server, *java, app, gallery, share, out);
@@ -175,7 +195,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             eng.input().SetPointer(false);
             releaseAt = -1.0;
         }
+        if (!frames.BeforeFrame(eng, dt)) break;
         eng.Tick(dt);
+        if (eng.frameCount() % 20 == 0) fprintf(stderr, "DBG f%ld http %d media %d\n", eng.frameCount(), http->InFlight(), media->Outstanding());
+        frames.AfterFrame(eng, scenario.shots, options.outDir / "frames");
         observer.AfterFrame(eng);
         if (observer.quit()) break;
         if (options.realtime) {
@@ -194,7 +217,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             waiting = false;
         }
     }
+    result.frames = frames.Finish();
     result.endTime = eng.time();
+    fprintf(stderr, "DBG loop done %.3f frames %ld\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(), eng.frameCount());
     result.quit = observer.quit();
     engine::RemoveLogSink(logSink);
 
@@ -220,6 +245,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         *out << "events:   " << result.eventsFile.string() << "\n";
         *out << "timeline: " << result.timelineFile.string() << "\n";
         if (!result.snapshotFile.empty()) *out << "snapshot: " << result.snapshotFile.string() << "\n";
+        for (const auto& shot : result.frames) *out << "frame:    " << shot.string() << "\n";
     }
     return result;
 }

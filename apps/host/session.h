@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/event_log.h"
+#include "host/frame_output.h"
 #include "host/scenario.h"
 
 namespace host {
@@ -18,6 +19,10 @@ struct RunOptions {
     // The content server's port: the cache keys images by address, so a kept data directory
     // only helps when the port stays the same. 0: any free port.
     int port = 0;
+    // Draw the scene with OpenGL (snapshots and shots show the portal and dome), or only copy
+    // the camera picture, which is much faster.
+    RenderMode render = RenderMode::Picture;
+    bool window = false;  // show the module live in a window (implies drawing)
     std::ostream* account = nullptr;  // the readable account; null for none
 };
 
@@ -31,6 +36,7 @@ struct RunResult {
     std::filesystem::path eventsFile;
     std::filesystem::path timelineFile;
     std::filesystem::path snapshotFile;  // empty when no snapshot was taken
+    std::vector<std::filesystem::path> frames;  // the shots written
 };
 
 // Plays the host app: serves the scenario's content over HTTPS, writes its launch keys, starts

@@ -15,6 +15,8 @@ std::shared_ptr<engine::Material> MaskedMaterial(const char* name) {
 engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) {
     auto& panel = scene.CreateGameObject("HotspotPanel", parent);
     panel.AddComponent<engine::Canvas>().renderMode = engine::CanvasRenderMode::WorldSpace;
+    // A world-space panel measured in metres: 1.6 by 0.9, a 16:9 picture or video.
+    panel.AddComponent<engine::RectTransform>().sizeDelta = {1.6f, 0.9f};
     auto& group = panel.AddComponent<engine::CanvasGroup>();
     group.alpha = 0.0f;
     group.interactable = false;
@@ -32,6 +34,10 @@ engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) 
     view.videoPlayer = &video.AddComponent<engine::VideoPlayer>();
 
     auto& close = scene.CreateGameObject("CloseButton", &panel.transform());
+    auto& closeRect = close.AddComponent<engine::RectTransform>();
+    closeRect.anchorMin = closeRect.anchorMax = {1.0f, 1.0f};
+    closeRect.pivot = {1.0f, 1.0f};
+    closeRect.sizeDelta = {0.12f, 0.12f};
     close.AddComponent<engine::Image>();
     close.AddComponent<engine::Button>().onClick.Add([&view] { view.OnClickClose(); });
     view.closeButton = &close;

@@ -37,6 +37,31 @@ std::shared_ptr<engine::Mesh> FlatQuad(float width, float depth) {
     return mesh;
 }
 
+// The frame around the door opening: four bars, so the opening itself stays clear and the
+// dome shows through it. Same plane, facing and uv layout as a quad of the outer size.
+std::shared_ptr<engine::Mesh> FrameRing(float outerWidth, float outerHeight, float innerWidth, float innerHeight) {
+    auto ring = std::make_shared<engine::Mesh>();
+    const float side = (outerWidth - innerWidth) / 2.0f;
+    const float cap = (outerHeight - innerHeight) / 2.0f;
+    const struct {
+        glm::vec2 centre, size;
+    } bars[] = {{{0.0f, (innerHeight + cap) / 2.0f}, {outerWidth, cap}},
+                {{0.0f, -(innerHeight + cap) / 2.0f}, {outerWidth, cap}},
+                {{-(innerWidth + side) / 2.0f, 0.0f}, {side, innerHeight}},
+                {{(innerWidth + side) / 2.0f, 0.0f}, {side, innerHeight}}};
+    for (const auto& bar : bars) {
+        const auto quad = engine::MakeQuad(bar.size.x, bar.size.y);
+        const auto base = static_cast<std::uint32_t>(ring->vertices.size());
+        for (const auto& v : quad->vertices) {
+            const glm::vec3 p = v + glm::vec3(bar.centre, 0.0f);
+            ring->vertices.push_back(p);
+            ring->uv.push_back({p.x / outerWidth + 0.5f, p.y / outerHeight + 0.5f});
+        }
+        for (const auto index : quad->triangles) ring->triangles.push_back(base + index);
+    }
+    return ring;
+}
+
 engine::GameObject& Piece(engine::Scene& scene, const char* name, engine::Transform& parent, glm::vec3 position) {
     auto& object = scene.CreateGameObject(name, &parent);
     object.transform().localPosition = position;
@@ -80,18 +105,19 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
     const glm::vec3 frameCentre{0.0f, kOpeningCentre, 0.0f};
 
     auto& arPortal = scene.CreateGameObject("ARPortal");
-    AddMesh(Piece(scene, "ARPortalFrame", arPortal.transform(), frameCentre), engine::MakeQuad(frameWidth, frameHeight),
+    const auto ring = FrameRing(frameWidth, frameHeight, kOpeningWidth, kOpeningHeight);
+    AddMesh(Piece(scene, "ARPortalFrame", arPortal.transform(), frameCentre), ring,
             NamedMaterial("ARPortalFrame", "Standard"));
     arPortal.SetActive(false);
 
     auto& portal = scene.CreateGameObject("PlanelessPortal");
     auto& hexParent = Piece(scene, "HexParent", portal.transform(), {0.0f, 0.0f, 0.0f});
-    AddMesh(Piece(scene, "HexFrame", hexParent.transform(), frameCentre), engine::MakeQuad(frameWidth, frameHeight),
+    AddMesh(Piece(scene, "HexFrame", hexParent.transform(), frameCentre), ring,
             NamedMaterial("HexFrame", "Standard"));
 
     auto& door = Piece(scene, "PortalDoor", hexParent.transform(), frameCentre);
     auto doorMaterial = NamedMaterial("PortalDoor", "Standard");
-    AddMesh(door, engine::MakeQuad(frameWidth, frameHeight), doorMaterial);
+    AddMesh(door, ring, doorMaterial);
     auto& doorImage = door.AddComponent<ServerLoadImage>();
     doorImage.offlineMode = false;
 
@@ -100,7 +126,7 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
     auto& stone = Piece(scene, "PortalStone", hexParent.transform(), frameCentre);
     auto stoneMaterial = NamedMaterial("PortalStone", "Portal/Stone");
     stoneMaterial->SetColor("_Color", {1.0f, 1.0f, 1.0f, 1.0f});
-    AddMesh(stone, engine::MakeQuad(frameWidth, frameHeight), stoneMaterial);
+    AddMesh(stone, ring, stoneMaterial);
 
     auto& fire = Piece(scene, "PortalFire", hexParent.transform(), frameCentre);
     AddMesh(fire, engine::MakeQuad(kOpeningWidth, kOpeningHeight), NamedMaterial("PortalFire", "Portal/Video"));
