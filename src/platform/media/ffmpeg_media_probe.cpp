@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "platform/media/media_probe.h"
+#include "platform/media/media_address.h"
 
 namespace engine {
 namespace {
@@ -51,63 +52,6 @@ struct DictionaryDeleter {
     void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
 
-std::string ErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
-// What FFmpeg is asked to open and which of its protocols may serve it. Only local files and
-// https are media addresses here; nested opens (playlists, references inside a container) are
-// held to the same protocols, so a remote document cannot make the probe read local files.
-struct Target {
-    std::string address;
-    const char* protocols = nullptr;
-    std::string error;
-};
-
-Target Classify(const std::string& url) {
-    if (url.empty()) return {{}, nullptr, "empty address"};
-    if (StartsWith(url, "https://")) return {url, "https,tls,tcp", {}};
-    if (StartsWith(url, "file://")) {
-        std::string_view rest = std::string_view(url).substr(7);
-        if (StartsWith(rest, "localhost/")) rest.remove_prefix(9);
-        if (!StartsWith(rest, "/")) return {{}, nullptr, "unsupported file address " + url + " (expected file:///path)"};
-        return {"file:" + PercentDecoded(rest), "file", {}};
-    }
-    const auto scheme = url.find("://");
-    if (scheme != std::string::npos && url.find('/') > scheme)
-        return {{}, nullptr, "unsupported address scheme in " + url + " (use https:// or a file)"};
-    // A plain path: the file protocol, so a colon in a name never selects another protocol.
-    return {"file:" + url, "file", {}};
-}
-
 class ProbeJob : public MediaProbe::Pending {
 public:
     bool ready() const override { return ready_.load(std::memory_order_acquire); }
@@ -134,21 +78,13 @@ int Interrupted(void* opaque) { return static_cast<const Cancellation*>(opaque)-
 
 MediaInfo Inspect(const std::string& url, const MediaProbeOptions& options, Cancellation& cancellation) {
     MediaInfo info;
-    const Target target = Classify(url);
+    const MediaTarget target = ClassifyMediaAddress(url);
     if (!target.error.empty()) {
         info.error = target.error;
         return info;
     }
 
-    AVDictionary* raw = nullptr;
-    av_dict_set(&raw, "protocol_whitelist", target.protocols, 0);
-    // FFmpeg reads 0 as "wait forever"; a probe always has a limit.
-    const long long timeoutSeconds = std::max(1, options.ioTimeoutSeconds);
-    av_dict_set(&raw, "rw_timeout", std::to_string(timeoutSeconds * 1000000).c_str(), 0);
-    if (StartsWith(url, "https://")) {
-        av_dict_set(&raw, "tls_verify", "1", 0);
-        if (!options.caFile.empty()) av_dict_set(&raw, "ca_file", options.caFile.c_str(), 0);
-    }
+    AVDictionary* raw = MediaOpenOptions(target, url, options.ioTimeoutSeconds, options.caFile);
     std::unique_ptr<AVDictionary, DictionaryDeleter> dictionary(raw);
 
     AVFormatContext* context = avformat_alloc_context();
@@ -170,7 +106,7 @@ MediaInfo Inspect(const std::string& url, const MediaProbeOptions& options, Canc
     tCapturedLog = nullptr;
 
     if (code < 0) {
-        info.error = cancellation.cancelled ? "probe cancelled" : ErrorText(code);
+        info.error = cancellation.cancelled ? "probe cancelled" : AvErrorText(code);
         if (!detail.empty() && detail != info.error) info.error += " (" + detail + ")";
         return info;
     }

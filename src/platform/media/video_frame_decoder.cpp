@@ -1,5 +1,7 @@
 #include "platform/media/video_frame_decoder.h"
 
+#include "platform/media/media_address.h"
+
 #include <limits>
 #include <string_view>
 
@@ -17,60 +19,6 @@ namespace {
 constexpr std::size_t kFramesAhead = 3;
 constexpr double kTimeTolerance = 1e-4;
 constexpr int kDecoderThreads = 2;
-
-std::string ErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
-// Local files and https only, and nested opens held to the same protocols, as for the probe.
-struct Target {
-    std::string address;
-    const char* protocols = nullptr;
-    std::string error;
-};
-
-Target Classify(const std::string& url) {
-    if (url.empty()) return {{}, nullptr, "empty address"};
-    if (StartsWith(url, "https://")) return {url, "https,tls,tcp", {}};
-    if (StartsWith(url, "file://")) {
-        std::string_view rest = std::string_view(url).substr(7);
-        if (StartsWith(rest, "localhost/")) rest.remove_prefix(9);
-        if (!StartsWith(rest, "/")) return {{}, nullptr, "unsupported file address " + url + " (expected file:///path)"};
-        return {"file:" + PercentDecoded(rest), "file", {}};
-    }
-    const auto scheme = url.find("://");
-    if (scheme != std::string::npos && url.find('/') > scheme)
-        return {{}, nullptr, "unsupported address scheme in " + url + " (use https:// or a file)"};
-    return {"file:" + url, "file", {}};
-}
 
 }  // namespace
 
@@ -104,16 +52,9 @@ struct VideoFrameDecoder::Media {
     }
 
     std::string Open(const std::string& url, const MediaProbeOptions& options, AVIOInterruptCB interrupt) {
-        const Target target = Classify(url);
+        const MediaTarget target = ClassifyMediaAddress(url);
         if (!target.error.empty()) return target.error;
-        AVDictionary* dictionary = nullptr;
-        av_dict_set(&dictionary, "protocol_whitelist", target.protocols, 0);
-        av_dict_set(&dictionary, "rw_timeout",
-                    std::to_string(static_cast<long long>(options.ioTimeoutSeconds) * 1000000).c_str(), 0);
-        if (StartsWith(url, "https://")) {
-            av_dict_set(&dictionary, "tls_verify", "1", 0);
-            if (!options.caFile.empty()) av_dict_set(&dictionary, "ca_file", options.caFile.c_str(), 0);
-        }
+        AVDictionary* dictionary = MediaOpenOptions(target, url, options.ioTimeoutSeconds, options.caFile);
         format = avformat_alloc_context();
         if (!format) {
             av_dict_free(&dictionary);
@@ -122,8 +63,8 @@ struct VideoFrameDecoder::Media {
         format->interrupt_callback = interrupt;
         int code = avformat_open_input(&format, target.address.c_str(), nullptr, &dictionary);
         av_dict_free(&dictionary);
-        if (code < 0) return ErrorText(code);
-        if ((code = avformat_find_stream_info(format, nullptr)) < 0) return ErrorText(code);
+        if (code < 0) return AvErrorText(code);
+        if ((code = avformat_find_stream_info(format, nullptr)) < 0) return AvErrorText(code);
 
         const AVCodec* decoder = nullptr;
         stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -131,9 +72,9 @@ struct VideoFrameDecoder::Media {
         const AVStream* video = format->streams[stream];
         codec = avcodec_alloc_context3(decoder);
         if (!codec) return "out of memory";
-        if ((code = avcodec_parameters_to_context(codec, video->codecpar)) < 0) return ErrorText(code);
+        if ((code = avcodec_parameters_to_context(codec, video->codecpar)) < 0) return AvErrorText(code);
         codec->thread_count = kDecoderThreads;
-        if ((code = avcodec_open2(codec, decoder, nullptr)) < 0) return ErrorText(code);
+        if ((code = avcodec_open2(codec, decoder, nullptr)) < 0) return AvErrorText(code);
         packet = av_packet_alloc();
         frame = av_frame_alloc();
         if (!packet || !frame) return "out of memory";
