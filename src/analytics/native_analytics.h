@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "analytics/analytics_event_names.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 
 // Reports page views and custom events to the host's analytics service through its Java
 // classes; also names the host's dispatcher class through which both scenes quit.
 // Host calls that fail are logged and reported back as false.
-class NativeAnalytics : public engine::Component {
+class NativeAnalytics : public engine::Component, public AnalyticsEventNames {
 public:
     static inline engine::Ref<NativeAnalytics> Instance;
 
@@ -16,24 +17,6 @@ public:
 
     std::string AndroidNativeAnalyticsPackageName;
     std::string KestroDispatcherClass;
-
-    std::string AR_FEATURE_NAME;
-    std::string AR_GAME_LANDING = "AR_GAME_LANDING";
-    std::string AR_GAME_LANDING_KEY;
-    std::string AR_GAME_ONBOARDING = "AR_GAME_ONBOARDING";
-    std::string AR_GAME_ONBOARDING_KEY;
-    std::string AR_GAME_LOGIN = "AR_GAME_LOGIN";
-    std::string AR_GAME_LOGIN_KEY;
-    std::string STAR_GAME = "START_GAME";
-    std::string BUTTON_CLICK = "BUTTON_CLICK";
-    std::string AR_GAME_PLAY = "AR_GAME_PLAY";
-    std::string AR_GAME_PLAY_KEY;
-    std::string AR_GAME_SCORE = "AR_GAME_SCORE";
-    std::string AR_GAME_SCORE_KEY;
-    std::string AR_PLAY_AGAIN = "AR_PLAY_AGAIN";
-    std::string LEAVE_GAME = "LEAVE_GAME";
-    std::string OFFICIAL_RULES = "OFFICIAL_RULES";
-    std::string SESSION_KEY;
 
     void Awake() override;
     void Start() override;
