@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "host/frame_timing.h"
 #include "host/host_java.h"
 #include "host/observer.h"
 #include "host/scene_registry.h"
@@ -105,7 +106,6 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         return result;
     }
     kestro::test::TestServer& server = *started;
-    struct T { std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now(); ~T() { fprintf(stderr, "DBG server gone %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count()); } } timer;
     result.port = server.port();
     ServeContent(server, scenario);
     const std::string base = server.baseUrl();
@@ -163,7 +163,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     services.gallery = &gallery;
     services.share = &share;
     services.clock = &clock;
-    services.renderer = &frames.renderer();
+    TimedRenderer timedRenderer(frames.renderer());
+    services.renderer = &timedRenderer;
 
     engine::Engine eng(services);
     Observer observer(result.events, server, *java, app, gallery, share, out);
@@ -196,8 +197,11 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             releaseAt = -1.0;
         }
         if (!frames.BeforeFrame(eng, dt)) break;
+        const auto tickStart = std::chrono::steady_clock::now();
         eng.Tick(dt);
-        if (eng.frameCount() % 20 == 0) fprintf(stderr, "DBG f%ld http %d media %d\n", eng.frameCount(), http->InFlight(), media->Outstanding());
+        result.frameTimes.push_back(
+            {eng.time(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tickStart).count(),
+             timedRenderer.TakeLastMs()});
         frames.AfterFrame(eng, scenario.shots, options.outDir / "frames");
         observer.AfterFrame(eng);
         if (observer.quit()) break;
@@ -219,7 +223,6 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     }
     result.frames = frames.Finish();
     result.endTime = eng.time();
-    fprintf(stderr, "DBG loop done %.3f frames %ld\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(), eng.frameCount());
     result.quit = observer.quit();
     engine::RemoveLogSink(logSink);
 

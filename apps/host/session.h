@@ -8,6 +8,7 @@
 
 #include "host/event_log.h"
 #include "host/frame_output.h"
+#include "host/frame_timing.h"
 #include "host/scenario.h"
 
 namespace host {
@@ -37,6 +38,7 @@ struct RunResult {
     std::filesystem::path timelineFile;
     std::filesystem::path snapshotFile;  // empty when no snapshot was taken
     std::vector<std::filesystem::path> frames;  // the shots written
+    std::vector<FrameTime> frameTimes;          // wall-clock cost of every frame
 };
 
 // Plays the host app: serves the scenario's content over HTTPS, writes its launch keys, starts
