@@ -67,7 +67,8 @@ void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene)
             Say(engine, "video " + started.gameObject().name + " started");
         });
         player->errorReceived.Add([this, &engine](engine::VideoPlayer& failed, const std::string& error) {
-            Add(engine, "video", {{"object", failed.gameObject().name}, {"url", failed.url}, {"state", "error"}, {"error", error}});
+            Add(engine, "video",
+                {{"object", failed.gameObject().name}, {"url", failed.url}, {"state", "error"}, {"error", error}});
             Say(engine, "video " + failed.gameObject().name + " failed: " + error);
         });
     }

@@ -166,7 +166,8 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
             double number = 0;
             const std::string p = "$.server." + it.key();
             if (!it->is_object()) {
-                r.Fail(p, "expected {\"delay_ms\": .., \"status\": .., \"cut_off\": .., \"garbage\": .., \"never_answer\": ..}");
+                r.Fail(p, "expected {\"delay_ms\": .., \"status\": .., \"cut_off\": .., \"garbage\": .., "
+                          "\"never_answer\": ..}");
                 break;
             }
             if (it->contains("delay_ms") && r.Number((*it)["delay_ms"], p + ".delay_ms", number))
@@ -175,7 +176,8 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
                 rule.status = static_cast<int>(number);
             if (r.ok && it->contains("cut_off")) r.Flag((*it)["cut_off"], p + ".cut_off", rule.cutOff);
             if (r.ok && it->contains("garbage")) r.Flag((*it)["garbage"], p + ".garbage", rule.garbage);
-            if (r.ok && it->contains("never_answer")) r.Flag((*it)["never_answer"], p + ".never_answer", rule.neverAnswer);
+            if (r.ok && it->contains("never_answer"))
+                r.Flag((*it)["never_answer"], p + ".never_answer", rule.neverAnswer);
             s.server[it.key()] = rule;
         }
     }

@@ -64,7 +64,8 @@ void ServeContent(kestro::test::TestServer& server, const Scenario& scenario) {
         response.cutOff = rule.cutOff;
         response.neverAnswer = rule.neverAnswer;
         // A rule's path is an address path ("/portal/config.json"); the file lies below content.
-        const auto file = engine::ResolveInside(scenario.content, std::string_view(path).substr(path.starts_with('/') ? 1 : 0));
+        const std::string_view relative = std::string_view(path).substr(path.starts_with('/') ? 1 : 0);
+        const auto file = engine::ResolveInside(scenario.content, relative);
         const auto body = file ? engine::ReadFileBytes(*file) : std::nullopt;
         std::optional<std::string> content;
         if (rule.garbage) content = GarbageBytes(path, body && !body->empty() ? body->size() : 1024);
@@ -149,7 +150,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::DirectoryGallery gallery(dataDir / "gallery");
     engine::DirectoryShareSheet share(dataDir / "share");
     engine::SystemClock clock;
-    FrameOutput frames(options.render, options.window, server.caFile().string(), scenario.screenWidth,
+    FrameOutput frames(options.render, options.window, caFile, scenario.screenWidth,
                        scenario.screenHeight, out);
 
     engine::Services services;

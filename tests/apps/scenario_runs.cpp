@@ -1,0 +1,69 @@
+#include "scenario_runs.h"
+
+#include <gtest/gtest.h>
+
+namespace scenario_runs {
+
+std::filesystem::path Source(const std::string& relative) {
+    return std::filesystem::path(KESTRO_SOURCE_DIR) / relative;
+}
+
+host::Scenario LoadSample(const std::string& file) {
+    std::string error;
+    auto scenario = host::LoadScenario(Source("scenarios") / file, &error);
+    if (!scenario) {
+        ADD_FAILURE() << file << ": " << error;
+        return {};
+    }
+    return *scenario;
+}
+
+host::RunResult RunIn(const host::Scenario& scenario, const std::filesystem::path& out,
+                      const std::filesystem::path& data, int port) {
+    host::RunOptions options;
+    options.outDir = out;
+    options.dataDir = data;
+    options.port = port;
+    auto result = host::RunScenario(scenario, options);
+    EXPECT_TRUE(result.ok) << result.error;
+    return result;
+}
+
+double FirstTime(const host::EventLog& log, const std::string& type, const std::string& field,
+                 const std::string& value) {
+    for (const auto& e : log.entries()) {
+        if (e["type"] != type) continue;
+        if (field.empty() || (e.contains(field) && e[field].is_string() && e[field].get<std::string>() == value))
+            return e["t"].get<double>();
+    }
+    return -1.0;
+}
+
+double HiddenAt(const host::EventLog& log, const std::string& screen) {
+    for (const auto& e : log.OfType("screen"))
+        if (e["name"] == screen && e["alpha"].get<double>() < 0.5) return e["t"].get<double>();
+    return -1.0;
+}
+
+int CountRequestsUnder(const host::EventLog& log, const std::string& prefix) {
+    int n = 0;
+    for (const auto& e : log.OfType("request"))
+        if (e["path"].get<std::string>().starts_with(prefix)) ++n;
+    return n;
+}
+
+bool Answered(const host::EventLog& log, const std::string& path) { return FirstTime(log, "response", "path", path) >= 0.0; }
+
+bool Logged(const host::EventLog& log, const std::string& fragment) {
+    for (const auto& e : log.OfType("log"))
+        if (e["text"].get<std::string>().find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+std::string MarkerOutcome(const host::EventLog& log, const std::string& action, int slot) {
+    for (const auto& e : log.OfType("action"))
+        if (e["action"] == action && e["slot"] == slot) return e["outcome"];
+    return "(no such action)";
+}
+
+}  // namespace scenario_runs

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "host/event_log.h"
+#include "host/scenario.h"
+#include "host/session.h"
+
+// Loading, running and reading back scenarios for the host's end-to-end tests.
+namespace scenario_runs {
+
+std::filesystem::path Source(const std::string& relative);
+
+// A scenario from scenarios/; a failure to load is a test failure and gives an empty one.
+host::Scenario LoadSample(const std::string& file);
+
+// Runs into out (a fresh data directory inside it unless data is given); a run that cannot
+// start is a test failure.
+host::RunResult RunIn(const host::Scenario& scenario, const std::filesystem::path& out,
+                      const std::filesystem::path& data = {}, int port = 0);
+
+// Time of the first event of type whose field equals value (any such event when field is
+// empty); negative when there is none.
+double FirstTime(const host::EventLog& log, const std::string& type, const std::string& field = "",
+                 const std::string& value = "");
+// When the named screen (or panel) settled below half alpha; negative when it never did.
+double HiddenAt(const host::EventLog& log, const std::string& screen);
+int CountRequestsUnder(const host::EventLog& log, const std::string& prefix);
+bool Answered(const host::EventLog& log, const std::string& path);
+// Any log line, whatever its level, that contains fragment.
+bool Logged(const host::EventLog& log, const std::string& fragment);
+// The outcome ApplyEvent gave the first scripted action of that kind on that slot.
+std::string MarkerOutcome(const host::EventLog& log, const std::string& action, int slot);
+
+}  // namespace scenario_runs
