@@ -60,6 +60,9 @@ void ImageStore::ApplyCacheCheck(bool useCache, std::string_view crc, bool remov
         removeImages();
         return;
     }
+    // A launch killed while storing an image leaves its temporary file; it is never read as an
+    // image, but it should not pile up.
+    engine::RemoveLeftoverTemporaries(root_ / kImagesDirectory);
     const auto crcPath = root_ / kCrcFile;
     std::string error;
     if (!engine::FileExists(crcPath)) {

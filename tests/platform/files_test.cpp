@@ -192,4 +192,26 @@ TEST(ResolveInside, KeepsPathsInsideTheRoot) {
     }
 }
 
+TEST(Files, LeftoverTemporariesOfAKilledWriterAreRemovedAndNothingElse) {
+    TempDir dir;
+    const auto nested = dir.path() / "headshots" / "https:" / "host";
+    fs::create_directories(nested);
+    const std::string image = "picture";
+    ASSERT_TRUE(engine::WriteTextFileAtomic(nested / "a.png", image));
+    // What a writer killed mid-write leaves: a hidden temporary named after its process.
+    const auto leftover = nested / ".a.png.tmp-999999-1-1";
+    ASSERT_TRUE(engine::WriteTextFileAtomic(leftover, "half"));
+    const auto ours = nested / (".b.png.tmp-" + std::to_string(::getpid()) + "-1-1");
+    ASSERT_TRUE(engine::WriteTextFileAtomic(ours, "in progress"));
+    const auto ordinary = nested / ".hidden";
+    ASSERT_TRUE(engine::WriteTextFileAtomic(ordinary, "kept"));
+
+    EXPECT_EQ(engine::RemoveLeftoverTemporaries(dir.path() / "headshots"), 1);
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(ours)) << "a write of this process may still be going on";
+    EXPECT_TRUE(fs::exists(ordinary));
+    EXPECT_EQ(engine::ReadTextFile(nested / "a.png"), image);
+    EXPECT_EQ(engine::RemoveLeftoverTemporaries(dir.path() / "missing"), 0);
+}
+
 }  // namespace

@@ -57,10 +57,12 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+constexpr std::string_view kTempMarker = ".tmp-";
+
 std::string TempSuffix() {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
-    return ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(seed) + "-" + std::to_string(++counter);
+    return std::string(kTempMarker) + std::to_string(::getpid()) + "-" + std::to_string(seed) + "-" + std::to_string(++counter);
 }
 
 // Creates a fresh file beside the target; O_EXCL makes the name ours alone.
@@ -192,6 +194,23 @@ std::optional<fs::path> ResolveInside(const fs::path& root, std::string_view rel
     }
     if (cleaned.empty()) return std::nullopt;
     return root / cleaned;
+}
+
+int RemoveLeftoverTemporaries(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return 0;
+    const std::string ownMarker = std::string(kTempMarker) + std::to_string(::getpid()) + "-";
+    std::vector<fs::path> leftovers;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(".") || name.find(kTempMarker) == std::string::npos) continue;
+        if (name.find(ownMarker) != std::string::npos || !it->is_regular_file(ec)) continue;
+        leftovers.push_back(it->path());
+    }
+    int removed = 0;
+    for (const auto& path : leftovers) removed += fs::remove(path, ec) ? 1 : 0;
+    return removed;
 }
 
 }  // namespace engine

@@ -22,6 +22,9 @@ bool DirectoryExists(const std::filesystem::path& path);
 bool CreateDirectories(const std::filesystem::path& path, std::string* error = nullptr);
 bool DeleteFile(const std::filesystem::path& path);
 bool DeleteDirectory(const std::filesystem::path& path);  // recursive
+// Removes, below dir, the temporary files that atomic writes of another process left behind
+// when it was killed mid-write; returns how many. Files of this process are never touched.
+int RemoveLeftoverTemporaries(const std::filesystem::path& dir);
 
 // Joins a relative path made from outside input under root, refusing any that could leave it:
 // an absolute part, a ".." segment, or a drive/root name. Empty segments ("a//b") and "."
