@@ -20,6 +20,26 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The phase of the user's session that a screen's change begins, for the account.
+const char* PhaseAfter(const std::string& screen, bool shown) {
+    static const struct {
+        const char* screen;
+        bool shown;
+        const char* phase;
+    } phases[] = {
+        {"LoadingScreen", false, "onboarding (splash, then instructions)"},
+        {"HintScreen", true, "searching for a surface"},
+        {"GeneratePortal", true, "ready to generate the portal"},
+        {"CaptureSection", true, "in the portal: walk through, touch hotspots, capture"},
+        {"ShareScreen", true, "snapshot taken: save, share or discard"},
+        {"HotspotPanel", true, "a hotspot is open"},
+        {"Loading", false, "hunt running: point the camera at a marker"},
+    };
+    for (const auto& p : phases)
+        if (screen == p.screen && shown == p.shown) return p.phase;
+    return nullptr;
+}
+
 }  // namespace
 
 Observer::Observer(EventLog& log, kestro::test::TestServer& server, engine::RecordingJavaHost& java,
@@ -45,6 +65,9 @@ void Observer::OnLog(engine::Engine& engine, const engine::LogLine& line) {
 void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene) {
     Add(engine, "scene", {{"index", scene.buildIndex}, {"name", scene.name}});
     Say(engine, std::string("scene ") + SceneName(scene.buildIndex) + " loaded");
+    const char* phase = scene.buildIndex == kFirstScene ? "starting: the dispatcher picks the experience" : "loading";
+    Add(engine, "phase", {{"name", phase}});
+    Say(engine, std::string("phase: ") + phase);
     screens_.clear();
     // Found and lost as the module receives them, whether scripted or recognised in a camera feed.
     if (!engine.activeScene()) return;
@@ -94,6 +117,10 @@ void Observer::ObserveScreens(engine::Engine& engine) {
             state.settled = alpha;
             Add(engine, "screen", {{"name", screen.gameObject().name}, {"alpha", std::round(alpha * 1000.0f) / 1000.0f}});
             Say(engine, "screen " + screen.gameObject().name + (alpha >= 0.5f ? " shown" : " hidden"));
+            if (const char* phase = PhaseAfter(screen.gameObject().name, alpha >= 0.5f)) {
+                Add(engine, "phase", {{"name", phase}});
+                Say(engine, std::string("phase: ") + phase);
+            }
         }
         if (state.alpha < 0.0f) state.settled = alpha;
         state.alpha = alpha;
