@@ -133,9 +133,11 @@ void Observer::ObserveScreens(engine::Engine& engine) {
 }
 
 void Observer::AfterFrame(engine::Engine& engine) {
-    const auto requests = server_.Requests();
-    for (; requestsSeen_ < requests.size(); ++requestsSeen_) {
-        const auto& r = requests[requestsSeen_];
+    // Only what is new or still unanswered is copied out of the server, not the whole run.
+    const std::size_t first = unanswered_.empty() ? requestsSeen_ : unanswered_.front();
+    const auto requests = server_.RequestsFrom(first);
+    for (; requestsSeen_ < first + requests.size(); ++requestsSeen_) {
+        const auto& r = requests[requestsSeen_ - first];
         nlohmann::json headers = nlohmann::json::object();
         for (const auto& [name, value] : r.headers) headers[name] = Lower(name) == kTicketHeader ? "[redacted]" : value;
         Add(engine, "request",
@@ -144,7 +146,7 @@ void Observer::AfterFrame(engine::Engine& engine) {
     }
     // A slow server answers frames after the request; one that never answers gets no response.
     std::erase_if(unanswered_, [&](std::size_t index) {
-        const auto& r = requests[index];
+        const auto& r = requests[index - first];
         if (r.status == 0) return false;
         Add(engine, "response", {{"path", r.path}, {"status", r.status}, {"bytes", r.bytes}});
         Say(engine, r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query) + " -> " +

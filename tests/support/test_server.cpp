@@ -331,6 +331,12 @@ std::vector<RecordedRequest> TestServer::Requests() const {
     return impl_->requests;
 }
 
+std::vector<RecordedRequest> TestServer::RequestsFrom(std::size_t first) const {
+    std::lock_guard lock(impl_->mutex);
+    if (first >= impl_->requests.size()) return {};
+    return {impl_->requests.begin() + static_cast<std::ptrdiff_t>(first), impl_->requests.end()};
+}
+
 int TestServer::CountRequests(const std::string& path) const {
     std::lock_guard lock(impl_->mutex);
     return static_cast<int>(std::count_if(impl_->requests.begin(), impl_->requests.end(),

@@ -68,6 +68,8 @@ public:
     void ServeDirectory(const std::string& prefix, const std::filesystem::path& dir);
 
     std::vector<RecordedRequest> Requests() const;
+    // The requests from the first-th on (none when there are not that many).
+    std::vector<RecordedRequest> RequestsFrom(std::size_t first) const;
     int CountRequests(const std::string& path) const;
     void ClearRequests();
 

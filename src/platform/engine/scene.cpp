@@ -35,13 +35,6 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
     return nullptr;
 }
 
-std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
-    std::vector<GameObject*> out;
-    for (const auto& go : objects_)
-        if (go->IsAlive() && go->activeInHierarchy() && go->tag == tag) out.push_back(go.get());
-    return out;
-}
-
 GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
     auto& engine = Engine::Current();
     Scene* scene = engine.activeScene();

@@ -28,7 +28,6 @@ public:
     // Active objects only, like their engine counterparts.
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
-    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
 
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {

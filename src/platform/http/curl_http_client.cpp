@@ -284,7 +284,6 @@ private:
             curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
         }
         if (resolve_) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_);
-        if (options_.connectTimeoutMs > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
 
         if (requestOptions.method == "GET") {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);

@@ -84,7 +84,6 @@ struct HttpClientOptions {
     std::string caBundlePath;
     // Host name mappings for tests: "name:port:address".
     std::vector<std::string> resolve;
-    long connectTimeoutMs = 0;  // 0: the library's default
 };
 
 // libcurl multi interface on a worker thread; certificates are always verified.
