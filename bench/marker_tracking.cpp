@@ -225,14 +225,7 @@ void BM_SyntheticSet(benchmark::State& state) {
         int views = 0, correct = 0, large = 0, largeCorrect = 0, wrong = 0, empty = 0, lookAlike = 0;
         for (int v = 0; v < 400; ++v) {
             recognizer.Forget();
-            ViewParams view;
-            view.heightFraction = rng.uniform(0.2f, 0.9f);
-            view.centre = {rng.uniform(0.35f, 0.65f), rng.uniform(0.4f, 0.6f)};
-            view.rotationDegrees = rng.uniform(-40.0f, 40.0f);
-            view.tiltDegrees = rng.uniform(-40.0f, 40.0f);
-            view.blurSigma = rng.uniform(0.0f, 1.5f);
-            view.gain = rng.uniform(0.5f, 1.4f);
-            view.noise = rng.uniform(0.0f, 6.0f);
+            const ViewParams view = RandomHandHeldView(rng, 0.2f);
             const int shown = v % kTargets;
             Quad truth;
             const cv::Mat frame = Grey(RenderView(MakeClutter(1000 + v, size), pages[shown], view, &truth, v));

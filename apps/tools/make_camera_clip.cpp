@@ -11,22 +11,6 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/tracking/synthetic_views.h"
 
-namespace {
-
-cv::Mat RgbFromTexture(const engine::Texture& texture) {
-    cv::Mat rgb(texture.height(), texture.width(), CV_8UC3);
-    const auto& px = texture.pixels();
-    const int channels = texture.channels();
-    for (int y = 0; y < texture.height(); ++y)
-        for (int x = 0; x < texture.width(); ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * texture.width() + x) * channels;
-            rgb.at<cv::Vec3b>(y, x) = {px[i], px[i + 1], px[i + 2]};
-        }
-    return rgb;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: make_camera_clip MARKERS_DIR OUT_FRAMES_DIR\n";
@@ -44,7 +28,7 @@ int main(int argc, char** argv) {
             std::cerr << names[i] << ": " << error << "\n";
             return 1;
         }
-        pages[i] = RgbFromTexture(*texture);
+        pages[i] = engine::RgbFromTexture(*texture);
     }
     const cv::Mat table = engine::MakeClutter(7, {640, 480});
     // 30 fps: empty table, page 1 held in view, empty, page 2 held in view, empty.

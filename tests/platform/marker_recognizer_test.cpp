@@ -60,14 +60,7 @@ TEST_F(MarkerRecognizerTest, DetectsPagesInClutterAndNothingElse) {
     int wrong = 0;
     for (int v = 0; v < kViews; ++v) {
         recognizer.Forget();
-        ViewParams view;
-        view.heightFraction = rng.uniform(0.3f, 0.9f);
-        view.centre = {rng.uniform(0.4f, 0.6f), rng.uniform(0.45f, 0.55f)};
-        view.rotationDegrees = rng.uniform(-40.0f, 40.0f);
-        view.tiltDegrees = rng.uniform(-40.0f, 40.0f);
-        view.blurSigma = rng.uniform(0.0f, 1.5f);
-        view.gain = rng.uniform(0.5f, 1.4f);
-        view.noise = rng.uniform(0.0f, 6.0f);
+        const ViewParams view = RandomHandHeldView(rng, 0.3f);
         const int shown = v % kMarkers;
         Quad truth;
         const cv::Mat frame = RenderView(MakeClutter(1000 + v, kFrame), pages[shown], view, &truth, v);
