@@ -88,8 +88,10 @@ TEST(Validate, MarkerPicturesOnDiskAreRatedForTracking) {
     const auto dir = std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "program" / "feeds";
     const auto findings = host::ValidateText(Content("program/feeds/markers.json"), "markers", nullptr, dir);
     int rated = 0;
-    for (const auto& f : findings)
+    for (const auto& f : findings) {
         if (f.path.ends_with(".marker_url") && f.message.starts_with("trackability ")) ++rated;
+        EXPECT_EQ(f.message.find("looks like"), std::string::npos) << "the sample pages differ: " << f.message;
+    }
     EXPECT_EQ(rated, 5) << "every sample page is found under the content folder and rated";
     EXPECT_EQ(Errors(findings), 0);
 

@@ -161,7 +161,10 @@ TrackabilityRating RateTrackability(const Texture& picture) {
     if (rating.score == 5) return rating;
     const auto weakest = std::min_element(weaknesses.begin(), weaknesses.end(),
                                           [](const Weakness& a, const Weakness& b) { return a.grade < b.grade; });
-    rating.reason += "; to be found sooner and more often, " + weakest->advice;
+    rating.reason += "; to be found sooner and more often, " +
+                     (weakest->grade < 1.0 ? weakest->advice
+                                           : std::string("add more detail that differs from one part of the page to "
+                                                         "another (shapes, lettering, pictures)"));
     return rating;
 }
 
