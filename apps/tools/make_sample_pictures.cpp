@@ -96,7 +96,8 @@ cv::Vec3b StadiumRay(double heading, double elevation, double pixel) {
         const double t = (kEye + front * slope) / std::max(slope - rise, 1e-6);
         const double along = t - front;
         const int row = static_cast<int>(along / 1.6);
-        const int seat = static_cast<int>(heading * t / 1.4);
+        // Seats counted along the row's own arc, so that a fan is one blob, not a streak.
+        const int seat = static_cast<int>(heading * (front + row * 1.6) / 1.4);
         const double who = Hash(row, seat);
         cv::Vec3b colour = Bgr(180, 30, 42);  // empty seats
         if (who < 0.82) {
