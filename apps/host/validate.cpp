@@ -263,7 +263,7 @@ int ValidateDocument(const std::filesystem::path& file, const std::string& kind,
         return 2;
     }
     std::string kindError;
-    const auto findings = ValidateText(*text, kind, &kindError, file.parent_path());
+    const auto findings = ValidateText(*text, kind, &kindError, std::filesystem::absolute(file).parent_path());
     if (!kindError.empty()) {
         out << kindError << "\n";
         return 2;

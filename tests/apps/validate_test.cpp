@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,22 @@ TEST(Validate, MarkerPicturesThatLookAlikeAreWarnedOfOncePerPair) {
             EXPECT_EQ(f.message.rfind("looks like the picture of $.data[0] to the recogniser", 0), 0u) << f.message;
         }
     EXPECT_EQ(lookAlike, 1);
+}
+
+TEST(Validate, MarkerPicturesAreFoundBesideADocumentNamedWithoutItsFolder) {
+    kestro::test::TempDir temp;
+    engine::Texture grey(320, 320);
+    std::fill(grey.pixels().begin(), grey.pixels().end(), 128);
+    ASSERT_TRUE(engine::SaveImageFile(temp.path() / "flat.png", grey));
+    ASSERT_TRUE(engine::WriteTextFileAtomic(temp.path() / "markers.json", R"({"data": [{"marker_name": "flat",
+        "marker_url": "${server}/flat.png", "trackable_type": "CTA_WEBSITE", "cta_website_url": "https://x"}]})"));
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    std::ostringstream out;
+    const int status = host::ValidateDocument("markers.json", "markers", out);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(status, 0) << out.str();
+    EXPECT_NE(out.str().find("$.data[0].marker_url: trackability 0/5"), std::string::npos) << out.str();
 }
 
 }  // namespace

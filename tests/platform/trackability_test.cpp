@@ -101,7 +101,8 @@ TEST(TrackabilityTest, TheScorePredictsRecognitionAndTheReasonSaysWhatToChange) 
         // Enlarged, a small picture keeps its large shapes, which are what a camera sees anyway.
         {"a thumbnail", Shrunk(textured, {60, 80}), 4, 5, ""},
         {"a tiny thumbnail", Shrunk(textured, {15, 20}), 0, 1, "use a larger picture: it is 15 x 20 pixels"},
-        {"faded print", Faded(textured, 0.12), 0, 3, "raise the contrast"},
+        {"faded print", Faded(textured, 0.12), 0, 1, "raise the contrast"},
+        {"half-faded print", Faded(textured, 0.3), 1, 4, "raise the contrast"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
