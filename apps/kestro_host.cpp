@@ -1,9 +1,12 @@
 #include <charconv>
+#include <csignal>
 #include <iostream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "host/controls.h"
+#include "host/preview.h"
 #include "host/scenario.h"
 #include "host/session.h"
 #include "host/validate.h"
@@ -12,14 +15,22 @@ namespace {
 
 // A fixed port by default, so a second run on a kept data directory finds its cached images.
 constexpr int kDefaultPort = 47443;
+constexpr int kDefaultPreviewPort = 47480;
 
 int Usage() {
     std::cerr << "usage:\n"
                  "  kestro-host run SCENARIO.json [--out DIR] [--data DIR] [--realtime] [--port N]\n"
                  "                  [--render gl|picture] [--window]\n"
+                 "  kestro-host preview CONTENT_DIR|SCENARIO.json [--port N] [--out DIR] [--data DIR]\n"
+                 "                  [--screen WxH] [--clear-cache]\n"
                  "  kestro-host controls portal|hunt|first\n"
                  "  kestro-host validate DOC.json --kind portal|program|checkpoints|markers|onboarding|players|profile\n";
     return 2;
+}
+
+bool ParseInt(const std::string& text, int low, int high, int& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out >= low && out <= high;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -39,10 +50,7 @@ int Run(const std::vector<std::string>& args) {
             else return Usage();
         }
         else if (args[i] == "--port" && i + 1 < args.size()) {
-            const std::string& text = args[++i];
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), options.port);
-            if (ec != std::errc() || end != text.data() + text.size() || options.port < 0 || options.port > 65535)
-                return Usage();
+            if (!ParseInt(args[++i], 0, 65535, options.port)) return Usage();
         }
         else return Usage();
     }
@@ -61,6 +69,48 @@ int Run(const std::vector<std::string>& args) {
     return 0;
 }
 
+int Preview(const std::vector<std::string>& args) {
+    if (args.empty()) return Usage();
+    host::PreviewOptions options;
+    options.source = args[0];
+    options.outDir = "out/preview";
+    options.port = kDefaultPreviewPort;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--out" && i + 1 < args.size()) options.outDir = args[++i];
+        else if (args[i] == "--data" && i + 1 < args.size()) options.dataDir = args[++i];
+        else if (args[i] == "--clear-cache") options.clearCache = true;
+        else if (args[i] == "--port" && i + 1 < args.size()) {
+            if (!ParseInt(args[++i], 0, 65535, options.port)) return Usage();
+        } else if (args[i] == "--screen" && i + 1 < args.size()) {
+            const std::string& size = args[++i];
+            const auto x = size.find('x');
+            if (x == std::string::npos || !ParseInt(size.substr(0, x), 120, 4096, options.choices.width) ||
+                !ParseInt(size.substr(x + 1), 120, 4096, options.choices.height))
+                return Usage();
+        } else return Usage();
+    }
+    // Ctrl-C ends the preview cleanly: the last launch still writes its events and files.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    host::Preview preview(options);
+    std::string error;
+    if (!preview.Start(&error)) {
+        std::cerr << "kestro-host: " << error << "\n";
+        return 1;
+    }
+    std::cout << "Preview of " << options.source.string() << " at " << preview.address() << " (Ctrl-C ends it)" << std::endl;
+    std::thread([&preview, signals] {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        preview.Stop();
+    }).detach();
+    preview.Wait();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +119,7 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "run") return Run(args);
+    if (command == "preview") return Preview(args);
     if (command == "controls") {
         if (args.size() != 1) return Usage();
         return host::PrintControls(args[0], std::cout, std::cerr);

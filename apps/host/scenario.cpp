@@ -205,4 +205,21 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
     return s;
 }
 
+std::optional<ScenarioEvent> ReadScenarioAction(const std::string& jsonText, std::string* error) {
+    json j = json::parse(jsonText, nullptr, false);
+    Reader r{error};
+    if (j.is_discarded() || !j.is_object()) {
+        r.Fail("$", "not a JSON object");
+        return std::nullopt;
+    }
+    if (j.contains("at")) {
+        r.Fail("$.at", "a live action happens now");
+        return std::nullopt;
+    }
+    j["at"] = 0.0;
+    ScenarioEvent e;
+    if (!ReadEvent(j, "$", e, r)) return std::nullopt;
+    return e;
+}
+
 }  // namespace host

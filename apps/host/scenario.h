@@ -62,4 +62,8 @@ struct Scenario {
 // message names the field ("events[3].at: expected a number").
 std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error);
 
+// Reads one action given live rather than at a time: an event's object without "at"
+// ({"planes_changed": 1}); the message names the field ("$.hit.position: expected [x, y, z]").
+std::optional<ScenarioEvent> ReadScenarioAction(const std::string& jsonText, std::string* error);
+
 }  // namespace host

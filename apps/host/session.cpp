@@ -112,6 +112,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     const std::string base = server.baseUrl();
     auto* out = options.account;
     if (out) *out << "Content server " << base << " serving " << scenario.content.string() << "\n";
+    if (options.live) options.live->Started(result.port);
 
     auto& settings = engine::Settings::Current();
     settings.Clear();
@@ -199,6 +200,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             eng.input().SetPointer(false);
             releaseAt = -1.0;
         }
+        if (options.live) {
+            if (options.live->StopRequested()) break;
+            options.live->BeforeFrame(eng, observer, dt);
+        }
         if (!frames.BeforeFrame(eng, dt)) break;
         const auto tickStart = std::chrono::steady_clock::now();
         eng.Tick(dt);
@@ -206,6 +211,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             {eng.time(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tickStart).count(),
              timedRenderer.TakeLastMs()});
         frames.AfterFrame(eng, scenario.shots, options.outDir / "frames");
+        if (options.live) options.live->AfterFrame(eng, frames.screenFrame(), result.events);
         observer.AfterFrame(eng);
         if (observer.quit()) break;
         if (options.realtime) {

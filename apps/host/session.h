@@ -9,6 +9,7 @@
 #include "host/event_log.h"
 #include "host/frame_output.h"
 #include "host/frame_timing.h"
+#include "host/live_control.h"
 #include "host/scenario.h"
 
 namespace host {
@@ -25,6 +26,7 @@ struct RunOptions {
     RenderMode render = RenderMode::Picture;
     bool window = false;  // show the module live in a window (implies drawing)
     std::ostream* account = nullptr;  // the readable account; null for none
+    LiveControl* live = nullptr;      // input and frames of an interactive run; null for none
 };
 
 struct RunResult {
