@@ -33,6 +33,9 @@ void PortalMediator::SetUpCapture() {
     const int height = app.screenHeight();
     dynamicRTex = std::make_shared<engine::RenderTexture>(width, height, kDepthBits);
     shareTexCam->targetTexture = dynamicRTex;
+    // Drawing and reading back a screen-sized target every frame would double the frame's
+    // cost for a picture only a capture uses.
+    shareTexCam->rendersOnRequest = true;
     if (auto* fitter = screenshotImage->gameObject().GetComponent<engine::AspectRatioFitter>())
         fitter->aspectRatio = static_cast<float>(width) / static_cast<float>(height);
 }
@@ -45,7 +48,8 @@ void PortalMediator::OnClickCapture() {
 }
 
 engine::Routine PortalMediator::TakeSnapshot() {
-    // Every camera has rendered the frame by then.
+    shareTexCam->RequestRender();
+    // Every camera, the capture camera included, has rendered the frame by then.
     co_await engine::EndOfFrame{};
     screenshotTex = toTexture2D(*dynamicRTex);
     snapshotFile_.Write(screenShotPath, screenshotTex);
@@ -69,12 +73,13 @@ std::shared_ptr<engine::Texture> PortalMediator::toTexture2D(const engine::Rende
 void PortalMediator::SaveScreenShot() {
     const auto& model = Config::Instance->ConfigModel;
     mediaSavedText->text = model ? model->portal->mediaSavedText.value_or("") : "";
-    if (screenshotTex && engine::Platform().gallery) {
-        std::string error;
-        if (!engine::Platform().gallery->SaveImageToGallery(*screenshotTex, kGalleryAlbum, ShareFileName(WallClock()),
-                                                             &error))
-            engine::LogWarning("The snapshot was not saved to the gallery: " + error);
-    }
+    if (screenshotTex && engine::Platform().gallery)
+        engine::Platform().gallery->SaveImageToGallery(screenshotTex, kGalleryAlbum, ShareFileName(WallClock()),
+                                                       [](const std::string& error) {
+                                                           if (!error.empty())
+                                                               engine::LogWarning(
+                                                                   "The snapshot was not saved to the gallery: " + error);
+                                                       });
     ShowMediaSavedNotice();
     BackToCaptureSection();
 }
@@ -89,16 +94,27 @@ void PortalMediator::ShowMediaSavedNotice() {
 }
 
 void PortalMediator::ShareScreenShot() {
-    snapshotFile_.Wait();
-    engine::ShareSheet* sheet = engine::Platform().share;
-    if (screenshotTex && sheet && engine::FileExists(screenShotPath)) {
-        std::string error;
-        if (!sheet->ShareImage(*screenshotTex, ShareFileName(WallClock()), "image/*", "", &error))
-            engine::LogWarning("The snapshot could not be shared: " + error);
-    } else {
-        engine::Log("Error sharing .Try again later");
-    }
+    sharesAsked_.push_back({screenshotTex, ShareFileName(WallClock())});
+    ShareWhenWritten();
     BackToCaptureSection();
+}
+
+// Whether the snapshot file exists is known once its write has ended; until then the share
+// waits, and the frames go on.
+void PortalMediator::ShareWhenWritten() {
+    if (sharesAsked_.empty() || snapshotFile_.Writing()) return;
+    const auto asked = std::move(sharesAsked_);
+    sharesAsked_.clear();
+    engine::ShareSheet* sheet = engine::Platform().share;
+    for (const auto& share : asked) {
+        if (share.picture && sheet && engine::FileExists(screenShotPath)) {
+            sheet->ShareImage(share.picture, share.fileName, "image/*", "", [](const std::string& error) {
+                if (!error.empty()) engine::LogWarning("The snapshot could not be shared: " + error);
+            });
+        } else {
+            engine::Log("Error sharing .Try again later");
+        }
+    }
 }
 
 void PortalMediator::DeleteScreenShot() { BackToCaptureSection(); }

@@ -8,6 +8,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
 
 namespace engine {
 namespace {
@@ -63,6 +64,17 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
     const glm::vec2 ndc(local.x / (depth * tanHalf * Aspect(*this)), local.y / (depth * tanHalf));
     return {(ndc.x + 1.0f) * 0.5f * static_cast<float>(pixelWidth()),
             (ndc.y + 1.0f) * 0.5f * static_cast<float>(pixelHeight()), local.z};
+}
+
+std::vector<Camera*> CamerasToRender(const Scene& scene) {
+    std::vector<Camera*> out;
+    for (Camera* camera : scene.ComponentsOfType<Camera>()) {
+        if (!camera->isActiveAndEnabled()) continue;
+        if (camera->rendersOnRequest && !camera->renderRequested_) continue;
+        camera->renderRequested_ = false;
+        out.push_back(camera);
+    }
+    return out;
 }
 
 namespace {
@@ -128,8 +140,8 @@ void CameraPictureRenderer::Render(Engine& engine) {
     const Texture* picture = IsUsablePicture(source.get()) ? source.get() : nullptr;
     if (!picture) source.reset();
     std::erase_if(filled_, [](const Filled& f) { return f.target.expired(); });
-    for (Camera* camera : scene->FindObjectsOfType<Camera>()) {
-        if (!camera->isActiveAndEnabled() || !camera->targetTexture) continue;
+    for (Camera* camera : CamerasToRender(*scene)) {
+        if (!camera->targetTexture) continue;
         auto known = std::find_if(filled_.begin(), filled_.end(),
                                   [&](const Filled& f) { return f.target.lock() == camera->targetTexture; });
         if (known != filled_.end() && known->picture.lock() == source && source) continue;

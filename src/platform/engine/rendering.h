@@ -32,6 +32,8 @@ struct Ray {
 };
 
 // A perspective camera. Screen points are pixels with (0, 0) at the bottom left.
+class Scene;
+
 class Camera : public Component {
 public:
     float fieldOfView = 60.0f;  // vertical, degrees
@@ -41,6 +43,10 @@ public:
     // Marks the AR camera: the frame renderer draws the camera picture behind it.
     bool showsCameraPicture = false;
     bool rendersUi = true;
+    // A camera kept for snapshots renders only in the rendering step after RequestRender; its
+    // target keeps the last picture otherwise.
+    bool rendersOnRequest = false;
+    void RequestRender() { renderRequested_ = true; }
 
     int pixelWidth() const;
     int pixelHeight() const;
@@ -48,9 +54,18 @@ public:
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     glm::mat4 viewMatrix() const;
     glm::mat4 projectionMatrix() const;
+
+private:
+    friend std::vector<Camera*> CamerasToRender(const Scene& scene);
+    bool renderRequested_ = false;
 };
 
+// The active cameras of the scene that render in this rendering step, in scene order. A camera
+// that renders on request is among them once per request; the request is taken here.
+std::vector<Camera*> CamerasToRender(const Scene& scene);
+
 class Engine;
+class Scene;
 
 // Draws the loaded scenes in the engine's rendering step: every camera with a target texture
 // renders into it; the screen frame is offered to the presenter, if any.
