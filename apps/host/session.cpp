@@ -187,8 +187,14 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     bool waiting = false;
     auto waitWall = wallStart;
     double waitVirtual = 0.0;
+    auto msSince = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     while (eng.time() + 1e-9 < scenario.until) {
         const double now = eng.time();
+        FrameTime timing;
+        timing.firstEvent = result.events.entries().size();
+        const auto actionsStart = std::chrono::steady_clock::now();
         while (nextEvent < scenario.events.size() && scenario.events[nextEvent].at <= now + 1e-9) {
             const auto& e = scenario.events[nextEvent++];
             if (e.action == "touch") releaseAt = now + e.holdFor;
@@ -198,14 +204,20 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             eng.input().SetPointer(false);
             releaseAt = -1.0;
         }
+        timing.actionsMs = msSince(actionsStart);
         if (!frames.BeforeFrame(eng, dt)) break;
         const auto tickStart = std::chrono::steady_clock::now();
         eng.Tick(dt);
-        result.frameTimes.push_back(
-            {eng.time(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tickStart).count(),
-             timedRenderer.TakeLastMs()});
+        timing.tickMs = msSince(tickStart);
+        timing.renderMs = timedRenderer.TakeLastMs();
+        timing.t = eng.time();
+        timing.frame = eng.frameCount();
         frames.AfterFrame(eng, scenario.shots, options.outDir / "frames");
+        const auto observerStart = std::chrono::steady_clock::now();
         observer.AfterFrame(eng);
+        timing.observerMs = msSince(observerStart);
+        timing.endEvent = result.events.entries().size();
+        result.frameTimes.push_back(timing);
         if (observer.quit()) break;
         if (options.realtime) {
             std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(eng.time()));

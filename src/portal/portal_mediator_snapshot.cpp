@@ -61,12 +61,15 @@ engine::Routine PortalMediator::TakeSnapshot() {
 
 std::shared_ptr<engine::Texture> PortalMediator::toTexture2D(const engine::RenderTexture& rTex) const {
     auto texture = std::make_shared<engine::Texture>(rTex.width(), rTex.height(), engine::TextureFormat::RGB24);
-    const auto& source = rTex.pixels();
-    auto& target = texture->pixels();
-    const std::size_t pixels = std::min(source.size() / 4, target.size() / 3);
-    for (std::size_t i = 0; i < pixels; ++i)
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(i * 4), 3,
-                    target.begin() + static_cast<std::ptrdiff_t>(i * 3));
+    const std::uint8_t* from = rTex.pixels().data();
+    std::uint8_t* to = texture->pixels().data();
+    const std::size_t pixels = std::min(rTex.pixels().size() / 4, texture->pixels().size() / 3);
+    // A plain loop over raw bytes: this runs in the capture frame for every pixel of the screen.
+    for (std::size_t i = 0; i < pixels; ++i, from += 4, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    }
     return texture;
 }
 
