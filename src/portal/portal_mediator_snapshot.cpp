@@ -24,6 +24,13 @@ std::chrono::system_clock::time_point WallClock() {
     return clock ? clock->Now() : std::chrono::system_clock::now();
 }
 
+// The user is told nothing of a failed save or share; the log says why.
+engine::MediaDone WarnOnFailure(std::string what) {
+    return [what = std::move(what)](const std::string& error) {
+        if (!error.empty()) engine::LogWarning(what + error);
+    };
+}
+
 }  // namespace
 
 void PortalMediator::SetUpCapture() {
@@ -78,11 +85,7 @@ void PortalMediator::SaveScreenShot() {
     mediaSavedText->text = model ? model->portal->mediaSavedText.value_or("") : "";
     if (screenshotTex && engine::Platform().gallery)
         engine::Platform().gallery->SaveImageToGallery(screenshotTex, kGalleryAlbum, ShareFileName(WallClock()),
-                                                       [](const std::string& error) {
-                                                           if (!error.empty())
-                                                               engine::LogWarning(
-                                                                   "The snapshot was not saved to the gallery: " + error);
-                                                       });
+                                                       WarnOnFailure("The snapshot was not saved to the gallery: "));
     ShowMediaSavedNotice();
     BackToCaptureSection();
 }
@@ -111,9 +114,8 @@ void PortalMediator::ShareWhenWritten() {
     engine::ShareSheet* sheet = engine::Platform().share;
     for (const auto& share : asked) {
         if (share.picture && sheet && engine::FileExists(screenShotPath)) {
-            sheet->ShareImage(share.picture, share.fileName, "image/*", "", [](const std::string& error) {
-                if (!error.empty()) engine::LogWarning("The snapshot could not be shared: " + error);
-            });
+            sheet->ShareImage(share.picture, share.fileName, "image/*", "",
+                              WarnOnFailure("The snapshot could not be shared: "));
         } else {
             engine::Log("Error sharing .Try again later");
         }

@@ -31,9 +31,9 @@ struct Ray {
     glm::vec3 direction;  // unit length
 };
 
-// A perspective camera. Screen points are pixels with (0, 0) at the bottom left.
 class Scene;
 
+// A perspective camera. Screen points are pixels with (0, 0) at the bottom left.
 class Camera : public Component {
 public:
     float fieldOfView = 60.0f;  // vertical, degrees
@@ -65,7 +65,6 @@ private:
 std::vector<Camera*> CamerasToRender(const Scene& scene);
 
 class Engine;
-class Scene;
 
 // Draws the loaded scenes in the engine's rendering step: every camera with a target texture
 // renders into it; the screen frame is offered to the presenter, if any.
