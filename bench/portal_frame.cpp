@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -19,18 +20,23 @@ void Report(benchmark::State& state, const char* name, const host::FrameFigures&
 
 // The sample portal tour drawn with OpenGL at a given screen size: per-frame figures (median,
 // 99th percentile, worst) for the module's own work, scripted presses included, for the drawing
-// and for the host's observer; the worst whole frame in the second after each capture, save and share, against the
-// 33 ms budget; the label says what happened in each worst frame.
+// and for the host's observer; the worst whole frame in the second after each capture, save and
+// share, against the 33 ms budget, with the steady drawn frame (the median) as its baseline; the
+// label says what happened in each worst frame and lists the worst frame after each press.
 void BM_PortalTourFrames(benchmark::State& state) {
     std::string error;
     auto scenario = host::LoadScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json", &error);
     scenario->screenWidth = static_cast<int>(state.range(0));
     scenario->screenHeight = static_cast<int>(state.range(1));
     scenario->shots.clear();
-    std::vector<double> snapshotPresses;
+    struct Press {
+        std::string control;
+        double at;
+    };
+    std::vector<Press> snapshotPresses;
     for (const auto& e : scenario->events)
         if (e.action == "press" && (e.control == "CaptureButton" || e.control == "SaveButton" || e.control == "ShareButton"))
-            snapshotPresses.push_back(e.at);
+            snapshotPresses.push_back({e.control, e.at});
     kestro::test::TempDir out;
     host::RunOptions options;
     options.outDir = out.path();
@@ -39,25 +45,29 @@ void BM_PortalTourFrames(benchmark::State& state) {
     for (auto _ : state) result = host::RunScenario(*scenario, options);
 
     const auto& frames = result.frameTimes;
+    if (frames.empty()) return;
     const auto module = host::Figures(frames, host::ModuleMs);
     const auto drawing = host::Figures(frames, host::RenderMs);
     Report(state, "module", module);
     Report(state, "render", drawing);
     Report(state, "observer", host::Figures(frames, host::ObserverMs));
-    const host::FrameTime* snapshotWorst = nullptr;
-    for (const auto& f : frames)
-        for (double at : snapshotPresses)
-            if (f.t >= at && f.t < at + 1.0 && (!snapshotWorst || f.totalMs() > snapshotWorst->totalMs()))
-                snapshotWorst = &f;
     state.counters["budget_ms"] = 33.3;
-    if (frames.empty() || !snapshotWorst) return;
-    state.counters["snapshot_worst_frame_ms"] = snapshotWorst->totalMs();
-    state.counters["snapshot_worst_module_ms"] = snapshotWorst->moduleMs();
-    state.counters["snapshot_worst_render_ms"] = snapshotWorst->renderMs;
+    double snapshotWorst = 0.0;
+    std::string perPress;
+    char text[96];
+    for (const auto& press : snapshotPresses) {
+        const host::FrameTime* worst = nullptr;
+        for (const auto& f : frames)
+            if (f.t >= press.at && f.t < press.at + 1.0 && (!worst || f.totalMs() > worst->totalMs())) worst = &f;
+        if (!worst) continue;
+        snapshotWorst = std::max(snapshotWorst, worst->totalMs());
+        std::snprintf(text, sizeof text, " | %s at %.1fs: %.1f ms (module %.1f, drawing %.1f)", press.control.c_str(),
+                      press.at, worst->totalMs(), worst->moduleMs(), worst->renderMs);
+        perPress += text;
+    }
+    state.counters["snapshot_worst_frame_ms"] = snapshotWorst;
     state.SetLabel("module worst: " + host::DescribeFrame(frames[module.worstFrame], result.events) +
-                   " | drawing worst: " + host::DescribeFrame(frames[drawing.worstFrame], result.events) +
-                   " | snapshot worst at " + std::to_string(snapshotWorst->t) + "s: " +
-                   host::DescribeFrame(*snapshotWorst, result.events));
+                   " | drawing worst: " + host::DescribeFrame(frames[drawing.worstFrame], result.events) + perPress);
 }
 BENCHMARK(BM_PortalTourFrames)->Args({1080, 1920})->Args({540, 960})->Iterations(1)->Unit(benchmark::kSecond);
 
