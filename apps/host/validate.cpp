@@ -120,13 +120,16 @@ void ValidatePortal(const std::string& text, Findings& out) {
 void ValidateProgram(const std::string& text, Findings& out) {
     GamedayProgram::ConfigModel model;
     if (!MapInto(text, model, out)) return;
+    // The module runs a document without these records, with every value they hold left empty.
     const auto raw = nlohmann::json::parse(text);
     for (const char* key : {"global", "endpoints", "greenScreen"})
-        if (!raw.contains(key)) out.push_back({true, std::string("$.") + key, "missing: the hunt relies on it"});
+        if (!raw.contains(key))
+            out.push_back({false, std::string("$.") + key, "missing: the hunt runs with every value in it empty"});
     if (raw.contains("greenScreen"))
         for (const char* key : {"players", "assets", "strings"})
             if (!raw["greenScreen"].contains(key))
-                out.push_back({true, std::string("$.greenScreen.") + key, "missing: the language pickers rely on it"});
+                out.push_back({false, std::string("$.greenScreen.") + key,
+                               "missing: the language pickers show empty texts and no pictures"});
     const auto& e = model.endpoints;
     const std::pair<const char*, const std::string*> endpoints[] = {{"markerServer", &e.markerServer},
                                                                      {"onboardingServer", &e.onboardingServer},

@@ -68,10 +68,15 @@ TEST(JsonRecord, AbsentAndNullKeysKeepInitialValues) {
 
 TEST(JsonRecord, UnknownKeysAreIgnoredAndListedByPath) {
     Outer out;
-    const auto result = FromJson(R"({"extra": 1, "a": {"b": [{"c": 2, "C": 3}], "one": {"colour": "red"}}})", out);
+    const auto result = FromJson(
+        R"({"extra": 1, "titel": "x", "a": {"b": [{"c": 2, "C": 3}], "one": {"colour": "red", "lables": {}, "nmus": []}}})",
+        out);
     ASSERT_TRUE(result) << result.error;
     EXPECT_EQ(out.a.b.at(0).c, 2);
-    EXPECT_EQ(result.unknownKeys, (std::vector<std::string>{"$.a.b[0].C", "$.a.one.colour", "$.extra"}));
+    EXPECT_EQ(out.title, "untitled");
+    EXPECT_EQ(result.unknownKeys, (std::vector<std::string>{"$.a.b[0].C", "$.a.one.colour", "$.a.one.lables",
+                                                            "$.a.one.nmus", "$.extra", "$.titel"}));
+    EXPECT_EQ(result.closestKeys, (std::vector<std::string>{"c", "", "labels", "nums", "", "title"}));
 }
 
 TEST(JsonRecord, OptionalTextTellsNoValueFromEmptyText) {

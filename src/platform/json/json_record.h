@@ -31,10 +31,15 @@ struct MapResult {
     bool ok = true;
     std::string error;                     // "$: not valid JSON at line 3, column 7: ..."
     std::vector<std::string> unknownKeys;  // JSON paths of keys no field matched
+    std::vector<std::string> closestKeys;  // per unknown key, same index: its record's nearest key, or empty
     std::vector<std::string> typeErrors;   // "$.markers[0].id: expected an integer, got a string"
 
     explicit operator bool() const { return ok; }
 };
+
+// The name among `known` that `key` most likely misspells (letter case, a few letters added,
+// dropped, changed or swapped), or empty when none is close.
+std::string ClosestKey(std::string_view key, const std::vector<std::string>& known);
 
 namespace detail {
 
@@ -147,7 +152,9 @@ bool ReadRecord(const nlohmann::json& j, T& out, const std::string& path, Contex
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool matched = false;
         for (const auto& k : known.keys) matched = matched || k == it.key();
-        if (!matched) ctx.result->unknownKeys.push_back(path + "." + it.key());
+        if (matched) continue;
+        ctx.result->unknownKeys.push_back(path + "." + it.key());
+        ctx.result->closestKeys.push_back(ClosestKey(it.key(), known.keys));
     }
     return true;
 }
