@@ -5,6 +5,7 @@
 
 #include "host/controls.h"
 #include "host/scenario.h"
+#include "host/schema.h"
 #include "host/session.h"
 #include "host/validate.h"
 
@@ -20,7 +21,7 @@ int Usage() {
                  "  kestro-host controls portal|hunt|first\n"
                  "  kestro-host validate DOC.json --kind portal|program|checkpoints|markers|onboarding|players|profile\n"
                  "                       [--content DIR] [--online]\n"
-                 "  kestro-host schema --kind portal|program|checkpoints|markers|onboarding|players|profile\n";
+                 "  kestro-host schema --kind portal|program|checkpoints|markers|onboarding|players|profile [--table]\n";
     return 2;
 }
 
@@ -87,6 +88,17 @@ int main(int argc, char** argv) {
         }
         if (kind.empty()) return Usage();
         return host::ValidateDocument(args[0], kind, options, std::cout);
+    }
+    if (command == "schema") {
+        std::string kind;
+        auto format = host::SchemaFormat::JsonSchema;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--kind" && i + 1 < args.size()) kind = args[++i];
+            else if (args[i] == "--table") format = host::SchemaFormat::FieldTable;
+            else return Usage();
+        }
+        if (kind.empty()) return Usage();
+        return host::RunSchema(kind, format, std::cout, std::cerr);
     }
     return Usage();
 }

@@ -7,21 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/document_kinds.h"
+#include "host/validate_media.h"
 #include "images/aspect_ratio.h"
 #include "images/device_class.h"
-#include "net/checkpoints_data_fetcher.h"
-#include "net/marker_data_fetcher.h"
-#include "net/onboarding_fetcher.h"
-#include "net/player_data_fetcher.h"
-#include "net/program_config_model.h"
-#include "net/user_profile_data_fetcher.h"
 #include "platform/engine/log.h"
 #include "platform/json/json_record.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "platform/tracking/trackability.h"
-#include "host/validate_media.h"
-#include "portal/document/config_model.h"
 #include "portal/document/ombrix_utility.h"
 #include "portal/document/required_records.h"
 
@@ -291,7 +284,7 @@ std::vector<Finding> ValidateText(const std::string& text, const std::string& ki
         UserProfileDataModel model;
         MapInto(text, model, out);
     } else if (kindError) {
-        *kindError = "unknown kind " + kind + " (portal, program, checkpoints, markers, onboarding, players, profile)";
+        *kindError = "unknown kind " + kind + " (" + DocumentKindList() + ")";
     }
     media.Summarise(out);
     return out.Take();

@@ -12,14 +12,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/field_note.h"
+
 // Typed records mapped from JSON documents. A record declares its fields once:
 //
 //   struct checkpoint {
 //       std::string name;
 //       int order = 0;
-//       template <class F> void Fields(F& f) { f("name", name); f("order", order); }
+//       template <class F> void Fields(F& f) { f("name", name, Unread("its name")); f("order", order, "its place"); }
 //   };
 //
+// The third argument, a FieldNote, is optional; the schemas and the reference are made from it.
 // Keys are the exact field names; unknown keys are ignored (and listed); an absent key or a
 // JSON null keeps the field's initial value; std::optional fields stay empty ("no value", as
 // opposed to an empty text). A value of the wrong type leaves its field at its initial value
@@ -129,7 +132,7 @@ struct Reader {
     const std::string& path;
     Context& ctx;
     template <class T>
-    void operator()(const char* key, T& field) {
+    void operator()(const char* key, T& field, FieldNote = {}) {
         auto it = object.find(key);
         if (it == object.end() || it->is_null()) return;
         ReadValue(*it, field, path + "." + key, ctx);
@@ -139,7 +142,7 @@ struct Reader {
 struct KeyCollector {
     std::vector<std::string> keys;
     template <class T>
-    void operator()(const char* key, T&) { keys.emplace_back(key); }
+    void operator()(const char* key, T&, FieldNote = {}) { keys.emplace_back(key); }
 };
 
 template <class T>
@@ -215,7 +218,7 @@ nlohmann::json WriteValue(const T& value);
 struct Writer {
     nlohmann::json& object;
     template <class T>
-    void operator()(const char* key, const T& field) {
+    void operator()(const char* key, const T& field, FieldNote = {}) {
         if constexpr (IsOptional<T>::value) {
             if (field) object[key] = WriteValue(*field);
         } else {
