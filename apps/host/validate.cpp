@@ -114,6 +114,9 @@ void ValidatePortal(const std::string& text, Context& c) {
         const auto& h = hotspots[i];
         const std::string path = "$.portal.hotspots[" + std::to_string(i) + "]";
         if (h.u < 0.0f || h.u > 1.0f) out.Error(path + ".u", "outside 0 to 1");
+        else if (t > 0.0f && (h.u - t < 0.0f || h.u + t > 1.0f))
+            out.Warning(path + ".u", "its square is cut at the picture's left and right edge (u 0 and 1): it does "
+                                     "not reach round to the other side");
         if (h.v < 0.0f || h.v > 1.0f) out.Error(path + ".v", "outside 0 to 1");
         CheckVector(h.scale, path + ".scale", out, false);
         const std::string type = h.contentType.value_or("");

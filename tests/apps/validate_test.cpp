@@ -93,6 +93,7 @@ TEST(Validate, BrokenPortalDocumentsAreReportedWithTheirPaths) {
         {"missing record", "\"sponsor\": {", "\"sponsorship\": {", "$.portal.sponsor", true},
         {"malformed vector", "\"skydomeScale\": \"10,10,10\"", "\"skydomeScale\": \"10,10\"", "$.portal.skydomeScale", true},
         {"hotspot outside", "\"u\": 0.25", "\"u\": 1.25", "$.portal.hotspots[2].u", true},
+        {"hotspot at the seam", "\"u\": 0.25", "\"u\": 0.95", "$.portal.hotspots[2].u", false},
         {"too many images", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": 12", "$.portal.totalNumberOfImages", true},
         {"too few images", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": 9", "$.portal.totalNumberOfImages", false},
         {"unknown key", "\"useCache\": true", "\"useCache\": true, \"colour\": 1", "$.global.colour", false},
@@ -224,11 +225,14 @@ TEST(Validate, OnlineFetchesHttpsPicturesAndSaysWhatItDidNotCheck) {
     kestro::test::TestServer server;
     server.ServeBytes("/clear.png", Png(16, 16, 0), "image/png");
     server.ServeBytes("/good.png", Png(16, 16, 255), "image/png");
+    server.ServeDirectory("/video", fs::path(KESTRO_SOURCE_DIR) / "content/portal/video");
     engine::Settings::Current().Set(engine::setting::kCaBundle, server.caFile());
     const std::string page = server.baseUrl() + "/good.png";
     const std::string doc = Markers({Marker("IMAGE", "ar_image_url", server.baseUrl() + "/clear.png", page),
                                      Marker("IMAGE", "ar_image_url", server.baseUrl() + "/good.png", page),
-                                     Marker("IMAGE", "ar_image_url", server.baseUrl() + "/gone.png", page)});
+                                     Marker("IMAGE", "ar_image_url", server.baseUrl() + "/gone.png", page),
+                                     Marker("VIDEO", "ar_video_url", server.baseUrl() + "/video/dome.mp4", page),
+                                     Marker("VIDEO", "ar_video_url", server.baseUrl() + "/good.png.mp4", page)});
     host::ValidateOptions online;
     online.online = true;
     const auto fetched = host::ValidateText(doc, "markers", nullptr, online);
@@ -238,13 +242,16 @@ TEST(Validate, OnlineFetchesHttpsPicturesAndSaysWhatItDidNotCheck) {
     EXPECT_EQ(At(fetched, "$.data[1].ar_image_url"), nullptr);
     ASSERT_NE(At(fetched, "$.data[2].ar_image_url"), nullptr);
     EXPECT_NE(At(fetched, "$.data[2].ar_image_url")->message.find("404 Not Found"), std::string::npos);
+    EXPECT_EQ(At(fetched, "$.data[3].ar_video_url"), nullptr) << "a clip over https, verified with the CA bundle";
+    ASSERT_NE(At(fetched, "$.data[4].ar_video_url"), nullptr);
+    EXPECT_NE(At(fetched, "$.data[4].ar_video_url")->message.find("is not a clip the module can play"), std::string::npos);
 
     const auto offline = host::ValidateText(doc, "markers", nullptr);
     EXPECT_EQ(Errors(offline), 0);
     const auto* note = At(offline, "$");
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->info);
-    EXPECT_TRUE(note->message.starts_with("6 picture and clip addresses not checked")) << note->message;
+    EXPECT_TRUE(note->message.starts_with("10 picture and clip addresses not checked")) << note->message;
     EXPECT_NE(note->message.find("--online"), std::string::npos);
 }
 
