@@ -86,6 +86,7 @@ std::unique_ptr<MediaChecker::Fetched> MediaChecker::Fetch(const std::string& ur
                                 (searched_.size() > 1 ? " and its parents" : "") + ")");
             return nullptr;
         }
+        ++found_;
         fetched->media = file->string();
         if (kind == MediaKind::Picture) {
             std::string error;
@@ -158,10 +159,13 @@ void MediaChecker::Check(const std::string& url, MediaKind kind, const std::stri
 }
 
 void MediaChecker::Summarise(FindingList& out) const {
+    const std::string below = searched_.empty() ? std::string()
+                                                : "below " + searched_.front().string() +
+                                                      (searched_.size() > 1 ? " or one of its parents" : "");
+    if (found_ > 0) out.Info("$", std::to_string(found_) + " \"${server}/\" addresses found on this disk, " + below);
     if (unchecked_ == 0) return;
-    std::string where = searched_.empty() ? "\"${server}/\" addresses need --content DIR or a document inside it"
-                                          : "only \"${server}/\" addresses below " + searched_.front().string() +
-                                                (searched_.size() > 1 ? " and its parents" : "") + " are looked at";
+    const std::string where = searched_.empty() ? "\"${server}/\" addresses need --content DIR or a document inside it"
+                                                : "only \"${server}/\" addresses " + below + " are looked at";
     out.Info("$", std::to_string(unchecked_) + " picture and clip addresses not checked: " + where +
                       (sources_.online ? "" : "; https:// addresses with --online"));
 }

@@ -44,6 +44,7 @@ private:
     MediaSources sources_;
     std::vector<std::filesystem::path> searched_;  // folders "${server}/" addresses are looked for below
     int unchecked_ = 0;
+    int found_ = 0;  // "${server}/" addresses found on this disk
     struct Online;
     std::unique_ptr<Online> online_;
 };

@@ -275,6 +275,10 @@ TEST(Validate, ABareFileNameFindsTheMarkerPicturesBesideIt) {
     host::ValidateDocument("markers.json", "markers", {}, out);
     fs::current_path(before);
     EXPECT_NE(out.str().find("$.data[0].marker_url: trackability "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("1 \"${server}/\" addresses found on this disk, below " +
+                             fs::canonical(dir.path()).string() + " or one of its parents"),
+              std::string::npos)
+        << out.str();
 }
 
 TEST(Validate, ExitCodesTellAcceptedFromProblemsFromUsage) {
