@@ -75,7 +75,12 @@ std::optional<std::string> SyntaxError(std::string_view text, nlohmann::json& pa
 }
 
 void LogTypeErrors(const MapResult& result) {
-    for (const auto& error : result.typeErrors) engine::LogWarning(error + "; the field keeps its initial value");
+    const std::size_t logged = std::min(result.typeErrors.size(), kLoggedTypeErrors);
+    for (std::size_t i = 0; i < logged; ++i)
+        engine::LogWarning(result.typeErrors[i] + "; the field keeps its initial value");
+    if (result.typeErrors.size() > logged)
+        engine::LogWarning(std::to_string(result.typeErrors.size() - logged) +
+                           " more values of the wrong type keep their fields' initial values");
 }
 
 }  // namespace engine::json

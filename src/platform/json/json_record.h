@@ -278,7 +278,9 @@ MapResult FromJson(std::string_view text, T& out) {
     return FromJsonValue(parsed, out);
 }
 
-// Logs each value of the wrong type as a warning naming its JSON path.
+// Logs each value of the wrong type as a warning naming its JSON path; past the first
+// kLoggedTypeErrors, one line counts the rest, so a hostile document cannot flood the log.
+inline constexpr std::size_t kLoggedTypeErrors = 20;
 void LogTypeErrors(const MapResult& result);
 
 // Writes every field; std::optional fields without a value are left out.
