@@ -247,13 +247,11 @@ void ValidateMarkers(const std::string& text, Context& c) {
 void ValidateCheckpoints(const std::string& text, Context& c) {
     CheckpointsDataModel model;
     if (!MapInto(text, model, c.out)) return;
-    for (std::size_t i = 0; i < model.data.size(); ++i) {
-        const std::string path = "$.data[" + std::to_string(i) + "]";
+    for (std::size_t i = 0; i < model.data.size(); ++i)
         if (model.data[i].order_id != static_cast<int>(i))
-            c.out.Error(path + ".order_id", "is " + std::to_string(model.data[i].order_id) + " at position " +
-                                                std::to_string(i) + ": that checkpoint can never be accepted");
-        c.media.Check(model.data[i].clue_video, MediaKind::Clip, path + ".clue_video", c.out);
-    }
+            c.out.Error("$.data[" + std::to_string(i) + "].order_id",
+                        "is " + std::to_string(model.data[i].order_id) + " at position " + std::to_string(i) +
+                            ": that checkpoint can never be accepted");
 }
 
 void ValidateOnboarding(const std::string& text, Context& c) {
