@@ -142,8 +142,8 @@ void ValidatePortal(const std::string& text, Context& c) {
     picture(p.capture, "$.portal.capture");
     picture(p.portalDoor, "$.portal.portalDoor");
     picture(p.skydomeImage, "$.portal.skydomeImage");
-    for (const auto& [url, path] : {std::pair{p.skydomeVideo, "$.portal.skydomeVideo"}, {p.portalAnim, "$.portal.portalAnim"}})
-        c.media.Check(url.value_or(""), MediaKind::Clip, path, out);
+    c.media.Check(p.portalAnim.value_or(""), MediaKind::Clip, "$.portal.portalAnim", out);
+    if (p.isSkydomeVideo) c.media.Check(p.skydomeVideo.value_or(""), MediaKind::Clip, "$.portal.skydomeVideo", out);
     // Full-screen artwork: every variant a screen may pick is checked; the one a 1080x1920
     // screen picks is counted.
     const glm::vec2 ratio = AspectRatio::GetAspectRatio(1080, 1920);
