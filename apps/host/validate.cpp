@@ -1,5 +1,6 @@
 #include "host/validate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -58,9 +59,12 @@ void CheckVector(const std::optional<std::string>& text, const std::string& path
 }
 
 // One warning per hotspot that overlaps an earlier one, naming the earliest (it wins where both
-// match). Hotspots are binned in squares of the match size, so each looks at nine bins and, in
-// each, only at the first entry that overlaps: linear however many hotspots there are.
+// match). Hotspots are binned in squares of the match size: two in one bin always overlap, so a
+// hotspot looks at nine bins, and in each at no more than its first few entries. That keeps the
+// work linear even when thousands crowd together; only a crowd of more than that many in a
+// neighbouring bin can hide an earlier overlap, and its hotspots are named among themselves.
 void CheckOverlaps(const std::vector<Portal::hotspotComponent>& hotspots, float t, Findings& out) {
+    constexpr std::size_t kLookedAtPerBin = 64;
     if (!(t > 0.0f)) return;
     const double size = 2.0 * t;
     std::unordered_map<std::int64_t, std::vector<std::size_t>> bins;
@@ -75,7 +79,9 @@ void CheckOverlaps(const std::vector<Portal::hotspotComponent>& hotspots, float 
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
                 const auto bin = bins.find(key(x + dx, y + dy));
                 if (bin == bins.end()) continue;
-                for (std::size_t j : bin->second) {
+                const auto& entries = bin->second;
+                for (std::size_t k = 0; k < std::min(entries.size(), kLookedAtPerBin); ++k) {
+                    const std::size_t j = entries[k];
                     if (j >= earliest) break;
                     const auto& o = hotspots[j];
                     if (std::abs(o.u - h.u) < size && std::abs(o.v - h.v) < size) {

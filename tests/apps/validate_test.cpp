@@ -306,11 +306,12 @@ TEST(Validate, ExitCodesTellAcceptedFromProblemsFromUsage) {
     }
 }
 
-// Hotspots all on one spot: every one overlaps the first.
-std::string CrowdedPortal(int hotspots) {
+// Hotspots on `spots` spots, one after another; each spot holds hotspots / spots of them.
+std::string CrowdedPortal(int hotspots, const std::vector<double>& spots = {0.5}) {
     std::string list;
     for (int i = 0; i < hotspots; ++i)
-        list += std::string(i ? "," : "") + R"({"u": 0.5, "v": 0.5, "contentType": "website", "websiteURL": "https://a"})";
+        list += std::string(i ? "," : "") + R"({"u": )" + std::to_string(spots[i * spots.size() / hotspots]) +
+                R"(, "v": 0.5, "contentType": "website", "websiteURL": "https://a"})";
     return R"({"global": {}, "portal": {"sponsor": {}, "bookATour": {}, "splash": {}, "instructions": {},
         "hotspotTreshold": 0.01, "hexParentScaleVector": "1,1,1", "hexParentRotationVector": "0,0,0",
         "hexParentPosition": "0,0,0", "skydomeScale": "1,1,1", "skydomeRotation": "0,0,0", "hotspots": [)" +
@@ -331,6 +332,13 @@ TEST(Validate, HugeDocumentsGiveABoundedListWithASummary) {
         EXPECT_EQ(summary->count, n - 1 - host::FindingList::kShownPerPattern);
         EXPECT_EQ(summary->message, std::to_string(summary->count) + " more like the above, not shown");
     }
+
+    // Two crowds in neighbouring bins that do not reach each other: each overlaps only its own first.
+    const auto crowds = host::ValidateText(CrowdedPortal(100'000, {0.5, 0.539}), "portal", nullptr);
+    long overlaps = 0;
+    for (const auto& f : crowds)
+        if (f.path.starts_with("$.portal.hotspots[")) overlaps += f.count;
+    EXPECT_EQ(overlaps, 100'000 - 2);
 }
 
 TEST(Validate, OverlapsNameTheEarliestHotspotAcrossBinEdges) {
