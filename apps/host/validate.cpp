@@ -15,6 +15,7 @@
 #include "platform/engine/log.h"
 #include "platform/json/json_record.h"
 #include "platform/storage/files.h"
+#include "platform/tracking/look_alike_markers.h"
 #include "platform/tracking/trackability.h"
 #include "portal/document/ombrix_utility.h"
 #include "portal/document/required_records.h"
@@ -212,12 +213,27 @@ void ValidateProgram(const std::string& text, Context& c) {
     }
 }
 
-void RateMarker(const std::string& url, const std::string& path, Context& c) {
-    const auto picture = c.media.LoadPicture(url, path, c.out);
-    if (!picture) return;
+// The page picture rated as advice (any picture that decodes is accepted); null when it cannot
+// be had or does not decode.
+std::shared_ptr<const engine::Texture> RateMarker(const std::string& url, const std::string& path, Context& c) {
+    std::shared_ptr<const engine::Texture> picture = c.media.LoadPicture(url, path, c.out);
+    if (!picture) return nullptr;
     const auto rating = engine::RateTrackability(*picture);
     const std::string text = "trackability " + std::to_string(rating.score) + "/5: " + rating.reason;
-    c.out.Add({rating.score <= 1, path, text, rating.score >= 4});
+    c.out.Add({false, path, text, rating.score >= 4});
+    return picture;
+}
+
+void WarnOfLookAlikes(const std::vector<std::shared_ptr<const engine::Texture>>& pictures, Findings& out) {
+    std::set<std::pair<std::size_t, std::size_t>> told;
+    for (const auto& pair : engine::FindLookAlikeMarkers(pictures)) {
+        const auto [first, second] = std::minmax(pair.shown, pair.found);
+        if (!told.insert({first, second}).second) continue;
+        out.Warning("$.data[" + std::to_string(second) + "].marker_url",
+                    "looks like the picture of $.data[" + std::to_string(first) +
+                        "] to the recogniser: where one is shown the other can be found instead; give each "
+                        "marker artwork of its own, not a crop or zoom of another");
+    }
 }
 
 void ValidateMarkers(const std::string& text, Context& c) {
@@ -225,11 +241,12 @@ void ValidateMarkers(const std::string& text, Context& c) {
     MarkerDataModel model;
     if (!MapInto(text, model, out)) return;
     std::set<std::string> names;
+    std::vector<std::shared_ptr<const engine::Texture>> pictures;
     for (std::size_t i = 0; i < model.data.size(); ++i) {
         const auto& m = model.data[i];
         const std::string path = "$.data[" + std::to_string(i) + "]";
         if (m.marker_url.empty()) out.Error(path + ".marker_url", "empty: the marker cannot be tracked");
-        else RateMarker(m.marker_url, path + ".marker_url", c);
+        pictures.push_back(m.marker_url.empty() ? nullptr : RateMarker(m.marker_url, path + ".marker_url", c));
         if (m.marker_name.empty() || !engine::ResolveInside("/data", m.marker_name + ".jpg"))
             out.Error(path + ".marker_name", "\"" + m.marker_name + "\" cannot name a file in the data directory");
         else if (!names.insert(m.marker_name).second)
@@ -248,6 +265,7 @@ void ValidateMarkers(const std::string& text, Context& c) {
             out.Warning(path + ".ar_model_url", "the module holds no 3D models, so \"" + m.ar_model_url +
                                                     "\" names none: the marker shows nothing when found");
     }
+    WarnOfLookAlikes(pictures, out);
 }
 
 void ValidateCheckpoints(const std::string& text, Context& c) {
