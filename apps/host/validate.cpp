@@ -31,9 +31,12 @@ struct Context {
     MediaChecker& media;
 };
 
+// Past this many unknown keys a document is not a misspelling; the rest get no suggestion.
+constexpr std::size_t kSuggestedKeys = 1000;
+
 template <class Model>
 bool MapInto(const std::string& text, Model& model, Findings& out) {
-    const auto result = engine::json::FromJson(text, model);
+    const auto result = engine::json::FromJson(text, model, {.suggestKeys = kSuggestedKeys});
     for (std::size_t i = 0; i < result.unknownKeys.size(); ++i) {
         const std::string& closest = result.closestKeys[i];
         out.Warning(result.unknownKeys[i], "unknown key: the module ignores it" +

@@ -34,10 +34,18 @@ struct MapResult {
     bool ok = true;
     std::string error;                     // "$: not valid JSON at line 3, column 7: ..."
     std::vector<std::string> unknownKeys;  // JSON paths of keys no field matched
-    std::vector<std::string> closestKeys;  // per unknown key, same index: its record's nearest key, or empty
+    // Per unknown key, same index: its record's nearest key, or empty (always empty unless the
+    // mapping was asked to suggest keys).
+    std::vector<std::string> closestKeys;
     std::vector<std::string> typeErrors;   // "$.markers[0].id: expected an integer, got a string"
 
     explicit operator bool() const { return ok; }
+};
+
+struct MapOptions {
+    // Suggest the nearest known key for the first this many unknown keys. Off by default: the
+    // comparison costs time a tool can spend and the module need not.
+    std::size_t suggestKeys = 0;
 };
 
 // The name among `known` that `key` most likely misspells (letter case, a few letters added,
@@ -76,6 +84,7 @@ inline const char* KindName(const nlohmann::json& j) {
 // The Fail functions return false: "the value was not taken".
 struct Context {
     MapResult* result;
+    std::size_t suggestionsLeft = 0;
     bool Fail(const std::string& path, const std::string& expected, const nlohmann::json& got) {
         result->typeErrors.push_back(path + ": expected " + expected + ", got " + KindName(got));
         return false;
@@ -157,7 +166,9 @@ bool ReadRecord(const nlohmann::json& j, T& out, const std::string& path, Contex
         for (const auto& k : known.keys) matched = matched || k == it.key();
         if (matched) continue;
         ctx.result->unknownKeys.push_back(path + "." + it.key());
-        ctx.result->closestKeys.push_back(ClosestKey(it.key(), known.keys));
+        const bool suggest = ctx.suggestionsLeft > 0;
+        ctx.suggestionsLeft -= suggest ? 1 : 0;
+        ctx.result->closestKeys.push_back(suggest ? ClosestKey(it.key(), known.keys) : std::string());
     }
     return true;
 }
@@ -248,14 +259,14 @@ nlohmann::json WriteValue(const T& value) {
 // Maps a parsed JSON value onto a fresh record; when the value is not an object `out` is left
 // untouched.
 template <class T>
-MapResult FromJsonValue(const nlohmann::json& value, T& out) {
+MapResult FromJsonValue(const nlohmann::json& value, T& out, MapOptions options = {}) {
     MapResult result;
     if (!value.is_object()) {
         result.ok = false;
         result.error = std::string("$: expected an object, got ") + detail::KindName(value);
         return result;
     }
-    detail::Context ctx{&result};
+    detail::Context ctx{&result, options.suggestKeys};
     T fresh{};
     detail::ReadRecord(value, fresh, "$", ctx);
     out = std::move(fresh);
@@ -267,7 +278,7 @@ std::optional<std::string> SyntaxError(std::string_view text, nlohmann::json& pa
 
 // Parses text and maps it; malformed text or a top level that is not an object fails.
 template <class T>
-MapResult FromJson(std::string_view text, T& out) {
+MapResult FromJson(std::string_view text, T& out, MapOptions options = {}) {
     nlohmann::json parsed;
     if (auto error = SyntaxError(text, parsed)) {
         MapResult result;
@@ -275,7 +286,7 @@ MapResult FromJson(std::string_view text, T& out) {
         result.error = std::move(*error);
         return result;
     }
-    return FromJsonValue(parsed, out);
+    return FromJsonValue(parsed, out, options);
 }
 
 // Logs each value of the wrong type as a warning naming its JSON path; past the first
