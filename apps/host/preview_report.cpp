@@ -48,12 +48,17 @@ nlohmann::json Problem(const Document& document, const std::string& message) {
             {"findings", {{{"level", "error"}, {"path", "$"}, {"message", message}}}}};
 }
 
-nlohmann::json Validate(const Document& document, const std::string& text, const std::filesystem::path& folder) {
+nlohmann::json Validate(const Document& document, const std::string& text, const std::filesystem::path& content,
+                        const std::filesystem::path& folder) {
     nlohmann::json entry = {{"address", document.address}, {"kind", document.kind}, {"findings", nlohmann::json::array()}};
     bool accepted = true;
-    for (const auto& finding : ValidateText(text, document.kind, nullptr, folder)) {
+    ValidateOptions options;
+    options.contentDir = content;
+    options.documentDir = folder;
+    for (const auto& finding : ValidateText(text, document.kind, nullptr, options)) {
         accepted = accepted && !finding.error;
-        entry["findings"].push_back({{"level", finding.error ? "error" : finding.info ? "info" : "warning"},
+        const std::string level = finding.error ? "error" : finding.info ? "info" : "warning";
+        entry["findings"].push_back({{"level", level},
                                      {"path", finding.path},
                                      {"message", finding.message}});
     }
@@ -86,7 +91,7 @@ nlohmann::json ValidationReports::Report(const Scenario& scenario, const std::st
         auto done = done_.find(key);
         if (done == done_.end()) {
             if (done_.size() >= kKeptReports) done_.clear();
-            done = done_.emplace(key, Validate(document, *text, file->parent_path())).first;
+            done = done_.emplace(key, Validate(document, *text, scenario.content, file->parent_path())).first;
         }
         report.push_back(done->second);
     }
