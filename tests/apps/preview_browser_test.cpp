@@ -12,38 +12,18 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/render/gl_frame_renderer.h"
 #include "platform/storage/files.h"
+#include "scenario_runs.h"
 #include "support/test_world.h"
 #include "webdriver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The page runs in real time: wait for what it shows, up to a limit.
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return done();
-}
+using scenario_runs::DifferentShare;
+using scenario_runs::WaitFor;
 
 std::shared_ptr<engine::Texture> Decode(const std::string& bytes) {
     return engine::DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
-// The share of pixels where two pictures of one size differ clearly.
-double DifferentShare(const engine::Texture& a, const engine::Texture& b) {
-    std::size_t different = 0;
-    const std::size_t count = static_cast<std::size_t>(a.width()) * a.height();
-    for (std::size_t i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(a.pixels()[i * 4 + c]) - int(b.pixels()[i * 4 + c])) > 24) {
-                ++different;
-                break;
-            }
-    return static_cast<double>(different) / static_cast<double>(count);
 }
 
 class PreviewPage : public ::testing::Test {
