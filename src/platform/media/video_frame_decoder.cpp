@@ -1,6 +1,7 @@
 #include "platform/media/video_frame_decoder.h"
 
 #include "platform/media/media_address.h"
+#include "platform/media/rgba_conversion.h"
 
 #include <limits>
 #include <string_view>
@@ -10,7 +11,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
-#include <libswscale/swscale.h>
 }
 
 namespace engine {
@@ -26,7 +26,7 @@ constexpr int kDecoderThreads = 2;
 struct VideoFrameDecoder::Media {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
-    SwsContext* scaler = nullptr;
+    RgbaConverter converter;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int stream = -1;
@@ -41,8 +41,6 @@ struct VideoFrameDecoder::Media {
     ~Media() { Close(); }
 
     void Close() {
-        sws_freeContext(scaler);
-        scaler = nullptr;
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
@@ -131,18 +129,12 @@ struct VideoFrameDecoder::Media {
         lastTime = time;
         if (frameDuration > 0.0 && time + frameDuration <= skipBefore + kTimeTolerance) return nullptr;
         if (frame->width <= 0 || frame->height <= 0) return nullptr;
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                      frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
-                                      nullptr);
-        if (!scaler) return nullptr;
         auto picture = std::make_shared<VideoFrame>();
         picture->time = time;
         picture->width = frame->width;
         picture->height = frame->height;
         picture->pixels.resize(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height) * 4);
-        std::uint8_t* planes[4] = {picture->pixels.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {frame->width * 4, 0, 0, 0};
-        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        if (!converter.Convert(*frame, picture->pixels.data(), nullptr)) return nullptr;
         return picture;
     }
 };
