@@ -62,7 +62,7 @@ TEST(FrameConversionTest, EveryPictureSizeConvertsWithinItsBuffers) {
         SCOPED_TRACE(SizeName(size));
         const auto clip = MakeClip(dir.path(), size);
 
-        VideoFrameDecoder decoder(clip.string(), {});
+        VideoFrameDecoder decoder(clip.string(), {.packagedFolder = dir.path()});
         const VideoFrame* frame = decoder.FrameAt(0.1, true);
         ASSERT_TRUE(frame) << decoder.error();
         EXPECT_EQ(frame->width, size.width);

@@ -489,7 +489,8 @@ TEST_F(GlRendererTest, VideoPicturesFollowThePlayersClock) {
     auto& player = surface.AddComponent<VideoPlayer>();
     std::vector<std::array<int, 3>> frames;
     for (const Rgb& c : colours) frames.push_back({c.r, c.g, c.b});
-    player.url = kestro::test::WriteColourClip(dir.path() / "colours.y4m", frames).string();
+    kestro::test::WriteColourClip(world.packagedDir() / "colours.y4m", frames);
+    player.url = "colours.y4m";
     player.isLooping = true;
     player.targetTexture = std::make_shared<RenderTexture>(8, 8);
     player.Play();

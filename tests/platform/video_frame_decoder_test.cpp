@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(VideoFrameDecoderTest, ShowsTheFrameThatTheTimeFallsInGoingForwardAndBack) {
-    VideoFrameDecoder decoder(clip, {});
+    VideoFrameDecoder decoder(clip, {.packagedFolder = dir.path()});
     struct Step {
         double time;
         std::size_t frame;
@@ -67,10 +67,11 @@ TEST_F(VideoFrameDecoderTest, MediaThatCannotBeOpenedGivesNoFrameAndSaysWhy) {
         {(dir.path() / "missing.mp4").string(), "No such file"},
         {"http://127.0.0.1:9/clip.mp4", "unsupported address scheme"},
         {"file://relative/clip.mp4", "unsupported file address"},
+        {"/etc/hostname", "refused local file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        VideoFrameDecoder decoder(c.address, {});
+        VideoFrameDecoder decoder(c.address, {.packagedFolder = dir.path()});
         EXPECT_EQ(decoder.FrameAt(0.0, true), nullptr);
         EXPECT_NE(decoder.error().find(c.error), std::string::npos) << decoder.error();
     }

@@ -1,6 +1,7 @@
 #include "platform/media/video_frame_decoder.h"
 
 #include "platform/media/media_address.h"
+#include "platform/media/media_input.h"
 #include "platform/media/rgba_conversion.h"
 
 #include <limits>
@@ -24,6 +25,7 @@ constexpr int kDecoderThreads = 2;
 
 // The demuxer, decoder and converter; used by the worker thread only.
 struct VideoFrameDecoder::Media {
+    std::unique_ptr<MediaInput> input;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     RgbaConverter converter;
@@ -44,25 +46,18 @@ struct VideoFrameDecoder::Media {
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
-        if (format) avformat_close_input(&format);
+        input.reset();
+        format = nullptr;
         stream = -1;
         draining = false;
     }
 
     std::string Open(const std::string& url, const MediaProbeOptions& options, AVIOInterruptCB interrupt) {
-        const MediaTarget target = ClassifyMediaAddress(url);
-        if (!target.error.empty()) return target.error;
-        AVDictionary* dictionary = MediaOpenOptions(target, url, options.ioTimeoutSeconds, options.caFile);
-        format = avformat_alloc_context();
-        if (!format) {
-            av_dict_free(&dictionary);
-            return "out of memory";
-        }
-        format->interrupt_callback = interrupt;
-        int code = avformat_open_input(&format, target.address.c_str(), nullptr, &dictionary);
-        av_dict_free(&dictionary);
-        if (code < 0) return AvErrorText(code);
-        if ((code = avformat_find_stream_info(format, nullptr)) < 0) return AvErrorText(code);
+        std::string error;
+        input = MediaInput::Open(url, options, interrupt, &error);
+        if (!input) return error;
+        format = input->format();
+        int code = 0;
 
         const AVCodec* decoder = nullptr;
         stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -72,7 +67,11 @@ struct VideoFrameDecoder::Media {
         if (!codec) return "out of memory";
         if ((code = avcodec_parameters_to_context(codec, video->codecpar)) < 0) return AvErrorText(code);
         codec->thread_count = kDecoderThreads;
-        if ((code = avcodec_open2(codec, decoder, nullptr)) < 0) return AvErrorText(code);
+        AVDictionary* limits = nullptr;
+        av_dict_set_int(&limits, "max_pixels", input->maxPixels(), 0);
+        code = avcodec_open2(codec, decoder, &limits);
+        av_dict_free(&limits);
+        if (code < 0) return AvErrorText(code);
         packet = av_packet_alloc();
         frame = av_frame_alloc();
         if (!packet || !frame) return "out of memory";
@@ -140,7 +139,7 @@ struct VideoFrameDecoder::Media {
 };
 
 VideoFrameDecoder::VideoFrameDecoder(std::string address, MediaProbeOptions options)
-    : address_(std::move(address)), options_(std::move(options)), worker_([this] { Run(); }) {}
+    : address_(std::move(address)), options_(SharingFetches(std::move(options))), worker_([this] { Run(); }) {}
 
 VideoFrameDecoder::~VideoFrameDecoder() {
     {
