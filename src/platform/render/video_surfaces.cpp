@@ -42,7 +42,12 @@ void VideoSurfaces::Update(const Scene& scene, const Application* app) {
         surface.seen = true;
         surface.showing = false;
         const bool shows = player->isPrepared() && (player->isPlaying() || player->time() > 0.0);
-        if (!shows) continue;
+        if (!shows) {
+            // Stopped: the last picture stays until the player plays again or its object is
+            // hidden, so a clip stopped at its end never leaves an empty surface for a frame.
+            surface.showing = surface.serial != 0 && surface.address == player->preparedUrl();
+            continue;
+        }
         const std::string& address = player->preparedUrl();
         if (!surface.decoder || surface.address != address) {
             surface = Surface{};
