@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/http/http_client.h"
 #include "platform/media/video_player.h"
+#include "support/test_certificates.h"
 #include "support/test_server.h"
 #include "support/test_world.h"
 
@@ -41,6 +49,78 @@ long PeakResidentKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// A server that speaks nothing newer than TLS 1.0, with a certificate from a CA the module
+// trusts; it answers every request with the body it was given.
+class Tls10Server {
+public:
+    Tls10Server(const kestro::test::CertificateAuthority& ca, std::string body) : body_(std::move(body)) {
+        const auto issued = ca.Issue();
+        context_ = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_set_security_level(context_, 0);
+        SSL_CTX_set_min_proto_version(context_, TLS1_VERSION);
+        SSL_CTX_set_max_proto_version(context_, TLS1_VERSION);
+        SSL_CTX_set_cipher_list(context_, "DEFAULT:@SECLEVEL=0");
+        SSL_CTX_use_certificate(context_, issued.cert.get());
+        SSL_CTX_use_PrivateKey(context_, issued.key.get());
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        ::listen(listener_, 8);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~Tls10Server() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+        SSL_CTX_free(context_);
+    }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/clip.ts"; }
+    int handshakes() const { return handshakes_; }
+
+private:
+    void Serve() {
+        for (;;) {
+            const int connection = ::accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            SSL* ssl = SSL_new(context_);
+            SSL_set_fd(ssl, connection);
+            if (SSL_accept(ssl) == 1) {
+                ++handshakes_;
+                char request[4096];
+                SSL_read(ssl, request, sizeof request);
+                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nContent-Length: " +
+                                           std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+                SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+                SSL_shutdown(ssl);
+            }
+            SSL_free(ssl);
+            ::close(connection);
+        }
+    }
+    std::string body_;
+    SSL_CTX* context_ = nullptr;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> handshakes_{0};
+    std::thread thread_;
+};
+
+// What the module's HTTP client answers for the address: media must be refused the same way.
+std::string HttpClientError(const std::string& url, const fs::path& caFile) {
+    auto client = engine::MakeCurlHttpClient({.caBundlePath = caFile.string()});
+    auto request = client->Send({.url = url});
+    for (int i = 0; i < 5000 && !request->isDone(); ++i) {
+        client->Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return request->error();
 }
 
 class MediaSafetyTest : public ::testing::Test {
@@ -149,6 +229,24 @@ TEST_F(MediaSafetyTest, HostileAddressesAndStreamsAreRefusedWithTheirReason) {
         EXPECT_LT(PeakResidentKb() - peakBefore, 64 * 1024) << "no large allocation";
     }
     EXPECT_EQ(untrusted.CountRequests("/seg0.ts"), 0) << "no request reached the untrusted server";
+}
+
+TEST_F(MediaSafetyTest, AServerOfferingOnlyTls10IsRefusedAsTheHttpClientRefusesIt) {
+    kestro::test::CertificateAuthority ca("Old TLS CA");
+    Tls10Server server(ca, std::string(segment.begin(), segment.end()));
+    std::ofstream(bundle, std::ios::app) << ca.pem();
+    world = std::make_unique<kestro::test::TestWorld>(kestro::test::TestWorld::Options{.caFile = bundle});
+    world->engine().RegisterScene(0, "video", [](Scene&) {});
+    world->engine().LoadSceneNow(0);
+
+    const std::string refusal = HttpClientError(server.url(), bundle);
+    ASSERT_FALSE(refusal.empty()) << "the HTTP client refuses TLS 1.0";
+    VideoPlayer& player = PlayUntilSettled(server.url());
+    EXPECT_FALSE(player.isPrepared());
+    EXPECT_EQ(starts, 0);
+    EXPECT_TRUE(world->log().Contains("VideoPlayer: cannot open " + server.url() + ": cannot fetch " + server.url() +
+                                      ": " + refusal));
+    EXPECT_EQ(server.handshakes(), 0) << "no TLS 1.0 session was made";
 }
 
 }  // namespace
