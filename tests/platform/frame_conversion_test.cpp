@@ -62,7 +62,9 @@ TEST(FrameConversionTest, EveryPictureSizeConvertsWithinItsBuffers) {
         SCOPED_TRACE(SizeName(size));
         const auto clip = MakeClip(dir.path(), size);
 
-        VideoFrameDecoder decoder(clip.string(), {.packagedFolder = dir.path()});
+        MediaProbeOptions options;
+        options.packagedFolder = dir.path();
+        VideoFrameDecoder decoder(clip.string(), options);
         const VideoFrame* frame = decoder.FrameAt(0.1, true);
         ASSERT_TRUE(frame) << decoder.error();
         EXPECT_EQ(frame->width, size.width);

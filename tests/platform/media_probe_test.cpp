@@ -36,6 +36,12 @@ MediaInfo Wait(const std::shared_ptr<MediaProbe::Pending>& pending,
     return pending->info();
 }
 
+MediaProbeOptions PackagedIn(const std::filesystem::path& folder) {
+    MediaProbeOptions options;
+    options.packagedFolder = folder;
+    return options;
+}
+
 // Local clips are played from the packaged folder only: by default the test clips' folder.
 MediaInfo ProbeNow(const std::string& url, MediaProbeOptions options = {}) {
     if (options.packagedFolder.empty()) options.packagedFolder = kClips;
@@ -90,7 +96,7 @@ TEST(MediaProbeTest, ReportsTheRealSizeDurationAndAudioOfClips) {
 TEST(MediaProbeTest, FileAddressesArePercentDecoded) {
     kestro::test::TempDir dir;
     std::filesystem::copy_file(kClips / "silent_64x48_1s.mp4", dir.path() / "my clip.mp4");
-    const MediaInfo info = ProbeNow("file://" + dir.path().string() + "/my%20clip.mp4", {.packagedFolder = dir.path()});
+    const MediaInfo info = ProbeNow("file://" + dir.path().string() + "/my%20clip.mp4", PackagedIn(dir.path()));
     ASSERT_TRUE(info.ok) << info.error;
     EXPECT_EQ(info.width, 64);
 }
@@ -117,7 +123,7 @@ TEST(MediaProbeTest, UnopenableMediaFailsWithAReadableError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        const MediaInfo info = ProbeNow(c.url, {.packagedFolder = dir.path()});
+        const MediaInfo info = ProbeNow(c.url, PackagedIn(dir.path()));
         EXPECT_FALSE(info.ok);
         EXPECT_EQ(info.error.substr(0, c.error.size()), c.error) << info.error;
         EXPECT_EQ(info.width, 0);

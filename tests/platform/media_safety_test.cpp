@@ -114,8 +114,12 @@ private:
 
 // What the module's HTTP client answers for the address: media must be refused the same way.
 std::string HttpClientError(const std::string& url, const fs::path& caFile) {
-    auto client = engine::MakeCurlHttpClient({.caBundlePath = caFile.string()});
-    auto request = client->Send({.url = url});
+    HttpClientOptions options;
+    options.caBundlePath = caFile.string();
+    auto client = engine::MakeCurlHttpClient(options);
+    HttpRequestOptions get;
+    get.url = url;
+    auto request = client->Send(get);
     for (int i = 0; i < 5000 && !request->isDone(); ++i) {
         client->Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -135,7 +139,13 @@ protected:
             server->ServeBytes("/seg0.ts", segment, "video/mp2t");
         // The module trusts the CAs of the trusted and the wrong-host servers, not the untrusted one.
         std::ofstream(bundle) << Text(trusted.caFile()) << Text(wrongHost.caFile());
-        world = std::make_unique<kestro::test::TestWorld>(kestro::test::TestWorld::Options{.caFile = bundle});
+        StartWorld();
+    }
+
+    void StartWorld() {
+        kestro::test::TestWorld::Options options;
+        options.caFile = bundle;
+        world = std::make_unique<kestro::test::TestWorld>(options);
         world->engine().RegisterScene(0, "video", [](Scene&) {});
         world->engine().LoadSceneNow(0);
     }
@@ -235,9 +245,7 @@ TEST_F(MediaSafetyTest, AServerOfferingOnlyTls10IsRefusedAsTheHttpClientRefusesI
     kestro::test::CertificateAuthority ca("Old TLS CA");
     Tls10Server server(ca, std::string(segment.begin(), segment.end()));
     std::ofstream(bundle, std::ios::app) << ca.pem();
-    world = std::make_unique<kestro::test::TestWorld>(kestro::test::TestWorld::Options{.caFile = bundle});
-    world->engine().RegisterScene(0, "video", [](Scene&) {});
-    world->engine().LoadSceneNow(0);
+    StartWorld();
 
     const std::string refusal = HttpClientError(server.url(), bundle);
     ASSERT_FALSE(refusal.empty()) << "the HTTP client refuses TLS 1.0";

@@ -32,10 +32,16 @@ class VideoFrameDecoderTest : public ::testing::Test {
 protected:
     kestro::test::TempDir dir;
     const std::string clip = kestro::test::WriteColourClip(dir.path() / "colours.y4m", kFrames).string();
+    // The clip's folder stands for the packaged files.
+    MediaProbeOptions options = [this] {
+        MediaProbeOptions packaged;
+        packaged.packagedFolder = dir.path();
+        return packaged;
+    }();
 };
 
 TEST_F(VideoFrameDecoderTest, ShowsTheFrameThatTheTimeFallsInGoingForwardAndBack) {
-    VideoFrameDecoder decoder(clip, {.packagedFolder = dir.path()});
+    VideoFrameDecoder decoder(clip, options);
     struct Step {
         double time;
         std::size_t frame;
@@ -71,7 +77,7 @@ TEST_F(VideoFrameDecoderTest, MediaThatCannotBeOpenedGivesNoFrameAndSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        VideoFrameDecoder decoder(c.address, {.packagedFolder = dir.path()});
+        VideoFrameDecoder decoder(c.address, options);
         EXPECT_EQ(decoder.FrameAt(0.0, true), nullptr);
         EXPECT_NE(decoder.error().find(c.error), std::string::npos) << decoder.error();
     }

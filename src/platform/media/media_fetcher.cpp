@@ -26,7 +26,9 @@ MediaFetcher::Result MediaFetcher::Transfer(const std::string& url, std::chrono:
     std::shared_ptr<HttpRequest> request;
     {
         std::lock_guard lock(clientMutex_);
-        request = client_->Send({.url = url});
+        HttpRequestOptions get;
+        get.url = url;
+        request = client_->Send(std::move(get));
         ++transfers_;
     }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
