@@ -93,17 +93,21 @@ void MediaFetcher::Keep(const std::string& url, const Result& result) {
         std::erase(keptOrder_, url);
         return;
     }
+    // Clips still being fetched by another thread have no bytes yet and are left alone.
+    const auto ready = [](const std::shared_future<Result>& future) {
+        return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
     std::size_t total = 0;
     for (const auto& [address, future] : kept_)
-        if (const auto& bytes = future.get().bytes) total += bytes->size();
+        if (ready(future) && future.get().bytes) total += future.get().bytes->size();
     for (auto it = keptOrder_.begin(); total > keptLimit_ && it != keptOrder_.end();) {
         const auto entry = kept_.find(*it);
-        const auto& bytes = entry->second.get().bytes;
         // Held by the kept future and by a reader: still in use.
-        if (*it == url || bytes.use_count() > 1) {
+        if (*it == url || !ready(entry->second) || entry->second.get().bytes.use_count() > 1) {
             ++it;
             continue;
         }
+        const auto& bytes = entry->second.get().bytes;
         total -= bytes->size();
         kept_.erase(entry);
         it = keptOrder_.erase(it);
