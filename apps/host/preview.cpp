@@ -159,6 +159,7 @@ void Preview::RunLaunches() {
             choices = choices_;
             clear = clearCache_ && launches_ > 0;
             launch = ++launches_;
+            launchHeight_ = choices.height;
             controls_ = "[]";
         }
         std::string error;
@@ -311,7 +312,7 @@ void Preview::Serve() {
         int height = 0;
         {
             std::lock_guard lock(mutex_);
-            height = choices_.height;
+            height = launchHeight_;
         }
         input_.Pointer(body.value("down", false), {body["x"].get<float>(), body["y"].get<float>()}, height);
         return "";

@@ -84,6 +84,7 @@ private:
     LaunchChoices choices_;
     bool clearCache_ = false;
     int launches_ = 0;
+    int launchHeight_ = 0;  // the running launch's screen height: touches count from its bottom
     int contentPort_ = 0;
     std::string status_;
     std::string controls_ = "[]";

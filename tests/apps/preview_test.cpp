@@ -328,6 +328,32 @@ TEST(PreviewRelaunch, EditingADocumentRelaunchesOnItWithTheImageCacheKeptOrClear
     preview.Stop();
 }
 
+TEST(PreviewRelaunch, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
+    std::string error;
+    if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
+    kestro::test::TempDir dir;
+    host::PreviewOptions options;
+    options.source = kContent;
+    options.outDir = dir.path();
+    host::Preview preview(options);
+    ASSERT_TRUE(preview.Start(&error)) << error;
+    StreamReader reader(preview.port());
+    httplib::Client client("127.0.0.1", preview.port());
+    const auto res = client.Post("/launch", R"({"experience": "hunt", "clip": "program/camera_feed.mp4"})",
+                                 "application/json");
+    ASSERT_TRUE(res && res->status == 200);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return reader.Has(2, [](const std::string& kind, const json& data) {
+                return kind == "event" && data.value("type", "") == "marker" && data.value("state", "") == "found";
+            });
+        },
+        60s));
+    EXPECT_TRUE(reader.Has(2, [](const std::string& kind, const json& data) {
+        return kind == "report" && data.size() == 5 && data[1].value("kind", "") == "markers";
+    }));
+}
+
 TEST(PreviewServer, TakesInputOnlyFromItsOwnPageAndRefusesBadInput) {
     std::string error;
     if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
