@@ -279,19 +279,37 @@ int ImageRequests(StreamReader& reader, int launch) {
     return count;
 }
 
-TEST(PreviewRelaunch, EditingADocumentRelaunchesOnItWithTheImageCacheKeptOrCleared) {
-    std::string error;
-    if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
-    kestro::test::TempDir dir;
-    const auto content = dir.path() / "content";
+// A preview running on its own page's port, drawn with OpenGL.
+class LivePreview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
+    }
+    // Starts on the source; null (a test failure) when it cannot.
+    host::Preview* Start(const std::filesystem::path& source) {
+        host::PreviewOptions options;
+        options.source = source;
+        options.outDir = dir_.path() / "out";
+        preview_ = std::make_unique<host::Preview>(options);
+        std::string error;
+        if (preview_->Start(&error)) return preview_.get();
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+
+    kestro::test::TempDir dir_;
+    std::unique_ptr<host::Preview> preview_;
+};
+
+TEST_F(LivePreview, EditingADocumentRelaunchesOnItWithTheImageCacheKeptOrCleared) {
+    const auto content = dir_.path() / "content";
     std::filesystem::create_directories(content);
     std::filesystem::copy(kContent / "portal", content / "portal", std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(kContent / "camera.jpg", content / "camera.jpg");
-    host::PreviewOptions options;
-    options.source = content;
-    options.outDir = dir.path() / "out";
-    host::Preview preview(options);
-    ASSERT_TRUE(preview.Start(&error)) << error;
+    auto* started = Start(content);
+    ASSERT_TRUE(started);
+    host::Preview& preview = *started;
     StreamReader reader(preview.port());
 
     auto loaded = [&](int launch) {
@@ -325,18 +343,13 @@ TEST(PreviewRelaunch, EditingADocumentRelaunchesOnItWithTheImageCacheKeptOrClear
     EXPECT_TRUE(reader.Has(3, [](const std::string& kind, const json& data) {
         return kind == "launch" && data.value("cacheCleared", false);
     }));
-    preview.Stop();
+    preview.Stop();  // ends the event stream the reader holds
 }
 
-TEST(PreviewRelaunch, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
-    std::string error;
-    if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
-    kestro::test::TempDir dir;
-    host::PreviewOptions options;
-    options.source = kContent;
-    options.outDir = dir.path();
-    host::Preview preview(options);
-    ASSERT_TRUE(preview.Start(&error)) << error;
+TEST_F(LivePreview, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
+    auto* started = Start(kContent);
+    ASSERT_TRUE(started);
+    host::Preview& preview = *started;
     StreamReader reader(preview.port());
     httplib::Client client("127.0.0.1", preview.port());
     const auto res = client.Post("/launch", R"({"experience": "hunt", "clip": "program/camera_feed.mp4"})",
@@ -352,17 +365,13 @@ TEST(PreviewRelaunch, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
     EXPECT_TRUE(reader.Has(2, [](const std::string& kind, const json& data) {
         return kind == "report" && data.size() == 5 && data[1].value("kind", "") == "markers";
     }));
+    preview.Stop();  // ends the event stream the reader holds
 }
 
-TEST(PreviewServer, TakesInputOnlyFromItsOwnPageAndRefusesBadInput) {
-    std::string error;
-    if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
-    kestro::test::TempDir dir;
-    host::PreviewOptions options;
-    options.source = kContent;
-    options.outDir = dir.path();
-    host::Preview preview(options);
-    ASSERT_TRUE(preview.Start(&error)) << error;
+TEST_F(LivePreview, TakesInputOnlyFromItsOwnPageAndRefusesBadInput) {
+    auto* started = Start(kContent);
+    ASSERT_TRUE(started);
+    host::Preview& preview = *started;
     httplib::Client client("127.0.0.1", preview.port());
     const std::string own = "http://127.0.0.1:" + std::to_string(preview.port());
     const struct {
