@@ -79,8 +79,10 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
 
     ASSERT_TRUE(browser_->Click("#camera")) << browser_->lastError();  // stand where the tour stands: 1 m up
     // The button takes presses once the instructions are up.
-    ASSERT_TRUE(WaitFor([&] { return Press("NextButton") && Log().find("\"HintScreen\"") != std::string::npos; }, 30s))
-        << Log();
+    bool searching = false;
+    for (int attempt = 0; attempt < 10 && !searching; ++attempt)
+        searching = Press("NextButton") && LogShows("\"HintScreen\"", 3s);
+    ASSERT_TRUE(searching) << Log();
     ASSERT_TRUE(browser_->Click("#planes"));
     ASSERT_TRUE(browser_->Run("document.getElementById('plane-count').value = 2; return true") == true);
     ASSERT_TRUE(browser_->Click("#planes"));
@@ -88,15 +90,29 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
     ASSERT_TRUE(Press("OpenPortalButton"));
     ASSERT_TRUE(Shown("CaptureSection")) << Log();
 
-    // Walk in: W held on the focused screen for three seconds at a metre a second.
+    // Walk in with W held on the focused screen, a metre a second of the module's time (less of
+    // the clock's on a busy machine), a second at a time until the screen shows the dome.
+    std::this_thread::sleep_for(2s);  // the doorway opens
+    const auto outside = DrawnFrame();
+    ASSERT_TRUE(outside);
     ASSERT_TRUE(browser_->Run("document.getElementById('screen').focus(); return true") == true);
-    ASSERT_TRUE(browser_->Act({{{"type", "key"},
-                                {"id", "keys"},
-                                {"actions",
-                                 {{{"type", "keyDown"}, {"value", "w"}},
-                                  {{"type", "pause"}, {"duration", 3000}},
-                                  {{"type", "keyUp"}, {"value", "w"}}}}}}))
-        << browser_->lastError();
+    double walkedIn = 0.0;
+    for (int step = 0; step < 6 && walkedIn < 0.4; ++step) {
+        ASSERT_TRUE(browser_->Act({{{"type", "key"},
+                                    {"id", "keys"},
+                                    {"actions",
+                                     {{{"type", "keyDown"}, {"value", "w"}},
+                                      {{"type", "pause"}, {"duration", 1000}},
+                                      {{"type", "keyUp"}, {"value", "w"}}}}}}))
+            << browser_->lastError();
+        std::this_thread::sleep_for(200ms);
+        const auto now = DrawnFrame();
+        ASSERT_TRUE(now);
+        walkedIn = DifferentShare(*outside, *now);
+    }
+    // Outside, the doorway fills the middle of the screen with the camera picture around it;
+    // inside, the dome is all around.
+    ASSERT_GE(walkedIn, 0.4);
     // Touch the hotspot ahead: a press held a moment at the middle of the drawn screen.
     const auto screen = browser_->Reference("#screen");
     ASSERT_TRUE(browser_->Act({{{"type", "pointer"},
