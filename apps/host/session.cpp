@@ -18,6 +18,7 @@
 #include "platform/ar/plane_detection.h"
 #include "platform/device/gallery.h"
 #include "platform/engine/application.h"
+#include "platform/engine/background_jobs.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -208,8 +209,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (observer.quit()) break;
         if (options.realtime) {
             std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(eng.time()));
-        } else if (http->InFlight() > 0 || media->Outstanding() > 0) {
-            // Transfers and probes take real time: while any is outstanding, virtual time may not
+        } else if (http->InFlight() > 0 || media->Outstanding() > 0 || engine::BackgroundJobsOutstanding() > 0) {
+            // Transfers, probes and background jobs take real time: while any is outstanding, virtual time may not
             // run ahead of the clock, so a slow server looks slow and a video gets its chance.
             const auto wall = std::chrono::steady_clock::now();
             if (!waiting) {

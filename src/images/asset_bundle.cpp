@@ -6,6 +6,7 @@
 
 #include "platform/crypto/sha512.h"
 #include "platform/engine/log.h"
+#include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 
 namespace {
@@ -30,8 +31,49 @@ std::string ZipErrorText(zip_error_t* error) {
     return text;
 }
 
-bool ReadEntries(zip_t* archive, std::map<std::string, std::vector<std::uint8_t>>& entries, std::string* error) {
+constexpr long long kDefaultMaxBytes = 64ll * 1024 * 1024;
+constexpr long long kDefaultMaxEntries = 4096;
+
+struct PackageLimits {
+    std::uint64_t bytes;
+    std::uint64_t entries;
+};
+
+PackageLimits LimitsFromSettings() {
+    const auto& settings = engine::Settings::Current();
+    return {static_cast<std::uint64_t>(
+                settings.GetWholeNumber(engine::setting::kPackageMaxBytes, kDefaultMaxBytes, 1, 1ll << 40)),
+            static_cast<std::uint64_t>(
+                settings.GetWholeNumber(engine::setting::kPackageMaxEntries, kDefaultMaxEntries, 1, 1ll << 30))};
+}
+
+std::string OverBytes(const PackageLimits& limits) {
+    return "it inflates to more than the " + std::to_string(limits.bytes) + " bytes that the setting " +
+           engine::setting::kPackageMaxBytes + " allows";
+}
+
+// The declared sizes are checked before anything is inflated, and the bytes actually inflated
+// as they come, since a forged directory can understate them.
+bool ReadEntries(zip_t* archive, const PackageLimits& limits, std::map<std::string, std::vector<std::uint8_t>>& entries,
+                 std::string* error) {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries) {
+        *error = "it has " + std::to_string(count) + " entries, more than the " + std::to_string(limits.entries) +
+                 " that the setting " + engine::setting::kPackageMaxEntries + " allows";
+        return false;
+    }
+    std::uint64_t declared = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            declared += stat.size;
+        if (declared > limits.bytes) {
+            *error = OverBytes(limits);
+            return false;
+        }
+    }
+    std::uint64_t inflated = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -49,9 +91,15 @@ bool ReadEntries(zip_t* archive, std::map<std::string, std::vector<std::uint8_t>
         std::vector<std::uint8_t> bytes;
         std::uint8_t buffer[64 * 1024];
         zip_int64_t n = 0;
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        const bool failed = n < 0;
-        if (failed) *error = "entry " + name + ": " + zip_file_strerror(file);
+        bool overLimit = false;
+        while (!overLimit && (n = zip_fread(file, buffer, sizeof buffer)) > 0) {
+            inflated += static_cast<std::uint64_t>(n);
+            overLimit = inflated > limits.bytes;
+            if (!overLimit) bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+        const bool failed = overLimit || n < 0;
+        if (overLimit) *error = OverBytes(limits);
+        else if (failed) *error = "entry " + name + ": " + zip_file_strerror(file);
         zip_fclose(file);
         if (failed) return false;
         entries[name] = std::move(bytes);
@@ -87,7 +135,7 @@ AssetBundle::LoadResult AssetBundle::LoadFromMemory(std::span<const std::uint8_t
 
     std::shared_ptr<AssetBundle> bundle(new AssetBundle());
     std::string error;
-    if (!ReadEntries(archive.get(), bundle->entries_, &error)) return {nullptr, "The asset package cannot be read: " + error};
+    if (!ReadEntries(archive.get(), LimitsFromSettings(), bundle->entries_, &error)) return {nullptr, "The asset package cannot be read: " + error};
     bundle->digest_ = digest;
     bundle->loaded_ = true;
     Loaded().push_back(bundle);

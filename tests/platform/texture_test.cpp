@@ -102,9 +102,8 @@ TEST(Texture, CompressMakesOneBlockPerStartedFourByFourTile) {
 TEST(Texture, SolidColoursDecodeBackClose) {
     Texture rgb(8, 4, TextureFormat::RGB24);
     Fill(rgb, 0, 8, {200, 100, 50, 0});
-    const auto before = rgb.pixels();
     rgb.Compress();
-    EXPECT_EQ(rgb.pixels(), before);
+    EXPECT_EQ(rgb.blockFormat(), engine::BlockFormat::BC1);
     ASSERT_EQ(rgb.compressedBlocks().size(), 16u);
     for (int block = 0; block < 2; ++block) {
         for (const auto& pixel : DecodeColourBlock(&rgb.compressedBlocks()[block * 8])) {
@@ -115,9 +114,34 @@ TEST(Texture, SolidColoursDecodeBackClose) {
     Texture rgba(4, 4);
     Fill(rgba, 0, 4, {30, 220, 140, 128});
     rgba.Compress();
+    EXPECT_EQ(rgba.blockFormat(), engine::BlockFormat::BC3);
     ASSERT_EQ(rgba.compressedBlocks().size(), 16u);
     for (const int alpha : DecodeAlphaBlock(rgba.compressedBlocks().data())) EXPECT_NEAR(alpha, 128, 2);
     for (const auto& pixel : DecodeColourBlock(&rgba.compressedBlocks()[8])) ExpectClose(pixel, {30, 220, 140, 255}, 4, "BC3");
+}
+
+TEST(Texture, ACompressedTextureHoldsOnlyItsBlocks) {
+    // An opaque picture takes BC1 (an eighth of its RGBA bytes); one with any translucent pixel BC3 (a quarter).
+    const struct {
+        int alphaOfOnePixel;
+        engine::BlockFormat format;
+        double share;
+    } cases[] = {{255, engine::BlockFormat::BC1, 0.125}, {254, engine::BlockFormat::BC3, 0.25}};
+    for (const auto& c : cases) {
+        Texture texture(64, 32);
+        Fill(texture, 0, 64, {10, 20, 30, 255});
+        texture.pixels()[4 * 100 + 3] = static_cast<std::uint8_t>(c.alphaOfOnePixel);
+        const std::size_t rgbaBytes = 64 * 32 * 4;
+        ASSERT_EQ(texture.bytesHeld(), rgbaBytes);
+        texture.Compress();
+        EXPECT_EQ(texture.blockFormat(), c.format);
+        EXPECT_TRUE(texture.pixels().empty());
+        EXPECT_EQ(texture.width(), 64);
+        EXPECT_EQ(texture.height(), 32);
+        EXPECT_EQ(texture.bytesHeld(), static_cast<std::size_t>(rgbaBytes * c.share));
+        texture.Compress();
+        EXPECT_EQ(texture.blockFormat(), c.format) << "compressing twice keeps the blocks";
+    }
 }
 
 TEST(Texture, PartialBlocksRepeatTheEdgePixels) {

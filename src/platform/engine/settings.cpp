@@ -1,11 +1,14 @@
 #include "platform/engine/settings.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/engine/log.h"
 
 extern char** environ;
 
@@ -61,6 +64,18 @@ std::optional<std::string> Settings::Get(const std::string& name) const {
 std::string Settings::GetOr(const std::string& name, const std::string& fallback) const {
     auto value = Get(name);
     return value ? *value : fallback;
+}
+
+long long Settings::GetWholeNumber(const std::string& name, long long fallback, long long min, long long max) const {
+    const auto text = Get(name);
+    if (!text) return fallback;
+    long long value = 0;
+    const char* end = text->data() + text->size();
+    const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+    if (ec == std::errc() && ptr == end && value >= min && value <= max) return value;
+    LogWarning("Setting " + name + " must be a whole number from " + std::to_string(min) + " to " +
+               std::to_string(max) + ", not \"" + *text + "\"; using " + std::to_string(fallback) + ".");
+    return fallback;
 }
 
 void Settings::Set(const std::string& name, std::string value) { values_[name] = std::move(value); }

@@ -22,6 +22,9 @@ public:
     std::string GetOr(const std::string& name, const std::string& fallback) const;
     void Set(const std::string& name, std::string value);
     void Clear() { values_.clear(); }
+    // A whole-number setting from `min` to `max`; `fallback` when unset, and with a warning
+    // naming the setting when its text is not such a number.
+    long long GetWholeNumber(const std::string& name, long long fallback, long long min, long long max) const;
 
 private:
     std::map<std::string, std::string> values_;
@@ -43,6 +46,12 @@ inline constexpr const char* kCaBundle = "ca_bundle";
 // consecutive frames missed before it is reported lost.
 inline constexpr const char* kTrackingFoundFrames = "tracking_found_frames";
 inline constexpr const char* kTrackingLostFrames = "tracking_lost_frames";
+// Pictures: the largest width and height a decoded picture may have (checked from its header
+// before anything is allocated).
+inline constexpr const char* kImageMaxSide = "image_max_side";
+// Asset packages: the most bytes all entries may inflate to, and the most entries.
+inline constexpr const char* kPackageMaxBytes = "package_max_bytes";
+inline constexpr const char* kPackageMaxEntries = "package_max_entries";
 }  // namespace setting
 
 }  // namespace engine

@@ -23,13 +23,35 @@ Texture::Texture(int width, int height, TextureFormat format)
       format_(format),
       pixels_(PixelCount(width_, height_) * static_cast<std::size_t>(channels()), 0) {}
 
+bool Texture::IsOpaque() const {
+    if (format_ != TextureFormat::RGBA32) return true;
+    for (std::size_t i = 3; i < pixels_.size(); i += 4)
+        if (pixels_[i] != 255) return false;
+    return true;
+}
+
 void Texture::Compress() {
-    const int channelCount = channels();
-    if (pixels_.size() != PixelCount(width_, height_) * static_cast<std::size_t>(channelCount)) {
+    if (isCompressed() || width_ == 0 || height_ == 0) return;
+    if (pixels_.size() != PixelCount(width_, height_) * static_cast<std::size_t>(channels())) {
         LogError("Texture " + name + ": pixel buffer does not match its size; not compressed");
         return;
     }
-    const bool withAlpha = format_ == TextureFormat::RGBA32;
+    UseBlocks(CompressedBlocks());
+}
+
+void Texture::UseBlocks(TextureBlocks blocks) {
+    if (blocks.format == BlockFormat::None) return;
+    blocks_ = std::move(blocks.bytes);
+    blockFormat_ = blocks.format;
+    std::vector<std::uint8_t>().swap(pixels_);
+}
+
+TextureBlocks Texture::CompressedBlocks() const {
+    const int channelCount = channels();
+    if (width_ == 0 || height_ == 0 ||
+        pixels_.size() != PixelCount(width_, height_) * static_cast<std::size_t>(channelCount))
+        return {};
+    const bool withAlpha = !IsOpaque();
     const std::size_t blockBytes = withAlpha ? 16 : 8;
     const int blocksX = (width_ + 3) / 4;
     const int blocksY = (height_ + 3) / 4;
@@ -49,14 +71,14 @@ void Texture::Compress() {
                     q[0] = p[0];
                     q[1] = p[1];
                     q[2] = p[2];
-                    q[3] = withAlpha ? p[3] : 255;
+                    q[3] = channelCount == 4 ? p[3] : 255;
                 }
             }
             stb_compress_dxt_block(out, source, withAlpha ? 1 : 0, STB_DXT_HIGHQUAL);
             out += blockBytes;
         }
     }
-    blocks_ = std::move(blocks);
+    return {withAlpha ? BlockFormat::BC3 : BlockFormat::BC1, std::move(blocks)};
 }
 
 RenderTexture::RenderTexture(int width, int height, int depthBits)

@@ -16,7 +16,8 @@ struct GlTextureRef {
 };
 
 // Uploads engine pictures to the GPU once and again whenever their pixels change (checked
-// once per frame by a content hash), and forgets them when their owner is gone.
+// once per frame by a content hash), and forgets them when their owner is gone. A compressed
+// picture is uploaded as its blocks (S3TC) and sampled from them.
 class GlTextureCache {
 public:
     GlTextureCache();
@@ -41,7 +42,11 @@ private:
         std::uint64_t hash = 0;
         WrapMode wrap = WrapMode::Repeat;
         std::uint64_t checkedFrame = 0;
+        bool blocks = false;
     };
+
+    Entry& Claim(const std::shared_ptr<const void>& owner);
+    GlTextureRef UploadBlocks(const std::shared_ptr<Texture>& texture);
 
     GlTextureRef Upload(const std::shared_ptr<const void>& owner, const std::uint8_t* pixels, std::size_t size,
                         int width, int height, int channels, WrapMode wrap);
@@ -49,6 +54,7 @@ private:
     GlObject white_;
     std::unordered_map<const void*, Entry> entries_;
     std::uint64_t frame_ = 1;
+    bool warnedNoBlocks_ = false;
 };
 
 }  // namespace engine
