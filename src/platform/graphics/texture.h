@@ -47,6 +47,9 @@ public:
     bool isCompressed() const { return blockFormat_ != BlockFormat::None; }
     BlockFormat blockFormat() const { return blockFormat_; }
     const std::vector<std::uint8_t>& compressedBlocks() const { return blocks_; }
+    // RGBA8 pixels decoded from the blocks (empty when not compressed), for a drawing backend
+    // that cannot sample blocks itself.
+    std::vector<std::uint8_t> DecompressedPixels() const;
     // The picture's bytes in memory: its pixels or its blocks.
     std::size_t bytesHeld() const { return pixels_.capacity() + blocks_.capacity(); }
 

@@ -4,8 +4,6 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/engine/log.h"
-
 namespace engine {
 namespace {
 
@@ -59,21 +57,23 @@ GlTextureRef GlTextureCache::UploadBlocks(const std::shared_ptr<Texture>& textur
     const std::size_t expected = static_cast<std::size_t>((texture->width() + 3) / 4) *
                                  static_cast<std::size_t>((texture->height() + 3) / 4) * (bc3 ? 16 : 8);
     if (blocks.size() != expected) return white();
-    if (!epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {
-        if (!warnedNoBlocks_) LogError("This OpenGL has no S3TC block textures: compressed pictures are drawn white");
-        warnedNoBlocks_ = true;
-        return white();
-    }
+    const bool sampleBlocks = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     Entry& entry = Claim(texture);
     // Blocks are written once, when the picture is compressed; only the wrap mode can change.
     if (entry.texture && entry.blocks && entry.wrap == texture->wrapMode) return {entry.texture.id(), true};
     if (!entry.texture) entry.texture = GlObject::Make(GlKind::Texture);
     glBindTexture(GL_TEXTURE_2D, entry.texture.id());
-    if (!entry.blocks) {
+    if (!entry.blocks && sampleBlocks) {
         glCompressedTexImage2D(GL_TEXTURE_2D, 0,
                                bc3 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
                                texture->width(), texture->height(), 0, static_cast<GLsizei>(blocks.size()),
                                blocks.data());
+    } else if (!entry.blocks) {
+        // Without S3TC the blocks are decoded here, once, and uploaded as plain pixels.
+        const std::vector<std::uint8_t> pixels = texture->DecompressedPixels();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
     }
     SetSampling(texture->wrapMode);
     entry.blocks = true;

@@ -17,7 +17,8 @@ struct GlTextureRef {
 
 // Uploads engine pictures to the GPU once and again whenever their pixels change (checked
 // once per frame by a content hash), and forgets them when their owner is gone. A compressed
-// picture is uploaded as its blocks (S3TC) and sampled from them.
+// picture is uploaded as its blocks (S3TC) and sampled from them, or, where the driver has no
+// S3TC, decoded from them once.
 class GlTextureCache {
 public:
     GlTextureCache();
@@ -54,7 +55,6 @@ private:
     GlObject white_;
     std::unordered_map<const void*, Entry> entries_;
     std::uint64_t frame_ = 1;
-    bool warnedNoBlocks_ = false;
 };
 
 }  // namespace engine
