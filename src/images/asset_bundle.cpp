@@ -34,18 +34,17 @@ std::string ZipErrorText(zip_error_t* error) {
 constexpr long long kDefaultMaxBytes = 64ll * 1024 * 1024;
 constexpr long long kDefaultMaxEntries = 4096;
 
-struct PackageLimits {
-    std::uint64_t bytes;
-    std::uint64_t entries;
-};
+}  // namespace
 
-PackageLimits LimitsFromSettings() {
+PackageLimits PackageLimits::FromSettings() {
     const auto& settings = engine::Settings::Current();
     return {static_cast<std::uint64_t>(
                 settings.GetWholeNumber(engine::setting::kPackageMaxBytes, kDefaultMaxBytes, 1, 1ll << 40)),
             static_cast<std::uint64_t>(
                 settings.GetWholeNumber(engine::setting::kPackageMaxEntries, kDefaultMaxEntries, 1, 1ll << 30))};
 }
+
+namespace {
 
 std::string OverBytes(const PackageLimits& limits) {
     return "it inflates to more than the " + std::to_string(limits.bytes) + " bytes that the setting " +
@@ -115,28 +114,41 @@ std::vector<std::shared_ptr<AssetBundle>>& AssetBundle::Loaded() {
 }
 
 AssetBundle::LoadResult AssetBundle::LoadFromMemory(std::span<const std::uint8_t> bytes) {
-    const std::string digest = engine::Sha512Hex(bytes);
+    return Register(Inflate(bytes, PackageLimits::FromSettings()));
+}
+
+AssetBundle::Inflated AssetBundle::Inflate(std::span<const std::uint8_t> bytes, const PackageLimits& limits) {
+    Inflated inflated;
+    inflated.digest = engine::Sha512Hex(bytes);
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
+    if (!source) {
+        inflated.error = ZipErrorText(&zipError);
+        return inflated;
+    }
+    ZipArchive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError));
+    if (!archive.get()) {
+        zip_source_free(source);
+        inflated.error = ZipErrorText(&zipError);
+        return inflated;
+    }
+    zip_error_fini(&zipError);
+    if (!ReadEntries(archive.get(), limits, inflated.entries, &inflated.error)) inflated.entries.clear();
+    return inflated;
+}
+
+AssetBundle::LoadResult AssetBundle::Register(Inflated inflated) {
     for (const auto& bundle : Loaded()) {
-        if (bundle->digest_ == digest) {
+        if (bundle->digest_ == inflated.digest) {
             return {bundle, "The asset package cannot be loaded because another package with the same content is "
                             "already loaded"};
         }
     }
-    zip_error_t zipError;
-    zip_error_init(&zipError);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
-    if (!source) return {nullptr, "The asset package cannot be read: " + ZipErrorText(&zipError)};
-    ZipArchive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError));
-    if (!archive.get()) {
-        zip_source_free(source);
-        return {nullptr, "The asset package cannot be read: " + ZipErrorText(&zipError)};
-    }
-    zip_error_fini(&zipError);
-
+    if (!inflated.error.empty()) return {nullptr, "The asset package cannot be read: " + inflated.error};
     std::shared_ptr<AssetBundle> bundle(new AssetBundle());
-    std::string error;
-    if (!ReadEntries(archive.get(), LimitsFromSettings(), bundle->entries_, &error)) return {nullptr, "The asset package cannot be read: " + error};
-    bundle->digest_ = digest;
+    bundle->entries_ = std::move(inflated.entries);
+    bundle->digest_ = std::move(inflated.digest);
     bundle->loaded_ = true;
     Loaded().push_back(bundle);
     return {bundle, {}};
