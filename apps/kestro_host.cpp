@@ -5,6 +5,7 @@
 
 #include "host/controls.h"
 #include "host/scenario.h"
+#include "host/schema.h"
 #include "host/session.h"
 #include "host/validate.h"
 
@@ -18,7 +19,9 @@ int Usage() {
                  "  kestro-host run SCENARIO.json [--out DIR] [--data DIR] [--realtime] [--port N]\n"
                  "                  [--render gl|picture] [--window]\n"
                  "  kestro-host controls portal|hunt|first\n"
-                 "  kestro-host validate DOC.json --kind portal|program|checkpoints|markers|onboarding|players|profile\n";
+                 "  kestro-host validate DOC.json --kind portal|program|checkpoints|markers|onboarding|players|profile\n"
+                 "                       [--content DIR] [--online]\n"
+                 "  kestro-host schema --kind portal|program|checkpoints|markers|onboarding|players|profile [--table]\n";
     return 2;
 }
 
@@ -74,8 +77,28 @@ int main(int argc, char** argv) {
         return host::PrintControls(args[0], std::cout, std::cerr);
     }
     if (command == "validate") {
-        if (args.size() != 3 || args[1] != "--kind") return Usage();
-        return host::ValidateDocument(args[0], args[2], std::cout);
+        if (args.empty()) return Usage();
+        std::string kind;
+        host::ValidateOptions options;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--kind" && i + 1 < args.size()) kind = args[++i];
+            else if (args[i] == "--content" && i + 1 < args.size()) options.contentDir = args[++i];
+            else if (args[i] == "--online") options.online = true;
+            else return Usage();
+        }
+        if (kind.empty()) return Usage();
+        return host::ValidateDocument(args[0], kind, options, std::cout);
+    }
+    if (command == "schema") {
+        std::string kind;
+        auto format = host::SchemaFormat::JsonSchema;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--kind" && i + 1 < args.size()) kind = args[++i];
+            else if (args[i] == "--table") format = host::SchemaFormat::FieldTable;
+            else return Usage();
+        }
+        if (kind.empty()) return Usage();
+        return host::RunSchema(kind, format, std::cout, std::cerr);
     }
     return Usage();
 }
