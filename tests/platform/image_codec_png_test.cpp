@@ -1,6 +1,11 @@
 #include <png.h>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <new>
 
 #include <array>
 #include <cstdint>
@@ -213,10 +218,8 @@ TEST(ImageCodecPng, EveryBitDepthColourTypeAndInterlacingDecodesToItsStoredValue
     }
 }
 
-// A picture of a few kilobytes that declares a huge size: refused from its header.
-TEST(ImageCodecPng, APictureDeclaringMoreThanTheSideLimitIsRefusedFromItsHeader) {
-    engine::Settings::Current().Clear();
-    // 12000x12000 one-bit gray: a few kilobytes of file, 576 MB once decoded to RGBA.
+// 12000x12000 one-bit gray: a few kilobytes of file, 576 MB once decoded to RGBA.
+Bytes ImageBomb() {
     std::vector<png_byte> row((12000 + 7) / 8, 0);
     std::vector<png_bytep> rows(12000, row.data());
     Bytes bomb;
@@ -232,6 +235,13 @@ TEST(ImageCodecPng, APictureDeclaringMoreThanTheSideLimitIsRefusedFromItsHeader)
         png_write_end(png, info);
         png_destroy_write_struct(&png, &info);
     }
+    return bomb;
+}
+
+// A picture of a few kilobytes that declares a huge size: refused from its header.
+TEST(ImageCodecPng, APictureDeclaringMoreThanTheSideLimitIsRefusedFromItsHeader) {
+    engine::Settings::Current().Clear();
+    const Bytes bomb = ImageBomb();
     ASSERT_LT(bomb.size(), 100'000u);
     std::string error;
     EXPECT_EQ(engine::DecodeImage(bomb, &error), nullptr);
@@ -246,5 +256,36 @@ TEST(ImageCodecPng, APictureDeclaringMoreThanTheSideLimitIsRefusedFromItsHeader)
     EXPECT_NE(engine::DecodeImage(small, &error), nullptr) << error;
     engine::Settings::Current().Clear();
 }
+
+// Under an address-space limit far below what the bomb would decode to, the refusal is clean:
+// nothing was allocated for its pixels. Without the side limit the same decode runs out of memory.
+#if !defined(__SANITIZE_ADDRESS__)
+long AddressSpaceBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7)) * 1024;
+    return 0;
+}
+
+TEST(ImageCodecPngDeathTest, TheBombIsRefusedBeforeItsPixelsAreAllocated) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Bytes bomb = ImageBomb();
+    const auto decodeUnderLimit = [&](const char* maxSide) {
+        engine::Settings::Current().Set(engine::setting::kImageMaxSide, maxSide);
+        const long limit = AddressSpaceBytes() + 256l * 1024 * 1024;
+        const rlimit cap{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        setrlimit(RLIMIT_AS, &cap);
+        std::string error;
+        try {
+            const bool refused = engine::DecodeImage(bomb, &error) == nullptr && !error.empty();
+            std::_Exit(refused ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            std::_Exit(2);
+        }
+    };
+    EXPECT_EXIT(decodeUnderLimit("4096"), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(decodeUnderLimit("65535"), ::testing::ExitedWithCode(2), "") << "without the limit it runs out";
+}
+#endif
 
 }  // namespace
