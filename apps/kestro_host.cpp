@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/controls.h"
+#include "host/frame_timing.h"
 #include "host/scenario.h"
 #include "host/schema.h"
 #include "host/session.h"
@@ -17,7 +18,7 @@ constexpr int kDefaultPort = 47443;
 int Usage() {
     std::cerr << "usage:\n"
                  "  kestro-host run SCENARIO.json [--out DIR] [--data DIR] [--realtime] [--port N]\n"
-                 "                  [--render gl|picture] [--window]\n"
+                 "                  [--render gl|picture] [--window] [--timing]\n"
                  "  kestro-host controls portal|hunt|first\n"
                  "  kestro-host validate DOC.json --kind portal|program|checkpoints|markers|onboarding|players|profile\n"
                  "                       [--content DIR] [--online]\n"
@@ -30,11 +31,13 @@ int Run(const std::vector<std::string>& args) {
     host::RunOptions options;
     options.outDir = "out";
     options.port = kDefaultPort;
+    bool timing = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--out" && i + 1 < args.size()) options.outDir = args[++i];
         else if (args[i] == "--data" && i + 1 < args.size()) options.dataDir = args[++i];
         else if (args[i] == "--realtime") options.realtime = true;
         else if (args[i] == "--window") options.window = true;
+        else if (args[i] == "--timing") timing = true;
         else if (args[i] == "--render" && i + 1 < args.size()) {
             const std::string& mode = args[++i];
             if (mode == "gl") options.render = host::RenderMode::Gl;
@@ -61,6 +64,7 @@ int Run(const std::vector<std::string>& args) {
         std::cerr << "kestro-host: " << result.error << "\n";
         return 1;
     }
+    if (timing) host::PrintFrameTiming(std::cout, result.frameTimes, result.events);
     return 0;
 }
 

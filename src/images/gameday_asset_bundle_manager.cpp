@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "images/gameday_image_downloader.h"
-#include "platform/engine/background_jobs.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/http/http_client.h"
@@ -26,7 +26,7 @@ engine::Routine GamedayAssetBundleManager::DownloadAssetBundle() {
     AssetBundle::LoadResult loaded;
     if (request->succeeded()) {
         // Inflating a package is heavy: a worker does it.
-        auto inflated = engine::StartBackgroundJob(
+        auto inflated = engine::StartWorkerJob(
             [request = std::shared_ptr<const engine::HttpRequest>(request), limits = PackageLimits::FromSettings()] {
                 return AssetBundle::Inflate(request->bytes(), limits);
             });

@@ -13,7 +13,7 @@
 #include "images/texture_lookup.h"
 #include "net/kestro_web_request_cert.h"
 #include "platform/engine/application.h"
-#include "platform/engine/background_jobs.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -70,7 +70,7 @@ private:
     }
 
     engine::Routine CompressInBackground(std::shared_ptr<engine::Texture> texture) {
-        auto job = engine::StartBackgroundJob(
+        auto job = engine::StartWorkerJob(
             [picture = std::shared_ptr<const engine::Texture>(texture)] { return picture->CompressedBlocks(); });
         co_await job;
         texture->UseBlocks(std::move(job->result()));
@@ -135,7 +135,7 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     std::string unstorable;
     const bool storable = store.CanStore(url, &unstorable);
     const bool storesIt = storable && storeUsable_ && storing_.insert(url).second;
-    auto job = engine::StartBackgroundJob(
+    auto job = engine::StartWorkerJob(
         [request = std::shared_ptr<const engine::HttpRequest>(request), maxSide = engine::DecodedSideLimit(),
          target = storesIt ? std::optional<ImageStore>(store) : std::nullopt, url, compress = rules.compressInMemory] {
             return DecodeDownloadedPicture(request->bytes(), maxSide, target ? &*target : nullptr, url, compress);

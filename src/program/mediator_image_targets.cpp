@@ -86,14 +86,14 @@ engine::Routine Mediator::_downloadImage(std::shared_ptr<engine::HttpRequest> re
 // The file is written and its picture decoded on a worker; the target takes the decoded
 // picture instead of reading back the file it was just given.
 void Mediator::saveImage(const std::string& path, const std::vector<std::uint8_t>& imageBytes, TargetSlot& slot) {
-    auto written = engine::StartBackgroundJob([path = std::filesystem::path(path), bytes = imageBytes,
+    auto written = engine::StartWorkerJob([path = std::filesystem::path(path), bytes = imageBytes,
                                                maxSide = engine::DecodedSideLimit()] {
         return engine::WriteTargetImage(path, bytes, maxSide);
     });
     StartRoutine(LoadWrittenTarget(std::move(written), path, engine::Ref<TargetSlot>(&slot)));
 }
 
-engine::Routine Mediator::LoadWrittenTarget(std::shared_ptr<engine::BackgroundJob<engine::WrittenTargetImage>> written,
+engine::Routine Mediator::LoadWrittenTarget(std::shared_ptr<engine::WorkerJob<engine::WrittenTargetImage>> written,
                                             std::string path, engine::Ref<TargetSlot> target) {
     co_await written;
     TargetSlot* alive = target.get();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/engine/background_jobs.h"
+#include "platform/engine/worker_pool.h"
 
 namespace kestro::test {
 
@@ -71,7 +72,9 @@ void TestWorld::TickFor(double seconds, double dt) {
     while (engine_->time() < end) engine_->Tick(dt);
 }
 
-bool TestWorld::Quiet() const { return http_->InFlight() == 0 && engine::BackgroundJobsOutstanding() == 0; }
+bool TestWorld::Quiet() const {
+    return http_->InFlight() == 0 && engine::BackgroundJobs::Unfinished() == 0 && engine::WorkerJobsOutstanding() == 0;
+}
 
 bool TestWorld::TickUntil(const std::function<bool()>& condition, int maxFrames, double dt) {
     for (int i = 0; i < maxFrames; ++i) {

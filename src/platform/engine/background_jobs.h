@@ -1,47 +1,58 @@
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <utility>
-
-#include "platform/engine/async_operation.h"
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace engine {
 
-// Work that must not stall the frame loop (decoding pictures, encoding and writing files),
-// run on a small pool of worker threads. A job touches only what it captured. A routine
-// awaits the job like a request; its completion is seen in the engine's frame step, and its
-// result is read there, on the main thread.
-template <class Result>
-class BackgroundJob : public AsyncOperation {
+// Runs jobs one after another on a thread of its own, so that encoding and writing files never
+// holds up a frame. A job returns its error text (empty on success); its completion runs on the
+// thread that calls Poll, in the order the jobs were posted, never inside Post.
+class BackgroundJobs {
 public:
-    bool isDone() const override { return ready_.load(std::memory_order_acquire); }
-    // Only once ready.
-    Result& result() { return *result_; }
+    using Job = std::function<std::string()>;
+    using Done = std::function<void(const std::string& error)>;
 
-    void Finish(Result result) {
-        result_.emplace(std::move(result));
-        ready_.store(true, std::memory_order_release);
-    }
+    BackgroundJobs() = default;
+    BackgroundJobs(const BackgroundJobs&) = delete;
+    BackgroundJobs& operator=(const BackgroundJobs&) = delete;
+    // Finishes the jobs already posted (a file half written would be worse than a late exit);
+    // their completions do not run.
+    ~BackgroundJobs();
+
+    void Post(Job job, Done done);
+    // Runs the completions of the jobs that have ended.
+    void Poll();
+    // Blocks until every posted job has ended, then runs their completions.
+    void Finish();
+    // Jobs posted whose completion has not run yet.
+    std::size_t Pending() const;
+
+    // Jobs of every queue in the process that have not ended: a host that runs frames faster
+    // than the clock holds back while any is running, as it does for transfers.
+    static std::size_t Unfinished();
+    // Blocks until no job of any queue is running or waiting to run.
+    static void WaitForAll();
 
 private:
-    std::optional<Result> result_;
-    std::atomic<bool> ready_{false};
+    struct Entry {
+        Job job;
+        Done done;
+        std::string error;
+        bool started = false;
+        bool ended = false;
+    };
+    void Work();
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Entry> entries_;  // in posting order; the worker runs the first not started
+    bool stopping_ = false;
+    std::thread worker_;
 };
-
-// Queues `work` on the pool; the job stays alive until it has run, even when the caller lets go.
-void RunInBackground(std::function<void()> work);
-// Jobs queued or running; the desktop host does not let virtual time run ahead of them.
-int BackgroundJobsOutstanding();
-
-template <class Work>
-auto StartBackgroundJob(Work work) {
-    using Result = decltype(work());
-    auto job = std::make_shared<BackgroundJob<Result>>();
-    RunInBackground([job, work = std::move(work)]() mutable { job->Finish(work()); });
-    return job;
-}
 
 }  // namespace engine
