@@ -141,6 +141,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     auto http = engine::MakeCurlHttpClient(httpOptions);
     engine::MediaProbeOptions mediaOptions;
     mediaOptions.caFile = caFile;
+    mediaOptions.packagedFolder = app.streamingAssetsPath();
+    // The probe and the drawn surfaces share one fetcher: each clip is transferred once.
+    mediaOptions = engine::SharingFetches(mediaOptions);
     auto media = engine::MakeFfmpegMediaProbe(mediaOptions);
     auto java = MakeHostJava();
     engine::ARWorld ar;
@@ -152,7 +155,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::DirectoryGallery gallery(dataDir / "gallery");
     engine::DirectoryShareSheet share(dataDir / "share");
     engine::SystemClock clock;
-    FrameOutput frames(options.render, options.window, caFile, scenario.screenWidth,
+    FrameOutput frames(options.render, options.window, mediaOptions, scenario.screenWidth,
                        scenario.screenHeight, out);
 
     engine::Services services;

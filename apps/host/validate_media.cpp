@@ -54,6 +54,8 @@ MediaChecker::MediaChecker(MediaSources sources) : sources_(std::move(sources)) 
     const std::string caBundle = engine::Settings::Current().GetOr(engine::setting::kCaBundle, "");
     engine::MediaProbeOptions probeOptions;
     probeOptions.caFile = caBundle;
+    // The clips validate looks at are the developer's own files below the folders it searches.
+    if (!searched_.empty()) probeOptions.packagedFolder = searched_.back();
     online_->probe = engine::MakeFfmpegMediaProbe(probeOptions);
     if (sources_.online) {
         engine::HttpClientOptions httpOptions;

@@ -46,6 +46,7 @@ TestWorld::TestWorld(Options options)
     http_ = engine::MakeCurlHttpClient(httpOptions);
     engine::MediaProbeOptions mediaOptions;
     if (!options.caFile.empty()) mediaOptions.caFile = options.caFile.string();
+    mediaOptions.packagedFolder = packagedDir_;
     media_ = engine::MakeFfmpegMediaProbe(mediaOptions);
     gallery_ = std::make_unique<engine::DirectoryGallery>(dataDir_ / "gallery");
     share_ = std::make_unique<engine::DirectoryShareSheet>(dataDir_ / "share");

@@ -80,4 +80,16 @@ long long Settings::GetWholeNumber(const std::string& name, long long fallback, 
 
 void Settings::Set(const std::string& name, std::string value) { values_[name] = std::move(value); }
 
+std::uint64_t Settings::GetWholeNumber(const std::string& name, std::uint64_t fallback, std::uint64_t most) const {
+    const auto text = Get(name);
+    if (!text) return fallback;
+    std::uint64_t value = 0;
+    const char* end = text->data() + text->size();
+    const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+    if (ec == std::errc() && ptr == end && value >= 1 && value <= most) return value;
+    LogWarning("Setting " + name + " must be a whole number from 1 to " + std::to_string(most) + ", not \"" + *text +
+               "\"; using " + std::to_string(fallback) + ".");
+    return fallback;
+}
+
 }  // namespace engine
