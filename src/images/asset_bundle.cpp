@@ -31,17 +31,15 @@ std::string ZipErrorText(zip_error_t* error) {
     return text;
 }
 
-constexpr long long kDefaultMaxBytes = 64ll * 1024 * 1024;
-constexpr long long kDefaultMaxEntries = 4096;
+constexpr std::uint64_t kDefaultMaxBytes = 64ull * 1024 * 1024;
+constexpr std::uint64_t kDefaultMaxEntries = 4096;
 
 }  // namespace
 
 PackageLimits PackageLimits::FromSettings() {
     const auto& settings = engine::Settings::Current();
-    return {static_cast<std::uint64_t>(
-                settings.GetWholeNumber(engine::setting::kPackageMaxBytes, kDefaultMaxBytes, 1, 1ll << 40)),
-            static_cast<std::uint64_t>(
-                settings.GetWholeNumber(engine::setting::kPackageMaxEntries, kDefaultMaxEntries, 1, 1ll << 30))};
+    return {settings.GetWholeNumber(engine::setting::kPackageMaxBytes, kDefaultMaxBytes, 1ull << 40),
+            settings.GetWholeNumber(engine::setting::kPackageMaxEntries, kDefaultMaxEntries, 1ull << 30)};
 }
 
 namespace {

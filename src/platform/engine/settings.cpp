@@ -66,18 +66,6 @@ std::string Settings::GetOr(const std::string& name, const std::string& fallback
     return value ? *value : fallback;
 }
 
-long long Settings::GetWholeNumber(const std::string& name, long long fallback, long long min, long long max) const {
-    const auto text = Get(name);
-    if (!text) return fallback;
-    long long value = 0;
-    const char* end = text->data() + text->size();
-    const auto [ptr, ec] = std::from_chars(text->data(), end, value);
-    if (ec == std::errc() && ptr == end && value >= min && value <= max) return value;
-    LogWarning("Setting " + name + " must be a whole number from " + std::to_string(min) + " to " +
-               std::to_string(max) + ", not \"" + *text + "\"; using " + std::to_string(fallback) + ".");
-    return fallback;
-}
-
 void Settings::Set(const std::string& name, std::string value) { values_[name] = std::move(value); }
 
 std::uint64_t Settings::GetWholeNumber(const std::string& name, std::uint64_t fallback, std::uint64_t most) const {

@@ -27,9 +27,6 @@ public:
                                  std::uint64_t most = UINT64_MAX) const;
     void Set(const std::string& name, std::string value);
     void Clear() { values_.clear(); }
-    // A whole-number setting from `min` to `max`; `fallback` when unset, and with a warning
-    // naming the setting when its text is not such a number.
-    long long GetWholeNumber(const std::string& name, long long fallback, long long min, long long max) const;
 
 private:
     std::map<std::string, std::string> values_;

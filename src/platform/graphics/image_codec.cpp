@@ -18,7 +18,7 @@
 namespace engine {
 namespace {
 
-constexpr int kDefaultMaxSide = 4096;
+constexpr std::uint64_t kDefaultMaxSide = 4096;
 // Text chunks and colour profiles are the only chunks libpng buffers whole; a few megabytes
 // covers any real one.
 constexpr png_alloc_size_t kMaxPngChunkBytes = 8 * 1024 * 1024;
@@ -295,7 +295,7 @@ ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes) {
 }
 
 int DecodedSideLimit() {
-    return static_cast<int>(Settings::Current().GetWholeNumber(setting::kImageMaxSide, kDefaultMaxSide, 1, 65535));
+    return static_cast<int>(Settings::Current().GetWholeNumber(setting::kImageMaxSide, kDefaultMaxSide, 65535));
 }
 
 std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error, int maxSide) {
