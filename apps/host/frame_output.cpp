@@ -1,5 +1,6 @@
 #include "host/frame_output.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/graphics/image_codec.h"
@@ -10,7 +11,7 @@
 namespace host {
 
 FrameOutput::FrameOutput(RenderMode mode, bool window, const std::string& caFile, int width, int height,
-                         std::ostream* account)
+                         Account& account)
     : width_(width), height_(height) {
     std::string error;
     if (mode == RenderMode::Gl || window) {
@@ -18,11 +19,11 @@ FrameOutput::FrameOutput(RenderMode mode, bool window, const std::string& caFile
         options.media.caFile = caFile;
         options.waitForVideoFrames = !window;
         gl_ = engine::GlFrameRenderer::Create(options, &error);
-        if (!gl_ && account) *account << "no OpenGL here (" << error << "): snapshots show the camera picture only\n";
+        if (!gl_) account.Note("no OpenGL here (" + error + "): snapshots show the camera picture only");
     }
     if (window) {
         window_ = engine::SdlWindow::Open("Kestro", width, height, &error);
-        if (!window_ && account) *account << "no window: " << error << "\n";
+        if (!window_) account.Note("no window: " + error);
     }
 }
 
@@ -56,15 +57,22 @@ void FrameOutput::AfterFrame(engine::Engine& engine, const std::vector<double>& 
     std::snprintf(name, sizeof name, "shot_%07.2f.png", shots[nextShot_++]);
     const auto file = framesDir / name;
     written_.push_back(file);
-    writers_.emplace_back([copy = *frame, file] {
+    writers_.emplace_back([this, copy = *frame, file] {
         std::string error;
-        engine::SaveImageFile(file, copy, &error);
+        if (engine::SaveImageFile(file, copy, &error)) return;
+        const std::lock_guard lock(failuresLock_);
+        failedFiles_.push_back(file);
+        failures_.push_back("cannot write the shot " + file.string() + ": " + error);
     });
 }
 
-std::vector<std::filesystem::path> FrameOutput::Finish() {
+std::vector<std::filesystem::path> FrameOutput::Finish(std::vector<std::string>* failures) {
     for (auto& writer : writers_) writer.join();
     writers_.clear();
+    std::erase_if(written_, [&](const auto& file) { return std::ranges::count(failedFiles_, file) > 0; });
+    failedFiles_.clear();
+    if (failures) failures->insert(failures->end(), failures_.begin(), failures_.end());
+    failures_.clear();
     return written_;
 }
 

@@ -2,11 +2,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <ostream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/account.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rendering.h"
 
@@ -26,7 +27,7 @@ enum class RenderMode {
 // shot times, and the live window.
 class FrameOutput {
 public:
-    FrameOutput(RenderMode mode, bool window, const std::string& caFile, int width, int height, std::ostream* account);
+    FrameOutput(RenderMode mode, bool window, const std::string& caFile, int width, int height, Account& account);
     ~FrameOutput();
 
     engine::FrameRenderer& renderer();
@@ -34,8 +35,9 @@ public:
     bool BeforeFrame(engine::Engine& engine, double dt);
     // Presents the frame and writes a shot when one falls due (encoded off the main thread).
     void AfterFrame(engine::Engine& engine, const std::vector<double>& shots, const std::filesystem::path& framesDir);
-    // Waits for the shots still being written; returns every file written.
-    std::vector<std::filesystem::path> Finish();
+    // Waits for the shots still being written; returns every file written. Each shot that could
+    // not be written is added to failures.
+    std::vector<std::filesystem::path> Finish(std::vector<std::string>* failures = nullptr);
 
 private:
     std::unique_ptr<engine::GlFrameRenderer> gl_;
@@ -44,6 +46,9 @@ private:
     std::size_t nextShot_ = 0;
     std::vector<std::thread> writers_;
     std::vector<std::filesystem::path> written_;
+    std::mutex failuresLock_;
+    std::vector<std::filesystem::path> failedFiles_;
+    std::vector<std::string> failures_;
     int width_;
     int height_;
 };

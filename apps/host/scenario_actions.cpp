@@ -3,6 +3,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "host/observer.h"
+#include "host/touch_report.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
 #include "platform/engine/rendering.h"
@@ -46,6 +47,7 @@ void ApplyEvent(engine::Engine& engine, const ScenarioEvent& e, Observer& observ
         engine.input().SetPointer(true, e.point);
         fields["point"] = {e.point.x, e.point.y};
         fields["for"] = e.holdFor;
+        if (scene) fields["dome"] = DomeUnderPoint(*scene, e.point);
     } else if (e.action == "camera") {
         auto* camera = scene ? ArCamera(*scene) : nullptr;
         if (!camera) outcome = "no AR camera in this scene";

@@ -9,6 +9,7 @@
 
 #include "host/scenario.h"
 #include "host/session.h"
+#include "scenario_runs.h"
 #include "support/test_world.h"
 
 namespace {
@@ -80,7 +81,8 @@ int ScreenHidden(const host::EventLog& log, const std::string& name) {
 TEST(HostScenarios, PortalTourRunsThePhasesInOrderAndASecondRunUsesTheDiskCache) {
     kestro::test::TempDir out;
     const auto data = out.path() / "kept-data";
-    const auto first = RunFile("scenarios/portal_tour.json", out.path() / "first", data);
+    const int port = scenario_runs::PortOfItsOwn();
+    const auto first = RunFile("scenarios/portal_tour.json", out.path() / "first", data, port);
     const auto& log = first.events;
 
     EXPECT_TRUE(first.quit);
@@ -113,7 +115,7 @@ TEST(HostScenarios, PortalTourRunsThePhasesInOrderAndASecondRunUsesTheDiskCache)
     const auto lines = ReadAll(first.eventsFile);
     EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')), log.entries().size());
 
-    const auto second = RunFile("scenarios/portal_tour.json", out.path() / "second", data, first.port);
+    const auto second = RunFile("scenarios/portal_tour.json", out.path() / "second", data, port);
     EXPECT_GE(Find(second.events, "request", "path", "/portal/config.json"), 0);
     EXPECT_EQ(CountRequestsUnder(second.events, "/portal/images/"), 0) << "the disk cache serves every image";
     EXPECT_GE(ScreenShown(second.events, "CaptureSection"), 0);
