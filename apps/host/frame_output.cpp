@@ -34,12 +34,21 @@ engine::FrameRenderer& FrameOutput::renderer() {
     return picture_;
 }
 
-bool FrameOutput::BeforeFrame(engine::Engine& engine, double dt) {
-    if (!window_) return true;
-    const engine::WindowInput input = window_->Poll(width_, height_);
-    if (input.quit) return false;
+FrameOutput::WindowActions FrameOutput::BeforeFrame(engine::Engine& engine, double dt) {
+    WindowActions actions;
+    if (!window_) return actions;
+    engine::WindowInput input = window_->Poll(width_, height_);
+    actions.closed = input.quit;
+    const bool mouseDown = input.pointerDown;
+    if (mouseDown && !mouseWasDown_) actions.touched = input.pointer;
+    // While the mouse stays up, a scripted touch keeps the pointer.
+    if (!mouseDown && !mouseWasDown_) {
+        input.pointerDown = engine.input().PrimaryPointerDown();
+        input.pointer = engine.input().PrimaryPointerPosition();
+    }
+    mouseWasDown_ = mouseDown;
     engine::ApplyWindowInput(engine, input, dt);
-    return true;
+    return actions;
 }
 
 void FrameOutput::AfterFrame(engine::Engine& engine, const std::vector<double>& shots,

@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "host/account.h"
 #include "platform/engine/engine.h"
@@ -31,8 +34,13 @@ public:
     ~FrameOutput();
 
     engine::FrameRenderer& renderer();
-    // Window input for the coming frame; false once the window was closed.
-    bool BeforeFrame(engine::Engine& engine, double dt);
+    // What the window's user did before the coming frame.
+    struct WindowActions {
+        bool closed = false;
+        std::optional<glm::vec2> touched;  // a touch that began at this point
+    };
+    // Hands the window's input to the engine for the coming frame.
+    WindowActions BeforeFrame(engine::Engine& engine, double dt);
     // Presents the frame and writes a shot when one falls due (encoded off the main thread).
     void AfterFrame(engine::Engine& engine, const std::vector<double>& shots, const std::filesystem::path& framesDir);
     // Waits for the shots still being written; returns every file written. Each shot that could
@@ -49,6 +57,7 @@ private:
     std::mutex failuresLock_;
     std::vector<std::filesystem::path> failedFiles_;
     std::vector<std::string> failures_;
+    bool mouseWasDown_ = false;
     int width_;
     int height_;
 };

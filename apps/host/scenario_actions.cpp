@@ -45,9 +45,8 @@ void ApplyEvent(engine::Engine& engine, const ScenarioEvent& e, Observer& observ
         else if (!button->Press()) outcome = "not interactable";
     } else if (e.action == "touch") {
         engine.input().SetPointer(true, e.point);
-        fields["point"] = {e.point.x, e.point.y};
+        fields = TouchAt(scene, e.point);
         fields["for"] = e.holdFor;
-        if (scene) fields["dome"] = DomeUnderPoint(*scene, e.point);
     } else if (e.action == "camera") {
         auto* camera = scene ? ArCamera(*scene) : nullptr;
         if (!camera) outcome = "no AR camera in this scene";

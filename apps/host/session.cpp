@@ -15,6 +15,7 @@
 #include "host/scene_registry.h"
 #include "host/scenario_actions.h"
 #include "host/timeline_svg.h"
+#include "host/touch_report.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
 #include "platform/device/gallery.h"
@@ -196,7 +197,13 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             eng.input().SetPointer(false);
             releaseAt = -1.0;
         }
-        if (!frames.BeforeFrame(eng, dt)) break;
+        const auto window = frames.BeforeFrame(eng, dt);
+        if (window.closed) break;
+        if (window.touched) {
+            auto fields = TouchAt(eng.activeScene(), *window.touched);
+            fields["from"] = "window";
+            observer.OnAction(eng, "touch", fields);
+        }
         const auto tickStart = std::chrono::steady_clock::now();
         eng.Tick(dt);
         result.frameTimes.push_back(

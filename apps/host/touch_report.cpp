@@ -62,6 +62,12 @@ nlohmann::json DomeUnderPoint(engine::Scene& scene, glm::vec2 point) {
     return dome;
 }
 
+nlohmann::json TouchAt(engine::Scene* scene, glm::vec2 point) {
+    nlohmann::json fields = {{"point", {point.x, point.y}}};
+    if (scene) fields["dome"] = DomeUnderPoint(*scene, point);
+    return fields;
+}
+
 std::string DescribeDomeHit(const nlohmann::json& dome) {
     if (dome.is_null()) return "no dome under the point";
     std::string text = "dome u " + Fixed(dome["u"]) + " v " + Fixed(dome["v"]) + ": ";

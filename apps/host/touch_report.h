@@ -12,6 +12,10 @@ namespace host {
 // Empty when the scene has no dome under the point.
 nlohmann::json DomeUnderPoint(engine::Scene& scene, glm::vec2 point);
 
+// The fields of a touch event at a screen point: the point, and the dome under it when the
+// scene has one.
+nlohmann::json TouchAt(engine::Scene* scene, glm::vec2 point);
+
 // One line for the account: "dome u 0.512 v 0.433: hotspot 1 (video)".
 std::string DescribeDomeHit(const nlohmann::json& dome);
 
