@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "host/scene_registry.h"
 #include "host/touch_report.h"
 #include "images/gameday_image_downloader.h"
 #include "images/portal_image_downloader.h"
+#include "shell/module/scene_registry.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/media/video_player.h"
 #include "program/onboarding.h"
@@ -82,8 +82,8 @@ void Observer::OnLog(engine::Engine& engine, const engine::LogLine& line) {
 
 void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene) {
     Add(engine, "scene", {{"index", scene.buildIndex}, {"name", scene.name}});
-    Say(engine, std::string("scene ") + SceneName(scene.buildIndex) + " loaded");
-    Phase(engine, scene.buildIndex == kFirstScene ? "starting: the dispatcher picks the experience" : "loading");
+    Say(engine, std::string("scene ") + shell::SceneName(scene.buildIndex) + " loaded");
+    Phase(engine, scene.buildIndex == shell::kFirstScene ? "starting: the dispatcher picks the experience" : "loading");
     screens_.clear();
     players_.clear();
     // Found and lost as the module receives them, whether scripted or recognised in a camera feed.
