@@ -22,7 +22,9 @@ constexpr const char* kExitStatus =
 
 int RunCommand(const std::string& file, host::RunOptions options) {
     std::string error;
-    auto scenario = host::LoadScenario(file, &error);
+    std::vector<std::string> warnings;
+    auto scenario = host::LoadScenario(file, &error, &warnings);
+    for (const auto& warning : warnings) std::cerr << "kestro-host: " << file << ": warning: " << warning << "\n";
     if (!scenario) {
         std::cerr << "kestro-host: " << file << ": " << error << "\n";
         return host::kExitProblem;

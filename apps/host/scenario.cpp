@@ -1,9 +1,12 @@
 #include "host/scenario.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/json/json_record.h"
 
 namespace host {
 namespace {
@@ -100,9 +103,16 @@ bool ReadEvent(const json& j, const std::string& path, ScenarioEvent& e, Reader&
     return true;
 }
 
+std::string FormatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
 }  // namespace
 
-std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error) {
+std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error,
+                                     std::vector<std::string>* warnings) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         if (error) *error = "cannot read " + file.string();
@@ -110,9 +120,13 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
     }
     std::stringstream text;
     text << in.rdbuf();
-    const json j = json::parse(text.str(), nullptr, false);
+    json j;
+    if (auto syntax = engine::json::SyntaxError(text.str(), j)) {
+        if (error) *error = *syntax;
+        return std::nullopt;
+    }
     Reader r{error};
-    if (j.is_discarded() || !j.is_object()) {
+    if (!j.is_object()) {
         r.Fail("$", "not a JSON object");
         return std::nullopt;
     }
@@ -199,7 +213,26 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
         }
         std::sort(s.shots.begin(), s.shots.end());
     }
+    // What the run would serve or show must be there before it starts.
+    const struct {
+        const char* field;
+        const std::filesystem::path& path;
+        bool folder;
+    } inputs[] = {{"$.content", s.content, true}, {"$.camera_picture", s.cameraPicture, false},
+                  {"$.camera_feed", s.cameraFeed, false}};
+    for (const auto& input : inputs) {
+        if (!r.ok || input.path.empty()) continue;
+        std::error_code ec;
+        if (!std::filesystem::exists(input.path, ec)) r.Fail(input.field, "no such file or folder: " + input.path.string());
+        else if (input.folder && !std::filesystem::is_directory(input.path, ec))
+            r.Fail(input.field, "not a folder: " + input.path.string());
+    }
     if (!r.ok) return std::nullopt;
+    if (warnings)
+        for (std::size_t i = 0; i < s.shots.size(); ++i)
+            if (s.shots[i] > s.until + 1e-9)
+                warnings->push_back("$.shots: the shot at " + FormatSeconds(s.shots[i]) +
+                                    " s falls after the run ends (until " + FormatSeconds(s.until) + " s) and is never taken");
     std::stable_sort(s.events.begin(), s.events.end(),
                      [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.at < b.at; });
     return s;

@@ -59,7 +59,10 @@ struct Scenario {
 };
 
 // Reads a scenario; relative paths are taken from the scenario file's folder. On failure the
-// message names the field ("events[3].at: expected a number").
-std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error);
+// message names the field ("events[3].at: expected a number"), or the line and column of a
+// syntax error; a content folder or camera file that does not exist is a failure too. What is
+// read but cannot take effect (a shot after `until`) is added to warnings.
+std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error,
+                                     std::vector<std::string>* warnings = nullptr);
 
 }  // namespace host

@@ -55,3 +55,36 @@ TEST(ScenarioFile, AFaultThatIsNotTrueOrFalseIsRefusedByItsPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScenarioFile, SyntaxErrorsAndMissingInputsStopItBeforeTheRunAndLateShotsAreWarnedOf) {
+    kestro::test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "site");
+    ASSERT_TRUE(engine::WriteTextFileAtomic(dir.path() / "room.png", "not looked at before the run"));
+    const std::pair<const char*, const char*> refused[] = {
+        {"{\"content\": \"site\",\n  \"until\" 5}", "$: not valid JSON at line 2, column 11"},
+        {R"({"content": "nowhere"})", "$.content: no such file or folder: "},
+        {R"({"content": "room.png"})", "$.content: not a folder: "},
+        {R"({"content": "site", "camera_picture": "hall.png"})", "$.camera_picture: no such file or folder: "},
+        {R"({"content": "site", "camera_feed": "clips/pages.mp4"})", "$.camera_feed: no such file or folder: "},
+    };
+    for (const auto& [text, message] : refused) {
+        std::string error;
+        EXPECT_FALSE(Parse(dir, text, &error)) << text;
+        EXPECT_TRUE(error.starts_with(message)) << error;
+    }
+
+    const auto file = dir.path() / "late.json";
+    ASSERT_TRUE(engine::WriteTextFileAtomic(
+        file, R"({"content": "site", "camera_picture": "room.png", "until": 10, "shots": [12, 4, 10]})"));
+    std::string error;
+    std::vector<std::string> warnings;
+    const auto s = host::LoadScenario(file, &error, &warnings);
+    ASSERT_TRUE(s) << error;
+    // The last frame lands on `until`, so a shot there is still taken.
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "$.shots: the shot at 12 s falls after the run ends (until 10 s) and is never taken"}));
+}
+
+}  // namespace
