@@ -20,7 +20,8 @@ void BM_PortalTourFrames(benchmark::State& state) {
     scenario->shots.clear();
     std::vector<double> captures;
     for (const auto& e : scenario->events)
-        if (e.action == "press" && e.control == "CaptureButton") captures.push_back(e.at);
+        if (const auto* press = std::get_if<host::Press>(&e.action); press && press->control == "CaptureButton")
+            captures.push_back(e.at);
     kestro::test::TempDir out;
     host::RunOptions options;
     options.outDir = out.path();

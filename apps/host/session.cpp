@@ -175,6 +175,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (loaded.buildIndex != shell::kHuntScene || scenario.cameraFeed.empty()) return;
         auto& feed = eng.activeScene()->CreateGameObject("CameraFeed").AddComponent<engine::CameraFeedTracker>();
         feed.source = scenario.cameraFeed.string();
+        feed.loop = scenario.cameraFeedLoop;
     });
     shell::RegisterScenes(eng);
     eng.LoadSceneNow(0);
@@ -190,7 +191,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         const double now = eng.time();
         while (nextEvent < scenario.events.size() && scenario.events[nextEvent].at <= now + 1e-9) {
             const auto& e = scenario.events[nextEvent++];
-            if (e.action == "touch") releaseAt = now + e.holdFor;
+            if (const auto* touch = std::get_if<Touch>(&e.action)) releaseAt = now + touch->holdFor;
             ApplyEvent(eng, e, observer);
         }
         if (releaseAt >= 0.0 && now + 1e-9 >= releaseAt) {

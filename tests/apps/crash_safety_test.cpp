@@ -134,7 +134,7 @@ struct WrittenValues {
 
 WrittenValues ValuesWritten(const host::Scenario& scenario, const std::string& base) {
     WrittenValues written;
-    auto note = [&](const std::string& key, const std::variant<std::monostate, std::string, int>& value) {
+    auto note = [&](const std::string& key, const std::variant<std::string, int>& value) {
         if (const auto* text = std::get_if<std::string>(&value)) {
             std::string replaced = *text;
             if (const auto at = replaced.find("${server}"); at != std::string::npos) replaced.replace(at, 9, base);
@@ -143,10 +143,9 @@ WrittenValues ValuesWritten(const host::Scenario& scenario, const std::string& b
             written.ints[key].insert(*number);
         }
     };
-    for (const auto& [key, value] : scenario.launchKeys)
-        std::visit([&](const auto& v) { note(key, v); }, value);
+    for (const auto& [key, value] : scenario.launchKeys) note(key, value);
     for (const auto& e : scenario.events)
-        if (e.action == "set_key") note(e.key, e.value);
+        if (const auto* set = std::get_if<host::SetKey>(&e.action)) note(set->key, set->value);
     return written;
 }
 

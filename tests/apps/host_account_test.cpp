@@ -22,11 +22,12 @@ using namespace scenario_runs;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// A sample scenario with its content folder made absolute, changed by `edit`, written to dir.
+// A sample scenario with its paths made absolute, changed by `edit`, written to dir.
 host::Scenario Variant(const kestro::test::TempDir& dir, const std::string& sample, const std::function<void(json&)>& edit) {
     auto text = engine::ReadTextFile(Source("scenarios") / sample);
     json j = json::parse(text.value_or("{}"));
-    j["content"] = Source("content").string();
+    for (const char* path : {"content", "camera_picture", "camera_feed"})
+        if (j.contains(path)) j[path] = (Source("scenarios") / j[path].get<std::string>()).lexically_normal().string();
     edit(j);
     const auto file = dir.path() / ("variant_" + sample);
     EXPECT_TRUE(engine::WriteTextFileAtomic(file, j.dump()));
