@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"gl", "picture"}))
         ->capture_default_str();
     run->add_flag("--window", options.window, "Show the module live in a window (implies drawing)");
+    run->add_flag("--show-hotspots", options.showHotspots,
+                  "Outline every hotspot's square on the dome, in the drawn shots and in the window");
 
     std::string controlsScene;
     auto* controls = app.add_subcommand("controls", "List the names of a scene's controls, as press events name them.");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/hotspot_overlay.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/render/gl_frame_renderer.h"
 #include "platform/render/sdl_window.h"
@@ -10,9 +11,9 @@
 
 namespace host {
 
-FrameOutput::FrameOutput(RenderMode mode, bool window, const std::string& caFile, int width, int height,
-                         Account& account)
-    : width_(width), height_(height) {
+FrameOutput::FrameOutput(RenderMode mode, bool window, bool showHotspots, const std::string& caFile, int width,
+                         int height, Account& account)
+    : showHotspots_(showHotspots), width_(width), height_(height) {
     std::string error;
     if (mode == RenderMode::Gl || window) {
         engine::GlRendererOptions options;
@@ -60,6 +61,12 @@ void FrameOutput::AfterFrame(engine::Engine& engine, const std::vector<double>& 
     }
     const engine::Texture* frame = gl_->screenFrame();
     if (!frame) return;
+    std::optional<engine::Texture> marked;
+    if (showHotspots_ && engine.activeScene()) {
+        marked = *frame;
+        DrawHotspotSquares(*engine.activeScene(), *marked);
+        frame = &*marked;
+    }
     if (window_) window_->Present(*frame);
     if (!shotDue) return;
     char name[32];

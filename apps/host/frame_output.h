@@ -30,7 +30,9 @@ enum class RenderMode {
 // shot times, and the live window.
 class FrameOutput {
 public:
-    FrameOutput(RenderMode mode, bool window, const std::string& caFile, int width, int height, Account& account);
+    // showHotspots outlines every hotspot's square on the dome in the window and the shots.
+    FrameOutput(RenderMode mode, bool window, bool showHotspots, const std::string& caFile, int width, int height,
+                Account& account);
     ~FrameOutput();
 
     engine::FrameRenderer& renderer();
@@ -58,6 +60,7 @@ private:
     std::vector<std::filesystem::path> failedFiles_;
     std::vector<std::string> failures_;
     bool mouseWasDown_ = false;
+    bool showHotspots_;
     int width_;
     int height_;
 };

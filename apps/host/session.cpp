@@ -150,7 +150,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::DirectoryGallery gallery(dataDir / "gallery");
     engine::DirectoryShareSheet share(dataDir / "share");
     engine::SystemClock clock;
-    FrameOutput frames(options.render, options.window, caFile, scenario.screenWidth,
+    FrameOutput frames(options.render, options.window, options.showHotspots, caFile, scenario.screenWidth,
                        scenario.screenHeight, account);
 
     engine::Services services;

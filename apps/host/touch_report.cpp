@@ -17,6 +17,13 @@ std::string Fixed(double value) {
     return text;
 }
 
+// A miss by a hair is still a miss: four places show it.
+std::string Outside(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
 double Rounded(double value) { return std::round(value * 10000.0) / 10000.0; }
 
 }  // namespace
@@ -76,7 +83,7 @@ std::string DescribeDomeHit(const nlohmann::json& dome) {
                dome["content"].get<std::string>() + ")";
     if (dome.contains("nearest"))
         return text + "no hotspot; the nearest, " + std::to_string(dome["nearest"].get<int>()) + ", is " +
-               Fixed(dome["outside_by"]) + " outside its square";
+               Outside(dome["outside_by"]) + " outside its square";
     return text + "no hotspots configured";
 }
 

@@ -94,7 +94,7 @@ TEST(HostAccount, EachTouchSaysWhereOnTheDomeItLandedAndWhichHotspotOrHowFarTheN
     EXPECT_NE(said[0].find("no dome under the point"), std::string::npos) << said[0];
     EXPECT_TRUE(std::regex_search(said[1], std::regex(R"(dome u 0\.\d{3} v 0\.\d{3}: hotspot 0 \(image\))"))) << said[1];
     EXPECT_TRUE(std::regex_search(said[2], std::regex("no hotspot; the nearest, " + std::to_string(nearest) +
-                                                      R"(, is 0\.\d{3} outside its square)")))
+                                                      R"(, is 0\.\d{4} outside its square)")))
         << said[2];
 }
 
