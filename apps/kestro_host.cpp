@@ -4,8 +4,10 @@
 #include <CLI/CLI.hpp>
 
 #include "host/controls.h"
+#include "host/document_kinds.h"
 #include "host/exit_codes.h"
 #include "host/scenario.h"
+#include "host/schema.h"
 #include "host/session.h"
 #include "host/validate.h"
 
@@ -76,13 +78,21 @@ int main(int argc, char** argv) {
         ->required()
         ->check(CLI::IsMember({"first", "portal", "hunt"}));
 
+    const std::vector<std::string> kinds(std::begin(host::kDocumentKinds), std::end(host::kDocumentKinds));
     std::string document;
     std::string kind;
+    host::ValidateOptions validateOptions;
     auto* validate = app.add_subcommand("validate", "Check a document as the module would map it.");
     validate->add_option("document", document, "The document file (JSON)")->required();
-    validate->add_option("--kind", kind, "What the document is")
-        ->required()
-        ->check(CLI::IsMember({"portal", "program", "checkpoints", "markers", "onboarding", "players", "profile"}));
+    validate->add_option("--kind", kind, "What the document is")->required()->check(CLI::IsMember(kinds));
+    validate->add_option("--content", validateOptions.contentDir,
+                         "Resolve ${server}/ addresses below this folder (default: the document's folder or a parent)");
+    validate->add_flag("--online", validateOptions.online, "Fetch https:// pictures and clips to check them");
+
+    bool table = false;
+    auto* schema = app.add_subcommand("schema", "Write the JSON Schema of a document kind, made from the module's records.");
+    schema->add_option("--kind", kind, "What the document is")->required()->check(CLI::IsMember(kinds));
+    schema->add_flag("--table", table, "Write the field table (Markdown) instead");
 
     // CLI11 would only say that a command is required; name the word it did not know.
     if (argc > 1 && argv[1][0] != '-') {
@@ -108,5 +118,8 @@ int main(int argc, char** argv) {
         return RunCommand(scenarioFile, options);
     }
     if (controls->parsed()) return host::PrintControls(controlsScene, std::cout, std::cerr);
-    return host::ValidateDocument(document, kind, std::cout);
+    if (schema->parsed())
+        return host::RunSchema(kind, table ? host::SchemaFormat::FieldTable : host::SchemaFormat::JsonSchema, std::cout,
+                               std::cerr);
+    return host::ValidateDocument(document, kind, validateOptions, std::cout);
 }

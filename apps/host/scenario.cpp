@@ -200,13 +200,18 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
     const auto text = engine::ReadTextFile(file, &message);
     if (!text) return fail("cannot read " + file.string());
     ScenarioRecord record;
-    const auto mapped = engine::json::FromJson(*text, record);
+    constexpr std::size_t kSuggestions = 100;
+    const auto mapped = engine::json::FromJson(*text, record, {.suggestKeys = kSuggestions});
     if (!mapped) return fail(mapped.error);
     // The module keeps going past a value of the wrong type; a scenario is the author's own
     // file, so it stops here with the field's path.
     if (!mapped.typeErrors.empty()) return fail(mapped.typeErrors.front());
     if (warnings)
-        for (const auto& key : mapped.unknownKeys) warnings->push_back(key + ": unknown key, ignored");
+        for (std::size_t i = 0; i < mapped.unknownKeys.size(); ++i) {
+            const std::string& closest = mapped.closestKeys[i];
+            warnings->push_back(mapped.unknownKeys[i] + ": unknown key, ignored" +
+                                (closest.empty() ? "" : " (did you mean \"" + closest + "\"?)"));
+        }
 
     Scenario s;
     s.file = std::filesystem::absolute(file);

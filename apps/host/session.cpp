@@ -176,6 +176,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         auto& feed = eng.activeScene()->CreateGameObject("CameraFeed").AddComponent<engine::CameraFeedTracker>();
         feed.source = scenario.cameraFeed.string();
         feed.loop = scenario.cameraFeedLoop;
+        // In virtual time frames run faster than recognition: each waits for its own.
+        feed.waitForRecognition = !options.realtime && !options.window;
     });
     shell::RegisterScenes(eng);
     eng.LoadSceneNow(0);

@@ -79,7 +79,8 @@ TEST(HostCommand, HelpVersionAndUsageErrorsExitAsDocumented) {
         {{"run", "--help"}, 0, "--port", ""},
         {{"run", "scenario.json", "--help"}, 0, "--render", ""},
         {{"controls", "--help"}, 0, "Usage: kestro-host controls", ""},
-        {{"validate", "--help"}, 0, "--kind", ""},
+        {{"validate", "--help"}, 0, "--online", ""},
+        {{"schema", "--help"}, 0, "--table", ""},
         {{"--version"}, 0, "kestro-host 0.", ""},
         {{}, 2, "", "A subcommand is required"},
         {{"replay"}, 2, "", "replay"},
@@ -91,6 +92,7 @@ TEST(HostCommand, HelpVersionAndUsageErrorsExitAsDocumented) {
         {{"run"}, 2, "", "scenario is required"},
         {{"controls", "lobby"}, 2, "", "lobby"},
         {{"validate", "doc.json", "--kind", "poster"}, 2, "", "poster"},
+        {{"schema", "--kind", "poster"}, 2, "", "poster"},
         {{"run", "/nonexistent/scenario.json"}, 1, "", "cannot read /nonexistent/scenario.json"},
     };
     for (const auto& c : cases) {

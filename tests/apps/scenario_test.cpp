@@ -131,10 +131,10 @@ TEST(ScenarioFile, EveryActionIsReadIntoItsOwnTypeAndMistakesNameTheirField) {
     EXPECT_EQ(std::get<host::CameraMove>(s->events[4].action).euler, glm::vec3(0, 90, 0));
     EXPECT_EQ(std::get<host::MarkerLost>(s->events[6].action).slot, 1);
     EXPECT_EQ(std::get<int>(std::get<host::SetKey>(s->events[7].action).value), 2);
-    EXPECT_EQ(warnings.size(), 2u) << ::testing::PrintToString(warnings);
-    for (const char* key : {"$.shot", "$.events[8].fro"})
-        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.starts_with(key); }), 1)
-            << key << " in " << ::testing::PrintToString(warnings);
+    // A misspelt key is named with the key it most likely meant, in its own record.
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            R"($.events[8].fro: unknown key, ignored (did you mean "for"?))",
+                            R"($.shot: unknown key, ignored (did you mean "shots"?))"}));
 
     const std::pair<const char*, const char*> refused[] = {
         {R"({"content": ".", "events": [{"at": "soon", "press": "A"}]})", "$.events[0].at: expected a number, got a string"},
