@@ -6,6 +6,7 @@
 #include "host/controls.h"
 #include "host/document_kinds.h"
 #include "host/exit_codes.h"
+#include "host/frame_timing.h"
 #include "host/scenario.h"
 #include "host/schema.h"
 #include "host/session.h"
@@ -22,7 +23,7 @@ constexpr const char* kExitStatus =
     "document the module would not accept); 2 for a usage error (an unknown command or option, a bad "
     "value).";
 
-int RunCommand(const std::string& file, host::RunOptions options) {
+int RunCommand(const std::string& file, host::RunOptions options, bool timing) {
     std::string error;
     std::vector<std::string> warnings;
     auto scenario = host::LoadScenario(file, &error, &warnings);
@@ -37,6 +38,7 @@ int RunCommand(const std::string& file, host::RunOptions options) {
         std::cerr << "kestro-host: " << result.error << "\n";
         return host::kExitProblem;
     }
+    if (timing) host::PrintFrameTiming(std::cout, result.frameTimes, result.events);
     return host::kExitDone;
 }
 
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"gl", "picture"}))
         ->capture_default_str();
     run->add_flag("--window", options.window, "Show the module live in a window (implies drawing)");
+    bool timing = false;
+    run->add_flag("--timing", timing,
+                  "End the account with per-frame wall-clock figures for the module, the drawing and the observer");
     run->add_flag("--show-hotspots", options.showHotspots,
                   "Outline every hotspot's square on the dome, in the drawn shots and in the window");
 
@@ -115,7 +120,7 @@ int main(int argc, char** argv) {
     }
     if (run->parsed()) {
         options.render = render == "gl" ? host::RenderMode::Gl : host::RenderMode::Picture;
-        return RunCommand(scenarioFile, options);
+        return RunCommand(scenarioFile, options, timing);
     }
     if (controls->parsed()) return host::PrintControls(controlsScene, std::cout, std::cerr);
     if (schema->parsed())

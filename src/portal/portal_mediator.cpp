@@ -37,7 +37,10 @@ void PortalMediator::Start() {
     SetUpCapture();
 }
 
-void PortalMediator::Update() { snapshotFile_.Poll(); }
+void PortalMediator::Update() {
+    snapshotFile_.Poll();
+    ShareWhenWritten();
+}
 
 void PortalMediator::OnGetConfig() {
     engine::HttpRequestOptions requestOptions;

@@ -480,6 +480,43 @@ TEST_F(GlRendererTest, CaptureCameraRendersTheArViewWithoutTheUi) {
     }
 }
 
+// A camera that renders on request draws its target in the frame after each request only; in
+// between, the target keeps the last drawn picture however the view changes.
+TEST_F(GlRendererTest, ACameraThatRendersOnRequestDrawsOnlyInTheFrameAfterTheRequest) {
+    ArCamera({0, 0, 0}, 0);
+    auto& capture = scene->CreateGameObject("CaptureCamera").AddComponent<Camera>();
+    capture.showsCameraPicture = true;
+    capture.rendersUi = false;
+    capture.rendersOnRequest = true;
+    capture.targetTexture = std::make_shared<RenderTexture>(kWidth, kHeight);
+    auto everywhere = [](Rgb c) { return [c](glm::vec2) -> std::optional<Rgb> { return c; }; };
+
+    world.Tick();
+    const auto& untouched = capture.targetTexture->pixels();
+    EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](std::uint8_t v) { return v == 0; }))
+        << "never asked, never drawn";
+    capture.RequestRender();
+    world.Tick();
+    {
+        SCOPED_TRACE("the requested frame");
+        ExpectMatches(capture.targetTexture->pixels(), kWidth, kHeight, everywhere(kPicture));
+    }
+    constexpr Rgb kLater{200, 40, 40};
+    world.ar().cameraPicture = Solid(kLater);
+    world.Tick();
+    world.Tick();
+    {
+        SCOPED_TRACE("frames without a request");
+        ExpectMatches(capture.targetTexture->pixels(), kWidth, kHeight, everywhere(kPicture));
+    }
+    capture.RequestRender();
+    world.Tick();
+    {
+        SCOPED_TRACE("the next request");
+        ExpectMatches(capture.targetTexture->pixels(), kWidth, kHeight, everywhere(kLater));
+    }
+}
+
 TEST_F(GlRendererTest, VideoPicturesFollowThePlayersClock) {
     const std::vector<Rgb> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}};
     kestro::test::TempDir dir;
