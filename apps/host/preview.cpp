@@ -10,6 +10,7 @@
 #include "host/preview_page.h"
 #include "host/scenario_actions.h"
 #include "host/session.h"
+#include "host/touch_report.h"
 #include "platform/engine/ui.h"
 
 namespace host {
@@ -61,6 +62,11 @@ public:
     void BeforeFrame(engine::Engine& engine, Observer& observer, double dt) override {
         auto input = preview_.input_.Take();
         engine::ApplyWindowInput(engine, input.window, dt);
+        if (input.touched) {
+            auto fields = TouchAt(engine.activeScene(), *input.touched);
+            fields["from"] = "page";
+            observer.OnAction(engine, "touch", fields);
+        }
         for (const auto& action : input.actions) ApplyEvent(engine, action, observer);
     }
 
@@ -340,7 +346,7 @@ void Preview::Serve() {
         std::string error;
         const auto action = ReadScenarioAction(Dump(body), &error);
         if (!action) return error;
-        if (action->action == "touch") return "a touch comes from the screen: click or drag on it";
+        if (std::holds_alternative<Touch>(action->action)) return "a touch comes from the screen: click or drag on it";
         input_.Action(*action);
         return "";
     });

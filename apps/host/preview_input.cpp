@@ -61,6 +61,7 @@ PreviewInput::Frame PreviewInput::Take() {
         const bool changed = change.down != down_;
         down_ = change.down;
         point_ = change.point;
+        if (changed && down_) frame.touched = point_;
         if (changed) break;
     }
     frame.window.pointerDown = down_;

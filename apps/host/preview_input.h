@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
 
     struct Frame {
         engine::WindowInput window;
+        std::optional<glm::vec2> touched;  // a touch began at this point
         std::vector<ScenarioEvent> actions;
     };
     // What the coming frame gets. A press and its release never fall in one frame, so the

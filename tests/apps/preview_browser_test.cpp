@@ -48,7 +48,7 @@ protected:
     bool LogShows(const std::string& text, std::chrono::seconds limit = 20s) {
         return WaitFor([&] { return Log().find(text) != std::string::npos; }, limit);
     }
-    bool Shown(const std::string& screen) { return LogShows("{\"alpha\":1,\"name\":\"" + screen + "\"}"); }
+    bool Shown(const std::string& screen) { return LogShows("{\"alpha\":1,\"name\":\"" + screen + "\""); }
     // Picks the control from the page's list of controls on screen and presses it.
     bool Press(const std::string& control) {
         const bool listed = WaitFor(
@@ -146,7 +146,8 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
     const std::string log = Log();
     for (const char* step : {"\"control\":\"NextButton\",\"outcome\":\"done\"", "\"action\":\"planes_changed\"",
                              "\"control\":\"OpenPortalButton\",\"outcome\":\"done\"",
-                             "\"control\":\"SaveButton\",\"outcome\":\"done\"", "a hotspot is open"})
+                             "\"control\":\"SaveButton\",\"outcome\":\"done\"", "\"from\":\"page\"",
+                             "a hotspot is open"})
         EXPECT_NE(log.find(step), std::string::npos) << step;
     // The snapshot and its copy in the gallery are written and decode.
     const auto snapshot = engine::LoadImageFile(preview_->dataDir() / "screenshot.png");

@@ -37,6 +37,7 @@ TEST(PreviewInput, AClickTooQuickForAFrameIsStillHeldForOneAndMovesBeforeItCarry
     const auto first = input.Take();
     EXPECT_TRUE(first.window.pointerDown);
     EXPECT_EQ(first.window.pointer, glm::vec2(100.0f, 760.0f));  // from the bottom left, as the module counts
+    EXPECT_EQ(first.touched, glm::vec2(100.0f, 760.0f));
     EXPECT_FALSE(input.Take().window.pointerDown);
 
     input.Pointer(true, {10.0f, 10.0f}, 960);
@@ -45,7 +46,9 @@ TEST(PreviewInput, AClickTooQuickForAFrameIsStillHeldForOneAndMovesBeforeItCarry
     const auto drag = input.Take();
     EXPECT_TRUE(drag.window.pointerDown);
     EXPECT_EQ(drag.window.pointer, glm::vec2(10.0f, 950.0f));  // the press ends what the frame takes
-    EXPECT_EQ(input.Take().window.pointer, glm::vec2(30.0f, 950.0f));
+    const auto moved = input.Take();
+    EXPECT_EQ(moved.window.pointer, glm::vec2(30.0f, 950.0f));
+    EXPECT_FALSE(moved.touched);  // a move is not a new touch
 }
 
 TEST(PreviewInput, HeldKeysMoveAndTurnEveryFrameWhileDragsAndBackCountOnce) {
@@ -73,17 +76,18 @@ TEST(PreviewAction, ReadsTheScenarioActionsAndNamesTheFieldOfABadOne) {
     std::string error;
     const auto planes = host::ReadScenarioAction(R"({"planes_changed": 2})", &error);
     ASSERT_TRUE(planes) << error;
-    EXPECT_EQ(planes->action, "planes_changed");
-    EXPECT_EQ(planes->count, 2);
+    ASSERT_TRUE(std::holds_alternative<host::PlanesChanged>(planes->action));
+    EXPECT_EQ(std::get<host::PlanesChanged>(planes->action).count, 2);
     const auto key = host::ReadScenarioAction(R"({"set_key": {"scene_id": 2}})", &error);
     ASSERT_TRUE(key) << error;
-    EXPECT_EQ(std::get<int>(key->value), 2);
+    ASSERT_TRUE(std::holds_alternative<host::SetKey>(key->action));
+    EXPECT_EQ(std::get<int>(std::get<host::SetKey>(key->action).value), 2);
 
     const struct {
         const char* text;
         const char* error;
     } bad[] = {
-        {"[1]", "$: not a JSON object"},
+        {"[1]", "$: expected an object"},
         {R"({"at": 3, "press": "NextButton"})", "$.at: a live action happens now"},
         {R"({"hit": {"position": [0, 1]}})", "$.hit.position: expected [x, y, z]"},
         {R"({"wave": true})", "$: no action"},
