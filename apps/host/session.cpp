@@ -125,7 +125,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::DesktopApplication app(dataDir, std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "packaged",
                                    scenario.screenWidth, scenario.screenHeight, android);
     std::string error;
-    auto store = engine::OpenSqliteKeyValueStore(dataDir / "prefs.sqlite", &error);
+    std::string storeNotice;
+    auto store = engine::OpenSqliteKeyValueStore(dataDir / "prefs.sqlite", &error, &storeNotice);
+    if (!storeNotice.empty() && out) *out << storeNotice << "\n";
     if (!store) {
         result.error = error;
         return result;

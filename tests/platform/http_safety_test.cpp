@@ -330,6 +330,7 @@ TEST_F(HttpSafety, PlainHttpAllowedForDevelopmentIsLoggedOnceAndNeverCarriesACer
     engine::HttpPolicy policy;
     policy.allowPlainHttp = true;
     auto client = Client(policy);
+    client->Poll();
     EXPECT_EQ(log.Count("HTTP: plain http is allowed (allow_plain_http): for local development only"), 1);
     plain.ServeText("/config.json", "{}");
     plain.ServeRedirect("/moved", "/config.json");

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#include <utility>
 
 #include "platform/engine/log.h"
 #include "platform/http/address_rules.h"
@@ -268,8 +269,6 @@ class CurlHttpClient final : public HttpClient {
 public:
     explicit CurlHttpClient(HttpClientOptions options) : options_(std::move(options)), policy_(options_.policy) {
         InitCurlOnce();
-        if (policy_.allowPlainHttp)
-            LogWarning("HTTP: plain http is allowed (allow_plain_http): for local development only");
         for (const auto& entry : options_.resolve) resolve_ = curl_slist_append(resolve_, entry.c_str());
         multi_ = curl_multi_init();
         share_ = curl_share_init();
@@ -315,6 +314,9 @@ public:
     }
 
     void Poll() override {
+        // In the first network step, so that the line reaches the running module's log.
+        if (std::exchange(announcePlainHttp_, false))
+            LogWarning("HTTP: plain http is allowed (allow_plain_http): for local development only");
         std::vector<std::shared_ptr<Transfer>> done;
         {
             std::lock_guard lock(mutex_);
@@ -608,6 +610,7 @@ private:
     std::thread worker_;
 
     // Main thread only.
+    bool announcePlainHttp_ = policy_.allowPlainHttp;
     std::map<std::uint64_t, Entry> inFlight_;
     std::uint64_t nextId_ = 1;
 
