@@ -167,7 +167,7 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
             const std::string p = "$.server." + it.key();
             if (!it->is_object()) {
                 r.Fail(p, "expected {\"delay_ms\": .., \"status\": .., \"cut_off\": .., \"garbage\": .., "
-                          "\"never_answer\": ..}");
+                          "\"never_answer\": .., \"body_bytes\": ..}");
                 break;
             }
             if (it->contains("delay_ms") && r.Number((*it)["delay_ms"], p + ".delay_ms", number))
@@ -178,6 +178,7 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
             if (r.ok && it->contains("garbage")) r.Flag((*it)["garbage"], p + ".garbage", rule.garbage);
             if (r.ok && it->contains("never_answer"))
                 r.Flag((*it)["never_answer"], p + ".never_answer", rule.neverAnswer);
+            if (r.ok && it->contains("body_bytes")) r.Number((*it)["body_bytes"], p + ".body_bytes", rule.bodyBytes);
             s.server[it.key()] = rule;
         }
     }

@@ -63,6 +63,7 @@ void ServeContent(kestro::test::TestServer& server, const Scenario& scenario) {
         response.delayMs = rule.delayMs;
         response.cutOff = rule.cutOff;
         response.neverAnswer = rule.neverAnswer;
+        response.generatedBytes = static_cast<std::size_t>(rule.bodyBytes);
         // A rule's path is an address path ("/portal/config.json"); the file lies below content.
         const std::string_view relative = std::string_view(path).substr(path.starts_with('/') ? 1 : 0);
         const auto file = engine::ResolveInside(scenario.content, relative);
