@@ -167,9 +167,10 @@ struct TestServer::Impl {
 
         // Enough workers for many parallel (delayed or held) requests.
         server->new_task_queue = [] { return new httplib::ThreadPool(64); };
-        // One request per connection: an idle kept-alive connection would hold the server's
-        // shutdown for the keep-alive time.
-        server->set_keep_alive_max_count(1);
+        // Connections are kept for further requests, as public servers do; an idle one holds
+        // the server's shutdown for at most the keep-alive time.
+        server->set_keep_alive_max_count(100);
+        server->set_keep_alive_timeout(1);
         server->set_read_timeout(2, 0);
         server->set_write_timeout(2, 0);
         server->set_payload_max_length(256u << 20);

@@ -4,7 +4,9 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -45,6 +47,17 @@ bool ParsePem(const std::string& pem, std::vector<X509Ptr>& out) {
     return out.size() > before;
 }
 
+// The system's CA certificates. Through the hashed directory when there is one: a root is
+// read only when a chain needs it, where the CA file would be parsed whole (about a hundred
+// and fifty certificates) before the first connection.
+bool AddSystemStore(X509_STORE* store) {
+    const char* variable = std::getenv(X509_get_default_cert_dir_env());
+    const std::string directory = variable && *variable ? variable : X509_get_default_cert_dir();
+    std::error_code ec;
+    if (std::filesystem::is_directory(directory, ec) && X509_STORE_load_path(store, directory.c_str()) == 1) return true;
+    return X509_STORE_set_default_paths(store) == 1;
+}
+
 // A trust store per CA bundle (system default paths plus the bundle), reused while the
 // bundle's contents stay the same: loading the system file costs milliseconds per call.
 class StoreCache {
@@ -60,7 +73,7 @@ public:
         if (auto it = stores_.find(key); it != stores_.end()) return Share(it->second.get());
 
         StorePtr store(X509_STORE_new());
-        if (!store || X509_STORE_set_default_paths(store.get()) != 1) {
+        if (!store || !AddSystemStore(store.get())) {
             if (error) *error = "Cannot load the system trust store: " + OpenSslErrorText();
             return nullptr;
         }
