@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host/scene_registry.h"
+#include "shell/module/scene_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
@@ -70,12 +70,12 @@ Figures StartPortal(const std::filesystem::path& data) {
     options.caFile = Server().caFile();
     options.dataDirectory = data;
     kestro::test::TestWorld world(options);
-    world.store().SetInt("scene_id", host::kPortalScene);
+    world.store().SetInt("scene_id", shell::kPortalScene);
     world.store().SetString("kestro_config", Server().baseUrl() + "/portal/config.json");
-    host::RegisterScenes(world.engine());
+    shell::RegisterScenes(world.engine());
     engine::Engine& engine = world.engine();
     const auto start = Clock::now();  // the platform, its client included, was made just before
-    engine.LoadSceneNow(host::kPortalScene);
+    engine.LoadSceneNow(shell::kPortalScene);
 
     Figures figures;
     auto last = Clock::now();
