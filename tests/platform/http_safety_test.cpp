@@ -308,6 +308,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, FollowedRedirect,
                                            RedirectCase{"OtherOrigin302Post", 302, "POST", true, "GET", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HttpSafety, RedirectWithAHugeBodyIsFollowedWithoutReadingTheBody) {
+    auto client = Client(SmallLimits());
+    Response redirect = Generated(128u << 20, 302);
+    redirect.headers["Location"] = "/to";
+    server.Serve("/from", redirect);
+    server.ServeText("/to", "arrived");
+    auto request = client->Send(Request("GET", Here("/from")));
+    ASSERT_TRUE(PollUntilDone(*client, *request));
+    EXPECT_TRUE(request->succeeded()) << request->error();
+    EXPECT_EQ(request->text(), "arrived");
+    SentLittleOf(*this, server, "/from", 128u << 20);
+}
+
 TEST_F(HttpSafety, CertificateHandlerIsAskedForTheRedirectTargetsHost) {
     auto client = Client(engine::HttpPolicy{});
     server.ServeRedirect("/from", OtherOrigin("/to"));

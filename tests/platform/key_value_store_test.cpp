@@ -266,4 +266,24 @@ TEST(SqliteKeyValueStore, WritesWhileAnotherProcessHoldsTheLockAreKeptInOrderAnd
     EXPECT_FALSE(log.ContainsPrefix("Key-value store: the write of"));
 }
 
+TEST(SqliteKeyValueStore, WritesStillHeldBackWhenTheStoreClosesAreReportedLost) {
+    TempDir dir;
+    const auto file = dir.path() / "prefs.sqlite";
+    auto store = engine::OpenSqliteKeyValueStore(file);
+    ASSERT_NE(store, nullptr);
+    store->SetString("username", "before");
+    RawDatabase other(file);
+    ASSERT_TRUE(other.Run("BEGIN IMMEDIATE; INSERT OR REPLACE INTO entries VALUES ('held', 0, 1);"));
+    engine::LogCapture log;
+    store->SetString("username", "after");
+    store.reset();  // waits a moment for the lock, then gives up
+    EXPECT_TRUE(log.Contains("Key-value store: the write of \"username\" is lost: " + file.string() +
+                             " stayed locked by another process"))
+        << ::testing::PrintToString(log.Texts());
+    ASSERT_TRUE(other.Run("ROLLBACK;"));
+    auto reopened = engine::OpenSqliteKeyValueStore(file);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetString("username"), "before");
+}
+
 }  // namespace

@@ -56,6 +56,17 @@ std::string Refusal(const std::string& url, bool allowPlainHttp, bool checksCert
     return {};
 }
 
+std::string ResolveLocation(const std::string& base, const std::string& location) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return {};
+    std::string resolved;
+    if (curl_url_set(parsed, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_set(parsed, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+        resolved = Part(parsed, CURLUPART_URL).value_or("");
+    curl_url_cleanup(parsed);
+    return resolved;
+}
+
 bool IsRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }

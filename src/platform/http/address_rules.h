@@ -38,4 +38,8 @@ RedirectStep NextRedirect(const std::string& from, const std::string& method, lo
 
 bool IsRedirectStatus(long status);
 
+// A Location header's address resolved against the address it came from ("" when it does
+// not make an address).
+std::string ResolveLocation(const std::string& base, const std::string& location);
+
 }  // namespace engine::http_detail

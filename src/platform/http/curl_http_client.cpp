@@ -454,9 +454,10 @@ private:
         const bool bodySkipped = transfer.stop == Stop::RedirectBodySkipped;
         if ((code != CURLE_OK && !bodySkipped) || !transfer.rejection.empty() || !IsRedirectStatus(transfer.status))
             return {};
-        const char* location = nullptr;
-        curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
-        return location ? location : "";
+        // Read from the header, not from curl: a redirect whose body was skipped ends in an error.
+        const auto location = transfer.headers.find("location");
+        if (location == transfer.headers.end()) return {};
+        return ResolveLocation(transfer.url, location->second);
     }
 
     // Starts the next hop on the same transfer; false (with the outcome filled in) when the
