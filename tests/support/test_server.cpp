@@ -169,8 +169,11 @@ struct TestServer::Impl {
         server->new_task_queue = [] { return new httplib::ThreadPool(64); };
         // Connections are kept for further requests, as public servers do; an idle one holds
         // the server's shutdown for at most the keep-alive time.
-        server->set_keep_alive_max_count(100);
+        server->set_keep_alive_max_count(100000);
         server->set_keep_alive_timeout(1);
+        // Headers and body go out as separate writes: without this a kept-alive connection
+        // waits for the client's delayed acknowledgement on every answer.
+        server->set_tcp_nodelay(true);
         server->set_read_timeout(2, 0);
         server->set_write_timeout(2, 0);
         server->set_payload_max_length(256u << 20);

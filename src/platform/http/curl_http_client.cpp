@@ -69,6 +69,7 @@ struct Transfer {
     bool sendBody = true;
     bool sendHeaders = true;
     int redirects = 0;
+    bool retried = false;  // sent once more after a stale kept-alive connection
 
     CURL* easy = nullptr;
     curl_slist* requestHeaders = nullptr;
@@ -420,8 +421,9 @@ private:
                 active.erase(it);
                 const CURLcode code = message->data.result;
                 const std::string redirect = RedirectTarget(*transfer, code);
+                const bool stale = StaleConnection(*transfer, code);
                 curl_multi_remove_handle(multi_, transfer->easy);
-                if (!redirect.empty() && FollowRedirect(*transfer, redirect)) {
+                if ((!redirect.empty() && FollowRedirect(*transfer, redirect)) || (stale && StartAgain(*transfer))) {
                     active.emplace(transfer->easy, transfer);
                     continue;
                 }
@@ -458,6 +460,25 @@ private:
         const auto location = transfer.headers.find("location");
         if (location == transfer.headers.end()) return {};
         return ResolveLocation(transfer.url, location->second);
+    }
+
+    // A kept-alive connection the server had closed just as it was reused: nothing arrived, and
+    // a request without a body is sent once more on a fresh connection.
+    static bool StaleConnection(Transfer& transfer, CURLcode code) {
+        if (transfer.retried || transfer.stop != Stop::None || !transfer.rejection.empty()) return false;
+        if (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING) return false;
+        if (transfer.method != "GET" && transfer.method != "HEAD") return false;
+        long connects = 1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_NUM_CONNECTS, &connects);
+        return connects == 0 && transfer.status == 0;
+    }
+
+    bool StartAgain(Transfer& transfer) {
+        transfer.retried = true;
+        transfer.ReleaseCurl();
+        transfer.ResetResponse();
+        std::fill(std::begin(transfer.errorBuffer), std::end(transfer.errorBuffer), '\0');
+        return Start(transfer);
     }
 
     // Starts the next hop on the same transfer; false (with the outcome filled in) when the
@@ -516,6 +537,7 @@ private:
         // Every encoding curl can undo; the decoded size is bounded in OnBody.
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         if (share_) curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+        if (transfer.retried) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
 
         // Always verified: chain, validity and host name, against the one trust store this
         // client shares with VerifyServerCertificate (set in OnSslContext); curl loads none.
