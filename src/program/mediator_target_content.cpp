@@ -7,6 +7,7 @@
 #include "platform/engine/transform.h"
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
+#include "platform/media/media_address.h"
 #include "program/mediator.h"
 #include "program/widget_picture.h"
 
@@ -91,7 +92,7 @@ void Mediator::ShowImage(TargetSlot& slot) {
 void Mediator::OpenWebsite(TargetSlot& slot) {
     SetActive(slot.videoHolder(), false);
     SetActive(TrackableImageObject(slot), false);
-    engine::Platform().application->OpenURL(slot.WebsiteCTA);
+    engine::OpenDocumentPage(slot.WebsiteCTA);
 }
 
 void Mediator::ShowModel(TargetSlot& slot) {

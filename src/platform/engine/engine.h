@@ -51,7 +51,8 @@ struct SceneLoaded {
 // Tick(dt) runs one frame in a fixed order:
 //   1. virtual time advances by dt; fixed physics steps (50 Hz, accumulated), each with
 //      trigger enter/exit, then FixedUpdate;
-//   2. network completions become visible (HttpClient::Poll);
+//   2. network completions become visible (HttpClient::Poll), then ended gallery saves and
+//      shares (Gallery::Poll, ShareSheet::Poll);
 //   3. Start of components that became active;
 //   4. Update;
 //   5. routines waiting on a frame, a delay, a condition or a request;
