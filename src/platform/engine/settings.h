@@ -49,6 +49,7 @@ inline constexpr const char* kCaBundle = "ca_bundle";
 inline constexpr const char* kAllowPlainHttp = "allow_plain_http";
 inline constexpr const char* kMaxDocumentBytes = "max_document_bytes";
 inline constexpr const char* kMaxImageBytes = "max_image_bytes";
+inline constexpr const char* kMaxVideoBytes = "max_video_bytes";
 inline constexpr const char* kMaxDecodedBytes = "max_decoded_bytes";
 inline constexpr const char* kMaxErrorBodyBytes = "max_error_body_bytes";
 inline constexpr const char* kMaxTransfersInFlight = "max_transfers_in_flight";

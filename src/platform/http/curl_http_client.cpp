@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/engine/log.h"
+#include "platform/engine/settings.h"
 #include "platform/http/address_rules.h"
 #include "platform/http/http_client.h"
 #include "platform/http/tls_trust.h"
@@ -49,8 +50,14 @@ std::string Lower(std::string text) {
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
-const char* KindName(BodyKind kind) { return kind == BodyKind::Image ? "a picture" : "a document"; }
-const char* KindSetting(BodyKind kind) { return kind == BodyKind::Image ? "max_image_bytes" : "max_document_bytes"; }
+const char* KindName(BodyKind kind) {
+    return kind == BodyKind::Image ? "a picture" : kind == BodyKind::Video ? "a video" : "a document";
+}
+const char* KindSetting(BodyKind kind) {
+    return kind == BodyKind::Image   ? setting::kMaxImageBytes
+           : kind == BodyKind::Video ? setting::kMaxVideoBytes
+                                     : setting::kMaxDocumentBytes;
+}
 
 // How the client ended a transfer itself.
 enum class Stop { None, OverLimit, ErrorBodyCut, RedirectBodySkipped };
@@ -316,7 +323,7 @@ public:
 
     void Poll() override {
         // In the first network step, so that the line reaches the running module's log.
-        if (std::exchange(announcePlainHttp_, false))
+        if (std::exchange(announcePlainHttp_, false) && options_.logs)
             LogWarning("HTTP: plain http is allowed (allow_plain_http): for local development only");
         std::vector<std::shared_ptr<Transfer>> done;
         {
@@ -330,7 +337,7 @@ public:
             inFlight_.erase(it);
             // A request released or aborted meanwhile is never completed.
             if (!request || request->isDone()) continue;
-            if (!transfer->notice.empty()) LogWarning("HTTP: " + transfer->notice);
+            if (!transfer->notice.empty() && options_.logs) LogWarning("HTTP: " + transfer->notice);
             request->Complete(transfer->result, transfer->status, std::move(transfer->error),
                               std::move(transfer->body), std::move(transfer->headers));
         }

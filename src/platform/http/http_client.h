@@ -23,7 +23,7 @@ namespace engine {
 using CertificateHandler = std::function<bool(std::span<const std::uint8_t> der, const std::string& host)>;
 
 // What a response body is for: it decides the body's size limit.
-enum class BodyKind { Document, Image };
+enum class BodyKind { Document, Image, Video };
 
 struct HttpRequestOptions {
     std::string method = "GET";
@@ -95,13 +95,16 @@ struct HttpPolicy {
     bool allowPlainHttp = false;               // local development only
     std::size_t maxDocumentBytes = 16u << 20;  // a document's body as received
     std::size_t maxImageBytes = 32u << 20;     // a picture's body as received
+    std::size_t maxVideoBytes = 256u << 20;    // a clip's body as received
     std::size_t maxDecodedBytes = 64u << 20;   // any body after its Content-Encoding is undone
     std::size_t maxErrorBodyBytes = 16u << 10; // what is kept of a failed response's body
     int maxTransfersInFlight = 16;             // the rest wait in order, holding no buffers
     int maxRedirects = 10;
 
     static HttpPolicy FromSettings();
-    std::size_t BodyLimit(BodyKind kind) const { return kind == BodyKind::Image ? maxImageBytes : maxDocumentBytes; }
+    std::size_t BodyLimit(BodyKind kind) const {
+        return kind == BodyKind::Image ? maxImageBytes : kind == BodyKind::Video ? maxVideoBytes : maxDocumentBytes;
+    }
 };
 
 struct HttpClientOptions {
@@ -110,6 +113,9 @@ struct HttpClientOptions {
     // Host name mappings for tests: "name:port:address".
     std::vector<std::string> resolve;
     HttpPolicy policy = HttpPolicy::FromSettings();
+    // False for a client polled off the main thread: refusals and limits then show only in
+    // the requests' errors, for their owner to log.
+    bool logs = true;
 };
 
 // libcurl multi interface on a worker thread; certificates are always verified; https only

@@ -1,38 +1,22 @@
-#include <charconv>
-#include <limits>
-#include <string>
-
-#include "platform/engine/log.h"
 #include "platform/engine/settings.h"
 #include "platform/http/http_client.h"
 
 namespace engine {
-namespace {
-
-// A whole number from 1 to `most`, else the fallback (and a warning naming the setting).
-template <class Number>
-Number CountSetting(const char* name, Number fallback, Number most = std::numeric_limits<Number>::max()) {
-    const auto text = Settings::Current().Get(name);
-    if (!text) return fallback;
-    Number value = 0;
-    const char* end = text->data() + text->size();
-    const auto [ptr, ec] = std::from_chars(text->data(), end, value);
-    if (ec == std::errc() && ptr == end && value >= 1 && value <= most) return value;
-    LogWarning(std::string("Setting ") + name + " must be a whole number from 1 to " + std::to_string(most) +
-               ", not \"" + *text + "\"; using " + std::to_string(fallback) + ".");
-    return fallback;
-}
-
-}  // namespace
 
 HttpPolicy HttpPolicy::FromSettings() {
+    const Settings& settings = Settings::Current();
     HttpPolicy policy;
-    policy.allowPlainHttp = Settings::Current().GetOr(setting::kAllowPlainHttp, "false") == "true";
-    policy.maxDocumentBytes = CountSetting(setting::kMaxDocumentBytes, policy.maxDocumentBytes);
-    policy.maxImageBytes = CountSetting(setting::kMaxImageBytes, policy.maxImageBytes);
-    policy.maxDecodedBytes = CountSetting(setting::kMaxDecodedBytes, policy.maxDecodedBytes);
-    policy.maxErrorBodyBytes = CountSetting(setting::kMaxErrorBodyBytes, policy.maxErrorBodyBytes);
-    policy.maxTransfersInFlight = CountSetting(setting::kMaxTransfersInFlight, policy.maxTransfersInFlight, 1000);
+    auto bytes = [&](const char* name, std::size_t fallback) {
+        return static_cast<std::size_t>(settings.GetWholeNumber(name, fallback));
+    };
+    policy.allowPlainHttp = settings.GetOr(setting::kAllowPlainHttp, "false") == "true";
+    policy.maxDocumentBytes = bytes(setting::kMaxDocumentBytes, policy.maxDocumentBytes);
+    policy.maxImageBytes = bytes(setting::kMaxImageBytes, policy.maxImageBytes);
+    policy.maxVideoBytes = bytes(setting::kMaxVideoBytes, policy.maxVideoBytes);
+    policy.maxDecodedBytes = bytes(setting::kMaxDecodedBytes, policy.maxDecodedBytes);
+    policy.maxErrorBodyBytes = bytes(setting::kMaxErrorBodyBytes, policy.maxErrorBodyBytes);
+    policy.maxTransfersInFlight =
+        static_cast<int>(settings.GetWholeNumber(setting::kMaxTransfersInFlight, policy.maxTransfersInFlight, 1000));
     return policy;
 }
 
