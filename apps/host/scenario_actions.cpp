@@ -5,9 +5,11 @@
 #include "host/observer.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
+#include "platform/engine/application.h"
 #include "platform/engine/rendering.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_pointer.h"
 #include "platform/storage/key_value_store.h"
 
 namespace host {
@@ -17,6 +19,11 @@ engine::Camera* ArCamera(engine::Scene& scene) {
     for (auto* camera : scene.FindObjectsOfType<engine::Camera>())
         if (camera->showsCameraPicture) return camera;
     return nullptr;
+}
+
+glm::vec2 ScreenSize(const engine::Services& platform) {
+    const auto* app = platform.application;
+    return app ? glm::vec2(app->screenWidth(), app->screenHeight()) : glm::vec2(0.0f);
 }
 
 }  // namespace
@@ -41,7 +48,7 @@ void ApplyEvent(engine::Engine& engine, const ScenarioEvent& e, Observer& observ
         engine::GameObject* go = scene ? scene->Find(e.control) : nullptr;
         auto* button = go ? go->GetComponent<engine::Button>() : nullptr;
         if (!button) outcome = "no active control of that name";
-        else if (!button->Press()) outcome = "not interactable";
+        else outcome = engine::PressThroughScreen(*scene, ScreenSize(platform), *button).Describe();
     } else if (e.action == "touch") {
         engine.input().SetPointer(true, e.point);
         fields["point"] = {e.point.x, e.point.y};

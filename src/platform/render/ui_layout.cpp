@@ -48,8 +48,18 @@ Rect Fit(const Rect& outer, float aspect, bool cover) {
     return {centre - fitted * 0.5f, centre + fitted * 0.5f};
 }
 
-Rect ApplyFitter(const Rect& rect, const Rect& parent, const AspectRatioFitter& fitter, glm::vec2 pivot) {
-    const float aspect = fitter.aspectRatio;
+// The width over height of the picture an image or raw image on the object shows; 0 without.
+float PictureAspect(const GameObject& object) {
+    std::shared_ptr<Texture> picture;
+    if (const auto* image = object.GetComponent<Image>()) picture = image->sprite;
+    else if (const auto* raw = object.GetComponent<RawImage>()) picture = raw->texture;
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) return 0.0f;
+    return static_cast<float>(picture->width()) / static_cast<float>(picture->height());
+}
+
+Rect ApplyFitter(const Rect& rect, const Rect& parent, const AspectRatioFitter& fitter, glm::vec2 pivot,
+                 const GameObject& object) {
+    const float aspect = fitter.followsPicture ? PictureAspect(object) : fitter.aspectRatio;
     if (aspect <= 0.0f) return rect;
     const glm::vec2 pivotPoint = rect.min + rect.size() * pivot;
     glm::vec2 size = rect.size();
@@ -64,11 +74,29 @@ Rect ApplyFitter(const Rect& rect, const Rect& parent, const AspectRatioFitter& 
     return {min, min + size};
 }
 
+// What the canvas groups on one object and above it add up to.
+struct GroupState {
+    float alpha = 1.0f;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+
+    GroupState With(const GameObject& object) const {
+        GroupState next = *this;
+        for (const auto* group : object.GetComponents<CanvasGroup>()) {
+            if (!group->enabled()) continue;
+            next.alpha *= group->alpha;
+            next.interactable = next.interactable && group->interactable;
+            next.blocksRaycasts = next.blocksRaycasts && group->blocksRaycasts;
+        }
+        return next;
+    }
+};
+
 class Layout {
 public:
     explicit Layout(UiCanvasLayout& out) : out_(out) {}
 
-    void Visit(const GameObject& object, const Rect& parent, const glm::mat3& parentToCanvas, float parentAlpha,
+    void Visit(const GameObject& object, const Rect& parent, const glm::mat3& parentToCanvas, const GroupState& above,
                bool isRoot, const Rect& rootRect) {
         Rect rect = rootRect;
         glm::vec2 pivot{0.5f};
@@ -79,7 +107,7 @@ public:
                 pivot = rt->pivot;
             }
             if (const auto* fitter = object.GetComponent<AspectRatioFitter>(); fitter && fitter->enabled())
-                rect = ApplyFitter(rect, parent, *fitter, pivot);
+                rect = ApplyFitter(rect, parent, *fitter, pivot, object);
         }
 
         glm::mat3 toCanvas = parentToCanvas;
@@ -91,31 +119,29 @@ public:
                        Scaling(glm::vec2(t.localScale)) * Translation(-pivotPoint);
         }
 
-        float alpha = parentAlpha;
-        for (const auto* group : object.GetComponents<CanvasGroup>())
-            if (group->enabled()) alpha *= group->alpha;
-
+        const GroupState groups = above.With(object);
         for (const auto* graphic : object.GetComponents<Graphic>())
-            if (graphic->enabled()) Emit(*graphic, rect, toCanvas, alpha);
+            if (graphic->enabled()) Emit(*graphic, rect, toCanvas, groups);
 
         for (const Transform* child : object.transform().children()) {
             const GameObject& next = child->gameObject();
-            if (next.IsAlive() && next.activeSelf()) Visit(next, rect, toCanvas, alpha, false, rect);
+            if (next.IsAlive() && next.activeSelf()) Visit(next, rect, toCanvas, groups, false, rect);
         }
     }
 
 private:
-    void Emit(const Graphic& graphic, const Rect& rect, const glm::mat3& toCanvas, float groupAlpha) {
+    void Emit(const Graphic& graphic, const Rect& rect, const glm::mat3& toCanvas, const GroupState& groups) {
         UiElement element;
         element.object = &graphic.gameObject();
         element.min = rect.min;
         element.max = rect.max;
         element.toCanvas = toCanvas;
         element.color = graphic.color;
-        element.color.a *= groupAlpha;
+        element.color.a *= groups.alpha;
         // Screen overlays are not masked by what the scene left in the stencil buffer.
         element.stencil = out_.worldSpace ? StencilOf(graphic.material.get()) : StencilCompare::Disabled;
-        if (element.color.a <= 0.0f) return;
+        element.raycastTarget = graphic.raycastTarget && groups.blocksRaycasts;
+        element.interactable = groups.interactable;
 
         if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
             element.texture = image->sprite;
@@ -134,11 +160,14 @@ private:
         } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
             element.texture = raw->texture;
             element.renderTexture = raw->renderTexture;
+            element.needsPicture = true;
         } else if (const auto* text = dynamic_cast<const Text*>(&graphic)) {
             if (text->text.empty() || text->fontSize <= 0) return;
             element.kind = UiElement::Kind::Text;
             element.text = text->text;
             element.fontSize = text->fontSize;
+            element.outlineColor = text->outlineColor;
+            element.outlineColor.a *= groups.alpha;
         } else {
             return;
         }
@@ -147,6 +176,15 @@ private:
 
     UiCanvasLayout& out_;
 };
+
+// Canvas groups on the objects above a root canvas.
+GroupState GroupsAbove(const GameObject& object) {
+    std::vector<const GameObject*> above;
+    for (const Transform* t = object.transform().parent(); t; t = t->parent()) above.push_back(&t->gameObject());
+    GroupState state;
+    for (auto it = above.rbegin(); it != above.rend(); ++it) state = state.With(**it);
+    return state;
+}
 
 bool HasCanvasAbove(const GameObject& object) {
     for (const Transform* t = object.transform().parent(); t; t = t->parent()) {
@@ -179,14 +217,27 @@ std::vector<UiCanvasLayout> LayoutCanvases(const Scene& scene, glm::vec2 screenS
         const GameObject& object = canvas->gameObject();
         layout.worldSpace = canvas->renderMode == CanvasRenderMode::WorldSpace;
         Rect rect{{0.0f, 0.0f}, screenSize};
+        glm::mat3 toScreen(1.0f);
         if (layout.worldSpace) {
             layout.canvasToWorld = object.transform().localToWorldMatrix();
+            layout.worldCamera = canvas->worldCamera;
             rect = WorldCanvasRect(object);
+        } else if (const auto* scaling = object.GetComponent<CanvasScaling>(); scaling && scaling->enabled()) {
+            const float scale = scaling->ScaleFor(screenSize);
+            rect.max = screenSize / scale;
+            toScreen = Scaling(glm::vec2(scale));
         }
-        Layout(layout).Visit(object, rect, glm::mat3(1.0f), 1.0f, true, rect);
+        Layout(layout).Visit(object, rect, toScreen, GroupsAbove(object), true, rect);
         layouts.push_back(std::move(layout));
     }
     return layouts;
+}
+
+std::array<glm::vec2, 4> CanvasCorners(const UiElement& element) {
+    const glm::vec2 points[4] = {element.min, {element.max.x, element.min.y}, element.max, {element.min.x, element.max.y}};
+    std::array<glm::vec2, 4> corners;
+    for (int i = 0; i < 4; ++i) corners[i] = glm::vec2(element.toCanvas * glm::vec3(points[i], 1.0f));
+    return corners;
 }
 
 }  // namespace engine
