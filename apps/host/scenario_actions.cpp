@@ -52,6 +52,10 @@ void ApplyEvent(engine::Engine& engine, const ScenarioEvent& e, Observer& observ
     } else if (e.action == "touch") {
         engine.input().SetPointer(true, e.point);
         fields["point"] = {e.point.x, e.point.y};
+        // What the finger lands on, as the user sees it: a control, another element, or the scene.
+        const engine::GameObject* hit = scene ? engine::UiElementAt(*scene, ScreenSize(platform), e.point) : nullptr;
+        const engine::Button* control = engine::ButtonAt(hit);
+        fields["on"] = control ? control->gameObject().name : hit ? hit->name : "the scene behind the screens";
         fields["for"] = e.holdFor;
     } else if (e.action == "camera") {
         auto* camera = scene ? ArCamera(*scene) : nullptr;

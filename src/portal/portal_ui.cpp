@@ -100,7 +100,7 @@ Ui BuildUi(engine::Scene& scene) {
     engine::PlaceAt(ui.headline->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {540.0f, 120.0f});
     ui.headerSponsor = &ServerImageChild(scene, "HeaderSponsor", header);
     ui.headerSponsor->gameObject().AddComponent<engine::Button>();
-    engine::PlaceAt(ui.headerSponsor->gameObject(), {1.0f, 0.5f}, {-24.0f, 0.0f}, {210.0f, 70.0f});
+    engine::PlaceAt(ui.headerSponsor->gameObject(), {1.0f, 0.5f}, {-24.0f, 0.0f}, {240.0f, 90.0f});
     ui.back = &AddButton(scene, "BackButton", header);
     engine::PlaceAt(ui.back->gameObject(), {0.0f, 0.5f}, {24.0f, 0.0f}, {150.0f, 90.0f});
     Label(scene, ui.back->gameObject(), "Back");
@@ -143,7 +143,7 @@ Ui BuildUi(engine::Scene& scene) {
     ui.screenshotImage = &preview.transform();
     ui.shareScreenSponsor = &ServerImageChild(scene, "ShareScreenSponsor", shareScreen);
     ui.shareScreenSponsor->gameObject().AddComponent<engine::Button>();
-    engine::PlaceAt(ui.shareScreenSponsor->gameObject(), {1.0f, 1.0f}, {-24.0f, -190.0f}, {210.0f, 70.0f});
+    engine::PlaceAt(ui.shareScreenSponsor->gameObject(), {1.0f, 1.0f}, {-24.0f, -190.0f}, {240.0f, 90.0f});
     ui.save = &AddButton(scene, "SaveButton", shareScreen);
     ui.share = &AddButton(scene, "ShareButton", shareScreen);
     ui.discard = &AddButton(scene, "DiscardButton", shareScreen);

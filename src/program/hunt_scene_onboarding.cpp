@@ -36,7 +36,10 @@ Onboarding& BuildOnboarding(engine::Scene& scene, engine::Transform& canvas) {
     screen.splash = &ImageWidget(scene, "Splash", root.transform());
 
     auto& loading = UiObject(scene, "Loading", root.transform());
-    loading.AddComponent<engine::Image>().color = {kPanelShade.r, kPanelShade.g, kPanelShade.b, 1.0f};
+    // Only a backdrop: once it has faded it must not hold back a touch meant for Next.
+    auto& loadingBackdrop = loading.AddComponent<engine::Image>();
+    loadingBackdrop.color = {kPanelShade.r, kPanelShade.g, kPanelShade.b, 1.0f};
+    loadingBackdrop.raycastTarget = false;
     screen.loadingCg = &loading.AddComponent<engine::CanvasGroup>();
     auto& track = UiObject(scene, "LoadingTrack", loading.transform());
     engine::PlaceAt(track, {0.5f, 0.5f}, {0.0f, -120.0f}, {700.0f, 28.0f});

@@ -131,7 +131,8 @@ PressOutcome PressThroughScreen(const Scene& scene, glm::vec2 screenSize, Button
                 canvasOf = &canvas;
             }
         }
-    if (!target || !visible) return {Refusal::Hidden, {}};
+    // A screen takes touches from the first frame of its fade in, while still transparent.
+    if (!target || (!visible && !target->raycastTarget)) return {Refusal::Hidden, {}};
     const auto quad = OnScreen(*canvasOf, *target);
     if (!quad || !Inside(Centre(*quad), screenSize)) return {Refusal::Hidden, {}};
     if (!button.interactable || !target->interactable || !target->raycastTarget)

@@ -31,9 +31,10 @@ struct PressOutcome {
 };
 
 // A press of the control as a finger at its centre would make it: refused when the control
-// is hidden (inactive, transparent or off the screen), not interactable (itself or a canvas
-// group above it, or under a group that lets touches through) or covered there by another
-// element that takes touches; otherwise its click list runs.
+// is hidden (inactive, off the screen, or transparent under a group that lets touches
+// through), not interactable (itself or a canvas group above it, or under a group that lets
+// touches through) or covered there by another element that takes touches; otherwise its
+// click list runs.
 PressOutcome PressThroughScreen(const Scene& scene, glm::vec2 screenSize, Button& button);
 
 // The one path of the primary pointer into screen and world-space UI: a button is clicked

@@ -167,7 +167,7 @@ private:
             element.text = text->text;
             element.fontSize = text->fontSize;
             element.outlineColor = text->outlineColor;
-            element.outlineColor.a *= groups.alpha;
+            element.outlineColor.a *= graphic.color.a * groups.alpha;
         } else {
             return;
         }
