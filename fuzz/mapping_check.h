@@ -43,9 +43,22 @@ inline const nlohmann::json* Follow(const nlohmann::json& document, std::string_
     return node;
 }
 
-// Maps text onto Record and checks the outcome: a failure leaves the record untouched and
-// names the path of a value that is in the document, with that value's kind (or the value
-// itself when out of range); a success reads back unchanged from what it writes.
+// The message names the path of a value that is in the document, with that value's kind (or the
+// value itself when out of range).
+inline void CheckTypeError(const nlohmann::json& parsed, const std::string& error) {
+    const auto expected = error.find(": expected ");
+    Require(expected != std::string::npos, "the error has no path: " + error);
+    const nlohmann::json* node = Follow(parsed, std::string_view(error).substr(0, expected));
+    Require(node != nullptr, "the error's path is not in the document: " + error);
+    // Only numbers are quoted: writing out a deeply nested value would exhaust the stack.
+    const bool describes = error.ends_with(std::string(", got ") + engine::json::detail::KindName(*node)) ||
+                           (node->is_number() && error.ends_with(", got " + node->dump()));
+    Require(describes, "the error does not describe the value at its path: " + error);
+}
+
+// Maps text onto Record and checks the outcome: only text that is not a JSON object fails, and a
+// failure leaves the record untouched; each value of the wrong type is reported at its path; a
+// mapped record reads back unchanged from what it writes.
 template <class Record>
 void CheckMapping(std::string_view text) {
     const std::string initial = engine::json::ToJson(Record{});
@@ -55,25 +68,19 @@ void CheckMapping(std::string_view text) {
     if (!result) {
         Require(engine::json::ToJson(record) == initial, "a failed mapping changed the record");
         if (parsed.is_discarded()) {
-            Require(result.error == "$: not valid JSON", "malformed text gave: " + result.error);
+            Require(result.error.starts_with("$: not valid JSON"), "malformed text gave: " + result.error);
             return;
         }
-        const auto expected = result.error.find(": expected ");
-        Require(expected != std::string::npos, "the error has no path: " + result.error);
-        const nlohmann::json* node = Follow(parsed, std::string_view(result.error).substr(0, expected));
-        Require(node != nullptr, "the error's path is not in the document: " + result.error);
-        // Only numbers are quoted: writing out a deeply nested value would exhaust the stack.
-        const bool describes = result.error.ends_with(std::string(", got ") + engine::json::detail::KindName(*node)) ||
-                               (node->is_number() && result.error.ends_with(", got " + node->dump()));
-        Require(describes, "the error does not describe the value at its path: " + result.error);
+        Require(!parsed.is_object(), "an object failed to map: " + result.error);
         return;
     }
     Require(parsed.is_object(), "a body that is not an object was mapped");
     Require(result.error.empty(), "a successful mapping carries an error: " + result.error);
+    for (const auto& error : result.typeErrors) CheckTypeError(parsed, error);
     const std::string written = engine::json::ToJson(record);
     Record again{};
     const auto reread = engine::json::FromJson(written, again);
-    Require(static_cast<bool>(reread), "a written record does not map back: " + reread.error);
+    Require(static_cast<bool>(reread) && reread.typeErrors.empty(), "a written record does not map back cleanly");
     Require(engine::json::ToJson(again) == written, "a written record maps back to a different one");
 }
 

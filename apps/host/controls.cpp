@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "host/scene_registry.h"
+#include "shell/module/scene_registry.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui.h"
@@ -12,9 +12,9 @@ namespace host {
 
 int PrintControls(const std::string& scene, std::ostream& out, std::ostream& err) {
     int index = -1;
-    if (scene == "first") index = kFirstScene;
-    else if (scene == "portal") index = kPortalScene;
-    else if (scene == "hunt") index = kHuntScene;
+    if (scene == "first") index = shell::kFirstScene;
+    else if (scene == "portal") index = shell::kPortalScene;
+    else if (scene == "hunt") index = shell::kHuntScene;
     if (index < 0) {
         err << "unknown scene " << scene << " (first, portal or hunt)\n";
         return 2;
@@ -25,7 +25,7 @@ int PrintControls(const std::string& scene, std::ostream& out, std::ostream& err
     services.store = store.get();
     services.application = &app;
     engine::Engine eng(services);
-    RegisterScenes(eng);
+    shell::RegisterScenes(eng);
     auto built = eng.BuildSceneAsleep(index);
     if (!built) return 1;
     std::set<std::string> names;

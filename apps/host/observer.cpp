@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/scene_registry.h"
+#include "shell/module/scene_registry.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/media/video_player.h"
 #include "program/onboarding.h"
@@ -64,8 +64,8 @@ void Observer::OnLog(engine::Engine& engine, const engine::LogLine& line) {
 
 void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene) {
     Add(engine, "scene", {{"index", scene.buildIndex}, {"name", scene.name}});
-    Say(engine, std::string("scene ") + SceneName(scene.buildIndex) + " loaded");
-    const char* phase = scene.buildIndex == kFirstScene ? "starting: the dispatcher picks the experience" : "loading";
+    Say(engine, std::string("scene ") + shell::SceneName(scene.buildIndex) + " loaded");
+    const char* phase = scene.buildIndex == shell::kFirstScene ? "starting: the dispatcher picks the experience" : "loading";
     Add(engine, "phase", {{"name", phase}});
     Say(engine, std::string("phase: ") + phase);
     screens_.clear();

@@ -11,7 +11,7 @@
 #include "host/frame_timing.h"
 #include "host/host_java.h"
 #include "host/observer.h"
-#include "host/scene_registry.h"
+#include "shell/module/scene_registry.h"
 #include "host/scenario_actions.h"
 #include "host/timeline_svg.h"
 #include "platform/ar/image_tracking.h"
@@ -172,11 +172,11 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     auto logSink = engine::AddLogSink([&](const engine::LogLine& line) { observer.OnLog(eng, line); });
     eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) {
         observer.OnScene(eng, loaded);
-        if (loaded.buildIndex != kHuntScene || scenario.cameraFeed.empty()) return;
+        if (loaded.buildIndex != shell::kHuntScene || scenario.cameraFeed.empty()) return;
         auto& feed = eng.activeScene()->CreateGameObject("CameraFeed").AddComponent<engine::CameraFeedTracker>();
         feed.source = scenario.cameraFeed.string();
     });
-    RegisterScenes(eng);
+    shell::RegisterScenes(eng);
     eng.LoadSceneNow(0);
 
     const double dt = 1.0 / scenario.fps;

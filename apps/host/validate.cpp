@@ -30,11 +30,13 @@ template <class Model>
 bool MapInto(const std::string& text, Model& model, Findings& out) {
     const auto result = engine::json::FromJson(text, model);
     for (const auto& key : result.unknownKeys) out.push_back({false, key, "unknown key: the module ignores it"});
-    if (!result.ok) {
-        const auto colon = result.error.find(": ");
-        out.push_back({true, result.error.substr(0, colon),
-                       colon == std::string::npos ? result.error : result.error.substr(colon + 2)});
-    }
+    // The module uses the rest of the document, but the author's value is lost: an error here.
+    auto add = [&](const std::string& message) {
+        const auto colon = message.find(": ");
+        out.push_back({true, message.substr(0, colon), colon == std::string::npos ? message : message.substr(colon + 2)});
+    };
+    for (const auto& typeError : result.typeErrors) add(typeError);
+    if (!result.ok) add(result.error);
     return result.ok;
 }
 

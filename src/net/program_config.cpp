@@ -41,6 +41,7 @@ engine::Routine Config::WaitForConfig(std::shared_ptr<engine::HttpRequest> reque
         engine::LogError(RequestLabels::kUnmappable + mapped.error);
         co_return;
     }
+    engine::json::LogTypeErrors(mapped);
     // The scene's registered holder is the one everybody subscribed to.
     Config& holder = Instance ? *Instance : *this;
     holder.ConfigModel = std::move(fresh);

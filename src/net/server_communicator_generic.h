@@ -70,6 +70,7 @@ public:
             engine::LogError(RequestLabels::kUnmappable + mapped.error);
             return;
         }
+        engine::json::LogTypeErrors(mapped);
         Model = std::move(fresh);
         if (ResponseReceived.HasHandlers()) ResponseReceived.Invoke(Model);
     }

@@ -64,6 +64,7 @@ void PortalMediator::OnConfigReceived(const std::string& message) {
         engine::LogError(mapped.error);
         return;
     }
+    engine::json::LogTypeErrors(mapped);
     if (const auto missing = MissingRequiredRecord(model)) {
         engine::LogError("The portal configuration lacks \"" + *missing + "\"; it is not used");
         return;

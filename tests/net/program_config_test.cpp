@@ -125,7 +125,8 @@ TEST_F(ProgramConfigTest, FailedOrUnreadableDocumentIsOnlyLogged) {
     const std::vector<Case> cases = {
         {500, "{}", "Request failed: 500 Internal Server Error"},
         {200, "[]", "Cannot read the document: $: expected an object, got an array"},
-        {200, R"({"global":{"useCache":"yes"}})", "Cannot read the document: $.global.useCache: expected true or false, got a string"},
+        {200, "{\"global\":{\"crc\":\n\"a\"", "Cannot read the document: $: not valid JSON at line 2, column 4: syntax error "
+                                             "while parsing object - unexpected end of input; expected '}'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

@@ -139,7 +139,7 @@ TEST_F(GenericFetcherTest, ResponseWithoutBodyCountsAsFailure) {
 
 TEST_F(GenericFetcherTest, BodyThatCannotBeMappedChangesNothingAndRaisesNothing) {
     const std::vector<std::string> bodies = {
-        "not json", R"([{"title":"array"}])", R"({"title":5})", R"({"data":[{"count":"two"}]})", "\"text\""};
+        "not json", R"([{"title":"array"}])", "\"text\"", R"({"title":"cut off)"};
     for (const auto& body : bodies) {
         SCOPED_TRACE(body);
         server.ServeText("/bad", body);
@@ -158,6 +158,26 @@ TEST_F(GenericFetcherTest, BodyThatCannotBeMappedChangesNothingAndRaisesNothing)
         EXPECT_EQ(fetcher.Model.data.size(), 1u);
         EXPECT_TRUE(log().ContainsPrefix("Cannot read the document: $"));
     }
+}
+
+TEST_F(GenericFetcherTest, AValueOfTheWrongTypeIsLoggedAndTheRestOfTheDocumentDelivered) {
+    server.ServeText("/typo", R"({"title":5,"data":[{"name":"b","count":"two"},{"name":"c","count":3}]})");
+    auto& fetcher = Fetcher();
+    Prime(fetcher);
+    Listener listener;
+    listener.Attach(fetcher);
+
+    fetcher.GetConfig(Url("/typo"));
+    Settle();
+
+    ASSERT_EQ(listener.responses, 1);
+    EXPECT_EQ(fetcher.Model.title, "") << "a fresh record: nothing is kept from the earlier document";
+    ASSERT_EQ(fetcher.Model.data.size(), 2u);
+    EXPECT_EQ(fetcher.Model.data[0].name, "b");
+    EXPECT_EQ(fetcher.Model.data[0].count, 0);
+    EXPECT_EQ(fetcher.Model.data[1].count, 3);
+    EXPECT_TRUE(log().Contains("$.title: expected a string, got an integer; the field keeps its initial value"));
+    EXPECT_TRUE(log().Contains("$.data[0].count: expected an integer, got a string; the field keeps its initial value"));
 }
 
 TEST_F(GenericFetcherTest, EachDocumentIsAFreshRecordAndReachesOnlyThoseSubscribedBeforeIt) {

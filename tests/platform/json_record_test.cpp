@@ -88,35 +88,71 @@ TEST(JsonRecord, OptionalTextTellsNoValueFromEmptyText) {
     EXPECT_EQ(withRecord.maybe->s, "initial");
 }
 
-TEST(JsonRecord, WrongTypesFailNamingThePathAndLeaveTheTargetUntouched) {
+TEST(JsonRecord, AWrongTypeKeepsItsFieldsInitialValueAndTheRestOfTheDocumentIsUsed) {
+    const struct {
+        const char* json;
+        const char* typeError;
+    } cases[] = {
+        {R"({"a": {"b": [{}, {"c": "3", "s": "read"}]}, "title": "read"})", "$.a.b[1].c: expected an integer, got a string"},
+        {R"({"a": {"b": [{}, {"c": 3.5, "s": "read"}]}, "title": "read"})", "$.a.b[1].c: expected an integer, got a number"},
+        {R"({"a": {"one": {"flag": 1}}, "title": "read"})", "$.a.one.flag: expected true or false, got an integer"},
+        {R"({"a": {"one": {"s": 5}}, "title": "read"})", "$.a.one.s: expected a string, got an integer"},
+        {R"({"a": {"one": {"f": "0.5"}}, "title": "read"})", "$.a.one.f: expected a number, got a string"},
+        {R"({"a": {"b": {}}, "title": "read"})", "$.a.b: expected an array, got an object"},
+        {R"({"a": [], "title": "read"})", "$.a: expected an object, got an array"},
+        {R"({"a": {"maybe": "x"}, "title": "read"})", "$.a.maybe: expected an object, got a string"},
+        {R"({"title": 4, "a": {"one": {"s": "read"}}})", "$.title: expected a string, got an integer"},
+    };
+    for (const auto& c : cases) {
+        Outer out;
+        const auto result = FromJson(c.json, out);
+        ASSERT_TRUE(result) << c.json;
+        EXPECT_EQ(result.typeErrors, std::vector<std::string>{c.typeError});
+        const Outer initial;
+        EXPECT_EQ(ToJson(out).find("\"c\":3"), std::string::npos) << "no wrong value leaks in: " << c.json;
+        EXPECT_FALSE(out.a.maybe.has_value()) << c.json;
+        EXPECT_EQ(out.a.one.flag, initial.a.one.flag) << c.json;
+        EXPECT_EQ(out.a.one.f, initial.a.one.f) << c.json;
+        const bool readsTitle = std::string(c.json).find("\"title\": \"read\"") != std::string::npos;
+        EXPECT_EQ(out.title, readsTitle ? "read" : "untitled") << c.json;
+        if (out.a.b.size() == 2) {
+            EXPECT_EQ(out.a.b[1].s, "read") << "the record's other fields are read: " << c.json;
+        }
+    }
+
+    // A list item or map entry of the wrong kind is left out; its neighbours stay.
+    Inner lists;
+    const auto result = FromJson(R"({"nums": [1, true, 3], "labels": {"k": 2, "de": "Tor"}, "c": 9})", lists);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(lists.nums, (std::vector<int>{1, 3}));
+    EXPECT_EQ(lists.labels, (std::map<std::string, std::string>{{"de", "Tor"}}));
+    EXPECT_EQ(lists.c, 9);
+    EXPECT_EQ(result.typeErrors, (std::vector<std::string>{"$.nums[1]: expected an integer, got a boolean",
+                                                           "$.labels.k: expected a string, got an integer"}));
+}
+
+TEST(JsonRecord, OnlyABodyThatIsNotAnObjectFailsAndLeavesTheTargetUntouched) {
     const struct {
         const char* json;
         const char* error;
     } cases[] = {
-        {R"({"a": {"b": [{}, {"c": "3"}]}})", "$.a.b[1].c: expected an integer, got a string"},
-        {R"({"a": {"b": [{}, {"c": 3.5}]}})", "$.a.b[1].c: expected an integer, got a number"},
-        {R"({"a": {"one": {"flag": 1}}})", "$.a.one.flag: expected true or false, got an integer"},
-        {R"({"a": {"one": {"s": 5}}})", "$.a.one.s: expected a string, got an integer"},
-        {R"({"a": {"one": {"f": "0.5"}}})", "$.a.one.f: expected a number, got a string"},
-        {R"({"a": {"one": {"nums": [1, true]}}})", "$.a.one.nums[1]: expected an integer, got a boolean"},
-        {R"({"a": {"one": {"labels": {"k": 2}}}})", "$.a.one.labels.k: expected a string, got an integer"},
-        {R"({"a": {"b": {}}})", "$.a.b: expected an array, got an object"},
-        {R"({"a": []})", "$.a: expected an object, got an array"},
-        {R"({"a": {"maybe": "x"}})", "$.a.maybe: expected an object, got a string"},
         {R"([{"title": "x"}])", "$: expected an object, got an array"},
         {R"("text")", "$: expected an object, got a string"},
-        {R"({"title": "x",)", "$: not valid JSON"},
-        {"", "$: not valid JSON"},
+        {"{\"title\": \"x\",", "$: not valid JSON at line 1, column 15: syntax error while parsing object key - "
+                                 "unexpected end of input; expected string literal"},
+        {"{\n  \"a\": {},\n  \"title\" \"x\"\n}", "$: not valid JSON at line 3, column 13: syntax error while "
+                                                    "parsing object separator - unexpected string literal; expected ':'"},
+        {"", "$: not valid JSON at line 1, column 1: syntax error while parsing value - unexpected end of input; "
+             "expected '[', '{', or a literal"},
+        {R"({"f": 1e400})", "$: not valid JSON: number overflow parsing '1e400'"},
     };
     for (const auto& c : cases) {
         Outer out;
         out.title = "kept";
-        out.a.b.resize(2);
         const auto result = FromJson(c.json, out);
         EXPECT_FALSE(result) << c.json;
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(out.title, "kept") << c.json;
-        EXPECT_EQ(out.a.b.size(), 2u) << c.json;
     }
 }
 
@@ -141,8 +177,9 @@ TEST(JsonRecord, IntegersMustBeWholeAndFitTheirField) {
     for (const auto& c : cases) {
         Inner out;
         const auto result = FromJson(c.json, out);
-        EXPECT_FALSE(result) << c.json;
-        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(result) << c.json;
+        EXPECT_EQ(result.typeErrors, std::vector<std::string>{c.error});
+        EXPECT_EQ(ToJson(out), ToJson(Inner{})) << "the field keeps its initial value: " << c.json;
     }
 }
 

@@ -129,11 +129,14 @@ TEST(PortalDocument, AbsentKeysLeaveNoValueAndSetNoDefaults) {
     EXPECT_FALSE(p.sponsor->url.has_value());
 }
 
-TEST(PortalDocument, WrongTypeIsAMappingFailureNamingTheField) {
+TEST(PortalDocument, AWrongTypeKeepsTheFieldsInitialValueAndIsNamed) {
     Portal::ConfigModel model;
-    const auto result = engine::json::FromJson(R"({"portal": {"hotspots": [{"u": "left"}]}})", model);
-    EXPECT_FALSE(result);
-    EXPECT_NE(result.error.find("$.portal.hotspots[0].u"), std::string::npos) << result.error;
+    const auto result = engine::json::FromJson(R"({"portal": {"hotspots": [{"u": "left", "v": 0.25}]}})", model);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result.typeErrors, std::vector<std::string>{"$.portal.hotspots[0].u: expected a number, got a string"});
+    ASSERT_EQ(model.portal->hotspots->size(), 1u);
+    EXPECT_EQ((*model.portal->hotspots)[0].u, Portal::hotspotComponent{}.u);
+    EXPECT_EQ((*model.portal->hotspots)[0].v, 0.25f);
 }
 
 TEST(PortalDocument, RequiredRecordsAreNamedWhenMissing) {

@@ -61,6 +61,30 @@ TEST_F(ImageTargetsTest, ThreeRecordsBindTheFirstThreeOfFiveSlots) {
     EXPECT_EQ(mediator().imageTrackerFrameFilter->targets().size(), 3u);
 }
 
+TEST_F(ImageTargetsTest, AValueOfTheWrongTypeInAFieldNothingReadsLosesOnlyThatValue) {
+    ServeAll({{"p1", Url("/m/p1.jpg"), "VIDEO", Url("/v/one.mp4")},
+              {"p2", Url("/m/p2.jpg"), "IMAGE", "", Url("/content/two.png")}});
+    const nlohmann::json markers = {
+        {"data",
+         {{{"id", "17"}, {"marker_name", "p1"}, {"marker_url", Url("/m/p1.jpg")}, {"trackable_type", "VIDEO"},
+           {"ar_video_url", Url("/v/one.mp4")}},
+          {{"id", 18}, {"marker_name", "p2"}, {"marker_url", Url("/m/p2.jpg")}, {"trackable_type", "IMAGE"},
+           {"ar_image_url", Url("/content/two.png")}}}}};
+    kestro::test::Response response;
+    response.body = markers.dump();
+    server.Serve("/markers", response);
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(2));
+    Settle();
+
+    EXPECT_EQ(slot(0).imageFileSource.name, "p1");
+    EXPECT_EQ(slot(0).holderVideoPlayer()->url, Url("/v/one.mp4"));
+    EXPECT_EQ(slot(1).ImageUrl, Url("/content/two.png"));
+    EXPECT_EQ(mediator().imageTrackerFrameFilter->targets().size(), 2u);
+    EXPECT_TRUE(log().Contains(
+        "$.data[0].id: expected an integer, got a string; the field keeps its initial value"));
+}
+
 TEST_F(ImageTargetsTest, ANameWithASlashStoresThePictureInASubDirectoryExactlyAsReceived) {
     // A PNG picture keeps its bytes under the ".jpg" name.
     const auto png = PngBytes(12, 10, 90);

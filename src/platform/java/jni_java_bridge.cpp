@@ -493,6 +493,17 @@ private:
     const Library& lib_;
 };
 
+std::unique_ptr<JavaBridge> BridgeOnThisThread(std::string* error) {
+    JNIEnv* env = Env();
+    if (!env) {
+        if (error) *error = "this thread cannot be attached to the JVM";
+        return nullptr;
+    }
+    const Library* lib = SharedLibrary(env, error);
+    if (!lib) return nullptr;
+    return std::make_unique<JniJavaBridge>(*lib);
+}
+
 }  // namespace
 
 std::unique_ptr<JavaBridge> MakeJniJavaBridge(const std::string& classPath, std::string* error) {
@@ -527,14 +538,17 @@ std::unique_ptr<JavaBridge> MakeJniJavaBridge(const std::string& classPath, std:
         jvm.vm = vm;
         jvm.classPath = classPath;
     }
-    JNIEnv* env = Env();
-    if (!env) {
-        if (error) *error = "this thread cannot be attached to the JVM";
+    return BridgeOnThisThread(error);
+}
+
+std::unique_ptr<JavaBridge> MakeJniJavaBridgeInRunningJvm(void* runningJvm, std::string* error) {
+    ProcessJvm& jvm = Jvm();
+    if (jvm.vm && jvm.vm != runningJvm) {
+        if (error) *error = "this process already runs another JVM";
         return nullptr;
     }
-    const Library* lib = SharedLibrary(env, error);
-    if (!lib) return nullptr;
-    return std::make_unique<JniJavaBridge>(*lib);
+    jvm.vm = static_cast<JavaVM*>(runningJvm);
+    return BridgeOnThisThread(error);
 }
 
 }  // namespace engine

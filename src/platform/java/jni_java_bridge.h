@@ -15,4 +15,8 @@ namespace engine {
 // logged as well as returned. Null with *error set when the JVM cannot be started.
 std::unique_ptr<JavaBridge> MakeJniJavaBridge(const std::string& classPath, std::string* error = nullptr);
 
+// The same bridge inside a JVM that is already running and has loaded this code (a JavaVM*,
+// as a library's load hook receives it); classes come from that JVM's class path.
+std::unique_ptr<JavaBridge> MakeJniJavaBridgeInRunningJvm(void* runningJvm, std::string* error = nullptr);
+
 }  // namespace engine

@@ -22,14 +22,16 @@
 //
 // Keys are the exact field names; unknown keys are ignored (and listed); an absent key or a
 // JSON null keeps the field's initial value; std::optional fields stay empty ("no value", as
-// opposed to an empty text). A body that is not an object, or a value of the wrong type, is a
-// mapping failure whose message names the field's JSON path.
+// opposed to an empty text). A value of the wrong type leaves its field at its initial value
+// (a list item of the wrong type is left out of its list) and is listed with its JSON path; the
+// rest of the document is still mapped. Only a body that is not a JSON object fails.
 namespace engine::json {
 
 struct MapResult {
     bool ok = true;
-    std::string error;                     // "$.portal.hotspots[2].u: expected a number, got a string"
+    std::string error;                     // "$: not valid JSON at line 3, column 7: ..."
     std::vector<std::string> unknownKeys;  // JSON paths of keys no field matched
+    std::vector<std::string> typeErrors;   // "$.markers[0].id: expected an integer, got a string"
 
     explicit operator bool() const { return ok; }
 };
@@ -63,17 +65,16 @@ inline const char* KindName(const nlohmann::json& j) {
     }
 }
 
+// The Fail functions return false: "the value was not taken".
 struct Context {
     MapResult* result;
-    void Fail(const std::string& path, const std::string& expected, const nlohmann::json& got) {
-        if (!result->ok) return;
-        result->ok = false;
-        result->error = path + ": expected " + expected + ", got " + KindName(got);
+    bool Fail(const std::string& path, const std::string& expected, const nlohmann::json& got) {
+        result->typeErrors.push_back(path + ": expected " + expected + ", got " + KindName(got));
+        return false;
     }
-    void FailOutOfRange(const std::string& path, const std::string& expected, const nlohmann::json& got) {
-        if (!result->ok) return;
-        result->ok = false;
-        result->error = path + ": expected " + expected + ", got " + got.dump();
+    bool FailOutOfRange(const std::string& path, const std::string& expected, const nlohmann::json& got) {
+        result->typeErrors.push_back(path + ": expected " + expected + ", got " + got.dump());
+        return false;
     }
 };
 
@@ -112,8 +113,10 @@ bool ReadInteger(const nlohmann::json& j, T& out) {
     return true;
 }
 
+// Returns whether the value had the field's kind and was taken; a record is taken even when
+// some of its own fields were not.
 template <class T>
-void ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context& ctx);
+bool ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context& ctx);
 
 template <class Rec>
 struct Reader {
@@ -135,11 +138,8 @@ struct KeyCollector {
 };
 
 template <class T>
-void ReadRecord(const nlohmann::json& j, T& out, const std::string& path, Context& ctx) {
-    if (!j.is_object()) {
-        ctx.Fail(path, "an object", j);
-        return;
-    }
+bool ReadRecord(const nlohmann::json& j, T& out, const std::string& path, Context& ctx) {
+    if (!j.is_object()) return ctx.Fail(path, "an object", j);
     Reader<T> reader{j, path, ctx};
     out.Fields(reader);
     KeyCollector known;
@@ -149,10 +149,11 @@ void ReadRecord(const nlohmann::json& j, T& out, const std::string& path, Contex
         for (const auto& k : known.keys) matched = matched || k == it.key();
         if (!matched) ctx.result->unknownKeys.push_back(path + "." + it.key());
     }
+    return true;
 }
 
 template <class T>
-void ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context& ctx) {
+bool ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context& ctx) {
     if constexpr (std::is_same_v<T, bool>) {
         if (!j.is_boolean()) return ctx.Fail(path, "true or false", j);
         out = j.get<bool>();
@@ -174,29 +175,31 @@ void ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context
         out = static_cast<T>(d);
     } else if constexpr (IsOptional<T>::value) {
         typename T::value_type value{};
-        ReadValue(j, value, path, ctx);
-        if (ctx.result->ok) out = std::move(value);
+        if (!ReadValue(j, value, path, ctx)) return false;
+        out = std::move(value);
     } else if constexpr (IsVector<T>::value) {
         if (!j.is_array()) return ctx.Fail(path, "an array", j);
         T list;
         for (std::size_t i = 0; i < j.size(); ++i) {
             typename T::value_type item{};
-            ReadValue(j[i], item, path + "[" + std::to_string(i) + "]", ctx);
-            if (!ctx.result->ok) return;
-            list.push_back(std::move(item));
+            if (ReadValue(j[i], item, path + "[" + std::to_string(i) + "]", ctx)) list.push_back(std::move(item));
         }
         out = std::move(list);
     } else if constexpr (IsStringMap<T>::value) {
         if (!j.is_object()) return ctx.Fail(path, "an object", j);
         T map;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!it->is_string()) return ctx.Fail(path + "." + it.key(), "a string", *it);
+            if (!it->is_string()) {
+                ctx.Fail(path + "." + it.key(), "a string", *it);
+                continue;
+            }
             map[it.key()] = it->template get<std::string>();
         }
         out = std::move(map);
     } else {
-        ReadRecord(j, out, path, ctx);
+        return ReadRecord(j, out, path, ctx);
     }
+    return true;
 }
 
 template <class T>
@@ -232,29 +235,41 @@ nlohmann::json WriteValue(const T& value) {
 
 }  // namespace detail
 
-// Maps a parsed JSON value onto a fresh record; on failure `out` is left untouched.
+// Maps a parsed JSON value onto a fresh record; when the value is not an object `out` is left
+// untouched.
 template <class T>
 MapResult FromJsonValue(const nlohmann::json& value, T& out) {
     MapResult result;
+    if (!value.is_object()) {
+        result.ok = false;
+        result.error = std::string("$: expected an object, got ") + detail::KindName(value);
+        return result;
+    }
     detail::Context ctx{&result};
     T fresh{};
     detail::ReadRecord(value, fresh, "$", ctx);
-    if (result.ok) out = std::move(fresh);
+    out = std::move(fresh);
     return result;
 }
+
+// "$: not valid JSON at line L, column C: what the parser expected" when `text` does not parse.
+std::optional<std::string> SyntaxError(std::string_view text, nlohmann::json& parsed);
 
 // Parses text and maps it; malformed text or a top level that is not an object fails.
 template <class T>
 MapResult FromJson(std::string_view text, T& out) {
-    const auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) {
+    nlohmann::json parsed;
+    if (auto error = SyntaxError(text, parsed)) {
         MapResult result;
         result.ok = false;
-        result.error = "$: not valid JSON";
+        result.error = std::move(*error);
         return result;
     }
     return FromJsonValue(parsed, out);
 }
+
+// Logs each value of the wrong type as a warning naming its JSON path.
+void LogTypeErrors(const MapResult& result);
 
 // Writes every field; std::optional fields without a value are left out.
 template <class T>

@@ -1,10 +1,10 @@
-#include "host/scene_registry.h"
+#include "shell/module/scene_registry.h"
 
 #include "portal/portal_scene.h"
 #include "program/hunt_scene.h"
 #include "shell/first_scene.h"
 
-namespace host {
+namespace shell {
 
 void RegisterScenes(engine::Engine& engine) {
     engine.RegisterScene(kFirstScene, SceneName(kFirstScene), BuildFirstScene);
@@ -21,4 +21,4 @@ const char* SceneName(int buildIndex) {
     return "Unknown";
 }
 
-}  // namespace host
+}  // namespace shell

@@ -1,0 +1,211 @@
+package com.kestro.playertest;
+
+import com.kestro.player.KestroException;
+import com.kestro.player.KestroPlayer;
+import com.kestro.testhost.HostLog;
+import java.io.File;
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.atomic.AtomicReference;
+
+/**
+ * A host app driving the module through its Java front door, as a phone's would: launch keys,
+ * start, frames at 30 per second, touches and Back, and the callbacks checked. Prints one line
+ * per callback and exits non-zero on the first broken expectation.
+ *
+ * Arguments: portal|hunt SERVER_URL CA_FILE DATA_DIR PACKAGED_DIR CAMERA_PICTURE
+ */
+public final class PlayerTour {
+    private static final double FRAME = 1.0 / 30;
+
+    /** Every callback in order, as the host saw it. */
+    static final class Recorder implements KestroPlayer.Listener {
+        final List<String> calls = new ArrayList<>();
+        final Thread thread = Thread.currentThread();
+        boolean quit;
+
+        private void record(String call) {
+            if (Thread.currentThread() != thread) fail("callback " + call + " on another thread");
+            calls.add(call);
+            System.out.println("callback: " + call);
+        }
+
+        @Override public void onQuit() { quit = true; record("quit"); }
+        @Override public void onOpenUrl(String url) { record("openUrl " + url); }
+        @Override public void onSavedToGallery(String path) { record("gallery " + path); }
+        @Override public void onShare(String path, String mimeType) { record("share " + path + " " + mimeType); }
+    }
+
+    private final KestroPlayer player;
+    private final Recorder recorder;
+    private double time;
+
+    private PlayerTour(KestroPlayer player, Recorder recorder) {
+        this.player = player;
+        this.recorder = recorder;
+    }
+
+    static void fail(String why) {
+        System.out.println("FAIL: " + why);
+        System.exit(1);
+    }
+
+    static void check(boolean condition, String what) {
+        if (!condition) fail(what);
+        System.out.println("ok: " + what);
+    }
+
+    private final long started = System.nanoTime();
+
+    /** Runs frames until the tour's clock reaches the time given, paced by the wall clock as a display would. */
+    private void until(double seconds) throws InterruptedException {
+        while (time + 1e-9 < seconds) {
+            if (!player.frame(FRAME)) return;
+            time += FRAME;
+            long ahead = started + (long) (time * 1e9) - System.nanoTime();
+            if (ahead > 0) Thread.sleep(ahead / 1_000_000, (int) (ahead % 1_000_000));
+        }
+    }
+
+    private void press(String control) {
+        String outcome = player.desktopSimulation().press(control);
+        check(outcome.equals("done"), "press " + control + " at " + String.format("%.1f", time) + ": " + outcome);
+    }
+
+    private void tap(float x, float y) throws InterruptedException {
+        player.touch(KestroPlayer.TOUCH_DOWN, 7, x, y);
+        until(time + 0.2);
+        player.touch(KestroPlayer.TOUCH_UP, 7, x, y);
+        until(time + FRAME);
+    }
+
+    private static float[] v(float x, float y, float z) {
+        return new float[] {x, y, z};
+    }
+
+    private void portal() throws InterruptedException {
+        until(3.0);
+        player.desktopSimulation().placeCamera(v(0, 1, 0), v(0, 0, 0));
+        until(9.0);
+        press("NextButton");
+        until(10.0);
+        player.desktopSimulation().planesFound(2);
+        until(12.0);
+        press("OpenPortalButton");
+        for (float z : new float[] {1.0f, 1.8f, 2.2f, 3.0f}) {
+            until(time + 0.5);
+            player.desktopSimulation().placeCamera(v(0, 1, z), v(0, 0, 0));
+        }
+        until(19.5);
+        tap(540, 960);
+        until(22.0);
+        player.desktopSimulation().placeCamera(v(0, 1, 3), v(0, 270, 0));
+        until(22.5);
+        tap(540, 960);
+        until(26.0);
+        player.desktopSimulation().placeCamera(v(0, 1, 3), v(0, 0, 0));
+        until(27.0);
+        press("CaptureButton");
+        until(28.5);
+        press("SaveButton");
+        until(31.0);
+        press("CaptureButton");
+        until(32.5);
+        press("ShareButton");
+        until(35.0);
+        press("BackButton");
+        until(37.0);
+
+        String gallery = find("gallery ");
+        check(gallery != null && new File(gallery).isFile(), "the snapshot was saved to the gallery: " + gallery);
+        String share = find("share ");
+        check(share != null && share.endsWith(" image/*") && new File(share.split(" ")[0]).isFile(),
+              "the share sheet got a picture file: " + share);
+        String log = HostLog.log();
+        System.out.println("host calls:\n" + log);
+        check(log.contains("getIntentForEndPageView"), "the end of the page view reached the host's analytics");
+        check(log.contains("getIntentForTrackCustomWithResource"), "the hotspot video reached the host's analytics");
+        check(log.contains("AnalyticsService.startIntent"), "analytics intents were started");
+        check(recorder.quit, "Back handed control back to the host");
+        check(log.contains("quitKestroActivity"), "the host's dispatcher was told to quit");
+        check(!player.frame(FRAME), "no frame runs after the module quit");
+    }
+
+    private void hunt() throws InterruptedException {
+        until(6.0);
+        check(player.scene() == 2, "the hunt scene is running");
+        player.pause();
+        check(!player.frame(FRAME), "no frame runs while paused");
+        player.resume();
+        player.surfaceChanged(1080, 2400);
+        check(player.frame(FRAME), "frames run again after resume and a surface change");
+        player.back();
+        until(8.0);
+        check(recorder.quit, "Back in the hunt handed control back to the host");
+    }
+
+    private String find(String prefix) {
+        for (String call : recorder.calls)
+            if (call.startsWith(prefix)) return call.substring(prefix.length());
+        return null;
+    }
+
+    /** A call from another thread is refused with an error, never a race. */
+    private void otherThreadIsRefused() throws InterruptedException {
+        AtomicReference<String> refusal = new AtomicReference<>();
+        Thread other = new Thread(() -> {
+            try {
+                player.frame(FRAME);
+            } catch (KestroException e) {
+                refusal.set(e.getMessage());
+            }
+        });
+        other.start();
+        other.join();
+        check(refusal.get() != null && refusal.get().contains("render thread"),
+              "a frame from another thread is refused: " + refusal.get());
+    }
+
+    public static void main(String[] args) throws Exception {
+        if (args.length != 6) fail("usage: portal|hunt SERVER_URL CA_FILE DATA_DIR PACKAGED_DIR CAMERA_PICTURE");
+        final boolean portal = args[0].equals("portal");
+        Recorder recorder = new Recorder();
+        KestroPlayer player = new KestroPlayer(new File(args[3]), new File(args[4]), recorder);
+        player.setLaunchKey("scene_id", portal ? 1 : 2);
+        player.setLaunchKey("kestro_config", args[1] + (portal ? "/portal/config.json" : "/program/config.json"));
+        player.setLaunchKey("feature_locale", "en-EN");
+        player.setLaunchKey("analyticsDebug", "false");
+
+        Map<String, String> settings = new HashMap<>();
+        settings.put("ca_bundle", args[2]);
+        settings.put("analytics_class", "com.kestro.testhost.AnalyticsService");
+        settings.put("dispatcher_class", "com.kestro.testhost.Dispatcher");
+        settings.put("player_class", "com.kestro.testhost.PlayerActivity");
+        settings.put("program_analytics_class", "com.kestro.testhost.AnalyticsService");
+        settings.put("program_dispatcher_class", "com.kestro.testhost.Dispatcher");
+        player.start(settings, 1080, 1920);
+        player.desktopSimulation().cameraPicture(args[5]);
+
+        try {
+            player.start(settings, 1080, 1920);
+            fail("a second start was accepted");
+        } catch (KestroException e) {
+            check(e.getMessage().contains("already been started"), "a second start is refused: " + e.getMessage());
+        }
+
+        PlayerTour tour = new PlayerTour(player, recorder);
+        tour.otherThreadIsRefused();
+        if (portal) tour.portal();
+        else tour.hunt();
+        player.close();
+        try {
+            player.frame(FRAME);
+            fail("a frame after close was accepted");
+        } catch (KestroException e) {
+            check(true, "a call after close is refused: " + e.getMessage());
+        }
+        System.out.println("PASS");
+    }
+}
