@@ -1,16 +1,25 @@
 // Time per camera frame of the marker recogniser (detection plus tracking, and detection alone)
-// with 10 targets on one core, and its detection rate and false sightings on a synthetic set.
+// with 10 targets on one core, and its detection rate and false sightings on a synthetic set;
+// and the frame loop's own time per frame at 30 frames a second when it recognises in the frame
+// (as before) and when it hands frames to the recognition worker.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/tracking/found_lost_filter.h"
 #include "platform/tracking/marker_features.h"
 #include "platform/tracking/marker_recognizer.h"
+#include "platform/tracking/recognition_worker.h"
 #include "platform/tracking/synthetic_views.h"
 
 namespace {
@@ -94,6 +103,109 @@ void BM_MarkerFeatures(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkerFeatures)->Unit(benchmark::kMillisecond);
 
+// A camera over a table at 640 x 480: empty, two pages swaying in view, empty, one page, empty.
+struct LoopClip {
+    std::vector<std::shared_ptr<Texture>> frames;
+    std::vector<std::set<int>> inView;  // the pages in each frame
+};
+
+LoopClip FrameLoopClip(const std::vector<cv::Mat>& pages) {
+    const cv::Size size(640, 480);
+    const cv::Mat table = MakeClutter(31, size);
+    LoopClip clip;
+    for (int f = 0; f < 270; ++f) {
+        ViewParams view;
+        view.heightFraction = 0.45f;
+        view.centre = {0.27f + 0.03f * std::sin(f * 0.11f), 0.5f + 0.03f * std::cos(f * 0.07f)};
+        view.rotationDegrees = 6.0f * std::sin(f * 0.05f);
+        view.tiltDegrees = 12.0f * std::sin(f * 0.09f);
+        view.noise = 2.0f;
+        cv::Mat frame = table;
+        std::set<int> shown;
+        if (f >= 30 && f < 120) {
+            ViewParams right = view;
+            right.centre.x += 0.46f;
+            frame = RenderView(RenderView(table, pages[2], view, nullptr, f), pages[6], right, nullptr, f);
+            shown = {2, 6};
+        } else if (f >= 150 && f < 240) {
+            view.centre.x = 0.5f;
+            view.heightFraction = 0.6f;
+            frame = RenderView(table, pages[8], view, nullptr, f);
+            shown = {8};
+        }
+        clip.frames.push_back(TextureFromRgb(frame));
+        clip.inView.push_back(shown);
+    }
+    return clip;
+}
+
+double Percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size()))) - 1;
+    return values[std::min(at, values.size() - 1)];
+}
+
+// The frame loop at 30 frames a second over the clip: its own time in each frame (recognition
+// in the frame, or handing the frame over and taking the newest result), how many frames after a
+// page comes into view it is found (3-frame hysteresis), and sightings of pages not in view.
+void BM_FrameLoop(benchmark::State& state) {
+    const bool worker = state.range(0) != 0;
+    const auto pages = Pages();
+    const LoopClip clip = FrameLoopClip(pages);
+    const auto frameTime = std::chrono::microseconds(33333);
+    for (auto _ : state) {
+        MarkerRecognizer recognizer;
+        RecognitionWorker background;
+        if (worker) {
+            for (int i = 0; i < kTargets; ++i) background.AddTarget(i, TextureFromRgb(pages[i]), 0.2f);
+            background.WaitUntilReady();
+        } else {
+            Load(recognizer, pages);
+        }
+        std::vector<double> ms;
+        std::map<int, FoundLostFilter> filters;
+        std::map<int, int> cameIntoView;
+        int worstFoundAfter = 0, falseSightings = 0, results = 0;
+        std::map<std::uint64_t, std::size_t> frameOf;  // worker frame number -> clip frame
+        auto next = std::chrono::steady_clock::now();
+        for (std::size_t f = 0; f < clip.frames.size(); ++f) {
+            std::this_thread::sleep_until(next);
+            next += frameTime;
+            const auto start = std::chrono::steady_clock::now();
+            std::optional<std::vector<MarkerSighting>> sightings;
+            std::size_t seenIn = f;
+            if (worker) {
+                frameOf[background.Submit(GreyFromTexture(*clip.frames[f]))] = f;
+                if (auto result = background.TakeResult()) {
+                    seenIn = frameOf[result->frame];
+                    sightings = std::move(result->sightings);
+                }
+            } else {
+                sightings = recognizer.Process(*clip.frames[f]);
+            }
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            for (int page : clip.inView[f])
+                if (f == 0 || !clip.inView[f - 1].count(page)) cameIntoView[page] = static_cast<int>(f);
+            if (!sightings) continue;
+            ++results;
+            for (int id = 0; id < kTargets; ++id) {
+                const bool seen = std::any_of(sightings->begin(), sightings->end(),
+                                              [&](const MarkerSighting& s) { return s.target == id; });
+                if (seen && !clip.inView[seenIn].count(id)) ++falseSightings;
+                if (filters[id].Observe(seen) == FoundLostFilter::Change::Found)
+                    worstFoundAfter = std::max(worstFoundAfter, static_cast<int>(f) - cameIntoView[id] + 1);
+            }
+        }
+        state.counters["median_ms"] = Percentile(ms, 0.5);
+        state.counters["p99_ms"] = Percentile(ms, 0.99);
+        state.counters["worst_ms"] = Percentile(ms, 1.0);
+        state.counters["found_within_frames"] = worstFoundAfter;
+        state.counters["false_sightings"] = falseSightings;
+        state.counters["results_per_frame"] = static_cast<double>(results) / static_cast<double>(clip.frames.size());
+    }
+}
+BENCHMARK(BM_FrameLoop)->ArgName("worker")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
 double CornerError(const Quad& a, const Quad& b) {
     double worst = 0.0;
     for (int i = 0; i < 4; ++i) worst = std::max(worst, cv::norm(a[i] - b[i]));
@@ -113,14 +225,7 @@ void BM_SyntheticSet(benchmark::State& state) {
         int views = 0, correct = 0, large = 0, largeCorrect = 0, wrong = 0, empty = 0, lookAlike = 0;
         for (int v = 0; v < 400; ++v) {
             recognizer.Forget();
-            ViewParams view;
-            view.heightFraction = rng.uniform(0.2f, 0.9f);
-            view.centre = {rng.uniform(0.35f, 0.65f), rng.uniform(0.4f, 0.6f)};
-            view.rotationDegrees = rng.uniform(-40.0f, 40.0f);
-            view.tiltDegrees = rng.uniform(-40.0f, 40.0f);
-            view.blurSigma = rng.uniform(0.0f, 1.5f);
-            view.gain = rng.uniform(0.5f, 1.4f);
-            view.noise = rng.uniform(0.0f, 6.0f);
+            const ViewParams view = RandomHandHeldView(rng, 0.2f);
             const int shown = v % kTargets;
             Quad truth;
             const cv::Mat frame = Grey(RenderView(MakeClutter(1000 + v, size), pages[shown], view, &truth, v));

@@ -175,6 +175,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (loaded.buildIndex != shell::kHuntScene || scenario.cameraFeed.empty()) return;
         auto& feed = eng.activeScene()->CreateGameObject("CameraFeed").AddComponent<engine::CameraFeedTracker>();
         feed.source = scenario.cameraFeed.string();
+        // In virtual time frames run faster than recognition: each waits for its own.
+        feed.waitForRecognition = !options.realtime && !options.window;
     });
     shell::RegisterScenes(eng);
     eng.LoadSceneNow(0);

@@ -1,5 +1,6 @@
 #include "host/validate.h"
 
+#include <algorithm>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "platform/json/json_record.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
+#include "platform/tracking/look_alike_markers.h"
 #include "platform/tracking/trackability.h"
 #include "portal/document/config_model.h"
 #include "portal/document/ombrix_utility.h"
@@ -154,33 +156,49 @@ std::optional<std::filesystem::path> LocalPicture(const std::string& url, const 
     return std::nullopt;
 }
 
-void RateMarker(const std::string& url, const std::string& path, const std::filesystem::path& documentDir,
-                Findings& out) {
+// The picture on disk rated as advice (any picture that decodes is accepted); null when it is
+// not on this disk or does not decode.
+std::shared_ptr<const engine::Texture> RateMarker(const std::string& url, const std::string& path,
+                                                  const std::filesystem::path& documentDir, Findings& out) {
     const auto file = LocalPicture(url, documentDir);
     if (!file) {
         out.push_back({false, path, "not rated for tracking: the picture is not on this disk"});
-        return;
+        return nullptr;
     }
     std::string error;
-    const auto picture = engine::LoadImageFile(*file, &error);
+    std::shared_ptr<const engine::Texture> picture = engine::LoadImageFile(*file, &error);
     if (!picture) {
         out.push_back({true, path, "the picture does not decode: " + error});
-        return;
+        return nullptr;
     }
     const auto rating = engine::RateTrackability(*picture);
     const std::string text = "trackability " + std::to_string(rating.score) + "/5: " + rating.reason;
-    out.push_back({rating.score <= 1, path, text, rating.score >= 4});
+    out.push_back({false, path, text, rating.score >= 4});
+    return picture;
+}
+
+void WarnOfLookAlikes(const std::vector<std::shared_ptr<const engine::Texture>>& pictures, Findings& out) {
+    std::set<std::pair<std::size_t, std::size_t>> told;
+    for (const auto& pair : engine::FindLookAlikeMarkers(pictures)) {
+        const auto [first, second] = std::minmax(pair.shown, pair.found);
+        if (!told.insert({first, second}).second) continue;
+        out.push_back({false, "$.data[" + std::to_string(second) + "].marker_url",
+                       "looks like the picture of $.data[" + std::to_string(first) +
+                           "] to the recogniser: where one is shown the other can be found instead; give each "
+                           "marker artwork of its own, not a crop or zoom of another"});
+    }
 }
 
 void ValidateMarkers(const std::string& text, Findings& out, const std::filesystem::path& documentDir) {
     MarkerDataModel model;
     if (!MapInto(text, model, out)) return;
     std::set<std::string> names;
+    std::vector<std::shared_ptr<const engine::Texture>> pictures;
     for (std::size_t i = 0; i < model.data.size(); ++i) {
         const auto& m = model.data[i];
         const std::string path = "$.data[" + std::to_string(i) + "]";
         if (m.marker_url.empty()) out.push_back({true, path + ".marker_url", "empty: the marker cannot be tracked"});
-        else RateMarker(m.marker_url, path + ".marker_url", documentDir, out);
+        pictures.push_back(m.marker_url.empty() ? nullptr : RateMarker(m.marker_url, path + ".marker_url", documentDir, out));
         if (m.marker_name.empty() || !engine::ResolveInside("/data", m.marker_name + ".jpg"))
             out.push_back({true, path + ".marker_name", "\"" + m.marker_name + "\" cannot name a file in the data directory"});
         else if (!names.insert(m.marker_name).second)
@@ -195,6 +213,7 @@ void ValidateMarkers(const std::string& text, Findings& out, const std::filesyst
         if (m.trackable_type == "CTA_WEBSITE" && m.cta_website_url.empty())
             out.push_back({true, path + ".cta_website_url", "empty for a CTA_WEBSITE marker"});
     }
+    WarnOfLookAlikes(pictures, out);
 }
 
 void ValidateCheckpoints(const std::string& text, Findings& out) {
@@ -244,7 +263,7 @@ int ValidateDocument(const std::filesystem::path& file, const std::string& kind,
         return 2;
     }
     std::string kindError;
-    const auto findings = ValidateText(*text, kind, &kindError, file.parent_path());
+    const auto findings = ValidateText(*text, kind, &kindError, std::filesystem::absolute(file).parent_path());
     if (!kindError.empty()) {
         out << kindError << "\n";
         return 2;

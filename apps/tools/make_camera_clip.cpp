@@ -1,11 +1,12 @@
 // Writes the frames of the sample camera clip: program pages coming into view of a hand-held
-// camera over a cluttered table and leaving again. ffmpeg turns the frames into the clip.
+// camera over a table and leaving again. ffmpeg turns the frames into the clip.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/graphics/image_codec.h"
@@ -13,16 +14,29 @@
 
 namespace {
 
-cv::Mat RgbFromTexture(const engine::Texture& texture) {
-    cv::Mat rgb(texture.height(), texture.width(), CV_8UC3);
-    const auto& px = texture.pixels();
-    const int channels = texture.channels();
-    for (int y = 0; y < texture.height(); ++y)
-        for (int x = 0; x < texture.width(); ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * texture.width() + x) * channels;
-            rgb.at<cv::Vec3b>(y, x) = {px[i], px[i + 1], px[i + 2]};
+// A wooden table top with a mug, a pen and a match scarf on it, as the camera looks down at it.
+cv::Mat Table(cv::Size size) {
+    cv::Mat table(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const int plank = y / 96;
+            const double grain = 0.5 + 0.25 * std::sin(x * 0.045 + plank * 2.1 + 3.0 * std::sin(y * 0.07 + x * 0.004)) +
+                                 0.25 * std::sin(x * 0.31 + plank);
+            const double seam = y % 96 < 2 ? 0.55 : 1.0;
+            table.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uchar>((150 + 40 * grain) * seam),
+                                                  cv::saturate_cast<uchar>((100 + 30 * grain) * seam),
+                                                  cv::saturate_cast<uchar>((60 + 20 * grain) * seam));
         }
-    return rgb;
+    // Colours are R, G, B: the frames are RGB.
+    cv::circle(table, {70, 400}, 52, {235, 235, 240}, cv::FILLED, cv::LINE_AA);  // the mug from above
+    cv::circle(table, {70, 400}, 40, {70, 40, 25}, cv::FILLED, cv::LINE_AA);
+    cv::ellipse(table, {128, 400}, {16, 22}, 0, -90, 90, {235, 235, 240}, 8, cv::LINE_AA);
+    cv::line(table, {540, 60}, {620, 190}, {30, 60, 170}, 9, cv::LINE_AA);  // a pen
+    cv::line(table, {612, 177}, {620, 190}, {230, 230, 230}, 9, cv::LINE_AA);
+    for (int i = 0; i < 6; ++i)  // the end of a striped scarf
+        cv::rectangle(table, {560 + i * 14, 330}, {574 + i * 14, 470}, i % 2 ? cv::Scalar(245, 245, 245) : cv::Scalar(200, 30, 40),
+                      cv::FILLED);
+    return table;
 }
 
 }  // namespace
@@ -44,9 +58,9 @@ int main(int argc, char** argv) {
             std::cerr << names[i] << ": " << error << "\n";
             return 1;
         }
-        pages[i] = RgbFromTexture(*texture);
+        pages[i] = engine::RgbFromTexture(*texture);
     }
-    const cv::Mat table = engine::MakeClutter(7, {640, 480});
+    const cv::Mat table = Table({640, 480});
     // 30 fps: empty table, page 1 held in view, empty, page 2 held in view, empty.
     struct Segment {
         int frames;

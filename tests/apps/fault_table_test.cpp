@@ -135,7 +135,7 @@ host::Scenario Build(const FaultCase& c) {
 
 // What the module logs for the fault, in its own words or the transport's.
 std::string ErrorFragment(const FaultCase& c) {
-    if (Info(c.target).video && c.fault == Fault::CutOff) return "VideoPlayer: cannot open";
+    if (Info(c.target).video && c.fault == Fault::CutOff) return "";
     switch (c.fault) {
         case Fault::Status404: return "404 Not Found";
         case Fault::Status500: return "Server Error";
@@ -202,8 +202,10 @@ double CheckEndState(const FaultCase& c, const host::RunResult& run, const fs::p
         case Target::MarkerVideo: {
             const std::string player = c.target == Target::PortalVideo ? "PortalFire" : "VideoHolder";
             const double started = VideoAt(log, player, "started");
-            EXPECT_EQ(started >= 0.0, works) << "the video surface shows only a playing video";
-            EXPECT_EQ(VideoAt(log, player, "error") >= 0.0, !works && c.fault != Fault::NeverAnswer);
+            // The sample clips carry their index first, so the half of one that arrives plays.
+            const bool plays = works || c.fault == Fault::CutOff;
+            EXPECT_EQ(started >= 0.0, plays) << "the video surface shows only a playing video";
+            EXPECT_EQ(VideoAt(log, player, "error") >= 0.0, !plays && c.fault != Fault::NeverAnswer);
             return started;
         }
         case Target::ProgramConfig: {

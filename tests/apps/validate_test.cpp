@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -88,18 +89,76 @@ TEST(Validate, MarkerPicturesOnDiskAreRatedForTracking) {
     const auto dir = std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "program" / "feeds";
     const auto findings = host::ValidateText(Content("program/feeds/markers.json"), "markers", nullptr, dir);
     int rated = 0;
-    for (const auto& f : findings)
+    for (const auto& f : findings) {
         if (f.path.ends_with(".marker_url") && f.message.starts_with("trackability ")) ++rated;
+        EXPECT_EQ(f.message.find("looks like"), std::string::npos) << "the sample pages differ: " << f.message;
+    }
     EXPECT_EQ(rated, 5) << "every sample page is found under the content folder and rated";
+    EXPECT_EQ(Errors(findings), 0);
 
+    // A featureless page is advice, not an error: the module accepts any picture that decodes.
     const std::string flat = R"({"data": [{"marker_name": "flat", "marker_url": "${server}/flat.png",
         "trackable_type": "CTA_WEBSITE", "cta_website_url": "https://x"}]})";
     kestro::test::TempDir temp;
     engine::Texture grey(320, 320);
     std::fill(grey.pixels().begin(), grey.pixels().end(), 128);
     ASSERT_TRUE(engine::SaveImageFile(temp.path() / "flat.png", grey));
-    EXPECT_TRUE(Has(host::ValidateText(flat, "markers", nullptr, temp.path()), "$.data[0].marker_url", true))
-        << "a featureless page will not track";
+    const auto flatFindings = host::ValidateText(flat, "markers", nullptr, temp.path());
+    ASSERT_TRUE(Has(flatFindings, "$.data[0].marker_url", false));
+    EXPECT_EQ(Errors(flatFindings), 0);
+    for (const auto& f : flatFindings) {
+        if (f.path != "$.data[0].marker_url") continue;
+        EXPECT_EQ(f.message.rfind("trackability 0/5: found in 0 of 30 simulated camera views; to be found sooner and "
+                                      "more often, add texture",
+                                      0),
+                  0u)
+            << f.message;
+    }
+}
+
+TEST(Validate, MarkerPicturesThatLookAlikeAreWarnedOfOncePerPair) {
+    kestro::test::TempDir temp;
+    const auto page1 = engine::LoadImageFile(std::filesystem::path(KESTRO_SOURCE_DIR) / "content/program/markers/page1.jpg");
+    ASSERT_TRUE(page1);
+    // The middle of page 1 enlarged to a page of its own.
+    engine::Texture zoomed(page1->width(), page1->height());
+    for (int y = 0; y < zoomed.height(); ++y)
+        for (int x = 0; x < zoomed.width(); ++x)
+            for (int c = 0; c < 4; ++c)
+                zoomed.pixels()[(static_cast<std::size_t>(y) * zoomed.width() + x) * 4 + c] =
+                    page1->pixels()[(static_cast<std::size_t>(page1->height() / 6 + y * 2 / 3) * page1->width() +
+                                     page1->width() / 6 + x * 2 / 3) * 4 + c];
+    ASSERT_TRUE(engine::SaveImageFile(temp.path() / "a.png", *page1));
+    ASSERT_TRUE(engine::SaveImageFile(temp.path() / "b.png", zoomed));
+    const std::string markers = R"({"data": [
+        {"marker_name": "a", "marker_url": "${server}/a.png", "trackable_type": "CTA_WEBSITE", "cta_website_url": "https://a"},
+        {"marker_name": "b", "marker_url": "${server}/b.png", "trackable_type": "CTA_WEBSITE", "cta_website_url": "https://b"}]})";
+    const auto findings = host::ValidateText(markers, "markers", nullptr, temp.path());
+    int lookAlike = 0;
+    for (const auto& f : findings)
+        if (f.message.find("looks like") != std::string::npos) {
+            ++lookAlike;
+            EXPECT_EQ(f.path, "$.data[1].marker_url");
+            EXPECT_FALSE(f.error);
+            EXPECT_EQ(f.message.rfind("looks like the picture of $.data[0] to the recogniser", 0), 0u) << f.message;
+        }
+    EXPECT_EQ(lookAlike, 1);
+}
+
+TEST(Validate, MarkerPicturesAreFoundBesideADocumentNamedWithoutItsFolder) {
+    kestro::test::TempDir temp;
+    engine::Texture grey(320, 320);
+    std::fill(grey.pixels().begin(), grey.pixels().end(), 128);
+    ASSERT_TRUE(engine::SaveImageFile(temp.path() / "flat.png", grey));
+    ASSERT_TRUE(engine::WriteTextFileAtomic(temp.path() / "markers.json", R"({"data": [{"marker_name": "flat",
+        "marker_url": "${server}/flat.png", "trackable_type": "CTA_WEBSITE", "cta_website_url": "https://x"}]})"));
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    std::ostringstream out;
+    const int status = host::ValidateDocument("markers.json", "markers", out);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(status, 0) << out.str();
+    EXPECT_NE(out.str().find("$.data[0].marker_url: trackability 0/5"), std::string::npos) << out.str();
 }
 
 }  // namespace

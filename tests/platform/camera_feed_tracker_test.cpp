@@ -79,6 +79,7 @@ protected:
     CameraFeedTracker& AddFeed(const std::string& source) {
         feed = &scene->CreateGameObject("Feed").AddComponent<CameraFeedTracker>();
         feed->source = source;
+        feed->waitForRecognition = true;
         return *feed;
     }
 
@@ -92,9 +93,12 @@ protected:
         ASSERT_TRUE(tracker->LoadTarget(*target));
     }
 
+    // With `draining` set, each frame's recognition is finished before the next frame starts,
+    // as on a machine that keeps up, without the frame loop waiting for it.
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
             world.Tick(1.0 / 30.0);
+            if (draining) draining->WaitForRecognition();
             ++frames;
         }
     }
@@ -107,6 +111,7 @@ protected:
     GameObject* slot = nullptr;
     ImageTargetController* target = nullptr;
     CameraFeedTracker* feed = nullptr;
+    CameraFeedTracker* draining = nullptr;
     cv::Mat page;
     std::filesystem::path picture;
     std::filesystem::path feeds;
@@ -116,27 +121,33 @@ protected:
 
 // Frames 0-9 without the page, 10-39 with it, 40-59 without. The page is seen from its first
 // frame, so found comes on the found-frames-th frame with it, and lost on the lost-frames-th
-// frame without it; the notifications reach the slot exactly once each.
+// frame without it; the notifications reach the slot exactly once each. A frame loop that does
+// not wait for recognition reports each result one frame later, in the Update after it came in.
 TEST_F(CameraFeedTrackerTest, APageInTheFeedIsFoundOnceAndLostOnceWithTheSetThresholds) {
     WriteFeed(feeds / "clip", page, 10, 30, 20);
     struct Case {
+        const char* name;
         const char* found;
         const char* lost;
+        bool wait;
         std::vector<std::string> events;
     };
     const Case cases[] = {
-        {nullptr, nullptr, {"found Slot0 12", "lost Slot0 44"}},
-        {"1", "2", {"found Slot0 10", "lost Slot0 41"}},
+        {"defaults", nullptr, nullptr, true, {"found Slot0 12", "lost Slot0 44"}},
+        {"thresholds 1 and 2", "1", "2", true, {"found Slot0 10", "lost Slot0 41"}},
+        {"not waiting", nullptr, nullptr, false, {"found Slot0 13", "lost Slot0 45"}},
     };
     StartEverything();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.found ? c.found : "defaults");
+        SCOPED_TRACE(c.name);
         Settings::Current().Clear();
         if (c.found) Settings::Current().Set(setting::kTrackingFoundFrames, c.found);
         if (c.lost) Settings::Current().Set(setting::kTrackingLostFrames, c.lost);
         events.clear();
         frames = 0;
         AddFeed((feeds / "clip").string()).WaitForTargets();
+        feed->waitForRecognition = c.wait;
+        if (!c.wait) draining = feed;
         Frames(25);
         EXPECT_TRUE(target->tracked());
         // Placed on the page: in front of the AR camera, at the page's distance.
@@ -151,6 +162,7 @@ TEST_F(CameraFeedTrackerTest, APageInTheFeedIsFoundOnceAndLostOnceWithTheSetThre
         EXPECT_EQ(events, c.events);
         EXPECT_TRUE(feed->feedEnded());
         EXPECT_TRUE(world.log().Contains("CameraFeedTracker: the camera feed \"" + (feeds / "clip").string() + "\" ended"));
+        draining = nullptr;
         Destroy(&feed->gameObject());
         Frames(1);
     }

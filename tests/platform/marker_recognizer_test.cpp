@@ -60,14 +60,7 @@ TEST_F(MarkerRecognizerTest, DetectsPagesInClutterAndNothingElse) {
     int wrong = 0;
     for (int v = 0; v < kViews; ++v) {
         recognizer.Forget();
-        ViewParams view;
-        view.heightFraction = rng.uniform(0.3f, 0.9f);
-        view.centre = {rng.uniform(0.4f, 0.6f), rng.uniform(0.45f, 0.55f)};
-        view.rotationDegrees = rng.uniform(-40.0f, 40.0f);
-        view.tiltDegrees = rng.uniform(-40.0f, 40.0f);
-        view.blurSigma = rng.uniform(0.0f, 1.5f);
-        view.gain = rng.uniform(0.5f, 1.4f);
-        view.noise = rng.uniform(0.0f, 6.0f);
+        const ViewParams view = RandomHandHeldView(rng, 0.3f);
         const int shown = v % kMarkers;
         Quad truth;
         const cv::Mat frame = RenderView(MakeClutter(1000 + v, kFrame), pages[shown], view, &truth, v);
@@ -185,3 +178,41 @@ TEST_F(MarkerRecognizerTest, RemovedAndUnreadableTargetsAreNeverSeen) {
 }
 
 }  // namespace
+
+// The middle of page 4 enlarged to a page of its own, like a program whose pages zoom into one
+// picture: wherever one of the two is shown, the other matches the same region of the frame too.
+TEST_F(MarkerRecognizerTest, OneRegionOfTheFrameIsReportedAsOnePage) {
+    cv::Mat zoomed;
+    cv::resize(pages[4](cv::Rect(72, 96, 336, 448)), zoomed, pages[4].size(), 0, 0, cv::INTER_LINEAR);
+    recognizer.AddTarget(10, TextureFromRgb(zoomed), kWidthMetres);
+    recognizer.WaitUntilReady();
+    const cv::Mat table = MakeClutter(11, kFrame);
+    ViewParams left;
+    left.heightFraction = 0.6f;
+    left.centre = {0.27f, 0.5f};
+    ViewParams right = left;
+    right.centre.x = 0.73f;
+    ViewParams middle;
+    middle.heightFraction = 0.7f;
+    middle.tiltDegrees = 10.0f;
+    struct Case {
+        const char* name;
+        cv::Mat frame;
+        std::vector<int> seen;
+    };
+    const Case cases[] = {
+        {"the whole page", RenderView(table, pages[4], middle), {4}},
+        {"its enlarged middle", RenderView(table, zoomed, middle), {10}},
+        {"two pages side by side", RenderView(RenderView(table, pages[1], left), pages[6], right), {1, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recognizer.Forget();
+        // The first frame is detected, the following ones are tracked.
+        for (int f = 0; f < 3; ++f) {
+            std::vector<int> seen;
+            for (const auto& s : recognizer.Process(Grey(c.frame))) seen.push_back(s.target);
+            EXPECT_EQ(seen, c.seen) << "frame " << f;
+        }
+    }
+}

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include <opencv2/imgproc.hpp>
 
+#include "platform/tracking/marker_geometry.h"
+#include "platform/tracking/marker_recognizer.h"
 #include "platform/tracking/synthetic_views.h"
 #include "platform/tracking/trackability.h"
 
@@ -43,33 +46,78 @@ cv::Mat Shrunk(const cv::Mat& page, cv::Size size) {
     return small;
 }
 
-// The expected ratings were checked against detection: in 40 synthetic camera views each
-// (20-60% of the frame height, tilted, blurred, darkened), textured pages were found in 38-39,
-// the page with texture in one corner in none, tiled and checkered pages in none, a flat page
-// in none.
-TEST(TrackabilityTest, RatesPicturesByTheirWeakestPointWithTheReason) {
+// The page's grey levels squeezed into a narrow band around mid grey.
+cv::Mat Faded(const cv::Mat& page, double keep) {
+    cv::Mat faded;
+    page.convertTo(faded, -1, keep, 128.0 * (1.0 - keep));
+    return faded;
+}
+
+// The share of views in which a page is recognised, on views of its own (other seeds, a
+// second table) that the rating never saw.
+double FoundShare(const cv::Mat& page) {
+    const cv::Size frame(640, 480);
+    MarkerRecognizer recognizer;
+    recognizer.AddTarget(0, TextureFromRgb(page), 0.2f);
+    recognizer.WaitUntilReady();
+    cv::RNG rng(907);
+    constexpr int kViews = 24;
+    int found = 0;
+    for (int v = 0; v < kViews; ++v) {
+        const ViewParams view = RandomHandHeldView(rng);
+        Quad truth;
+        cv::Mat grey;
+        cv::cvtColor(RenderView(MakeClutter(9000 + v, frame), page, view, &truth, 50 + v), grey, cv::COLOR_RGB2GRAY);
+        recognizer.Forget();
+        for (const auto& s : recognizer.Process(grey)) {
+            double worst = 0.0;
+            for (int i = 0; i < 4; ++i) worst = std::max(worst, cv::norm(s.outline[i] - truth[i]));
+            if (worst < 0.1 * view.heightFraction * frame.height) {
+                ++found;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(found) / kViews;
+}
+
+// The rating is measured, so it predicts recognition on views it has not seen, and below the top
+// score it names the change that would help most.
+TEST(TrackabilityTest, TheScorePredictsRecognitionAndTheReasonSaysWhatToChange) {
     const cv::Mat textured = MakeMarkerPicture(0);
     struct Case {
         const char* name;
         cv::Mat picture;
         int minScore;
         int maxScore;
-        std::string reason;  // the start of it
+        std::string advice;  // in the reason; empty: none is given
     };
     const Case cases[] = {
-        {"textured page", textured, 5, 5, "good: "},
-        {"flat colour", cv::Mat(640, 480, CV_8UC3, cv::Scalar(200, 30, 30)), 0, 0, "too few features (0)"},
-        {"texture in one corner", OnWhitePaper(MakeMarkerPicture(7), {0, 0, 120, 160}), 0, 1, "features bunched in one place"},
-        {"one tile repeated", Tiled(textured(cv::Rect(100, 100, 60, 60)).clone(), {480, 640}), 0, 1, "repetitive pattern"},
-        {"checkerboard", Tiled(Checker(40), {480, 640}), 0, 1, "repetitive pattern"},
-        {"a thumbnail", Shrunk(textured, {60, 80}), 1, 2, "too small (60 x 80 pixels"},
+        {"textured page", textured, 4, 5, ""},
+        {"flat colour", cv::Mat(640, 480, CV_8UC3, cv::Scalar(200, 30, 30)), 0, 0, "add texture: only 0 features"},
+        {"texture in one corner", OnWhitePaper(MakeMarkerPicture(7), {0, 0, 120, 160}), 0, 2, "spread the detail"},
+        {"one tile repeated", Tiled(MakeMarkerPicture(3, {80, 80}), {480, 640}), 0, 1, "avoid repetition"},
+        {"checkerboard", Tiled(Checker(40), {480, 640}), 0, 1, "avoid repetition"},
+        // Enlarged, a small picture keeps its large shapes, which are what a camera sees anyway.
+        {"a thumbnail", Shrunk(textured, {60, 80}), 4, 5, ""},
+        {"a tiny thumbnail", Shrunk(textured, {15, 20}), 0, 1, "use a larger picture: it is 15 x 20 pixels"},
+        {"faded print", Faded(textured, 0.12), 0, 1, "raise the contrast"},
+        {"half-faded print", Faded(textured, 0.3), 1, 4, "raise the contrast"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TrackabilityRating rating = RateTrackability(*TextureFromRgb(c.picture));
+        const double share = FoundShare(c.picture);
         EXPECT_GE(rating.score, c.minScore) << rating.reason;
         EXPECT_LE(rating.score, c.maxScore) << rating.reason;
-        EXPECT_EQ(rating.reason.rfind(c.reason, 0), 0u) << rating.reason;
+        ASSERT_GT(rating.views, 0);
+        EXPECT_NEAR(static_cast<double>(rating.found) / rating.views, share, 0.2) << rating.reason;
+        EXPECT_EQ(rating.reason.rfind("found in " + std::to_string(rating.found) + " of " + std::to_string(rating.views) +
+                                          " simulated camera views", 0),
+                  0u)
+            << rating.reason;
+        if (c.advice.empty()) EXPECT_EQ(rating.reason.find("; "), std::string::npos) << rating.reason;
+        else EXPECT_NE(rating.reason.find("; to be found sooner and more often, " + c.advice), std::string::npos) << rating.reason;
     }
 }
 

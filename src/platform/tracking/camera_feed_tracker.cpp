@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
-#include <opencv2/core.hpp>
 
 #include "platform/ar/plane_detection.h"
 #include "platform/engine/engine.h"
@@ -14,7 +13,8 @@
 #include "platform/engine/rendering.h"
 #include "platform/engine/scene.h"
 #include "platform/tracking/frame_source.h"
-#include "platform/tracking/marker_recognizer.h"
+#include "platform/tracking/marker_features.h"
+#include "platform/tracking/recognition_worker.h"
 
 namespace engine {
 
@@ -31,9 +31,9 @@ CameraFeedTracker::~CameraFeedTracker() = default;
 
 void CameraFeedTracker::Awake() { thresholds_ = FoundLostThresholdsFromSettings(); }
 
-MarkerRecognizer& CameraFeedTracker::Recognizer() {
-    if (!recognizer_) recognizer_ = std::make_unique<MarkerRecognizer>(options);
-    return *recognizer_;
+RecognitionWorker& CameraFeedTracker::Worker() {
+    if (!worker_) worker_ = std::make_unique<RecognitionWorker>(options);
+    return *worker_;
 }
 
 ImageTrackerFrameFilter* CameraFeedTracker::Filter() const {
@@ -59,15 +59,20 @@ void CameraFeedTracker::Update() {
     if (!NextFrame(&frame)) return;
     if (Platform().ar) Platform().ar->cameraPicture = frame;
 
-    std::vector<MarkerSighting> sightings;
-    try {
-        sightings = Recognizer().Process(*frame);
-    } catch (const cv::Exception& e) {
-        // The frame counts as one in which nothing was seen.
-        LogError(std::string("CameraFeedTracker: recognition failed on a camera frame: ") + e.what());
-        Recognizer().Forget();
-    }
+    // The grey copy is the worker's own: the frame's pixels stay the renderer's.
+    Worker().Submit(GreyFromTexture(*frame));
+    fed_ = true;
+    if (waitForRecognition) Worker().Drain();
     ReportFailures();
+    const auto result = Worker().TakeResult();
+    if (!result) return;
+    // A failed frame counts as one in which nothing was seen.
+    if (!result->error.empty())
+        LogError("CameraFeedTracker: recognition failed on a camera frame: " + result->error);
+    Report(result->sightings);
+}
+
+void CameraFeedTracker::Report(const std::vector<MarkerSighting>& sightings) {
     for (auto& [key, entry] : entries_) {
         ImageTargetController* target = entry->target.get();
         if (!target) continue;
@@ -102,7 +107,7 @@ bool CameraFeedTracker::NextFrame(std::shared_ptr<Texture>* frame) {
     if (status == FrameSource::Status::Ended && loop) {
         feed_.reset();
         if (!OpenFeed()) return false;
-        Recognizer().Forget();
+        Worker().Forget();
         status = feed_->Next(frame, &error);
     }
     switch (status) {
@@ -129,7 +134,7 @@ void CameraFeedTracker::SyncTargets(const ImageTrackerFrameFilter& filter) {
             continue;
         }
         // An unloaded target was reported lost by the frame filter itself.
-        Recognizer().RemoveTarget(it->second->id);
+        Worker().RemoveTarget(it->second->id);
         it = entries_.erase(it);
     }
     for (ImageTargetController* target : loaded) {
@@ -139,13 +144,13 @@ void CameraFeedTracker::SyncTargets(const ImageTrackerFrameFilter& filter) {
         if (entry && entry->filter.found()) Platform().tracking->ReportLost(*target);  // restarted with a new picture
         const int id = entry ? entry->id : nextId_++;
         entry = std::make_unique<Entry>(Entry{target, target->picture(), id, FoundLostFilter(thresholds_), {}});
-        Recognizer().AddTarget(id, target->picture(), target->imageFileSource.scale);
+        Worker().AddTarget(id, target->picture(), target->imageFileSource.scale);
     }
 }
 
 void CameraFeedTracker::ReportFailures() {
-    if (!recognizer_) return;
-    for (const auto& [id, reason] : recognizer_->TakeFailures()) {
+    if (!worker_) return;
+    for (const auto& [id, reason] : worker_->TakeFailures()) {
         for (const auto& [key, entry] : entries_) {
             if (entry->id != id) continue;
             const ImageTargetController* target = entry->target.get();
@@ -157,8 +162,12 @@ void CameraFeedTracker::ReportFailures() {
 
 void CameraFeedTracker::WaitForTargets() {
     if (ImageTrackerFrameFilter* filter = Filter()) SyncTargets(*filter);
-    Recognizer().WaitUntilReady();
+    Worker().WaitUntilReady();
     ReportFailures();
+}
+
+void CameraFeedTracker::WaitForRecognition() {
+    if (worker_) worker_->Drain();
 }
 
 std::optional<glm::mat4> CameraFeedTracker::PoseOf(const ImageTargetController& target) const {
@@ -178,7 +187,8 @@ void CameraFeedTracker::Place(ImageTargetController& target, const glm::mat4& po
 }
 
 void CameraFeedTracker::ReleaseAll() {
-    if (recognizer_) recognizer_->Forget();
+    if (worker_ && fed_) worker_->Forget();
+    fed_ = false;
     if (!Engine::HasCurrent()) return;
     for (auto& [key, entry] : entries_) {
         entry->pose.reset();

@@ -6,6 +6,7 @@
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "platform/tracking/page_check.h"
 
@@ -13,6 +14,7 @@ namespace engine {
 namespace {
 
 constexpr double kTrackReprojectionPx = 3.0;
+constexpr double kSameRegionShare = 0.5;
 
 cv::Point2f ToPicture(const cv::KeyPoint& keypoint, const MarkerFeatures& features) {
     return keypoint.pt * static_cast<float>(1.0 / features.referenceScale);
@@ -39,6 +41,23 @@ bool FitHomography(std::vector<cv::Point2f>& picture, std::vector<cv::Point2f>& 
     const cv::Mat refined = cv::findHomography(picture, frame, 0);
     *homography = cv::Matx33d(refined.empty() ? h : refined);
     return true;
+}
+
+// The match more frame points support, then the one that looks more like its picture.
+bool BetterSupported(const MarkerSighting& a, const MarkerSighting& b) {
+    if (a.points != b.points) return a.points > b.points;
+    return a.correlation > b.correlation;
+}
+
+double Area(const std::vector<cv::Point2f>& polygon) { return std::abs(cv::contourArea(polygon)); }
+
+// Two outlines cover one region of the frame when their overlap is at least half of the smaller.
+bool SameRegion(const Quad& a, const Quad& b) {
+    const std::vector<cv::Point2f> pa(a.begin(), a.end());
+    const std::vector<cv::Point2f> pb(b.begin(), b.end());
+    std::vector<cv::Point2f> common;
+    const double overlap = cv::intersectConvexConvex(pa, pb, common, true);
+    return overlap > 0.0 && overlap >= kSameRegionShare * std::min(Area(pa), Area(pb));
 }
 
 }  // namespace
@@ -169,10 +188,13 @@ std::vector<MarkerSighting> MarkerRecognizer::Process(const cv::Mat& grey) {
                 target.track.frame = std::move(found->second.frame);
                 target.track.homography = found->second.homography;
                 target.track.anchored = target.track.picture.size();
+                target.correlation = found->second.correlation;
                 target.hasTrack = true;
                 target.detectedNow = true;
-            } else if (target.hasTrack && !Verify(grey, *target.features, target.track.homography)) {
-                target.hasTrack = false;  // the flow drifted off the page
+            } else if (target.hasTrack) {
+                target.correlation = PageCorrelation(grey, target.track.homography, *target.features);
+                // The flow drifted off the page.
+                if (target.correlation < options_.minCorrelation) target.hasTrack = false;
             }
         }
     }
@@ -188,7 +210,32 @@ std::vector<MarkerSighting> MarkerRecognizer::Process(const cv::Mat& grey) {
         }
         sightings.push_back(sighting);
     }
+    KeepOnePerRegion(sightings);
     return sightings;
+}
+
+void MarkerRecognizer::KeepOnePerRegion(std::vector<MarkerSighting>& sightings) {
+    std::vector<std::size_t> order(sightings.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return BetterSupported(sightings[a], sightings[b]); });
+    std::vector<bool> dropped(sightings.size(), false);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (dropped[order[i]]) continue;
+        for (std::size_t j = i + 1; j < order.size(); ++j)
+            if (!dropped[order[j]] && SameRegion(sightings[order[i]].outline, sightings[order[j]].outline))
+                dropped[order[j]] = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+        if (dropped[i]) {
+            // Its track would only be found again in the same place and dropped again.
+            targets_.at(sightings[i].target).hasTrack = false;
+            continue;
+        }
+        sightings[kept++] = sightings[i];
+    }
+    sightings.resize(kept);
 }
 
 MarkerRecognizer::FollowResult MarkerRecognizer::FollowTrack(Target& target, const cv::Size& frame) const {
@@ -241,14 +288,11 @@ std::map<int, MarkerRecognizer::Detection> MarkerRecognizer::Detect(const cv::Ma
                            &detection.homography))
             continue;
         if (!IsPlausibleOutline(ProjectOutline(detection.homography, features.pictureSize), grey.size())) continue;
-        if (!Verify(grey, features, detection.homography)) continue;
+        detection.correlation = PageCorrelation(grey, detection.homography, features);
+        if (detection.correlation < options_.minCorrelation) continue;
         detections.emplace(id, std::move(detection));
     }
     return detections;
-}
-
-bool MarkerRecognizer::Verify(const cv::Mat& grey, const MarkerFeatures& features, const cv::Matx33d& homography) const {
-    return PageCorrelation(grey, homography, features) >= options_.minCorrelation;
 }
 
 MarkerSighting MarkerRecognizer::Sight(int id, const Target& target) const {
@@ -258,6 +302,7 @@ MarkerSighting MarkerRecognizer::Sight(int id, const Target& target) const {
     sighting.homography = target.track.homography;
     sighting.outline = ProjectOutline(target.track.homography, target.features->pictureSize);
     sighting.points = static_cast<int>(target.track.frame.size());
+    sighting.correlation = target.correlation;
     return sighting;
 }
 

@@ -26,12 +26,14 @@ struct MarkerSighting {
     Quad outline{};
     glm::mat4 pose{1.0f};  // the marker in the camera's space (see SolveMarkerPose)
     int points = 0;        // frame points that support the homography
+    double correlation = 0.0;  // of the rectified page with the picture, at its last check
 };
 
 // Recognises printed marker pictures in camera frames: detection (features matched to every
 // marker, a homography, a photometric check) for markers not being tracked, optical flow for
-// those that are, re-anchored on the frames where detection runs. Main thread only; marker
-// features are computed on worker threads.
+// those that are, re-anchored on the frames where detection runs. One region of the frame is
+// one page: where sightings overlap, only the best supported is reported. Not thread-safe: one
+// thread at a time (see RecognitionWorker); marker features are computed on worker threads.
 class MarkerRecognizer {
 public:
     explicit MarkerRecognizer(RecognizerOptions options = {});
@@ -80,10 +82,12 @@ private:
         bool failed = false;
         bool hasTrack = false;
         bool detectedNow = false;
+        double correlation = 0.0;
         Track track;
     };
     struct Detection {
         cv::Matx33d homography;
+        double correlation = 0.0;
         std::vector<cv::Point2f> picture;
         std::vector<cv::Point2f> frame;
     };
@@ -93,8 +97,8 @@ private:
     enum class FollowResult { Kept, Weak, Lost };
     FollowResult FollowTrack(Target& target, const cv::Size& frame) const;
     std::map<int, Detection> Detect(const cv::Mat& grey);
-    bool Verify(const cv::Mat& grey, const MarkerFeatures& features, const cv::Matx33d& homography) const;
     MarkerSighting Sight(int id, const Target& target) const;
+    void KeepOnePerRegion(std::vector<MarkerSighting>& sightings);
 
     RecognizerOptions options_;
     std::map<int, Target> targets_;

@@ -115,6 +115,30 @@ cv::Mat RenderView(const cv::Mat& background, const cv::Mat& page, const ViewPar
     return view3;
 }
 
+cv::Mat RgbFromTexture(const Texture& texture) {
+    const std::size_t expected =
+        static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height()) * texture.channels();
+    if (texture.width() <= 0 || texture.height() <= 0 || texture.pixels().size() < expected) return {};
+    const int type = texture.channels() == 4 ? CV_8UC4 : CV_8UC3;
+    const cv::Mat view(texture.height(), texture.width(), type, const_cast<std::uint8_t*>(texture.pixels().data()));
+    if (texture.channels() != 4) return view.clone();
+    cv::Mat rgb;
+    cv::cvtColor(view, rgb, cv::COLOR_RGBA2RGB);
+    return rgb;
+}
+
+ViewParams RandomHandHeldView(cv::RNG& rng, float minHeight) {
+    ViewParams view;
+    view.heightFraction = rng.uniform(minHeight, 0.9f);
+    view.centre = {rng.uniform(0.4f, 0.6f), rng.uniform(0.45f, 0.55f)};
+    view.rotationDegrees = rng.uniform(-40.0f, 40.0f);
+    view.tiltDegrees = rng.uniform(-40.0f, 40.0f);
+    view.blurSigma = rng.uniform(0.0f, 1.5f);
+    view.gain = rng.uniform(0.5f, 1.4f);
+    view.noise = rng.uniform(0.0f, 6.0f);
+    return view;
+}
+
 std::shared_ptr<Texture> TextureFromRgb(const cv::Mat& rgb) {
     auto texture = std::make_shared<Texture>(rgb.cols, rgb.rows);
     cv::Mat rgba(rgb.rows, rgb.cols, CV_8UC4, texture->pixels().data());

@@ -35,5 +35,12 @@ cv::Mat RenderView(const cv::Mat& background, const cv::Mat& page, const ViewPar
                    std::uint32_t noiseSeed = 0);
 
 std::shared_ptr<Texture> TextureFromRgb(const cv::Mat& rgb);
+// An RGB copy of an RGBA or RGB texture; empty when it has no pixels.
+cv::Mat RgbFromTexture(const Texture& texture);
+
+// A camera's view of a page as a hand-held phone sees it: the page at minHeight to 90% of the
+// frame height near the middle, turned and tilted up to 40 degrees, with blur, a darker or
+// brighter exposure and noise. The same for the same seed.
+ViewParams RandomHandHeldView(cv::RNG& rng, float minHeight = 0.25f);
 
 }  // namespace engine
