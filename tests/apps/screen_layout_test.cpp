@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/scene_registry.h"
+#include "shell/module/scene_registry.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -47,7 +47,7 @@ std::string Misplaced(const engine::Scene& scene, Shape shape) {
 
 TEST(ScreenLayout, EveryControlAndTextOfEveryScreenIsOnTheScreenAtEveryShape) {
     auto store = engine::MakeMemoryKeyValueStore();
-    for (const int index : {host::kFirstScene, host::kPortalScene, host::kHuntScene})
+    for (const int index : {shell::kFirstScene, shell::kPortalScene, shell::kHuntScene})
         for (const Shape shape : kShapes) {
             SCOPED_TRACE("scene " + std::to_string(index) + " at " + std::to_string(shape.width) + "x" +
                          std::to_string(shape.height));
@@ -56,7 +56,7 @@ TEST(ScreenLayout, EveryControlAndTextOfEveryScreenIsOnTheScreenAtEveryShape) {
             services.store = store.get();
             services.application = &app;
             engine::Engine eng(services);
-            host::RegisterScenes(eng);
+            shell::RegisterScenes(eng);
             const auto scene = eng.BuildSceneAsleep(index);
             ASSERT_TRUE(scene);
             EXPECT_EQ(Misplaced(*scene, shape), "");
