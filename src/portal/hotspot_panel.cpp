@@ -36,10 +36,9 @@ engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) 
 
     auto& picture = scene.CreateGameObject("Picture", &face.transform());
     view.image = &AddServerImage(picture);
-    auto& fitter = picture.AddComponent<engine::AspectRatioFitter>();
-    fitter.aspectMode = engine::AspectMode::FitInParent;
-    fitter.followsPicture = true;
-    picture.GetComponent<engine::RawImage>()->material = MaskedMaterial("HotspotPicture");
+    auto& pictureImage = *picture.GetComponent<engine::RawImage>();
+    pictureImage.preserveAspect = true;
+    pictureImage.material = MaskedMaterial("HotspotPicture");
     picture.AddComponent<engine::Button>();
 
     auto& video = scene.CreateGameObject("Video", &face.transform());

@@ -162,6 +162,8 @@ Ui BuildUi(engine::Scene& scene) {
     ui.hintScreen->icon = &Child(scene, "Icon", ui.hintScreen->gameObject()).AddComponent<engine::Image>();
     engine::PlaceAt(ui.hintScreen->icon->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {220.0f, 220.0f});
     ui.hintScreen->sprites = HintFrames();
+    auto& hint = OverPicture(AddText(scene, "HintText", ui.hintScreen->gameObject(), "Point your phone at the floor"), 48);
+    engine::PlaceAt(hint.gameObject(), {0.5f, 0.5f}, {0.0f, -200.0f}, {900.0f, 120.0f});
 
     // The instructions page lies under the splash and is uncovered when the splash fades.
     ui.onboardingScreen = &AddScreen<OnboardingScreen>(scene, "OnboardingScreen", canvas, true);

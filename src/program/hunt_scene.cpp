@@ -56,21 +56,15 @@ ServerLoadImage& GhostImage(engine::Scene& scene, engine::Transform& canvas) {
     auto& area = UiObject(scene, "GhostArea", canvas);
     engine::StretchBetween(area, glm::vec2(0.0f), glm::vec2(1.0f), {80.0f, kNavHeight + 80.0f}, {80.0f, 320.0f});
     auto& ghost = ImageWidget(scene, "GhostImage", area.transform());
-    auto& fitter = ghost.gameObject().AddComponent<engine::AspectRatioFitter>();
-    fitter.aspectMode = engine::AspectMode::FitInParent;
-    fitter.followsPicture = true;
+    ghost.gameObject().GetComponent<engine::RawImage>()->preserveAspect = true;
     return ghost;
 }
 
-// Across the top, as tall as its picture is at the screen's width.
+// A strip across the top; the picture keeps its shape inside it.
 ServerLoadImage& Banner(engine::Scene& scene, engine::Transform& canvas) {
     auto& banner = ImageWidget(scene, "Banner", canvas);
-    auto& rect = engine::StretchBetween(banner.gameObject(), {0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -240.0f}, glm::vec2(0.0f));
-    rect.pivot = {0.5f, 1.0f};
-    rect.anchoredPosition = glm::vec2(0.0f);
-    auto& fitter = banner.gameObject().AddComponent<engine::AspectRatioFitter>();
-    fitter.aspectMode = engine::AspectMode::WidthControlsHeight;
-    fitter.followsPicture = true;
+    engine::StretchBetween(banner.gameObject(), {0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -240.0f}, glm::vec2(0.0f));
+    banner.gameObject().GetComponent<engine::RawImage>()->preserveAspect = true;
     return banner;
 }
 

@@ -45,9 +45,8 @@ TargetSlot& BuildTargetSlot(engine::Scene& scene, int index, engine::Transform& 
 
     auto& imageHolder = WorldCanvasObject(scene, "ImageHolder", root.transform());
     auto& trackableImage = ImageWidget(scene, "TrackableImage", imageHolder.transform());
-    auto& fitter = trackableImage.gameObject().AddComponent<engine::AspectRatioFitter>();
-    fitter.aspectMode = engine::AspectMode::FitInParent;
-    fitter.followsPicture = true;
+    // As large as fits on the marker, its own shape kept.
+    trackableImage.gameObject().GetComponent<engine::RawImage>()->preserveAspect = true;
     slot.TrackableImage = &trackableImage;
 
     scene.CreateGameObject("ModelAnchor", &root.transform());

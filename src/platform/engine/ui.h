@@ -88,6 +88,8 @@ public:
     std::shared_ptr<Texture> texture;
     // When set, the element shows what a camera or video renders into it.
     std::shared_ptr<RenderTexture> renderTexture;
+    // The texture keeps its shape, as large as fits in the element's rectangle and centred.
+    bool preserveAspect = false;
 };
 
 // Texts take no touches unless asked: a label lets them through to its button or to what is
@@ -115,9 +117,6 @@ class AspectRatioFitter : public Component {
 public:
     AspectMode aspectMode = AspectMode::None;
     float aspectRatio = 1.0f;
-    // The ratio is taken from the picture of the image or raw image on the same object, once
-    // it has one.
-    bool followsPicture = false;
 };
 
 }  // namespace engine

@@ -48,18 +48,8 @@ Rect Fit(const Rect& outer, float aspect, bool cover) {
     return {centre - fitted * 0.5f, centre + fitted * 0.5f};
 }
 
-// The width over height of the picture an image or raw image on the object shows; 0 without.
-float PictureAspect(const GameObject& object) {
-    std::shared_ptr<Texture> picture;
-    if (const auto* image = object.GetComponent<Image>()) picture = image->sprite;
-    else if (const auto* raw = object.GetComponent<RawImage>()) picture = raw->texture;
-    if (!picture || picture->width() <= 0 || picture->height() <= 0) return 0.0f;
-    return static_cast<float>(picture->width()) / static_cast<float>(picture->height());
-}
-
-Rect ApplyFitter(const Rect& rect, const Rect& parent, const AspectRatioFitter& fitter, glm::vec2 pivot,
-                 const GameObject& object) {
-    const float aspect = fitter.followsPicture ? PictureAspect(object) : fitter.aspectRatio;
+Rect ApplyFitter(const Rect& rect, const Rect& parent, const AspectRatioFitter& fitter, glm::vec2 pivot) {
+    const float aspect = fitter.aspectRatio;
     if (aspect <= 0.0f) return rect;
     const glm::vec2 pivotPoint = rect.min + rect.size() * pivot;
     glm::vec2 size = rect.size();
@@ -92,6 +82,14 @@ struct GroupState {
     }
 };
 
+// The element shrinks to the picture's shape inside its rectangle, centred.
+void KeepShape(UiElement& element, const Rect& rect, const std::shared_ptr<Texture>& picture) {
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
+    const Rect fitted = Fit(rect, static_cast<float>(picture->width()) / static_cast<float>(picture->height()), false);
+    element.min = fitted.min;
+    element.max = fitted.max;
+}
+
 class Layout {
 public:
     explicit Layout(UiCanvasLayout& out) : out_(out) {}
@@ -107,7 +105,7 @@ public:
                 pivot = rt->pivot;
             }
             if (const auto* fitter = object.GetComponent<AspectRatioFitter>(); fitter && fitter->enabled())
-                rect = ApplyFitter(rect, parent, *fitter, pivot, object);
+                rect = ApplyFitter(rect, parent, *fitter, pivot);
         }
 
         glm::mat3 toCanvas = parentToCanvas;
@@ -151,16 +149,14 @@ private:
                 if (fill <= 0.0f) return;
                 element.max.x = element.min.x + (element.max.x - element.min.x) * fill;
                 element.uvMax.x = fill;
-            } else if (image->preserveAspect && image->sprite && image->sprite->height() > 0) {
-                const Rect fitted = Fit(rect, static_cast<float>(image->sprite->width()) /
-                                                  static_cast<float>(image->sprite->height()), false);
-                element.min = fitted.min;
-                element.max = fitted.max;
+            } else if (image->preserveAspect) {
+                KeepShape(element, rect, image->sprite);
             }
         } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
             element.texture = raw->texture;
             element.renderTexture = raw->renderTexture;
             element.needsPicture = true;
+            if (raw->preserveAspect) KeepShape(element, rect, raw->texture);
         } else if (const auto* text = dynamic_cast<const Text*>(&graphic)) {
             if (text->text.empty() || text->fontSize <= 0) return;
             element.kind = UiElement::Kind::Text;
