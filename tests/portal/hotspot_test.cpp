@@ -295,5 +295,38 @@ TEST_F(HotspotsBeforeThePortal, TouchesOpenNothingUntilThePortalIsGenerated) {
     EXPECT_FALSE(world.log().ContainsPrefix("Raycast hit: "));
 }
 
+// A finger down and up at a screen point, a frame each.
+void Tap(kestro::test::TestWorld& world, glm::vec2 point) {
+    world.engine().input().SetPointer(true, point);
+    world.Tick(engine::Engine::kFixedDeltaTime);
+    world.engine().input().SetPointer(false);
+    world.Tick(engine::Engine::kFixedDeltaTime);
+}
+
+// The panel stands in front of the dome: a touch on it is the panel's, never the dome's.
+TEST_F(HotspotScene, TouchesOnAPanelReachItsControlsAndNotTheDomeBehind) {
+    TouchDome(0.25f, 0.5f);
+    engine::Ref<engine::GameObject> panel(&Panel());
+    TickFor(0.6);
+    const auto& camera = Get<engine::Camera>("AR Camera");
+    auto onScreen = [&](const engine::Transform& part, glm::vec2 local) {
+        return glm::vec2(camera.WorldToScreenPoint(part.TransformPoint(glm::vec3(local, 0.0f))));
+    };
+
+    // The picture (with its page) lies over the dome's other hotspots: its link opens, nothing else.
+    world.log().Clear();
+    Tap(world, onScreen(Part(*panel, "Picture").transform(), {0.0f, 0.0f}));
+    EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/stands"});
+    EXPECT_FALSE(world.log().Contains("Raycast hit: SkyDome"));
+    EXPECT_EQ(&Panel(), panel.get());
+
+    // The close control sits in the face's top right corner (its rectangle is 14 units square).
+    const auto& close = *Part(*panel, "CloseButton").GetComponent<engine::RectTransform>();
+    ASSERT_EQ(close.anchorMin, glm::vec2(1.0f));
+    Tap(world, onScreen(*panel->transform().Find("Face"), glm::vec2(80.0f - 7.0f, 45.0f - 7.0f)));
+    EXPECT_FALSE(panel) << "the close control did not close the panel";
+    EXPECT_FALSE(controller().isHotspotActive);
+}
+
 }  // namespace
 }  // namespace kestro::test
