@@ -1,46 +1,73 @@
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "host/frame_timing.h"
 #include "host/scenario.h"
 #include "host/session.h"
 #include "support/test_world.h"
 
 namespace {
 
-// The sample portal tour drawn with OpenGL at a given screen size: the drawing per frame, the
-// module's own work beside it, the longest frame, and the longest frame in the second after
-// each capture (the snapshot is read back and encoded then).
+void Report(benchmark::State& state, const char* name, const host::FrameFigures& figures) {
+    state.counters[std::string(name) + "_median_ms"] = figures.median;
+    state.counters[std::string(name) + "_p99_ms"] = figures.p99;
+    state.counters[std::string(name) + "_worst_ms"] = figures.worst;
+}
+
+// The sample portal tour drawn with OpenGL at a given screen size: per-frame figures (median,
+// 99th percentile, worst) for the module's own work, scripted presses included, for the drawing
+// and for the host's observer; the worst whole frame in the second after each capture, save and
+// share, against the 33 ms budget, with the steady drawn frame (the median) as its baseline; the
+// label says what happened in each worst frame and lists the worst frame after each press.
 void BM_PortalTourFrames(benchmark::State& state) {
     std::string error;
     auto scenario = host::LoadScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json", &error);
     scenario->screenWidth = static_cast<int>(state.range(0));
     scenario->screenHeight = static_cast<int>(state.range(1));
     scenario->shots.clear();
-    std::vector<double> captures;
+    struct Press {
+        std::string control;
+        double at;
+    };
+    std::vector<Press> snapshotPresses;
     for (const auto& e : scenario->events)
-        if (e.action == "press" && e.control == "CaptureButton") captures.push_back(e.at);
+        if (e.action == "press" && (e.control == "CaptureButton" || e.control == "SaveButton" || e.control == "ShareButton"))
+            snapshotPresses.push_back({e.control, e.at});
     kestro::test::TempDir out;
     host::RunOptions options;
     options.outDir = out.path();
     options.render = host::RenderMode::Gl;
-    double render = 0, work = 0, longest = 0, longestCapture = 0, frames = 0;
-    for (auto _ : state) {
-        const auto result = host::RunScenario(*scenario, options);
-        for (const auto& f : result.frameTimes) {
-            render += f.renderMs;
-            work += f.tickMs - f.renderMs;
-            longest = std::max(longest, f.tickMs);
-            for (double at : captures)
-                if (f.t >= at && f.t < at + 1.0) longestCapture = std::max(longestCapture, f.tickMs - f.renderMs);
-            ++frames;
-        }
+    host::RunResult result;
+    for (auto _ : state) result = host::RunScenario(*scenario, options);
+
+    const auto& frames = result.frameTimes;
+    if (frames.empty()) return;
+    const auto module = host::Figures(frames, host::ModuleMs);
+    const auto drawing = host::Figures(frames, host::RenderMs);
+    Report(state, "module", module);
+    Report(state, "render", drawing);
+    Report(state, "observer", host::Figures(frames, host::ObserverMs));
+    state.counters["budget_ms"] = 33.3;
+    double snapshotWorst = 0.0;
+    std::string perPress;
+    char text[96];
+    for (const auto& press : snapshotPresses) {
+        const host::FrameTime* worst = nullptr;
+        for (const auto& f : frames)
+            if (f.t >= press.at && f.t < press.at + 1.0 && (!worst || f.totalMs() > worst->totalMs())) worst = &f;
+        if (!worst) continue;
+        snapshotWorst = std::max(snapshotWorst, worst->totalMs());
+        std::snprintf(text, sizeof text, " | %s at %.1fs: %.1f ms (module %.1f, drawing %.1f)", press.control.c_str(),
+                      press.at, worst->totalMs(), worst->moduleMs(), worst->renderMs);
+        perPress += text;
     }
-    state.counters["render_ms"] = render / frames;
-    state.counters["module_ms"] = work / frames;
-    state.counters["longest_frame_ms"] = longest;
-    state.counters["longest_capture_module_ms"] = longestCapture;
+    state.counters["snapshot_worst_frame_ms"] = snapshotWorst;
+    state.SetLabel("module worst: " + host::DescribeFrame(frames[module.worstFrame], result.events) +
+                   " | drawing worst: " + host::DescribeFrame(frames[drawing.worstFrame], result.events) + perPress);
 }
 BENCHMARK(BM_PortalTourFrames)->Args({1080, 1920})->Args({540, 960})->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -1,6 +1,8 @@
 // Frame time of the OpenGL renderer on a portal-like scene (camera picture, door stencil, dome,
-// stone frame, screen texts, and a capture camera rendering into a screen-sized texture), with
-// the rest of the frame's work beside it. Arguments: screen width, height, capture camera on/off.
+// stone frame, screen texts, and a capture camera with a screen-sized texture), with the rest
+// of the frame's work beside it. Arguments: screen width, height, and the capture camera: none
+// (0), drawn and read back every frame (1, the old way), or drawn only on request, never asked
+// here (2, the steady frame as the portal has it now).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "host/frame_timing.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/mesh.h"
 #include "platform/engine/rendering.h"
@@ -55,15 +58,18 @@ private:
     FrameRenderer& inner_;
 };
 
-void BuildPortalLikeScene(Scene& scene, bool withCapture, int width, int height) {
+enum class Capture { None = 0, EveryFrame = 1, OnRequest = 2 };
+
+void BuildPortalLikeScene(Scene& scene, Capture capturing, int width, int height) {
     auto& camera = scene.CreateGameObject("AR Camera");
     camera.transform().localPosition = {0.3f, 1.4f, -2.5f};
     camera.transform().SetLocalEulerAngles({8.0f, -5.0f, 0.0f});
     camera.AddComponent<Camera>().showsCameraPicture = true;
-    if (withCapture) {
+    if (capturing != Capture::None) {
         auto& capture = scene.CreateGameObject("CaptureCamera", &camera.transform()).AddComponent<Camera>();
         capture.showsCameraPicture = true;
         capture.rendersUi = false;
+        capture.rendersOnRequest = capturing == Capture::OnRequest;
         capture.targetTexture = std::make_shared<RenderTexture>(width, height);
     }
 
@@ -117,7 +123,7 @@ void BM_RenderFrame(benchmark::State& state) {
     }
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    const bool withCapture = state.range(2) != 0;
+    const auto capturing = static_cast<Capture>(state.range(2));
     kestro::test::TestWorld::Options options;
     options.screenWidth = width;
     options.screenHeight = height;
@@ -125,32 +131,39 @@ void BM_RenderFrame(benchmark::State& state) {
     TimedRenderer timed(*renderer);
     world.engine().services().renderer = &timed;
     world.ar().cameraPicture = Photo(1080, 1920, 1);
-    world.engine().RegisterScene(0, "portal-like", [&](Scene& scene) { BuildPortalLikeScene(scene, withCapture, width, height); });
+    world.engine().RegisterScene(0, "portal-like", [&](Scene& scene) { BuildPortalLikeScene(scene, capturing, width, height); });
     world.engine().LoadSceneNow(0);
     for (int i = 0; i < 3; ++i) world.Tick();  // uploads and first-use costs out of the way
 
-    double render = 0.0;
-    double module = 0.0;
-    double longest = 0.0;
+    std::vector<host::FrameTime> frames;
     for (auto _ : state) {
         const auto start = Clock::now();
         world.Tick();
         const double frame = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(timed.seconds);
-        render += timed.seconds;
-        module += frame - timed.seconds;
-        longest = std::max(longest, frame);
+        host::FrameTime f;
+        f.tickMs = frame * 1e3;
+        f.renderMs = timed.seconds * 1e3;
+        frames.push_back(f);
     }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["render_ms"] = render / frames * 1e3;
-    state.counters["module_ms"] = module / frames * 1e3;
-    state.counters["longest_frame_ms"] = longest * 1e3;
+    const struct {
+        const char* name;
+        double (*figure)(const host::FrameTime&);
+    } figures[] = {{"render", host::RenderMs}, {"module", host::ModuleMs}};
+    for (const auto& [name, figure] : figures) {
+        const auto result = host::Figures(frames, figure);
+        state.counters[std::string(name) + "_median_ms"] = result.median;
+        state.counters[std::string(name) + "_p99_ms"] = result.p99;
+        state.counters[std::string(name) + "_worst_ms"] = result.worst;
+    }
 }
 BENCHMARK(BM_RenderFrame)
     ->ArgNames({"width", "height", "capture"})
     ->Args({1080, 1920, 1})
+    ->Args({1080, 1920, 2})
     ->Args({1080, 1920, 0})
     ->Args({540, 960, 1})
+    ->Args({540, 960, 2})
     ->Args({540, 960, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -170,7 +183,7 @@ void BM_ScreenFrameReadback(benchmark::State& state) {
     kestro::test::TestWorld world;
     world.engine().services().renderer = renderer.get();
     world.ar().cameraPicture = Photo(1080, 1920, 1);
-    world.engine().RegisterScene(0, "portal-like", [](Scene& scene) { BuildPortalLikeScene(scene, false, 1080, 1920); });
+    world.engine().RegisterScene(0, "portal-like", [](Scene& scene) { BuildPortalLikeScene(scene, Capture::None, 1080, 1920); });
     world.engine().LoadSceneNow(0);
     for (auto _ : state) {
         state.PauseTiming();

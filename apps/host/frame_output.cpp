@@ -9,13 +9,13 @@
 
 namespace host {
 
-FrameOutput::FrameOutput(RenderMode mode, bool window, const std::string& caFile, int width, int height,
+FrameOutput::FrameOutput(RenderMode mode, bool window, const engine::MediaProbeOptions& media, int width, int height,
                          std::ostream* account)
     : width_(width), height_(height) {
     std::string error;
     if (mode == RenderMode::Gl || window) {
         engine::GlRendererOptions options;
-        options.media.caFile = caFile;
+        options.media = media;
         options.waitForVideoFrames = !window;
         gl_ = engine::GlFrameRenderer::Create(options, &error);
         if (!gl_ && account) *account << "no OpenGL here (" << error << "): snapshots show the camera picture only\n";

@@ -9,6 +9,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/rendering.h"
+#include "platform/media/media_probe.h"
 
 namespace engine {
 class GlFrameRenderer;
@@ -26,7 +27,8 @@ enum class RenderMode {
 // shot times, and the live window.
 class FrameOutput {
 public:
-    FrameOutput(RenderMode mode, bool window, const std::string& caFile, int width, int height, std::ostream* account);
+    FrameOutput(RenderMode mode, bool window, const engine::MediaProbeOptions& media, int width, int height,
+                std::ostream* account);
     ~FrameOutput();
 
     engine::FrameRenderer& renderer();

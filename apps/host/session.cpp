@@ -17,6 +17,7 @@
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
 #include "platform/device/gallery.h"
+#include "platform/engine/background_jobs.h"
 #include "platform/engine/application.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
@@ -139,6 +140,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     auto http = engine::MakeCurlHttpClient(httpOptions);
     engine::MediaProbeOptions mediaOptions;
     mediaOptions.caFile = caFile;
+    mediaOptions.packagedFolder = app.streamingAssetsPath();
+    // The probe and the drawn surfaces share one fetcher: each clip is transferred once.
+    mediaOptions = engine::SharingFetches(mediaOptions);
     auto media = engine::MakeFfmpegMediaProbe(mediaOptions);
     auto java = MakeHostJava();
     engine::ARWorld ar;
@@ -150,7 +154,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::DirectoryGallery gallery(dataDir / "gallery");
     engine::DirectoryShareSheet share(dataDir / "share");
     engine::SystemClock clock;
-    FrameOutput frames(options.render, options.window, caFile, scenario.screenWidth,
+    FrameOutput frames(options.render, options.window, mediaOptions, scenario.screenWidth,
                        scenario.screenHeight, out);
 
     engine::Services services;
@@ -188,8 +192,14 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     bool waiting = false;
     auto waitWall = wallStart;
     double waitVirtual = 0.0;
+    auto msSince = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     while (eng.time() + 1e-9 < scenario.until) {
         const double now = eng.time();
+        FrameTime timing;
+        timing.firstEvent = result.events.entries().size();
+        const auto actionsStart = std::chrono::steady_clock::now();
         while (nextEvent < scenario.events.size() && scenario.events[nextEvent].at <= now + 1e-9) {
             const auto& e = scenario.events[nextEvent++];
             if (e.action == "touch") releaseAt = now + e.holdFor;
@@ -199,20 +209,27 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             eng.input().SetPointer(false);
             releaseAt = -1.0;
         }
+        timing.actionsMs = msSince(actionsStart);
         if (!frames.BeforeFrame(eng, dt)) break;
         const auto tickStart = std::chrono::steady_clock::now();
         eng.Tick(dt);
-        result.frameTimes.push_back(
-            {eng.time(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tickStart).count(),
-             timedRenderer.TakeLastMs()});
+        timing.tickMs = msSince(tickStart);
+        timing.renderMs = timedRenderer.TakeLastMs();
+        timing.t = eng.time();
+        timing.frame = eng.frameCount();
         frames.AfterFrame(eng, scenario.shots, options.outDir / "frames");
+        const auto observerStart = std::chrono::steady_clock::now();
         observer.AfterFrame(eng);
+        timing.observerMs = msSince(observerStart);
+        timing.endEvent = result.events.entries().size();
+        result.frameTimes.push_back(timing);
         if (observer.quit()) break;
         if (options.realtime) {
             std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(eng.time()));
-        } else if (http->InFlight() > 0 || media->Outstanding() > 0) {
-            // Transfers and probes take real time: while any is outstanding, virtual time may not
-            // run ahead of the clock, so a slow server looks slow and a video gets its chance.
+        } else if (http->InFlight() > 0 || media->Outstanding() > 0 || engine::BackgroundJobs::Unfinished() > 0) {
+            // Transfers, probes and file writes take real time: while any is outstanding, virtual
+            // time may not run ahead of the clock, so a slow server looks slow, a video gets its
+            // chance and a saved picture arrives when it would.
             const auto wall = std::chrono::steady_clock::now();
             if (!waiting) {
                 waiting = true;
@@ -224,6 +241,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             waiting = false;
         }
     }
+    // Files still being written are there before the run's files are collected.
+    engine::BackgroundJobs::WaitForAll();
     result.frames = frames.Finish();
     result.endTime = eng.time();
     result.quit = observer.quit();

@@ -38,7 +38,7 @@ struct RunResult {
     std::filesystem::path timelineFile;
     std::filesystem::path snapshotFile;  // empty when no snapshot was taken
     std::vector<std::filesystem::path> frames;  // the shots written
-    std::vector<FrameTime> frameTimes;          // wall-clock cost of every frame
+    std::vector<FrameTime> frameTimes;          // wall-clock cost of every frame and what it held
 };
 
 // Plays the host app: serves the scenario's content over HTTPS, writes its launch keys, starts

@@ -1,41 +1,51 @@
 #include "host/validate.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <set>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "host/document_kinds.h"
+#include "host/validate_media.h"
 #include "images/aspect_ratio.h"
 #include "images/device_class.h"
-#include "net/checkpoints_data_fetcher.h"
-#include "net/marker_data_fetcher.h"
-#include "net/onboarding_fetcher.h"
-#include "net/player_data_fetcher.h"
-#include "net/program_config_model.h"
-#include "net/user_profile_data_fetcher.h"
 #include "platform/engine/log.h"
 #include "platform/json/json_record.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "platform/tracking/look_alike_markers.h"
 #include "platform/tracking/trackability.h"
-#include "portal/document/config_model.h"
 #include "portal/document/ombrix_utility.h"
 #include "portal/document/required_records.h"
 
 namespace host {
 namespace {
 
-using Findings = std::vector<Finding>;
+using Findings = FindingList;
+
+// What one document is checked with.
+struct Context {
+    Findings& out;
+    MediaChecker& media;
+};
+
+// Past this many unknown keys a document is not a misspelling; the rest get no suggestion.
+constexpr std::size_t kSuggestedKeys = 1000;
 
 template <class Model>
 bool MapInto(const std::string& text, Model& model, Findings& out) {
-    const auto result = engine::json::FromJson(text, model);
-    for (const auto& key : result.unknownKeys) out.push_back({false, key, "unknown key: the module ignores it"});
+    const auto result = engine::json::FromJson(text, model, {.suggestKeys = kSuggestedKeys});
+    for (std::size_t i = 0; i < result.unknownKeys.size(); ++i) {
+        const std::string& closest = result.closestKeys[i];
+        out.Warning(result.unknownKeys[i], "unknown key: the module ignores it" +
+                                               (closest.empty() ? "" : "; did you mean \"" + closest + "\"?"));
+    }
     // The module uses the rest of the document, but the author's value is lost: an error here.
     auto add = [&](const std::string& message) {
         const auto colon = message.find(": ");
-        out.push_back({true, message.substr(0, colon), colon == std::string::npos ? message : message.substr(colon + 2)});
+        out.Error(message.substr(0, colon), colon == std::string::npos ? message : message.substr(colon + 2));
     };
     for (const auto& typeError : result.typeErrors) add(typeError);
     if (!result.ok) add(result.error);
@@ -44,19 +54,59 @@ bool MapInto(const std::string& text, Model& model, Findings& out) {
 
 void CheckVector(const std::optional<std::string>& text, const std::string& path, Findings& out, bool required) {
     if (!text) {
-        if (required) out.push_back({true, path, "missing: the portal cannot be laid out without it"});
+        if (required) out.Error(path, "missing: the portal cannot be laid out without it");
         return;
     }
     engine::LogCapture quiet;
     if (!OmbrixUtility::GetVector3FromString(*text))
-        out.push_back({true, path, "\"" + *text + "\" is not three comma-separated numbers"});
+        out.Error(path, "\"" + *text + "\" is not three comma-separated numbers");
 }
 
-void ValidatePortal(const std::string& text, Findings& out) {
+// One warning per hotspot that overlaps an earlier one, naming the earliest (it wins where both
+// match). Hotspots are binned in squares of the match size: two in one bin always overlap, so a
+// hotspot looks at nine bins, and in each at no more than its first few entries. That keeps the
+// work linear even when thousands crowd together; only a crowd of more than that many in a
+// neighbouring bin can hide an earlier overlap, and its hotspots are named among themselves.
+void CheckOverlaps(const std::vector<Portal::hotspotComponent>& hotspots, float t, Findings& out) {
+    constexpr std::size_t kLookedAtPerBin = 64;
+    if (!(t > 0.0f)) return;
+    const double size = 2.0 * t;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> bins;
+    auto key = [](std::int64_t x, std::int64_t y) { return x * 1'000'003 + y; };
+    for (std::size_t i = 0; i < hotspots.size(); ++i) {
+        const auto& h = hotspots[i];
+        if (h.u < 0.0f || h.u > 1.0f || h.v < 0.0f || h.v > 1.0f) continue;
+        const auto x = static_cast<std::int64_t>(std::floor(h.u / size));
+        const auto y = static_cast<std::int64_t>(std::floor(h.v / size));
+        std::size_t earliest = i;
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                const auto bin = bins.find(key(x + dx, y + dy));
+                if (bin == bins.end()) continue;
+                const auto& entries = bin->second;
+                for (std::size_t k = 0; k < std::min(entries.size(), kLookedAtPerBin); ++k) {
+                    const std::size_t j = entries[k];
+                    if (j >= earliest) break;
+                    const auto& o = hotspots[j];
+                    if (std::abs(o.u - h.u) < size && std::abs(o.v - h.v) < size) {
+                        earliest = j;
+                        break;
+                    }
+                }
+            }
+        if (earliest != i)
+            out.Warning("$.portal.hotspots[" + std::to_string(i) + "]",
+                        "overlaps hotspot " + std::to_string(earliest) + ", which wins where both match");
+        bins[key(x, y)].push_back(i);
+    }
+}
+
+void ValidatePortal(const std::string& text, Context& c) {
+    Findings& out = c.out;
     Portal::ConfigModel model;
     if (!MapInto(text, model, out)) return;
     if (auto missing = Portal::MissingRequiredRecord(model)) {
-        out.push_back({true, "$." + *missing, "missing: the scene stays on its loading screen without it"});
+        out.Error("$." + *missing, "missing: the scene stays on its loading screen without it");
         return;
     }
     const auto& p = *model.portal;
@@ -69,66 +119,80 @@ void ValidatePortal(const std::string& text, Findings& out) {
     const auto& hotspots = *p.hotspots;
     const float t = p.hotspotTreshold;
     if (!hotspots.empty() && t <= 0.0f)
-        out.push_back({true, "$.portal.hotspotTreshold", "must be above 0, or no hotspot can ever be touched"});
+        out.Error("$.portal.hotspotTreshold", "must be above 0, or no hotspot can ever be touched");
     for (std::size_t i = 0; i < hotspots.size(); ++i) {
         const auto& h = hotspots[i];
         const std::string path = "$.portal.hotspots[" + std::to_string(i) + "]";
-        if (h.u < 0.0f || h.u > 1.0f) out.push_back({true, path + ".u", "outside 0 to 1"});
-        if (h.v < 0.0f || h.v > 1.0f) out.push_back({true, path + ".v", "outside 0 to 1"});
+        if (h.u < 0.0f || h.u > 1.0f) out.Error(path + ".u", "outside 0 to 1");
+        else if (t > 0.0f && (h.u - t < 0.0f || h.u + t > 1.0f))
+            out.Warning(path + ".u", "its square is cut at the picture's left and right edge (u 0 and 1): it does "
+                                     "not reach round to the other side");
+        if (h.v < 0.0f || h.v > 1.0f) out.Error(path + ".v", "outside 0 to 1");
         CheckVector(h.scale, path + ".scale", out, false);
         const std::string type = h.contentType.value_or("");
-        if (type == "image" && !h.imageURL) out.push_back({true, path + ".imageURL", "missing for an image hotspot"});
-        if (type == "video" && !h.videoURL) out.push_back({true, path + ".videoURL", "missing for a video hotspot"});
-        if (type == "website" && !h.websiteURL)
-            out.push_back({true, path + ".websiteURL", "missing for a website hotspot"});
+        if (type == "image" && !h.imageURL) out.Error(path + ".imageURL", "missing for an image hotspot");
+        if (type == "video" && !h.videoURL) out.Error(path + ".videoURL", "missing for a video hotspot");
+        if (type == "website" && !h.websiteURL) out.Error(path + ".websiteURL", "missing for a website hotspot");
         if (type != "image" && type != "video" && type != "website")
-            out.push_back({false, path + ".contentType", "not image, video or website: the panel opens empty"});
-        for (std::size_t j = 0; j < i; ++j) {
-            const auto& o = hotspots[j];
-            if (std::abs(o.u - h.u) < 2 * t && std::abs(o.v - h.v) < 2 * t)
-                out.push_back({false, path, "overlaps hotspot " + std::to_string(j) + ", which wins where both match"});
-        }
+            out.Warning(path + ".contentType", "not image, video or website: the panel opens empty");
+        if (type == "image") c.media.Check(h.imageURL.value_or(""), MediaKind::Picture, path + ".imageURL", out);
+        if (type == "video") c.media.Check(h.videoURL.value_or(""), MediaKind::Clip, path + ".videoURL", out);
     }
+    CheckOverlaps(hotspots, t, out);
 
     // The distinct images the scene requests; each counts once.
     std::set<std::string> images;
-    auto add = [&](const std::optional<std::string>& url) {
-        if (url && !url->empty()) images.insert(*url);
+    auto picture = [&](const std::optional<std::string>& url, const std::string& path) {
+        if (!url || url->empty()) return;
+        if (images.insert(*url).second) c.media.Check(*url, MediaKind::Picture, path, out);
     };
-    add(p.sponsor->url);
-    add(p.headline);
-    add(p.generate);
-    add(p.capture);
-    add(p.portalDoor);
-    add(p.skydomeImage);
-    // Full-screen artwork is counted in the variant a 1080x1920 screen picks.
+    picture(p.sponsor->url, "$.portal.sponsor.url");
+    picture(p.headline, "$.portal.headline");
+    picture(p.generate, "$.portal.generate");
+    picture(p.capture, "$.portal.capture");
+    picture(p.portalDoor, "$.portal.portalDoor");
+    picture(p.skydomeImage, "$.portal.skydomeImage");
+    c.media.Check(p.portalAnim.value_or(""), MediaKind::Clip, "$.portal.portalAnim", out);
+    if (p.isSkydomeVideo) c.media.Check(p.skydomeVideo.value_or(""), MediaKind::Clip, "$.portal.skydomeVideo", out);
+    // Full-screen artwork: every variant a screen may pick is checked; the one a 1080x1920
+    // screen picks is counted.
     const glm::vec2 ratio = AspectRatio::GetAspectRatio(1080, 1920);
     const std::string device = DeviceClassName(DeviceClassFor(ratio.x / ratio.y));
-    for (const auto* screen : {&*p.splash, &*p.instructions})
-        if (screen->parentUrl) images.insert(*screen->parentUrl + device + "." + screen->format.value_or(""));
-    for (const auto& h : hotspots)
-        if (h.contentType.value_or("") == "image") add(h.imageURL);
+    for (const auto& [screen, name] : {std::pair{&*p.splash, "splash"}, {&*p.instructions, "instructions"}}) {
+        if (!screen->parentUrl) continue;
+        const std::string path = std::string("$.portal.") + name + ".parentUrl";
+        for (const DeviceClass each : kDeviceClasses) {
+            const std::string url = *screen->parentUrl + DeviceClassName(each) + "." + screen->format.value_or("");
+            c.media.Check(url, MediaKind::Picture, path, out);
+        }
+        images.insert(*screen->parentUrl + device + "." + screen->format.value_or(""));
+    }
+    for (std::size_t i = 0; i < hotspots.size(); ++i)
+        if (hotspots[i].contentType.value_or("") == "image" && hotspots[i].imageURL) images.insert(*hotspots[i].imageURL);
     const int distinct = static_cast<int>(images.size());
     if (p.totalNumberOfImages > distinct)
-        out.push_back({true, "$.portal.totalNumberOfImages",
-                       std::to_string(p.totalNumberOfImages) + " but the scene requests only " +
-                           std::to_string(distinct) + " distinct images: loading would never end"});
+        out.Error("$.portal.totalNumberOfImages", std::to_string(p.totalNumberOfImages) +
+                                                      " but the scene requests only " + std::to_string(distinct) +
+                                                      " distinct images: loading would never end");
     else if (p.totalNumberOfImages < distinct)
-        out.push_back({false, "$.portal.totalNumberOfImages",
-                       std::to_string(p.totalNumberOfImages) + " of " + std::to_string(distinct) +
-                           " distinct images: loading ends before the rest arrive"});
+        out.Warning("$.portal.totalNumberOfImages", std::to_string(p.totalNumberOfImages) + " of " +
+                                                        std::to_string(distinct) +
+                                                        " distinct images: loading ends before the rest arrive");
 }
 
-void ValidateProgram(const std::string& text, Findings& out) {
+void ValidateProgram(const std::string& text, Context& c) {
+    Findings& out = c.out;
     GamedayProgram::ConfigModel model;
     if (!MapInto(text, model, out)) return;
+    // The module runs a document without these records, with every value they hold left empty.
     const auto raw = nlohmann::json::parse(text);
     for (const char* key : {"global", "endpoints", "greenScreen"})
-        if (!raw.contains(key)) out.push_back({true, std::string("$.") + key, "missing: the hunt relies on it"});
-    if (raw.contains("greenScreen"))
+        if (!raw.contains(key)) out.Warning(std::string("$.") + key, "missing: the hunt runs with every value in it empty");
+    if (raw.contains("greenScreen") && raw["greenScreen"].is_object())
         for (const char* key : {"players", "assets", "strings"})
             if (!raw["greenScreen"].contains(key))
-                out.push_back({true, std::string("$.greenScreen.") + key, "missing: the language pickers rely on it"});
+                out.Warning(std::string("$.greenScreen.") + key,
+                            "missing: the language pickers show empty texts and no pictures");
     const auto& e = model.endpoints;
     const std::pair<const char*, const std::string*> endpoints[] = {{"markerServer", &e.markerServer},
                                                                      {"onboardingServer", &e.onboardingServer},
@@ -137,43 +201,29 @@ void ValidateProgram(const std::string& text, Findings& out) {
                                                                      {"score", &e.score}};
     for (const auto& [name, value] : endpoints) {
         const std::string path = std::string("$.endpoints.") + name;
-        if (value->empty()) out.push_back({false, path, "empty: that request cannot succeed"});
+        if (value->empty()) out.Warning(path, "empty: that request cannot succeed");
         else if (!value->starts_with("https://") && !value->starts_with("${server}"))
-            out.push_back({false, path, "not an https:// address: that request cannot succeed"});
+            out.Warning(path, "not an https:// address: that request cannot succeed");
         else if (value->find('?') != std::string::npos)
-            out.push_back({false, path, "has a query part; the module appends its own beginning with ?"});
+            out.Warning(path, "has a query part; the module appends its own beginning with ?");
+    }
+    for (const auto& [textures, language] : {std::pair{&model.greenScreen.assets.en, "en"}, {&model.greenScreen.assets.fr, "fr"}}) {
+        const std::string path = std::string("$.greenScreen.assets.") + language + ".";
+        for (const auto& [url, name] : {std::pair{&textures->mediaSaved, "mediaSaved"}, {&textures->cyclePoses, "cyclePoses"},
+                                        {&textures->btnCamera, "btnCamera"}, {&textures->tapToActivate, "tapToActivate"},
+                                        {&textures->watermark, "watermark"}})
+            c.media.Check(*url, MediaKind::Picture, path + name, out);
     }
 }
 
-std::optional<std::filesystem::path> LocalPicture(const std::string& url, const std::filesystem::path& documentDir) {
-    const std::string token = "${server}/";
-    if (documentDir.empty() || !url.starts_with(token)) return std::nullopt;
-    const std::string relative = url.substr(token.size());
-    for (auto dir = std::filesystem::absolute(documentDir); !dir.empty(); dir = dir.parent_path()) {
-        if (auto file = engine::ResolveInside(dir, relative); file && engine::FileExists(*file)) return file;
-        if (dir == dir.parent_path()) break;
-    }
-    return std::nullopt;
-}
-
-// The picture on disk rated as advice (any picture that decodes is accepted); null when it is
-// not on this disk or does not decode.
-std::shared_ptr<const engine::Texture> RateMarker(const std::string& url, const std::string& path,
-                                                  const std::filesystem::path& documentDir, Findings& out) {
-    const auto file = LocalPicture(url, documentDir);
-    if (!file) {
-        out.push_back({false, path, "not rated for tracking: the picture is not on this disk"});
-        return nullptr;
-    }
-    std::string error;
-    std::shared_ptr<const engine::Texture> picture = engine::LoadImageFile(*file, &error);
-    if (!picture) {
-        out.push_back({true, path, "the picture does not decode: " + error});
-        return nullptr;
-    }
+// The page picture rated as advice (any picture that decodes is accepted); null when it cannot
+// be had or does not decode.
+std::shared_ptr<const engine::Texture> RateMarker(const std::string& url, const std::string& path, Context& c) {
+    std::shared_ptr<const engine::Texture> picture = c.media.LoadPicture(url, path, c.out);
+    if (!picture) return nullptr;
     const auto rating = engine::RateTrackability(*picture);
     const std::string text = "trackability " + std::to_string(rating.score) + "/5: " + rating.reason;
-    out.push_back({false, path, text, rating.score >= 4});
+    c.out.Add({false, path, text, rating.score >= 4});
     return picture;
 }
 
@@ -182,14 +232,15 @@ void WarnOfLookAlikes(const std::vector<std::shared_ptr<const engine::Texture>>&
     for (const auto& pair : engine::FindLookAlikeMarkers(pictures)) {
         const auto [first, second] = std::minmax(pair.shown, pair.found);
         if (!told.insert({first, second}).second) continue;
-        out.push_back({false, "$.data[" + std::to_string(second) + "].marker_url",
-                       "looks like the picture of $.data[" + std::to_string(first) +
-                           "] to the recogniser: where one is shown the other can be found instead; give each "
-                           "marker artwork of its own, not a crop or zoom of another"});
+        out.Warning("$.data[" + std::to_string(second) + "].marker_url",
+                    "looks like the picture of $.data[" + std::to_string(first) +
+                        "] to the recogniser: where one is shown the other can be found instead; give each "
+                        "marker artwork of its own, not a crop or zoom of another");
     }
 }
 
-void ValidateMarkers(const std::string& text, Findings& out, const std::filesystem::path& documentDir) {
+void ValidateMarkers(const std::string& text, Context& c) {
+    Findings& out = c.out;
     MarkerDataModel model;
     if (!MapInto(text, model, out)) return;
     std::set<std::string> names;
@@ -197,52 +248,63 @@ void ValidateMarkers(const std::string& text, Findings& out, const std::filesyst
     for (std::size_t i = 0; i < model.data.size(); ++i) {
         const auto& m = model.data[i];
         const std::string path = "$.data[" + std::to_string(i) + "]";
-        if (m.marker_url.empty()) out.push_back({true, path + ".marker_url", "empty: the marker cannot be tracked"});
-        pictures.push_back(m.marker_url.empty() ? nullptr : RateMarker(m.marker_url, path + ".marker_url", documentDir, out));
+        if (m.marker_url.empty()) out.Error(path + ".marker_url", "empty: the marker cannot be tracked");
+        pictures.push_back(m.marker_url.empty() ? nullptr : RateMarker(m.marker_url, path + ".marker_url", c));
         if (m.marker_name.empty() || !engine::ResolveInside("/data", m.marker_name + ".jpg"))
-            out.push_back({true, path + ".marker_name", "\"" + m.marker_name + "\" cannot name a file in the data directory"});
+            out.Error(path + ".marker_name", "\"" + m.marker_name + "\" cannot name a file in the data directory");
         else if (!names.insert(m.marker_name).second)
-            out.push_back({false, path + ".marker_name", "shared with an earlier record: both use one file"});
+            out.Warning(path + ".marker_name", "shared with an earlier record: both use one file");
         static const std::set<std::string> kinds{"VIDEO", "IMAGE", "CTA_WEBSITE", "MODEL"};
         if (!kinds.count(m.trackable_type))
-            out.push_back({false, path + ".trackable_type", "\"" + m.trackable_type + "\" shows nothing when found"});
-        if (m.trackable_type == "VIDEO" && m.ar_video_url.empty())
-            out.push_back({true, path + ".ar_video_url", "empty for a VIDEO marker"});
-        if (m.trackable_type == "IMAGE" && m.ar_image_url.empty())
-            out.push_back({true, path + ".ar_image_url", "empty for an IMAGE marker"});
+            out.Warning(path + ".trackable_type", "\"" + m.trackable_type + "\" shows nothing when found");
+        if (m.trackable_type == "VIDEO" && m.ar_video_url.empty()) out.Error(path + ".ar_video_url", "empty for a VIDEO marker");
+        if (m.trackable_type == "IMAGE" && m.ar_image_url.empty()) out.Error(path + ".ar_image_url", "empty for an IMAGE marker");
         if (m.trackable_type == "CTA_WEBSITE" && m.cta_website_url.empty())
-            out.push_back({true, path + ".cta_website_url", "empty for a CTA_WEBSITE marker"});
+            out.Error(path + ".cta_website_url", "empty for a CTA_WEBSITE marker");
+        if (m.trackable_type == "VIDEO") c.media.Check(m.ar_video_url, MediaKind::Clip, path + ".ar_video_url", out);
+        if (m.trackable_type == "IMAGE") c.media.Check(m.ar_image_url, MediaKind::Picture, path + ".ar_image_url", out);
+        // Models are looked up by name among those the scene holds, and nothing in the module adds any.
+        if (m.trackable_type == "MODEL")
+            out.Warning(path + ".ar_model_url", "the module holds no 3D models, so \"" + m.ar_model_url +
+                                                    "\" names none: the marker shows nothing when found");
     }
     WarnOfLookAlikes(pictures, out);
 }
 
-void ValidateCheckpoints(const std::string& text, Findings& out) {
+void ValidateCheckpoints(const std::string& text, Context& c) {
     CheckpointsDataModel model;
-    if (!MapInto(text, model, out)) return;
+    if (!MapInto(text, model, c.out)) return;
     for (std::size_t i = 0; i < model.data.size(); ++i)
         if (model.data[i].order_id != static_cast<int>(i))
-            out.push_back({true, "$.data[" + std::to_string(i) + "].order_id",
-                           "is " + std::to_string(model.data[i].order_id) + " at position " + std::to_string(i) +
-                               ": that checkpoint can never be accepted"});
+            c.out.Error("$.data[" + std::to_string(i) + "].order_id",
+                        "is " + std::to_string(model.data[i].order_id) + " at position " + std::to_string(i) +
+                            ": that checkpoint can never be accepted");
 }
 
-void ValidateOnboarding(const std::string& text, Findings& out) {
+void ValidateOnboarding(const std::string& text, Context& c) {
     OnboardingDataModel model;
-    if (!MapInto(text, model, out)) return;
-    if (model.data.empty()) out.push_back({true, "$.data", "empty: the onboarding screen has nothing to show"});
-    else if (model.data.size() > 1) out.push_back({false, "$.data", "only the first record is used"});
+    if (!MapInto(text, model, c.out)) return;
+    if (model.data.empty()) c.out.Error("$.data", "empty: the onboarding screen has nothing to show");
+    else if (model.data.size() > 1) c.out.Warning("$.data", "only the first record is used");
+    if (model.data.empty()) return;
+    const auto& first = model.data.front();
+    c.media.Check(first.splash_image_url, MediaKind::Picture, "$.data[0].splash_image_url", c.out);
+    c.media.Check(first.instructions_image_url, MediaKind::Picture, "$.data[0].instructions_image_url", c.out);
+    c.media.Check(first.ghost_image_url, MediaKind::Picture, "$.data[0].ghost_image_url", c.out);
 }
 
 }  // namespace
 
 std::vector<Finding> ValidateText(const std::string& text, const std::string& kind, std::string* kindError,
-                                  const std::filesystem::path& documentDir) {
+                                  const ValidateOptions& options) {
     Findings out;
-    if (kind == "portal") ValidatePortal(text, out);
-    else if (kind == "program") ValidateProgram(text, out);
-    else if (kind == "markers") ValidateMarkers(text, out, documentDir);
-    else if (kind == "checkpoints") ValidateCheckpoints(text, out);
-    else if (kind == "onboarding") ValidateOnboarding(text, out);
+    MediaChecker media({options.contentDir, options.documentDir, options.online});
+    Context c{out, media};
+    if (kind == "portal") ValidatePortal(text, c);
+    else if (kind == "program") ValidateProgram(text, c);
+    else if (kind == "markers") ValidateMarkers(text, c);
+    else if (kind == "checkpoints") ValidateCheckpoints(text, c);
+    else if (kind == "onboarding") ValidateOnboarding(text, c);
     else if (kind == "players") {
         PlayerDataModel model;
         MapInto(text, model, out);
@@ -250,33 +312,41 @@ std::vector<Finding> ValidateText(const std::string& text, const std::string& ki
         UserProfileDataModel model;
         MapInto(text, model, out);
     } else if (kindError) {
-        *kindError = "unknown kind " + kind + " (portal, program, checkpoints, markers, onboarding, players, profile)";
+        *kindError = "unknown kind " + kind + " (" + DocumentKindList() + ")";
     }
-    return out;
+    media.Summarise(out);
+    return out.Take();
 }
 
-int ValidateDocument(const std::filesystem::path& file, const std::string& kind, std::ostream& out) {
+int ValidateDocument(const std::filesystem::path& file, const std::string& kind, ValidateOptions options,
+                     std::ostream& out) {
     std::string error;
     const auto text = engine::ReadTextFile(file, &error);
     if (!text) {
         out << error << "\n";
         return 2;
     }
+    if (!options.contentDir.empty() && !engine::DirectoryExists(options.contentDir)) {
+        out << "the content folder " << options.contentDir.string() << " does not exist\n";
+        return 2;
+    }
+    // A bare file name is in the working folder.
+    options.documentDir = std::filesystem::absolute(file).parent_path();
     std::string kindError;
-    const auto findings = ValidateText(*text, kind, &kindError, std::filesystem::absolute(file).parent_path());
+    const auto findings = ValidateText(*text, kind, &kindError, options);
     if (!kindError.empty()) {
         out << kindError << "\n";
         return 2;
     }
-    int errors = 0;
-    int warnings = 0;
+    long errors = 0;
+    long warnings = 0;
     for (const auto& f : findings) {
         out << (f.error ? "error   " : f.info ? "info    " : "warning ") << f.path << ": " << f.message << "\n";
-        errors += f.error ? 1 : 0;
-        warnings += !f.error && !f.info ? 1 : 0;
+        errors += f.error ? f.count : 0;
+        warnings += !f.error && !f.info ? f.count : 0;
     }
     out << file.string() << ": " << errors << " error(s), " << warnings << " warning(s); "
-        << (errors ? "the module would not accept it" : "the module would accept it") << "\n";
+        << (errors ? "problems to fix" : "the module would accept it") << "\n";
     return errors ? 1 : 0;
 }
 

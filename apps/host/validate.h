@@ -5,24 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "host/validate_findings.h"
+
 namespace host {
 
-struct Finding {
-    bool error = true;  // false: a warning
-    std::string path;   // JSON path, "$.portal.hotspots[1].u"
-    std::string message;
-    bool info = false;  // a note, such as a good trackability rating
+struct ValidateOptions {
+    // "${server}/" addresses resolve below this folder; without it, below the document's
+    // folder or one of its parents.
+    std::filesystem::path contentDir;
+    std::filesystem::path documentDir;
+    bool online = false;  // fetch https:// pictures and clips
 };
 
 // Maps a document exactly as the module would and lists every problem with its JSON path.
-// kind: portal, program, checkpoints, markers, onboarding, players or profile.
-// Marker pictures are rated for tracking when they can be found on disk: an address beginning
-// with "${server}/" is looked for below documentDir and its parents (a content folder).
+// kind: portal, program, checkpoints, markers, onboarding, players or profile. The pictures
+// and clips it names are looked at where they can be found (see ValidateOptions); marker
+// pictures are rated for tracking.
 std::vector<Finding> ValidateText(const std::string& text, const std::string& kind, std::string* kindError,
-                                  const std::filesystem::path& documentDir = {});
+                                  const ValidateOptions& options = {});
 
-// The command: prints the findings; 0 when the module would accept the document, 1 when not,
-// 2 for an unknown kind or an unreadable file.
-int ValidateDocument(const std::filesystem::path& file, const std::string& kind, std::ostream& out);
+// The command: prints the findings; 0 when there are no errors, 1 when there are, 2 for an
+// unknown kind, an unreadable file or a content folder that does not exist.
+int ValidateDocument(const std::filesystem::path& file, const std::string& kind, ValidateOptions options,
+                     std::ostream& out);
 
 }  // namespace host

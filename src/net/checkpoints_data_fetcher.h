@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/json/field_note.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,17 +24,18 @@ struct checkpoint {
 
     template <class F>
     void Fields(F& f) {
-        f("id", id);
-        f("app_id", app_id);
-        f("name", name);
-        f("uuid", uuid);
-        f("marker_url", marker_url);
-        f("clue_video", clue_video);
-        f("clue_text", clue_text);
-        f("icon", icon);
-        f("order_id", order_id);
-        f("clue_type", clue_type);
-        f("timestamp", timestamp);
+        f("id", id, engine::json::Unread("record identifier"));
+        f("app_id", app_id, engine::json::Unread("client identifier"));
+        f("name", name, engine::json::Unread("checkpoint name"));
+        f("uuid", uuid, engine::json::Unread("record identifier"));
+        f("marker_url", marker_url, engine::json::Unread("marker picture of the checkpoint"));
+        f("clue_video", clue_video, engine::json::Unread("clue clip"));
+        f("clue_text", clue_text, "the hint shown while this checkpoint is the next one");
+        f("icon", icon, "icon shown once the checkpoint is found; also its key in the image cache");
+        f("order_id", order_id,
+          "place in the hunt from 0; a scan is accepted only when it equals the next checkpoint's place");
+        f("clue_type", clue_type, engine::json::Unread("kind of clue"));
+        f("timestamp", timestamp, engine::json::Unread("a time stamp"));
     }
 };
 
@@ -41,7 +44,7 @@ struct CheckpointsDataModel {
 
     template <class F>
     void Fields(F& f) {
-        f("data", data);
+        f("data", data, "the checkpoints, in hunt order");
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/json/field_note.h"
+
 #include <string>
 #include <vector>
 
@@ -20,16 +22,17 @@ struct onboarding {
 
     template <class F>
     void Fields(F& f) {
-        f("id", id);
-        f("app_id", app_id);
-        f("product_id", product_id);
-        f("splash_image_url", splash_image_url);
-        f("splash_active", splash_active);
-        f("instructions_image_url", instructions_image_url);
-        f("instructions_active", instructions_active);
-        f("ghost_image_url", ghost_image_url);
-        f("ghost_active", ghost_active);
-        f("uuid", uuid);
+        f("id", id, engine::json::Unread("record identifier"));
+        f("app_id", app_id, engine::json::Unread("client identifier"));
+        f("product_id", product_id, engine::json::Unread("product identifier"));
+        f("splash_image_url", splash_image_url, "splash picture; empty hides the splash");
+        f("splash_active", splash_active, engine::json::Unread("a switch for the splash"));
+        f("instructions_image_url", instructions_image_url, "instructions picture; empty hides it");
+        f("instructions_active", instructions_active, engine::json::Unread("a switch for the instructions"));
+        f("ghost_image_url", ghost_image_url,
+          "picture over the camera view while no marker is tracked; empty hides it");
+        f("ghost_active", ghost_active, engine::json::Unread("a switch for that picture"));
+        f("uuid", uuid, engine::json::Unread("record identifier"));
     }
 };
 
@@ -38,7 +41,7 @@ struct OnboardingDataModel {
 
     template <class F>
     void Fields(F& f) {
-        f("data", data);
+        f("data", data, "onboarding records; only the first is used");
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/json/field_note.h"
+
 #include <string>
 #include <vector>
 
@@ -18,14 +20,14 @@ struct player {
 
     template <class F>
     void Fields(F& f) {
-        f("id", id);
-        f("app_id", app_id);
-        f("name", name);
-        f("uuid", uuid);
-        f("marker_url", marker_url);
-        f("clue_video", clue_video);
-        f("clue_text", clue_text);
-        f("icon", icon);
+        f("id", id, "record identifier");
+        f("app_id", app_id, "client identifier");
+        f("name", name, "player name");
+        f("uuid", uuid, "record identifier");
+        f("marker_url", marker_url, "a marker picture");
+        f("clue_video", clue_video, "a clue clip");
+        f("clue_text", clue_text, "a clue text");
+        f("icon", icon, "an icon");
     }
 };
 
@@ -34,7 +36,7 @@ struct PlayerDataModel {
 
     template <class F>
     void Fields(F& f) {
-        f("data", data);
+        f("data", data, engine::json::Unread("the players; fetched and kept"));
     }
 };
 

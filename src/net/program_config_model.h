@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/json/field_note.h"
+
 #include <string>
 #include <vector>
 
@@ -16,10 +18,11 @@ struct Global {
 
     template <class F>
     void Fields(F& f) {
-        f("errorMessage", errorMessage);
-        f("totalImages", totalImages);
-        f("useCache", useCache);
-        f("crc", crc);
+        f("errorMessage", errorMessage, engine::json::Unread("an error text"));
+        f("totalImages", totalImages, engine::json::Unread("an image count; the hunt waits for no images"));
+        f("useCache", useCache,
+          "true: keep downloaded images on disk while crc is unchanged; false: empty the cache at start");
+        f("crc", crc, "checksum of the image set: a change empties the image cache");
     }
 };
 
@@ -33,11 +36,14 @@ struct Endpoints {
 
     template <class F>
     void Fields(F& f) {
-        f("markerServer", markerServer);
-        f("onboardingServer", onboardingServer);
-        f("checkpointsServer", checkpointsServer);
-        f("ssoProfile", ssoProfile);
-        f("score", score);
+        f("markerServer", markerServer, "address of the markers feed; the module appends ?app_id=CLIENT");
+        f("onboardingServer", onboardingServer,
+          "address of the onboarding feed; the module appends ?app_id=CLIENT&language=CODE");
+        f("checkpointsServer", checkpointsServer,
+          "address of the checkpoints feed; the players feed is fetched from the same address");
+        f("ssoProfile", ssoProfile,
+          "address of the user profile: read with a GET carrying the sign-on ticket, written with a POST");
+        f("score", score, "address of the score request, before the ?ts= query the module appends");
     }
 };
 
@@ -48,9 +54,9 @@ struct AR_Canvas {
 
     template <class F>
     void Fields(F& f) {
-        f("position", position);
-        f("scale", scale);
-        f("rotation", rotation);
+        f("position", position, "vector text");
+        f("scale", scale, "vector text");
+        f("rotation", rotation, "vector text");
     }
 };
 
@@ -60,8 +66,8 @@ struct PlayersDetail {
 
     template <class F>
     void Fields(F& f) {
-        f("name", name);
-        f("poses", poses);
+        f("name", name, engine::json::Unread("the player's name"));
+        f("poses", poses, engine::json::Unread("names of the player's poses"));
     }
 };
 
@@ -71,8 +77,8 @@ struct Players {
 
     template <class F>
     void Fields(F& f) {
-        f("en", en);
-        f("fr", fr);
+        f("en", en, "English player list");
+        f("fr", fr, "French player list");
     }
 };
 
@@ -85,11 +91,11 @@ struct Textures {
 
     template <class F>
     void Fields(F& f) {
-        f("mediaSaved", mediaSaved);
-        f("cyclePoses", cyclePoses);
-        f("btnCamera", btnCamera);
-        f("tapToActivate", tapToActivate);
-        f("watermark", watermark);
+        f("mediaSaved", mediaSaved, "picture of the media-saved notice");
+        f("cyclePoses", cyclePoses, "picture of the cycle-poses control");
+        f("btnCamera", btnCamera, "picture of the camera button");
+        f("tapToActivate", tapToActivate, "picture of the tap-to-activate prompt");
+        f("watermark", watermark, "watermark picture");
     }
 };
 
@@ -99,8 +105,8 @@ struct Assets {
 
     template <class F>
     void Fields(F& f) {
-        f("en", en);
-        f("fr", fr);
+        f("en", en, "English pictures (every locale but fr-...)");
+        f("fr", fr, "French pictures (locale fr or fr-...)");
     }
 };
 
@@ -111,9 +117,9 @@ struct StringsList {
 
     template <class F>
     void Fields(F& f) {
-        f("dropdownLabel", dropdownLabel);
-        f("internetWarningTxt", internetWarningTxt);
-        f("loading", loading);
+        f("dropdownLabel", dropdownLabel, "label of the language drop-down");
+        f("internetWarningTxt", internetWarningTxt, "the no-internet warning");
+        f("loading", loading, "the loading indicator's text");
     }
 };
 
@@ -123,8 +129,8 @@ struct String {
 
     template <class F>
     void Fields(F& f) {
-        f("en", en);
-        f("fr", fr);
+        f("en", en, "English texts (every locale but fr-...)");
+        f("fr", fr, "French texts (locale fr or fr-...)");
     }
 };
 
@@ -138,12 +144,12 @@ struct GreenScreen {
 
     template <class F>
     void Fields(F& f) {
-        f("banner", banner);
-        f("ar_canvas", ar_canvas);
-        f("coolDownTime", coolDownTime);
-        f("players", players);
-        f("assets", assets);
-        f("strings", strings);
+        f("banner", banner, engine::json::Unread("a banner text"));
+        f("ar_canvas", ar_canvas, engine::json::Unread("placement texts of an AR canvas"));
+        f("coolDownTime", coolDownTime, engine::json::Unread("a cool-down time"));
+        f("players", players, "player lists by language; the language picks one, nothing shows it");
+        f("assets", assets, "interface pictures by language");
+        f("strings", strings, "interface texts by language");
     }
 };
 
@@ -154,9 +160,9 @@ struct ConfigModel {
 
     template <class F>
     void Fields(F& f) {
-        f("global", global);
-        f("endpoints", endpoints);
-        f("greenScreen", greenScreen);
+        f("global", global, "cache control");
+        f("endpoints", endpoints, "the feeds' and requests' addresses");
+        f("greenScreen", greenScreen, "the hunt's interface pictures and texts, by language");
     }
 };
 

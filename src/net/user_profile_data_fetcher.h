@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/json/field_note.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,8 +16,8 @@ struct Entry {
 
     template <class F>
     void Fields(F& f) {
-        f("Key", Key);
-        f("Value", Value);
+        f("Key", Key, "entry key");
+        f("Value", Value, "entry value");
     }
 };
 
@@ -26,8 +28,8 @@ struct checkpointMin {
 
     template <class F>
     void Fields(F& f) {
-        f("name", name);
-        f("timestamp", timestamp);
+        f("name", name, "name of a found checkpoint");
+        f("timestamp", timestamp, "when it was found");
     }
 };
 
@@ -36,7 +38,7 @@ struct UserCheckpointProgress {
 
     template <class F>
     void Fields(F& f) {
-        f("checkpoints", checkpoints);
+        f("checkpoints", checkpoints, "the checkpoints found, in order");
     }
 };
 
@@ -47,8 +49,8 @@ struct UserProfileDataModel {
 
     template <class F>
     void Fields(F& f) {
-        f("Entry", Entry);
-        f("UserProgress", UserProgress);
+        f("Entry", Entry, engine::json::Unread("the profile's entries as key and value pairs"));
+        f("UserProgress", UserProgress, "the hunt progress; recording a found checkpoint appends to it in memory only");
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
+#include "platform/media/media_address.h"
 #include "portal/tagged_material.h"
 #include "portal/vector_text.h"
 #include "portal/while_alive.h"
@@ -19,8 +20,6 @@ void Track(const std::string& typeMajor, const std::string& typeMinor, const std
     if (NativeAnalytics::Instance)
         NativeAnalytics::Instance->TrackCustomWithResource(typeMajor, typeMinor, resourceMajor, resourceMinor);
 }
-
-void OpenInBrowser(const std::string& url) { engine::Platform().application->OpenURL(url); }
 
 std::shared_ptr<engine::Material> GraphicMaterial(const engine::Component* owner) {
     auto* graphic = owner ? owner->gameObject().GetComponent<engine::RawImage>() : nullptr;
@@ -56,7 +55,7 @@ void HotspotView::SetModel(const Portal::hotspotComponent& model) {
         const std::string website = model.websiteURL.value_or("");
         button->onClick.Add([website] {
             Track("V", "", "AR_PORTAL_IMAGE", website);
-            OpenInBrowser(website);
+            engine::OpenDocumentPage(website);
         });
     } else if (type == "video") {
         videoPlayer->url = model.videoURL.value_or("");
@@ -65,7 +64,7 @@ void HotspotView::SetModel(const Portal::hotspotComponent& model) {
     } else if (type == "website") {
         const std::string website = model.websiteURL.value_or("");
         Track("QVURL_LAUNCH", website, "AR_PORTAL", "");
-        OpenInBrowser(website);
+        engine::OpenDocumentPage(website);
         ShowVideo(false);
         ShowPicture(false);
         if (closeButton) closeButton->SetActive(false);

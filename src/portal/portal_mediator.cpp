@@ -21,8 +21,11 @@ void PortalMediator::Start() {
         LaunchKeys::ConfigUrl(engine::Settings::Current().GetOr(engine::setting::kPortalConfigUrl, ""));
     engine::Log(configURL);
     if (configURL.empty()) {
-        engine::LogError(std::string("No portal configuration URL: the launch key \"") + LaunchKeys::kConfigUrl +
-                         "\" is absent and the setting " + engine::setting::kPortalConfigUrl + " is not set");
+        const std::string key = std::string("the launch key \"") + LaunchKeys::kConfigUrl + "\"";
+        engine::LogError("No portal configuration URL: " +
+                         (LaunchKeys::Has(LaunchKeys::kConfigUrl)
+                              ? key + " holds an empty text"
+                              : key + " is absent and the setting " + engine::setting::kPortalConfigUrl + " is not set"));
     } else {
         OnGetConfig();
     }
@@ -34,7 +37,10 @@ void PortalMediator::Start() {
     SetUpCapture();
 }
 
-void PortalMediator::Update() { snapshotFile_.Poll(); }
+void PortalMediator::Update() {
+    snapshotFile_.Poll();
+    ShareWhenWritten();
+}
 
 void PortalMediator::OnGetConfig() {
     engine::HttpRequestOptions requestOptions;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "images/portal_server_load_image.h"
 #include "platform/ar/plane_detection.h"
@@ -90,8 +91,14 @@ private:
     void SetUpCapture();
     void ShowMediaSavedNotice();
     void BackToCaptureSection();
+    void ShareWhenWritten();
 
+    struct ShareAsked {
+        std::shared_ptr<const engine::Texture> picture;
+        std::string fileName;
+    };
     SnapshotFile snapshotFile_;
+    std::vector<ShareAsked> sharesAsked_;
 };
 
 }  // namespace Portal

@@ -3,6 +3,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/tween.h"
+#include "platform/media/media_address.h"
 #include "portal/document/config.h"
 #include "portal/portal_mediator.h"
 #include "portal/skydome.h"
@@ -54,12 +55,12 @@ void PortalMediator::OnClickGeneratePortal() {
 void PortalMediator::OnClickBookATour() {
     const Portal::portal* config = PortalConfig();
     const std::string cta = config ? config->bookATour->cta.value_or("") : "";
-    if (!cta.empty()) engine::Platform().application->OpenURL(cta);
+    if (!cta.empty()) engine::OpenDocumentPage(cta);
 }
 
 void PortalMediator::OnClickSponsor() {
     if (const Portal::portal* config = PortalConfig())
-        engine::Platform().application->OpenURL(config->sponsor->cta.value_or(""));
+        engine::OpenDocumentPage(config->sponsor->cta.value_or(""));
 }
 
 void PortalMediator::Back() {

@@ -24,6 +24,13 @@ std::chrono::system_clock::time_point WallClock() {
     return clock ? clock->Now() : std::chrono::system_clock::now();
 }
 
+// The user is told nothing of a failed save or share; the log says why.
+engine::MediaDone WarnOnFailure(std::string what) {
+    return [what = std::move(what)](const std::string& error) {
+        if (!error.empty()) engine::LogWarning(what + error);
+    };
+}
+
 }  // namespace
 
 void PortalMediator::SetUpCapture() {
@@ -33,6 +40,9 @@ void PortalMediator::SetUpCapture() {
     const int height = app.screenHeight();
     dynamicRTex = std::make_shared<engine::RenderTexture>(width, height, kDepthBits);
     shareTexCam->targetTexture = dynamicRTex;
+    // Drawing and reading back a screen-sized target every frame would double the frame's
+    // cost for a picture only a capture uses.
+    shareTexCam->rendersOnRequest = true;
     if (auto* fitter = screenshotImage->gameObject().GetComponent<engine::AspectRatioFitter>())
         fitter->aspectRatio = static_cast<float>(width) / static_cast<float>(height);
 }
@@ -45,7 +55,8 @@ void PortalMediator::OnClickCapture() {
 }
 
 engine::Routine PortalMediator::TakeSnapshot() {
-    // Every camera has rendered the frame by then.
+    shareTexCam->RequestRender();
+    // Every camera, the capture camera included, has rendered the frame by then.
     co_await engine::EndOfFrame{};
     screenshotTex = toTexture2D(*dynamicRTex);
     snapshotFile_.Write(screenShotPath, screenshotTex);
@@ -57,24 +68,24 @@ engine::Routine PortalMediator::TakeSnapshot() {
 
 std::shared_ptr<engine::Texture> PortalMediator::toTexture2D(const engine::RenderTexture& rTex) const {
     auto texture = std::make_shared<engine::Texture>(rTex.width(), rTex.height(), engine::TextureFormat::RGB24);
-    const auto& source = rTex.pixels();
-    auto& target = texture->pixels();
-    const std::size_t pixels = std::min(source.size() / 4, target.size() / 3);
-    for (std::size_t i = 0; i < pixels; ++i)
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(i * 4), 3,
-                    target.begin() + static_cast<std::ptrdiff_t>(i * 3));
+    const std::uint8_t* from = rTex.pixels().data();
+    std::uint8_t* to = texture->pixels().data();
+    const std::size_t pixels = std::min(rTex.pixels().size() / 4, texture->pixels().size() / 3);
+    // A plain loop over raw bytes: this runs in the capture frame for every pixel of the screen.
+    for (std::size_t i = 0; i < pixels; ++i, from += 4, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    }
     return texture;
 }
 
 void PortalMediator::SaveScreenShot() {
     const auto& model = Config::Instance->ConfigModel;
     mediaSavedText->text = model ? model->portal->mediaSavedText.value_or("") : "";
-    if (screenshotTex && engine::Platform().gallery) {
-        std::string error;
-        if (!engine::Platform().gallery->SaveImageToGallery(*screenshotTex, kGalleryAlbum, ShareFileName(WallClock()),
-                                                             &error))
-            engine::LogWarning("The snapshot was not saved to the gallery: " + error);
-    }
+    if (screenshotTex && engine::Platform().gallery)
+        engine::Platform().gallery->SaveImageToGallery(screenshotTex, kGalleryAlbum, ShareFileName(WallClock()),
+                                                       WarnOnFailure("The snapshot was not saved to the gallery: "));
     ShowMediaSavedNotice();
     BackToCaptureSection();
 }
@@ -89,16 +100,26 @@ void PortalMediator::ShowMediaSavedNotice() {
 }
 
 void PortalMediator::ShareScreenShot() {
-    snapshotFile_.Wait();
-    engine::ShareSheet* sheet = engine::Platform().share;
-    if (screenshotTex && sheet && engine::FileExists(screenShotPath)) {
-        std::string error;
-        if (!sheet->ShareImage(*screenshotTex, ShareFileName(WallClock()), "image/*", "", &error))
-            engine::LogWarning("The snapshot could not be shared: " + error);
-    } else {
-        engine::Log("Error sharing .Try again later");
-    }
+    sharesAsked_.push_back({screenshotTex, ShareFileName(WallClock())});
+    ShareWhenWritten();
     BackToCaptureSection();
+}
+
+// Whether the snapshot file exists is known once its write has ended; until then the share
+// waits, and the frames go on.
+void PortalMediator::ShareWhenWritten() {
+    if (sharesAsked_.empty() || snapshotFile_.Writing()) return;
+    const auto asked = std::move(sharesAsked_);
+    sharesAsked_.clear();
+    engine::ShareSheet* sheet = engine::Platform().share;
+    for (const auto& share : asked) {
+        if (share.picture && sheet && engine::FileExists(screenShotPath)) {
+            sheet->ShareImage(share.picture, share.fileName, "image/*", "",
+                              WarnOnFailure("The snapshot could not be shared: "));
+        } else {
+            engine::Log("Error sharing .Try again later");
+        }
+    }
 }
 
 void PortalMediator::DeleteScreenShot() { BackToCaptureSection(); }

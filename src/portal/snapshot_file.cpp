@@ -1,6 +1,5 @@
 #include "portal/snapshot_file.h"
 
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -31,32 +30,15 @@ std::string EncodeAndWrite(const std::filesystem::path& path, const engine::Text
 
 }  // namespace
 
-SnapshotFile::~SnapshotFile() {
-    if (pending_.valid()) pending_.wait();
-}
-
 void SnapshotFile::Write(std::filesystem::path path, std::shared_ptr<const engine::Texture> picture) {
-    Wait();
     if (!picture || !HasWholePixels(*picture)) {
         engine::LogError("The snapshot has no picture to write to " + path.string());
         return;
     }
-    pending_ = std::async(std::launch::async, [path = std::move(path), picture = std::move(picture)] {
-        return EncodeAndWrite(path, *picture);
-    });
-}
-
-void SnapshotFile::Wait() {
-    if (pending_.valid()) Collect();
-}
-
-void SnapshotFile::Poll() {
-    if (pending_.valid() && pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) Collect();
-}
-
-void SnapshotFile::Collect() {
-    const std::string error = pending_.get();
-    if (!error.empty()) engine::LogError("The snapshot was not saved: " + error);
+    jobs_.Post([path = std::move(path), picture = std::move(picture)] { return EncodeAndWrite(path, *picture); },
+               [](const std::string& error) {
+                   if (!error.empty()) engine::LogError("The snapshot was not saved: " + error);
+               });
 }
 
 }  // namespace Portal

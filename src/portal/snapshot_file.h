@@ -1,32 +1,26 @@
 #pragma once
 
 #include <filesystem>
-#include <future>
 #include <memory>
-#include <string>
 
+#include "platform/engine/background_jobs.h"
 #include "platform/graphics/texture.h"
 
 namespace Portal {
 
 // Writes snapshots as PNG files on a worker thread, so that a capture does not stall the
-// frame loop. One write runs at a time; a new one first waits for the one before.
+// frame loop. Writes run one after another in the order asked; a failure is logged on the
+// main thread when polled.
 class SnapshotFile {
 public:
-    SnapshotFile() = default;
-    SnapshotFile(const SnapshotFile&) = delete;
-    SnapshotFile& operator=(const SnapshotFile&) = delete;
-    ~SnapshotFile();
-
     void Write(std::filesystem::path path, std::shared_ptr<const engine::Texture> picture);
-    // Blocks until the last write has ended; a failure is logged here, on the caller's thread.
-    void Wait();
-    // Logs the outcome of a write that has ended, without blocking.
-    void Poll();
+    // Logs the outcome of the writes that have ended, without blocking.
+    void Poll() { jobs_.Poll(); }
+    // A write has been asked for whose outcome has not been polled yet.
+    bool Writing() const { return jobs_.Pending() > 0; }
 
 private:
-    void Collect();
-    std::future<std::string> pending_;  // the error text; empty on success
+    engine::BackgroundJobs jobs_;
 };
 
 }  // namespace Portal

@@ -37,13 +37,13 @@ void LangPicker::OnEnable() {
 void LangPicker::OnLanguageStringsReady() {
     const LanguageManager& language = *LanguageManager::Instance;
     switch (currAsset) {
-        case AllAssets::mediaSaved: ShowPicture(gameObject(), language.textures.mediaSaved); break;
-        case AllAssets::cyclePoses: ShowPicture(gameObject(), language.textures.cyclePoses); break;
-        case AllAssets::btnCamera: ShowPicture(gameObject(), language.textures.btnCamera); break;
-        case AllAssets::tapToActivate: ShowPicture(gameObject(), language.textures.tapToActivate); break;
-        case AllAssets::dropdownLabelTxt: ShowText(gameObject(), language.strings.dropdownLabel); break;
-        case AllAssets::internetWarningTxt: ShowText(gameObject(), language.strings.internetWarningTxt); break;
-        case AllAssets::loadingTxt: ShowText(gameObject(), language.strings.loading); break;
-        case AllAssets::watermark: ShowPicture(gameObject(), language.textures.watermark); break;
+        case AllAssets::mediaSaved: ShowPicture(gameObject(), language.textures().mediaSaved); break;
+        case AllAssets::cyclePoses: ShowPicture(gameObject(), language.textures().cyclePoses); break;
+        case AllAssets::btnCamera: ShowPicture(gameObject(), language.textures().btnCamera); break;
+        case AllAssets::tapToActivate: ShowPicture(gameObject(), language.textures().tapToActivate); break;
+        case AllAssets::dropdownLabelTxt: ShowText(gameObject(), language.strings().dropdownLabel); break;
+        case AllAssets::internetWarningTxt: ShowText(gameObject(), language.strings().internetWarningTxt); break;
+        case AllAssets::loadingTxt: ShowText(gameObject(), language.strings().loading); break;
+        case AllAssets::watermark: ShowPicture(gameObject(), language.textures().watermark); break;
     }
 }

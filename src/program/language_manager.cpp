@@ -25,13 +25,32 @@ void LanguageManager::OnEnable() {
 }
 
 void LanguageManager::OnConfigReady() {
-    const GamedayProgram::GreenScreen& scene = GamedayProgram::Config::Instance->ConfigModel.greenScreen;
+    applied_ = GamedayProgram::Config::Instance;
     // Only an exact "fr" is French; every other code, "FR" and the empty one included, is English.
-    const bool french = languageCode_ == "fr";
-    textures = french ? scene.assets.fr : scene.assets.en;
-    strings = french ? scene.strings.fr : scene.strings.en;
-    playersDetail = french ? scene.players.fr : scene.players.en;
+    french_ = languageCode_ == "fr";
     if (LanguageStringsReady.HasHandlers()) LanguageStringsReady.Invoke();
+}
+
+const GamedayProgram::GreenScreen* LanguageManager::Applied() const {
+    return applied_ ? &applied_->ConfigModel.greenScreen : nullptr;
+}
+
+const GamedayProgram::Textures& LanguageManager::textures() const {
+    static const GamedayProgram::Textures none;
+    const auto* scene = Applied();
+    return !scene ? none : french_ ? scene->assets.fr : scene->assets.en;
+}
+
+const GamedayProgram::StringsList& LanguageManager::strings() const {
+    static const GamedayProgram::StringsList none;
+    const auto* scene = Applied();
+    return !scene ? none : french_ ? scene->strings.fr : scene->strings.en;
+}
+
+const std::vector<GamedayProgram::PlayersDetail>& LanguageManager::playersDetail() const {
+    static const std::vector<GamedayProgram::PlayersDetail> none;
+    const auto* scene = Applied();
+    return !scene ? none : french_ ? scene->players.fr : scene->players.en;
 }
 
 void LanguageManager::RefreshLanguage() {

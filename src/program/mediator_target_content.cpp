@@ -7,6 +7,7 @@
 #include "platform/engine/transform.h"
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
+#include "platform/media/media_address.h"
 #include "program/mediator.h"
 #include "program/widget_picture.h"
 
@@ -39,7 +40,6 @@ engine::GameObject* LookUpModel(const std::string& key) {
     const auto found = lookup.find(key);
     return found == lookup.end() ? nullptr : found->second.get();
 }
-
 
 // The content canvases lie on the marker and are its size: its printed width, and its
 // height from the shape of its picture.
@@ -106,7 +106,7 @@ void Mediator::ShowImage(TargetSlot& slot) {
 void Mediator::OpenWebsite(TargetSlot& slot) {
     SetActive(slot.videoHolder(), false);
     SetActive(TrackableImageObject(slot), false);
-    engine::Platform().application->OpenURL(slot.WebsiteCTA);
+    engine::OpenDocumentPage(slot.WebsiteCTA);
 }
 
 void Mediator::ShowModel(TargetSlot& slot) {

@@ -135,7 +135,6 @@ host::Scenario Build(const FaultCase& c) {
 
 // What the module logs for the fault, in its own words or the transport's.
 std::string ErrorFragment(const FaultCase& c) {
-    if (Info(c.target).video && c.fault == Fault::CutOff) return "";
     switch (c.fault) {
         case Fault::Status404: return "404 Not Found";
         case Fault::Status500: return "Server Error";
@@ -202,10 +201,9 @@ double CheckEndState(const FaultCase& c, const host::RunResult& run, const fs::p
         case Target::MarkerVideo: {
             const std::string player = c.target == Target::PortalVideo ? "PortalFire" : "VideoHolder";
             const double started = VideoAt(log, player, "started");
-            // The sample clips carry their index first, so the half of one that arrives plays.
-            const bool plays = works || c.fault == Fault::CutOff;
-            EXPECT_EQ(started >= 0.0, plays) << "the video surface shows only a playing video";
-            EXPECT_EQ(VideoAt(log, player, "error") >= 0.0, !plays && c.fault != Fault::NeverAnswer);
+            // A clip is fetched whole before it plays: a cut-off transfer is a failed one.
+            EXPECT_EQ(started >= 0.0, works) << "the video surface shows only a playing video";
+            EXPECT_EQ(VideoAt(log, player, "error") >= 0.0, !works && c.fault != Fault::NeverAnswer);
             return started;
         }
         case Target::ProgramConfig: {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/frame_timing.h"
 #include "host/scenario.h"
 #include "host/session.h"
 #include "support/test_world.h"
@@ -106,6 +107,13 @@ TEST(HostScenarios, PortalTourRunsThePhasesInOrderAndASecondRunUsesTheDiskCache)
     const std::string name = log.entries()[shared]["file"];
     EXPECT_TRUE(name.starts_with("Image_") && name.ends_with(".png")) << name;
     EXPECT_EQ(log.entries()[shared]["mime"], "image/*");
+    // Each frame's timing holds what happened in it, the scripted presses and their cost included.
+    const auto captureFrame = std::find_if(first.frameTimes.begin(), first.frameTimes.end(), [&](const auto& f) {
+        return host::DescribeFrame(f, log).find("press CaptureButton") != std::string::npos;
+    });
+    ASSERT_NE(captureFrame, first.frameTimes.end());
+    EXPECT_GT(captureFrame->actionsMs, 0.0);
+    EXPECT_EQ(first.frameTimes.back().endEvent, log.entries().size());
 
     EXPECT_TRUE(std::filesystem::exists(first.snapshotFile));
     EXPECT_TRUE(std::filesystem::exists(first.eventsFile));

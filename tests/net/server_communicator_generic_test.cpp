@@ -180,6 +180,23 @@ TEST_F(GenericFetcherTest, AValueOfTheWrongTypeIsLoggedAndTheRestOfTheDocumentDe
     EXPECT_TRUE(log().Contains("$.data[0].count: expected an integer, got a string; the field keeps its initial value"));
 }
 
+TEST_F(GenericFetcherTest, ManyValuesOfTheWrongTypeAreLoggedUpToALimitAndCounted) {
+    std::string items;
+    for (int i = 0; i < 1000; ++i) items += std::string(i ? "," : "") + R"({"count":"x"})";
+    server.ServeText("/many", R"({"data":[)" + items + "]}");
+    auto& fetcher = Fetcher();
+    log().Clear();
+    fetcher.GetConfig(Url("/many"));
+    Settle();
+
+    EXPECT_EQ(fetcher.Model.data.size(), 1000u);
+    int warnings = 0;
+    for (const auto& line : log().Lines()) warnings += line.level == engine::LogLevel::Warning ? 1 : 0;
+    EXPECT_EQ(warnings, static_cast<int>(engine::json::kLoggedTypeErrors) + 1);
+    EXPECT_TRUE(log().Contains("$.data[19].count: expected an integer, got a string; the field keeps its initial value"));
+    EXPECT_TRUE(log().Contains("980 more values of the wrong type keep their fields' initial values"));
+}
+
 TEST_F(GenericFetcherTest, EachDocumentIsAFreshRecordAndReachesOnlyThoseSubscribedBeforeIt) {
     auto& fetcher = Fetcher();
     Prime(fetcher);

@@ -480,6 +480,43 @@ TEST_F(GlRendererTest, CaptureCameraRendersTheArViewWithoutTheUi) {
     }
 }
 
+// A camera that renders on request draws its target in the frame after each request only; in
+// between, the target keeps the last drawn picture however the view changes.
+TEST_F(GlRendererTest, ACameraThatRendersOnRequestDrawsOnlyInTheFrameAfterTheRequest) {
+    ArCamera({0, 0, 0}, 0);
+    auto& capture = scene->CreateGameObject("CaptureCamera").AddComponent<Camera>();
+    capture.showsCameraPicture = true;
+    capture.rendersUi = false;
+    capture.rendersOnRequest = true;
+    capture.targetTexture = std::make_shared<RenderTexture>(kWidth, kHeight);
+    auto everywhere = [](Rgb c) { return [c](glm::vec2) -> std::optional<Rgb> { return c; }; };
+
+    world.Tick();
+    const auto& untouched = capture.targetTexture->pixels();
+    EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](std::uint8_t v) { return v == 0; }))
+        << "never asked, never drawn";
+    capture.RequestRender();
+    world.Tick();
+    {
+        SCOPED_TRACE("the requested frame");
+        ExpectMatches(capture.targetTexture->pixels(), kWidth, kHeight, everywhere(kPicture));
+    }
+    constexpr Rgb kLater{200, 40, 40};
+    world.ar().cameraPicture = Solid(kLater);
+    world.Tick();
+    world.Tick();
+    {
+        SCOPED_TRACE("frames without a request");
+        ExpectMatches(capture.targetTexture->pixels(), kWidth, kHeight, everywhere(kPicture));
+    }
+    capture.RequestRender();
+    world.Tick();
+    {
+        SCOPED_TRACE("the next request");
+        ExpectMatches(capture.targetTexture->pixels(), kWidth, kHeight, everywhere(kLater));
+    }
+}
+
 TEST_F(GlRendererTest, VideoPicturesFollowThePlayersClock) {
     const std::vector<Rgb> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}};
     kestro::test::TempDir dir;
@@ -489,7 +526,8 @@ TEST_F(GlRendererTest, VideoPicturesFollowThePlayersClock) {
     auto& player = surface.AddComponent<VideoPlayer>();
     std::vector<std::array<int, 3>> frames;
     for (const Rgb& c : colours) frames.push_back({c.r, c.g, c.b});
-    player.url = kestro::test::WriteColourClip(dir.path() / "colours.y4m", frames).string();
+    kestro::test::WriteColourClip(world.packagedDir() / "colours.y4m", frames);
+    player.url = "colours.y4m";
     player.isLooping = true;
     player.targetTexture = std::make_shared<RenderTexture>(8, 8);
     player.Play();
@@ -513,6 +551,43 @@ TEST_F(GlRendererTest, VideoPicturesFollowThePlayersClock) {
         ExpectMatches(player.targetTexture->pixels(), 8, 8, [&](glm::vec2) { return expected; });
     }
     EXPECT_TRUE(looped) << "the clip of " << player.length() << " s played through its end";
+}
+
+// An opening clip that is stopped when it ends (before a fade hides its surface) keeps its
+// last picture on screen: the frame drawn at the end never shows the empty, white surface.
+TEST_F(GlRendererTest, AClipStoppedAtItsEndKeepsItsLastPictureUntilItPlaysAgain) {
+    const std::vector<std::array<int, 3>> frames = {{255, 0, 0}, {0, 0, 255}};
+    kestro::test::WriteColourClip(world.packagedDir() / "opening.y4m", frames);
+    ArCamera({0, 0, 0}, 0);
+    auto& surface = scene->CreateGameObject("Fire", &OverlayCanvas().transform());
+    surface.AddComponent<RawImage>();
+    auto& player = surface.AddComponent<VideoPlayer>();
+    player.url = "opening.y4m";
+    int ends = 0;
+    player.loopPointReached.Add([&](VideoPlayer& p) {
+        ++ends;
+        p.Stop();
+    });
+    player.Play();
+    ASSERT_TRUE(world.TickUntil([&] { return player.isPlaying(); }, 1000, 0.0)) << "the clip is prepared";
+    const Rgb blue{0, 0, 255};
+    const Rgb red{255, 0, 0};
+    for (int i = 0; i < 20 && ends == 0; ++i) world.Tick(0.05);
+    ASSERT_EQ(ends, 1);
+    ASSERT_FALSE(player.isPlaying());
+    ASSERT_EQ(player.time(), 0.0);
+    // The frame in which the clip ended, and the frames after it.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i) + " after the end");
+        const Texture* frame = renderer->screenFrame();
+        ASSERT_TRUE(frame);
+        ExpectMatches(frame->pixels(), kWidth, kHeight, [&](glm::vec2) { return blue; });
+        world.Tick(0.05);
+    }
+    player.Play();
+    world.Tick(0.01);
+    world.Tick(0.01);
+    ExpectMatches(renderer->screenFrame()->pixels(), kWidth, kHeight, [&](glm::vec2) { return red; });
 }
 
 }  // namespace

@@ -68,10 +68,19 @@ TEST(JsonRecord, AbsentAndNullKeysKeepInitialValues) {
 
 TEST(JsonRecord, UnknownKeysAreIgnoredAndListedByPath) {
     Outer out;
-    const auto result = FromJson(R"({"extra": 1, "a": {"b": [{"c": 2, "C": 3}], "one": {"colour": "red"}}})", out);
+    const std::string text =
+        R"({"extra": 1, "titel": "x", "a": {"b": [{"c": 2, "C": 3}], "one": {"colour": "red", "lables": {}, "nmus": []}}})";
+    const auto result = FromJson(text, out, {.suggestKeys = 100});
     ASSERT_TRUE(result) << result.error;
     EXPECT_EQ(out.a.b.at(0).c, 2);
-    EXPECT_EQ(result.unknownKeys, (std::vector<std::string>{"$.a.b[0].C", "$.a.one.colour", "$.extra"}));
+    EXPECT_EQ(out.title, "untitled");
+    EXPECT_EQ(result.unknownKeys, (std::vector<std::string>{"$.a.b[0].C", "$.a.one.colour", "$.a.one.lables",
+                                                            "$.a.one.nmus", "$.extra", "$.titel"}));
+    EXPECT_EQ(result.closestKeys, (std::vector<std::string>{"c", "", "labels", "nums", "", "title"}));
+
+    // Suggestions are asked for, and only for as many keys as asked.
+    EXPECT_EQ(FromJson(text, out).closestKeys, std::vector<std::string>(6));
+    EXPECT_EQ(FromJson(text, out, {.suggestKeys = 1}).closestKeys, (std::vector<std::string>{"c", "", "", "", "", ""}));
 }
 
 TEST(JsonRecord, OptionalTextTellsNoValueFromEmptyText) {

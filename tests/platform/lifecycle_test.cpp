@@ -129,5 +129,46 @@ TEST_F(EngineTest, KeyPressIsDownForOneFrame) {
     EXPECT_FALSE(seen[2]);
 }
 
+struct Marker : engine::Component {};
+struct SpecialMarker : Marker {};
+
+// The per-type lists the scene keeps must match a walk of the scene after every kind of change.
+TEST_F(EngineTest, TheSceneKeepsItsComponentsByTypeThroughAddsDeactivationAndDestruction) {
+    engine::GameObject* a = nullptr;
+    engine::GameObject* b = nullptr;
+    engine::Scene& scene = Load([&](engine::Scene& s) {
+        a = &s.CreateGameObject("a");
+        a->AddComponent<Marker>();
+        b = &s.CreateGameObject("b");
+        b->AddComponent<SpecialMarker>();
+    });
+    auto names = [](const std::vector<Marker*>& markers) {
+        std::vector<std::string> out;
+        for (auto* m : markers) out.push_back(m->gameObject().name);
+        return out;
+    };
+    auto kept = [&] { return names(scene.ComponentsOfType<Marker>()); };
+    EXPECT_EQ(kept(), (Hooks{"a", "b"}));
+    EXPECT_EQ(scene.ComponentsOfType<SpecialMarker>().size(), 1u);
+
+    engine::GameObject& c = scene.CreateGameObject("c");
+    c.AddComponent<Marker>();
+    auto& second = a->AddComponent<Marker>();
+    EXPECT_EQ(kept(), (Hooks{"a", "a", "b", "c"})) << "in object order, then component order";
+
+    b->SetActive(false);
+    EXPECT_EQ(kept(), (Hooks{"a", "a", "b", "c"})) << "inactive objects stay listed";
+    EXPECT_EQ(names(scene.FindObjectsOfType<Marker>()), (Hooks{"a", "a", "c"}));
+    EXPECT_EQ(names(scene.FindObjectsOfType<Marker>(true)), (Hooks{"a", "a", "b", "c"}));
+
+    engine::Destroy(&second);
+    EXPECT_EQ(kept(), (Hooks{"a", "b", "c"}));
+    engine::Destroy(a);
+    EXPECT_EQ(kept(), (Hooks{"b", "c"}));
+    Frames(1);  // reclaims the destroyed
+    EXPECT_EQ(kept(), (Hooks{"b", "c"}));
+    EXPECT_EQ(scene.FindObjectOfType<Marker>()->gameObject().name, "c");
+}
+
 }  // namespace
 }  // namespace kestro::test

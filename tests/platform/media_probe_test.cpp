@@ -36,7 +36,15 @@ MediaInfo Wait(const std::shared_ptr<MediaProbe::Pending>& pending,
     return pending->info();
 }
 
+MediaProbeOptions PackagedIn(const std::filesystem::path& folder) {
+    MediaProbeOptions options;
+    options.packagedFolder = folder;
+    return options;
+}
+
+// Local clips are played from the packaged folder only: by default the test clips' folder.
 MediaInfo ProbeNow(const std::string& url, MediaProbeOptions options = {}) {
+    if (options.packagedFolder.empty()) options.packagedFolder = kClips;
     auto probe = engine::MakeFfmpegMediaProbe(std::move(options));
     return Wait(probe->Probe(url));
 }
@@ -88,7 +96,7 @@ TEST(MediaProbeTest, ReportsTheRealSizeDurationAndAudioOfClips) {
 TEST(MediaProbeTest, FileAddressesArePercentDecoded) {
     kestro::test::TempDir dir;
     std::filesystem::copy_file(kClips / "silent_64x48_1s.mp4", dir.path() / "my clip.mp4");
-    const MediaInfo info = ProbeNow("file://" + dir.path().string() + "/my%20clip.mp4");
+    const MediaInfo info = ProbeNow("file://" + dir.path().string() + "/my%20clip.mp4", PackagedIn(dir.path()));
     ASSERT_TRUE(info.ok) << info.error;
     EXPECT_EQ(info.width, 64);
 }
@@ -110,11 +118,12 @@ TEST(MediaProbeTest, UnopenableMediaFailsWithAReadableError) {
         {"", "empty address"},
         {"rtsp://127.0.0.1/stream", "unsupported address scheme"},
         {"http://127.0.0.1/clip.mp4", "unsupported address scheme"},
-        {"file:relative.mp4://x", "unsupported address scheme"},
+        {"file:relative.mp4://x", "unsupported file address"},
+        {(kClips / "silent_64x48_1s.mp4").string(), "refused local file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        const MediaInfo info = ProbeNow(c.url);
+        const MediaInfo info = ProbeNow(c.url, PackagedIn(dir.path()));
         EXPECT_FALSE(info.ok);
         EXPECT_EQ(info.error.substr(0, c.error.size()), c.error) << info.error;
         EXPECT_EQ(info.width, 0);
@@ -138,7 +147,7 @@ TEST(MediaProbeTest, HttpsMediaIsProbedOnlyFromAServerWithATrustedCertificate) {
     // The system store does not hold the test CA: the certificate must be refused.
     const MediaInfo untrusted = ProbeNow(url);
     EXPECT_FALSE(untrusted.ok);
-    EXPECT_NE(untrusted.error.find("certificate failed verification"), std::string::npos) << untrusted.error;
+    EXPECT_NE(untrusted.error.find("SSL certificate problem"), std::string::npos) << untrusted.error;
 }
 
 TEST(MediaProbeTest, DeadServersEndTheProbeWithinTheTimeout) {

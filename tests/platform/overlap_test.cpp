@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/mesh.h"
@@ -114,6 +116,38 @@ TEST_F(OverlapTest, ShapesOverlapByTheirWorldGeometry) {
         EXPECT_EQ(b.Overlaps(a), c.overlaps);
         Destroy(&a.gameObject());
         Destroy(&b.gameObject());
+    }
+}
+
+// The bounds a mesh collider keeps must follow whatever moves it (its own pose or a parent's)
+// and a change of mesh.
+TEST_F(OverlapTest, AMeshsKeptBoundsFollowItsPoseItsParentAndItsMesh) {
+    GameObject& holder = scene->CreateGameObject("Holder");
+    Collider& quad = Make({Kind::Quad, {0, 0, 0}, {}, {1, 1, 1}, 2.0f});
+    quad.transform().SetParent(&holder.transform(), false);
+    Collider& sphere = Make({Kind::Sphere, {0, 0, 0.4f}, {}, {1, 1, 1}, 0.5f});
+    auto& mesh = static_cast<MeshCollider&>(quad);
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"at rest", [] {}},
+        {"its parent moved away", [&] { holder.transform().localPosition = {5, 0, 0}; }},
+        {"its parent back", [&] { holder.transform().localPosition = {0, 0, 0}; }},
+        {"turned edge-on, its thin side towards the sphere", [&] { quad.transform().SetLocalEulerAngles({0, 90, 0}); }},
+        {"moved itself beyond reach", [&] {
+             quad.transform().SetLocalEulerAngles({0, 0, 0});
+             quad.transform().localPosition = {0, 0, -0.2f};
+         }},
+        {"back, with a smaller mesh", [&] {
+             quad.transform().localPosition = {0, 0, 0};
+             mesh.sharedMesh = MakeQuad(0.2f, 0.2f);
+             sphere.transform().localPosition = {0.7f, 0, 0.4f};
+         }},
+    };
+    const bool expected[] = {true, false, true, true, false, false};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].first);
+        steps[i].second();
+        EXPECT_EQ(quad.Overlaps(sphere), expected[i]);
+        EXPECT_EQ(sphere.Overlaps(quad), expected[i]);
     }
 }
 

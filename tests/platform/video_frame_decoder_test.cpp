@@ -32,10 +32,16 @@ class VideoFrameDecoderTest : public ::testing::Test {
 protected:
     kestro::test::TempDir dir;
     const std::string clip = kestro::test::WriteColourClip(dir.path() / "colours.y4m", kFrames).string();
+    // The clip's folder stands for the packaged files.
+    MediaProbeOptions options = [this] {
+        MediaProbeOptions packaged;
+        packaged.packagedFolder = dir.path();
+        return packaged;
+    }();
 };
 
 TEST_F(VideoFrameDecoderTest, ShowsTheFrameThatTheTimeFallsInGoingForwardAndBack) {
-    VideoFrameDecoder decoder(clip, {});
+    VideoFrameDecoder decoder(clip, options);
     struct Step {
         double time;
         std::size_t frame;
@@ -67,10 +73,11 @@ TEST_F(VideoFrameDecoderTest, MediaThatCannotBeOpenedGivesNoFrameAndSaysWhy) {
         {(dir.path() / "missing.mp4").string(), "No such file"},
         {"http://127.0.0.1:9/clip.mp4", "unsupported address scheme"},
         {"file://relative/clip.mp4", "unsupported file address"},
+        {"/etc/hostname", "refused local file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        VideoFrameDecoder decoder(c.address, {});
+        VideoFrameDecoder decoder(c.address, options);
         EXPECT_EQ(decoder.FrameAt(0.0, true), nullptr);
         EXPECT_NE(decoder.error().find(c.error), std::string::npos) << decoder.error();
     }

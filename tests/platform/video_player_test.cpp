@@ -208,25 +208,6 @@ TEST_F(VideoPlayerTest, ANewUrlNeedsANewPreparation) {
     EXPECT_EQ(player->time(), 0.25);
 }
 
-TEST_F(VideoPlayerTest, PackagedNamesResolveInsideThePackagedFolder) {
-    const auto packaged = world.packagedDir();
-    struct Case {
-        std::string url, probed;
-    };
-    const Case cases[] = {
-        {"NewClue.mp4", (packaged / "NewClue.mp4").string()},
-        {"clips/wrongMarker.mp4", (packaged / "clips/wrongMarker.mp4").string()},
-        {"../outside.mp4", "../outside.mp4"},
-        {"/abs/clip.mp4", "/abs/clip.mp4"},
-        {"https://cdn.example/clip.mp4", "https://cdn.example/clip.mp4"},
-    };
-    for (const auto& c : cases) {
-        player->url = c.url;
-        player->Prepare();
-        EXPECT_EQ(probe.urls.back(), c.probed) << c.url;
-    }
-}
-
 TEST_F(VideoPlayerTest, ActivationFollowsPlayOnAwakeAndDeactivationStops) {
     auto& inactive = scene->CreateGameObject("Later");
     inactive.SetActive(false);

@@ -145,6 +145,30 @@ TEST_F(PortalFlow, FetchesTheLaunchKeysConfigurationOrElseTheDeploymentDefault) 
     EXPECT_TRUE(world.log().Contains(Url("/default.json")));
 }
 
+TEST_F(PortalFlow, WithoutAConfigurationUrlTheLogSaysWhichKeyOrSettingIsEmpty) {
+    const struct {
+        bool keyStored;
+        std::string setting;
+        std::string logged;
+    } cases[] = {
+        {true, Url("/default.json"), "No portal configuration URL: the launch key \"kestro_config\" holds an empty text"},
+        {false, "", "No portal configuration URL: the launch key \"kestro_config\" is absent and the setting " +
+                        std::string(engine::setting::kPortalConfigUrl) + " is not set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        engine::Settings::Current().Set(engine::setting::kPortalConfigUrl, c.setting);
+        if (c.keyStored) world.store().SetString(LaunchKeys::kConfigUrl, "");
+        else world.store().DeleteKey(LaunchKeys::kConfigUrl);
+        world.log().Clear();
+        LoadScene();
+        TickFor(1.0);
+        EXPECT_TRUE(world.log().Contains(c.logged));
+        EXPECT_EQ(server.CountRequests("/default.json"), 0) << "an empty stored text is not replaced by the default";
+        EXPECT_FALSE(LoadingEnded());
+    }
+}
+
 struct RefusedDocument {
     const char* name;
     int status;

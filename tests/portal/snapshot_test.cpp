@@ -77,6 +77,11 @@ TEST_F(Snapshot, CaptureKeepsTheFrameAsAPictureAndShowsItOnTheShareScreen) {
     EXPECT_TRUE(Object("BookATourButton").activeSelf());
 
     ASSERT_TRUE(Press("ShareButton"));
+    // The screens change at once; the share sheet opens in a later frame, off the main thread.
+    EXPECT_FALSE(Shown("ShareScreen"));
+    EXPECT_TRUE(Shown("CaptureSection"));
+    EXPECT_TRUE(world.share().shared.empty());
+    ASSERT_TRUE(world.TickUntil([&] { return !world.share().shared.empty(); }));
     EXPECT_EQ(mediator().screenShotPath, world.dataDir().string() + "/screenshot.png");
     const auto saved = engine::LoadImageFile(SnapshotFile());
     ASSERT_NE(saved, nullptr);
@@ -86,8 +91,6 @@ TEST_F(Snapshot, CaptureKeepsTheFrameAsAPictureAndShowsItOnTheShareScreen) {
     EXPECT_EQ(world.share().shared[0].fileName, "Image_2024-07-05_08-02-09.png");
     EXPECT_EQ(world.share().shared[0].mimeType, "image/*");
     EXPECT_EQ(world.share().shared[0].targetApp, "");
-    EXPECT_FALSE(Shown("ShareScreen"));
-    EXPECT_TRUE(Shown("CaptureSection"));
 }
 
 TEST_F(Snapshot, ASecondCaptureReplacesTheFileAndThePicture) {
@@ -101,7 +104,24 @@ TEST_F(Snapshot, ASecondCaptureReplacesTheFileAndThePicture) {
     EXPECT_NE(mediator().screenshotTex, first);
     EXPECT_EQ(PixelAt(*mediator().screenshotTex, 50, 10), kGreen);
     ASSERT_TRUE(Press("ShareButton"));
-    EXPECT_EQ(PixelAt(*engine::LoadImageFile(SnapshotFile()), 50, 10), kGreen);
+    ASSERT_TRUE(world.TickUntil([&] { return !world.share().shared.empty(); }));
+    const auto saved = engine::LoadImageFile(SnapshotFile());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(PixelAt(*saved, 50, 10), kGreen);
+}
+
+TEST_F(Snapshot, TheCaptureCameraDrawsOnlyForASnapshot) {
+    ASSERT_NO_FATAL_FAILURE(Capture());
+    ASSERT_TRUE(Press("DiscardButton"));
+    const auto captured = mediator().dynamicRTex->pixels();
+    // Frames without a capture leave the capture texture as the last snapshot drew it.
+    world.ar().cameraPicture = CameraPicture(world.app().screenWidth(), world.app().screenHeight(), kGreen, kGreen);
+    world.TickFor(0.5);
+    EXPECT_EQ(mediator().dynamicRTex->pixels(), captured);
+    // A capture still sees what the camera sees at that moment.
+    ASSERT_NO_FATAL_FAILURE(Capture());
+    EXPECT_EQ(PixelAt(*mediator().screenshotTex, 50, 10), kGreen);
+    EXPECT_EQ(PixelAt(*mediator().screenshotTex, 50, 180), kGreen);
 }
 
 TEST_F(Snapshot, SavingShowsTheNoticeForOneAndAHalfSeconds) {
@@ -112,8 +132,8 @@ TEST_F(Snapshot, SavingShowsTheNoticeForOneAndAHalfSeconds) {
     EXPECT_EQ(notice.text, "Saved to your gallery!");
     EXPECT_FALSE(Shown("ShareScreen"));
     EXPECT_TRUE(Shown("CaptureSection"));
-    ASSERT_EQ(world.gallery().saved.size(), 1u);
-    EXPECT_EQ(world.gallery().saved[0].album, "Augmented Reality");
+    // The picture is stored off the main thread and recorded in a later frame.
+    EXPECT_TRUE(world.gallery().saved.empty());
 
     const double saved = world.engine().time();
     double firstVisible = -1.0, lastVisible = -1.0;
@@ -130,6 +150,9 @@ TEST_F(Snapshot, SavingShowsTheNoticeForOneAndAHalfSeconds) {
     EXPECT_EQ(notice.color.a, 0.0f);
     // 0.25 s in, 1 s held, 0.25 s out; each link starts in the frame after the one before ends.
     EXPECT_NEAR(lastVisible - firstVisible + 1.0 / 60.0, 1.5, 3.0 / 60.0);
+    ASSERT_TRUE(world.TickUntil([&] { return !world.gallery().saved.empty(); }));
+    ASSERT_EQ(world.gallery().saved.size(), 1u);
+    EXPECT_EQ(world.gallery().saved[0].album, "Augmented Reality");
 }
 
 TEST_F(Snapshot, ShareWithoutTheFileReportsTheErrorAndSharesNothing) {
@@ -137,11 +160,12 @@ TEST_F(Snapshot, ShareWithoutTheFileReportsTheErrorAndSharesNothing) {
     std::filesystem::create_directories(SnapshotFile());
     ASSERT_NO_FATAL_FAILURE(Capture());
     ASSERT_TRUE(Press("ShareButton"));
-    EXPECT_TRUE(world.log().ContainsPrefix("The snapshot was not saved: "));
-    EXPECT_TRUE(world.log().Contains("Error sharing .Try again later"));
-    EXPECT_TRUE(world.share().shared.empty());
     EXPECT_FALSE(Shown("ShareScreen"));
     EXPECT_TRUE(Shown("CaptureSection"));
+    ASSERT_TRUE(world.TickUntil([&] { return world.log().Contains("Error sharing .Try again later"); }));
+    EXPECT_TRUE(world.log().ContainsPrefix("The snapshot was not saved: "));
+    world.TickFor(0.5);
+    EXPECT_TRUE(world.share().shared.empty());
 }
 
 TEST_F(Snapshot, TheCaptureTextureKeepsTheSizeTheSceneStartedWith) {

@@ -44,7 +44,7 @@ TEST_P(LanguagesTest, OnlyAnExactFrenchCodeChoosesFrench) {
     EXPECT_EQ(Get<engine::Text>("LoadingText").text, c.loading);
     EXPECT_EQ(Get<GamedayProgram::ServerLoadImage>("Watermark").ImageURL, Url("/" + c.variant + "/watermark.png"));
     EXPECT_EQ(Get<GamedayProgram::ServerLoadImage>("CameraButtonArt").ImageURL, Url("/" + c.variant + "/btnCamera.png"));
-    EXPECT_EQ(LanguageManager::Instance->playersDetail.at(0).name, c.variant == "fr" ? "Numéro 9" : "Number 9");
+    EXPECT_EQ(LanguageManager::Instance->playersDetail().at(0).name, c.variant == "fr" ? "Numéro 9" : "Number 9");
     // The onboarding request passes the code on as it is.
     EXPECT_EQ(OnboardingQuery(), "app_id=KTR_ODL&language=" + c.code);
 }
@@ -68,6 +68,19 @@ TEST_F(LanguagesTest, RefreshLanguageAppliesTheChosenTextsAgain) {
     loading.text = "changed";
     LanguageManager::Instance->RefreshLanguage();
     EXPECT_EQ(loading.text, "Chargement...");
+}
+
+TEST_F(LanguagesTest, TheChosenRecordsAreTheConfigurationsOwn) {
+    StartWithLocale("fr-FR");
+    auto& greenScreen = GamedayProgram::Config::Instance->ConfigModel.greenScreen;
+    const LanguageManager& language = *LanguageManager::Instance;
+    EXPECT_EQ(&language.strings(), &greenScreen.strings.fr);
+    EXPECT_EQ(&language.textures(), &greenScreen.assets.fr);
+    EXPECT_EQ(&language.playersDetail(), &greenScreen.players.fr);
+
+    greenScreen.strings.fr.loading = "Patientez...";
+    LanguageManager::Instance->RefreshLanguage();
+    EXPECT_EQ(Get<engine::Text>("LoadingText").text, "Patientez...") << "a change to the configuration is shown";
 }
 
 TEST(LanguageManagerAloneTest, WithoutAConfigurationHolderNothingIsApplied) {

@@ -111,6 +111,24 @@ TEST_F(TargetContentTest, AWebsiteOpensAtEveryFoundReport) {
     EXPECT_FALSE(Active(ImageOf(0)));
 }
 
+TEST_F(TargetContentTest, AWebPageOfAnyOtherSchemeIsNeverOpened) {
+    const std::vector<std::string> pages = {"file:///data/data/app/shared_prefs/prefs.xml",
+                                            "intent://scan/#Intent;scheme=zxing;end", "javascript:alert(1)",
+                                            "content://contacts/people"};
+    StartWith({{"p1", Url("/m/p1.jpg"), "CTA_WEBSITE", "", "", "", pages[0]},
+               {"p2", Url("/m/p2.jpg"), "CTA_WEBSITE", "", "", "", pages[1]},
+               {"p3", Url("/m/p3.jpg"), "CTA_WEBSITE", "", "", "", pages[2]},
+               {"p4", Url("/m/p4.jpg"), "CTA_WEBSITE", "", "", "", pages[3]}});
+    for (int i = 0; i < 4; ++i) {
+        Found(i);
+        EXPECT_TRUE(log().Contains("Page not opened: refused page address " + pages[i] +
+                                   " (only http and https pages are opened)"))
+            << pages[i];
+        Lost(i);
+    }
+    EXPECT_TRUE(world.app().openedUrls.empty());
+}
+
 TEST_F(TargetContentTest, AModelIsPlacedUnderItsAnchorWhichTurnsOnlyOnce) {
     StartWith({{"p1", Url("/m/p1.jpg"), "MODEL", "", "", "trophy"}});
     auto& model = scene->CreateGameObject("Trophy");

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/engine/background_jobs.h"
+
 namespace kestro::test {
 
 TempDir::TempDir() {
@@ -43,6 +45,7 @@ TestWorld::TestWorld(Options options)
     http_ = engine::MakeCurlHttpClient(httpOptions);
     engine::MediaProbeOptions mediaOptions;
     if (!options.caFile.empty()) mediaOptions.caFile = options.caFile.string();
+    mediaOptions.packagedFolder = packagedDir_;
     media_ = engine::MakeFfmpegMediaProbe(mediaOptions);
     gallery_ = std::make_unique<engine::DirectoryGallery>(dataDir_ / "gallery");
     share_ = std::make_unique<engine::DirectoryShareSheet>(dataDir_ / "share");
@@ -74,7 +77,8 @@ bool TestWorld::TickUntil(const std::function<bool()>& condition, int maxFrames,
         engine_->Tick(dt);
         if (condition()) return true;
         // Real transfers and probes finish in real time; give them a moment between frames.
-        if (http_->InFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (http_->InFlight() > 0 || engine::BackgroundJobs::Unfinished() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
 }

@@ -1,36 +1,50 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/engine/background_jobs.h"
 #include "platform/graphics/texture.h"
 
 namespace engine {
+
+// The outcome of a save or a share: an empty error on success. It runs on the main thread, in
+// a later frame than the call.
+using MediaDone = std::function<void(const std::string& error)>;
 
 struct SavedMedia {
     std::filesystem::path file;
     std::string album;
 };
 
-// The device's photo gallery. The desktop gallery writes PNG files under
-// <data>/gallery/<album>/ and records each save.
+// The device's photo gallery. A save is encoded and stored off the main thread; the engine
+// polls for ended saves once per frame. The desktop gallery writes PNG files under
+// <data>/gallery/<album>/ and records each save when it has ended.
 class Gallery {
 public:
     virtual ~Gallery() = default;
-    virtual bool SaveImageToGallery(const Texture& image, const std::string& album, const std::string& fileName,
-                                    std::string* error = nullptr) = 0;
+    virtual void SaveImageToGallery(std::shared_ptr<const Texture> image, const std::string& album,
+                                    const std::string& fileName, MediaDone done = {}) = 0;
+    // Runs the outcomes of the saves that have ended.
+    virtual void Poll() {}
 };
 
 class DirectoryGallery : public Gallery {
 public:
     explicit DirectoryGallery(std::filesystem::path root) : root_(std::move(root)) {}
-    bool SaveImageToGallery(const Texture& image, const std::string& album, const std::string& fileName,
-                            std::string* error = nullptr) override;
+    void SaveImageToGallery(std::shared_ptr<const Texture> image, const std::string& album, const std::string& fileName,
+                            MediaDone done = {}) override;
+    void Poll() override { jobs_.Poll(); }
+    // Waits for every save in progress and runs its outcome.
+    void Finish() { jobs_.Finish(); }
     std::vector<SavedMedia> saved;
 
 private:
     std::filesystem::path root_;
+    BackgroundJobs jobs_;
 };
 
 struct SharedItem {
@@ -42,23 +56,30 @@ struct SharedItem {
     std::string targetApp;
 };
 
-// The system share sheet. The desktop sheet writes the shared file under <data>/share/.
+// The system share sheet, opened off the main thread like a gallery save. The desktop sheet
+// writes the shared file under <data>/share/ and records it when it has been written.
 class ShareSheet {
 public:
     virtual ~ShareSheet() = default;
-    virtual bool ShareImage(const Texture& image, const std::string& fileName, const std::string& mimeType,
-                            const std::string& targetApp = "", std::string* error = nullptr) = 0;
+    virtual void ShareImage(std::shared_ptr<const Texture> image, const std::string& fileName,
+                            const std::string& mimeType, const std::string& targetApp = "", MediaDone done = {}) = 0;
+    // Runs the outcomes of the shares that have ended.
+    virtual void Poll() {}
 };
 
 class DirectoryShareSheet : public ShareSheet {
 public:
     explicit DirectoryShareSheet(std::filesystem::path root) : root_(std::move(root)) {}
-    bool ShareImage(const Texture& image, const std::string& fileName, const std::string& mimeType,
-                    const std::string& targetApp = "", std::string* error = nullptr) override;
+    void ShareImage(std::shared_ptr<const Texture> image, const std::string& fileName, const std::string& mimeType,
+                    const std::string& targetApp = "", MediaDone done = {}) override;
+    void Poll() override { jobs_.Poll(); }
+    // Waits for every share in progress and runs its outcome.
+    void Finish() { jobs_.Finish(); }
     std::vector<SharedItem> shared;
 
 private:
     std::filesystem::path root_;
+    BackgroundJobs jobs_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/device/gallery.h"
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
@@ -148,6 +149,8 @@ void Engine::Tick(double dt) {
         RunFixedStep();
     }
     if (services_.http) services_.http->Poll();
+    if (services_.gallery) services_.gallery->Poll();
+    if (services_.share) services_.share->Poll();
     RunStarts();
     RunUpdates();
     ResumeRoutines(false);
@@ -187,9 +190,8 @@ void Engine::RunFixedStep() {
     if (!scene_) return;
     // Trigger enter/exit from the overlaps at this step.
     std::vector<Collider*> colliders;
-    ForEachLiveComponent(scene_.get(), [&](Component& c) {
-        if (auto* col = dynamic_cast<Collider*>(&c)) colliders.push_back(col);
-    });
+    for (Collider* collider : scene_->ComponentsOfType<Collider>())
+        if (collider->isActiveAndEnabled()) colliders.push_back(collider);
     std::vector<TriggerPair> now;
     for (Collider* trigger : colliders) {
         if (!trigger->isTrigger) continue;

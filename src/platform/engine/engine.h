@@ -53,7 +53,8 @@ struct SceneLoaded {
 //   1. virtual time advances by dt; the pointer reaches the UI it is over (a button clicks
 //      when it comes up on it); fixed physics steps (50 Hz, accumulated), each with
 //      trigger enter/exit, then FixedUpdate;
-//   2. network completions become visible (HttpClient::Poll);
+//   2. network completions become visible (HttpClient::Poll), then ended gallery saves and
+//      shares (Gallery::Poll, ShareSheet::Poll);
 //   3. Start of components that became active;
 //   4. Update;
 //   5. routines waiting on a frame, a delay, a condition or a request;

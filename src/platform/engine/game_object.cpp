@@ -33,6 +33,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.owner_ = this;
     components_.push_back(std::move(component));
+    scene_.ComponentsChanged();
     if (scene_.buildDepth_ > 0) {
         scene_.pendingWake_.push_back(&c);
         return;
@@ -117,6 +118,7 @@ void GameObject::MarkDestroyed() {
         go->destroyed_ = true;
         go->EndLife();
     }
+    scene_.ComponentsChanged();
     if (transform_.parent()) transform_.parent()->DetachChild(&transform_);
 }
 
@@ -136,6 +138,7 @@ void Destroy(Component* component) {
     }
     if (component->awoken_) component->OnDestroy();
     component->EndLife();
+    component->gameObject().scene().ComponentsChanged();
 }
 
 }  // namespace engine

@@ -232,10 +232,15 @@ void MeshCollider::WorldBounds(glm::vec3& min, glm::vec3& max) const {
         return;
     }
     const glm::mat4 toWorld = t.localToWorldMatrix();
-    Aabb bounds;
-    for (const auto& v : sharedMesh->vertices) bounds.Add(glm::vec3(toWorld * glm::vec4(v, 1.0f)));
-    min = bounds.min;
-    max = bounds.max;
+    const Mesh* mesh = sharedMesh.get();
+    if (!bounds_ || bounds_->toWorld != toWorld || bounds_->mesh != mesh ||
+        bounds_->vertices != mesh->vertices.data() || bounds_->count != mesh->vertices.size()) {
+        Aabb box;
+        for (const auto& v : mesh->vertices) box.Add(glm::vec3(toWorld * glm::vec4(v, 1.0f)));
+        bounds_ = CachedBounds{toWorld, mesh, mesh->vertices.data(), mesh->vertices.size(), box.min, box.max};
+    }
+    min = bounds_->min;
+    max = bounds_->max;
 }
 
 Transform& RaycastHit::transform() const { return collider->transform(); }
@@ -251,19 +256,17 @@ bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) 
     const Ray unit{ray.origin, ray.direction / length};
 
     std::optional<float> best;
-    for (const auto& object : scene->objects()) {
-        if (!object->IsAlive() || !object->activeInHierarchy() || !InMask(object->layer, layerMask)) continue;
-        for (Collider* collider : object->GetComponents<Collider>()) {
-            if (collider->isTrigger || !collider->isActiveAndEnabled()) continue;
-            glm::vec2 uv(0.0f);
-            const auto t = collider->RayDistance(unit, best ? *best : maxDistance, &uv);
-            if (!t || (best && *t >= *best)) continue;
-            best = t;
-            hit.collider = collider;
-            hit.distance = *t;
-            hit.point = unit.origin + unit.direction * *t;
-            hit.textureCoord = uv;
-        }
+    for (Collider* collider : scene->ComponentsOfType<Collider>()) {
+        if (collider->isTrigger || !InMask(collider->gameObject().layer, layerMask) || !collider->isActiveAndEnabled())
+            continue;
+        glm::vec2 uv(0.0f);
+        const auto t = collider->RayDistance(unit, best ? *best : maxDistance, &uv);
+        if (!t || (best && *t >= *best)) continue;
+        best = t;
+        hit.collider = collider;
+        hit.distance = *t;
+        hit.point = unit.origin + unit.direction * *t;
+        hit.textureCoord = uv;
     }
     return best.has_value();
 }

@@ -42,11 +42,24 @@ public:
 };
 
 // Hit tests against the triangles of a mesh (both faces), interpolating its uv.
+// Its world bounds are kept while its pose and mesh stay the same (a mesh is not edited in
+// place once a collider holds it), so a still collider costs nothing per physics step.
 class MeshCollider : public Collider {
 public:
     std::shared_ptr<Mesh> sharedMesh;
     std::optional<float> RayDistance(const Ray& ray, float maxDistance, glm::vec2* uv) const override;
     void WorldBounds(glm::vec3& min, glm::vec3& max) const override;
+
+private:
+    struct CachedBounds {
+        glm::mat4 toWorld;
+        const Mesh* mesh;
+        const glm::vec3* vertices;
+        std::size_t count;
+        glm::vec3 min;
+        glm::vec3 max;
+    };
+    mutable std::optional<CachedBounds> bounds_;
 };
 
 struct RaycastHit {

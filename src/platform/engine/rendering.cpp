@@ -8,6 +8,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
 
 namespace engine {
 namespace {
@@ -65,6 +66,17 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
             (ndc.y + 1.0f) * 0.5f * static_cast<float>(pixelHeight()), local.z};
 }
 
+std::vector<Camera*> CamerasToRender(const Scene& scene) {
+    std::vector<Camera*> out;
+    for (Camera* camera : scene.ComponentsOfType<Camera>()) {
+        if (!camera->isActiveAndEnabled()) continue;
+        if (camera->rendersOnRequest && !camera->renderRequested_) continue;
+        camera->renderRequested_ = false;
+        out.push_back(camera);
+    }
+    return out;
+}
+
 namespace {
 
 constexpr std::uint8_t kOpaque = 255;
@@ -95,17 +107,21 @@ void FillFromPicture(RenderTexture& target, const Texture& picture) {
     const int ph = picture.height();
     const float scale =
         std::max(static_cast<float>(tw) / static_cast<float>(pw), static_cast<float>(th) / static_cast<float>(ph));
-    const auto& source = picture.pixels();
-    auto& out = target.pixels();
+    const std::uint8_t* source = picture.pixels().data();
+    std::uint8_t* out = target.pixels().data();
+    // Every row samples the same columns: work them out once.
+    std::vector<std::size_t> columns(static_cast<std::size_t>(tw));
+    for (int x = 0; x < tw; ++x)
+        columns[static_cast<std::size_t>(x)] = PixelOffset(SourceIndex(x, tw, pw, scale), 0, pw, picture.channels());
     for (int y = 0; y < th; ++y) {
-        const int row = SourceIndex(y, th, ph, scale);
-        for (int x = 0; x < tw; ++x) {
-            const std::size_t from = PixelOffset(SourceIndex(x, tw, pw, scale), row, pw, picture.channels());
-            const std::size_t to = PixelOffset(x, y, tw, 4);
-            out[to] = source[from];
-            out[to + 1] = source[from + 1];
-            out[to + 2] = source[from + 2];
-            out[to + 3] = kOpaque;
+        const std::uint8_t* row = source + PixelOffset(0, SourceIndex(y, th, ph, scale), pw, picture.channels());
+        for (const std::size_t column : columns) {
+            const std::uint8_t* from = row + column;
+            out[0] = from[0];
+            out[1] = from[1];
+            out[2] = from[2];
+            out[3] = kOpaque;
+            out += 4;
         }
     }
 }
@@ -128,8 +144,8 @@ void CameraPictureRenderer::Render(Engine& engine) {
     const Texture* picture = IsUsablePicture(source.get()) ? source.get() : nullptr;
     if (!picture) source.reset();
     std::erase_if(filled_, [](const Filled& f) { return f.target.expired(); });
-    for (Camera* camera : scene->FindObjectsOfType<Camera>()) {
-        if (!camera->isActiveAndEnabled() || !camera->targetTexture) continue;
+    for (Camera* camera : CamerasToRender(*scene)) {
+        if (!camera->targetTexture) continue;
         auto known = std::find_if(filled_.begin(), filled_.end(),
                                   [&](const Filled& f) { return f.target.lock() == camera->targetTexture; });
         if (known != filled_.end() && known->picture.lock() == source && source) continue;

@@ -31,6 +31,8 @@ struct Ray {
     glm::vec3 direction;  // unit length
 };
 
+class Scene;
+
 // A perspective camera. Screen points are pixels with (0, 0) at the bottom left.
 class Camera : public Component {
 public:
@@ -41,6 +43,10 @@ public:
     // Marks the AR camera: the frame renderer draws the camera picture behind it.
     bool showsCameraPicture = false;
     bool rendersUi = true;
+    // A camera kept for snapshots renders only in the rendering step after RequestRender; its
+    // target keeps the last picture otherwise.
+    bool rendersOnRequest = false;
+    void RequestRender() { renderRequested_ = true; }
 
     int pixelWidth() const;
     int pixelHeight() const;
@@ -48,7 +54,15 @@ public:
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     glm::mat4 viewMatrix() const;
     glm::mat4 projectionMatrix() const;
+
+private:
+    friend std::vector<Camera*> CamerasToRender(const Scene& scene);
+    bool renderRequested_ = false;
 };
+
+// The active cameras of the scene that render in this rendering step, in scene order. A camera
+// that renders on request is among them once per request; the request is taken here.
+std::vector<Camera*> CamerasToRender(const Scene& scene);
 
 class Engine;
 

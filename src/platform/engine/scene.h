@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/game_object.h"
@@ -29,31 +32,55 @@ public:
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
 
+    // Every live component of type T, active or not, in object order. Kept per type and
+    // rebuilt only after a component is added or destroyed, so per-frame lookups of cameras,
+    // colliders and screens do not walk the scene. Valid until the next such change.
+    template <class T>
+    const std::vector<T*>& ComponentsOfType() const {
+        Registry& entry = registries_[std::type_index(typeid(T))];
+        if (!entry.list || entry.version != version_) {
+            auto list = std::make_shared<std::vector<T*>>();
+            for (const auto& go : objects_)
+                if (go->IsAlive())
+                    for (auto* c : go->GetComponents<T>()) list->push_back(c);
+            entry = {version_, list};
+        }
+        return *static_cast<const std::vector<T*>*>(entry.list.get());
+    }
+
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        for (const auto& go : objects_)
-            if (go->IsAlive() && (includeInactive || go->activeInHierarchy()))
-                if (auto* c = go->GetComponent<T>()) return c;
+        for (T* c : ComponentsOfType<T>())
+            if (includeInactive || c->gameObject().activeInHierarchy()) return c;
         return nullptr;
     }
 
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (const auto& go : objects_)
-            if (go->IsAlive() && (includeInactive || go->activeInHierarchy()))
-                for (auto* c : go->GetComponents<T>()) out.push_back(c);
+        for (T* c : ComponentsOfType<T>())
+            if (includeInactive || c->gameObject().activeInHierarchy()) out.push_back(c);
         return out;
     }
 
 private:
     friend class Engine;
     friend class GameObject;
+    friend void Destroy(Component* component);
+    // A component was added or destroyed: the registries are rebuilt when next asked.
+    void ComponentsChanged() { ++version_; }
+
+    struct Registry {
+        std::uint64_t version = 0;
+        std::shared_ptr<void> list;
+    };
     int buildIndex_;
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     int buildDepth_ = 0;
     std::vector<Component*> pendingWake_;
+    std::uint64_t version_ = 1;
+    mutable std::unordered_map<std::type_index, Registry> registries_;
 };
 
 using SceneBuilder = std::function<void(Scene&)>;

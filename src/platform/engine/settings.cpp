@@ -1,11 +1,14 @@
 #include "platform/engine/settings.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/engine/log.h"
 
 extern char** environ;
 
@@ -64,5 +67,17 @@ std::string Settings::GetOr(const std::string& name, const std::string& fallback
 }
 
 void Settings::Set(const std::string& name, std::string value) { values_[name] = std::move(value); }
+
+std::uint64_t Settings::GetWholeNumber(const std::string& name, std::uint64_t fallback, std::uint64_t most) const {
+    const auto text = Get(name);
+    if (!text) return fallback;
+    std::uint64_t value = 0;
+    const char* end = text->data() + text->size();
+    const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+    if (ec == std::errc() && ptr == end && value >= 1 && value <= most) return value;
+    LogWarning("Setting " + name + " must be a whole number from 1 to " + std::to_string(most) + ", not \"" + *text +
+               "\"; using " + std::to_string(fallback) + ".");
+    return fallback;
+}
 
 }  // namespace engine

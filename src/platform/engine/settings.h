@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -20,6 +21,10 @@ public:
 
     std::optional<std::string> Get(const std::string& name) const;
     std::string GetOr(const std::string& name, const std::string& fallback) const;
+    // A whole number from 1 to `most`; the fallback (with a warning naming the setting) when
+    // the value is absent, not a number or out of range.
+    std::uint64_t GetWholeNumber(const std::string& name, std::uint64_t fallback,
+                                 std::uint64_t most = UINT64_MAX) const;
     void Set(const std::string& name, std::string value);
     void Clear() { values_.clear(); }
 
@@ -43,6 +48,10 @@ inline constexpr const char* kCaBundle = "ca_bundle";
 // consecutive frames missed before it is reported lost.
 inline constexpr const char* kTrackingFoundFrames = "tracking_found_frames";
 inline constexpr const char* kTrackingLostFrames = "tracking_lost_frames";
+// Videos: the largest picture side prepared, and how many bytes of fetched clips are kept for
+// the launch.
+inline constexpr const char* kVideoMaxFrameSide = "video_max_frame_side";
+inline constexpr const char* kMaxKeptVideoBytes = "max_kept_video_bytes";
 }  // namespace setting
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "platform/json/json_record.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/engine/log.h"
 
@@ -17,7 +18,42 @@ std::string Explanation(const std::string& what) {
     return bracket == std::string::npos ? what : what.substr(bracket + 2);
 }
 
+// Edits (insert, delete, change, swap of neighbours) from a to b, ignoring letter case.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    const auto same = [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    };
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
 }  // namespace
+
+std::string ClosestKey(std::string_view key, const std::vector<std::string>& known) {
+    // Keys are short; a long foreign key is not compared letter by letter.
+    constexpr std::size_t kLongest = 64;
+    if (key.size() > kLongest) return "";
+    std::string best;
+    std::size_t bestDistance = std::max<std::size_t>(1, key.size() / 3) + 1;
+    for (const auto& candidate : known) {
+        if (candidate.size() > kLongest) continue;
+        const std::size_t distance = EditDistance(key, candidate);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = candidate;
+        }
+    }
+    return best;
+}
 
 std::optional<std::string> SyntaxError(std::string_view text, nlohmann::json& parsed) {
     try {
@@ -39,7 +75,12 @@ std::optional<std::string> SyntaxError(std::string_view text, nlohmann::json& pa
 }
 
 void LogTypeErrors(const MapResult& result) {
-    for (const auto& error : result.typeErrors) engine::LogWarning(error + "; the field keeps its initial value");
+    const std::size_t logged = std::min(result.typeErrors.size(), kLoggedTypeErrors);
+    for (std::size_t i = 0; i < logged; ++i)
+        engine::LogWarning(result.typeErrors[i] + "; the field keeps its initial value");
+    if (result.typeErrors.size() > logged)
+        engine::LogWarning(std::to_string(result.typeErrors.size() - logged) +
+                           " more values of the wrong type keep their fields' initial values");
 }
 
 }  // namespace engine::json

@@ -12,14 +12,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/field_note.h"
+
 // Typed records mapped from JSON documents. A record declares its fields once:
 //
 //   struct checkpoint {
 //       std::string name;
 //       int order = 0;
-//       template <class F> void Fields(F& f) { f("name", name); f("order", order); }
+//       template <class F> void Fields(F& f) { f("name", name, Unread("its name")); f("order", order, "its place"); }
 //   };
 //
+// The third argument, a FieldNote, is optional; the schemas and the reference are made from it.
 // Keys are the exact field names; unknown keys are ignored (and listed); an absent key or a
 // JSON null keeps the field's initial value; std::optional fields stay empty ("no value", as
 // opposed to an empty text). A value of the wrong type leaves its field at its initial value
@@ -31,10 +34,23 @@ struct MapResult {
     bool ok = true;
     std::string error;                     // "$: not valid JSON at line 3, column 7: ..."
     std::vector<std::string> unknownKeys;  // JSON paths of keys no field matched
+    // Per unknown key, same index: its record's nearest key, or empty (always empty unless the
+    // mapping was asked to suggest keys).
+    std::vector<std::string> closestKeys;
     std::vector<std::string> typeErrors;   // "$.markers[0].id: expected an integer, got a string"
 
     explicit operator bool() const { return ok; }
 };
+
+struct MapOptions {
+    // Suggest the nearest known key for the first this many unknown keys. Off by default: the
+    // comparison costs time a tool can spend and the module need not.
+    std::size_t suggestKeys = 0;
+};
+
+// The name among `known` that `key` most likely misspells (letter case, a few letters added,
+// dropped, changed or swapped), or empty when none is close.
+std::string ClosestKey(std::string_view key, const std::vector<std::string>& known);
 
 namespace detail {
 
@@ -68,6 +84,7 @@ inline const char* KindName(const nlohmann::json& j) {
 // The Fail functions return false: "the value was not taken".
 struct Context {
     MapResult* result;
+    std::size_t suggestionsLeft = 0;
     bool Fail(const std::string& path, const std::string& expected, const nlohmann::json& got) {
         result->typeErrors.push_back(path + ": expected " + expected + ", got " + KindName(got));
         return false;
@@ -124,7 +141,7 @@ struct Reader {
     const std::string& path;
     Context& ctx;
     template <class T>
-    void operator()(const char* key, T& field) {
+    void operator()(const char* key, T& field, FieldNote = {}) {
         auto it = object.find(key);
         if (it == object.end() || it->is_null()) return;
         ReadValue(*it, field, path + "." + key, ctx);
@@ -134,7 +151,7 @@ struct Reader {
 struct KeyCollector {
     std::vector<std::string> keys;
     template <class T>
-    void operator()(const char* key, T&) { keys.emplace_back(key); }
+    void operator()(const char* key, T&, FieldNote = {}) { keys.emplace_back(key); }
 };
 
 template <class T>
@@ -147,7 +164,11 @@ bool ReadRecord(const nlohmann::json& j, T& out, const std::string& path, Contex
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool matched = false;
         for (const auto& k : known.keys) matched = matched || k == it.key();
-        if (!matched) ctx.result->unknownKeys.push_back(path + "." + it.key());
+        if (matched) continue;
+        ctx.result->unknownKeys.push_back(path + "." + it.key());
+        const bool suggest = ctx.suggestionsLeft > 0;
+        ctx.suggestionsLeft -= suggest ? 1 : 0;
+        ctx.result->closestKeys.push_back(suggest ? ClosestKey(it.key(), known.keys) : std::string());
     }
     return true;
 }
@@ -208,7 +229,7 @@ nlohmann::json WriteValue(const T& value);
 struct Writer {
     nlohmann::json& object;
     template <class T>
-    void operator()(const char* key, const T& field) {
+    void operator()(const char* key, const T& field, FieldNote = {}) {
         if constexpr (IsOptional<T>::value) {
             if (field) object[key] = WriteValue(*field);
         } else {
@@ -238,14 +259,14 @@ nlohmann::json WriteValue(const T& value) {
 // Maps a parsed JSON value onto a fresh record; when the value is not an object `out` is left
 // untouched.
 template <class T>
-MapResult FromJsonValue(const nlohmann::json& value, T& out) {
+MapResult FromJsonValue(const nlohmann::json& value, T& out, MapOptions options = {}) {
     MapResult result;
     if (!value.is_object()) {
         result.ok = false;
         result.error = std::string("$: expected an object, got ") + detail::KindName(value);
         return result;
     }
-    detail::Context ctx{&result};
+    detail::Context ctx{&result, options.suggestKeys};
     T fresh{};
     detail::ReadRecord(value, fresh, "$", ctx);
     out = std::move(fresh);
@@ -257,7 +278,7 @@ std::optional<std::string> SyntaxError(std::string_view text, nlohmann::json& pa
 
 // Parses text and maps it; malformed text or a top level that is not an object fails.
 template <class T>
-MapResult FromJson(std::string_view text, T& out) {
+MapResult FromJson(std::string_view text, T& out, MapOptions options = {}) {
     nlohmann::json parsed;
     if (auto error = SyntaxError(text, parsed)) {
         MapResult result;
@@ -265,10 +286,12 @@ MapResult FromJson(std::string_view text, T& out) {
         result.error = std::move(*error);
         return result;
     }
-    return FromJsonValue(parsed, out);
+    return FromJsonValue(parsed, out, options);
 }
 
-// Logs each value of the wrong type as a warning naming its JSON path.
+// Logs each value of the wrong type as a warning naming its JSON path; past the first
+// kLoggedTypeErrors, one line counts the rest, so a hostile document cannot flood the log.
+inline constexpr std::size_t kLoggedTypeErrors = 20;
 void LogTypeErrors(const MapResult& result);
 
 // Writes every field; std::optional fields without a value are left out.

@@ -1,56 +1,19 @@
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
 }
 
+#include "platform/media/media_input.h"
 #include "platform/media/media_probe.h"
-#include "platform/media/media_address.h"
 
 namespace engine {
 namespace {
-
-// FFmpeg reports the reason for many failures (a certificate that does not verify, a refused
-// connection) only through av_log. Each probe thread collects its own error lines here; lines
-// from other threads go to FFmpeg's default output as before.
-thread_local std::string* tCapturedLog = nullptr;
-
-void CaptureLog(void* context, int level, const char* format, va_list args) {
-    if (!tCapturedLog) {
-        av_log_default_callback(context, level, format, args);
-        return;
-    }
-    if (level > AV_LOG_ERROR) return;
-    char line[512];
-    va_list copy;
-    va_copy(copy, args);
-    std::vsnprintf(line, sizeof line, format, copy);
-    va_end(copy);
-    std::string_view text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
-    if (!text.empty()) *tCapturedLog = std::string(text);
-}
-
-void InstallLogCapture() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(CaptureLog); });
-}
-
-struct DictionaryDeleter {
-    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
-};
 
 class ProbeJob : public MediaProbe::Pending {
 public:
@@ -78,39 +41,13 @@ int Interrupted(void* opaque) { return static_cast<const Cancellation*>(opaque)-
 
 MediaInfo Inspect(const std::string& url, const MediaProbeOptions& options, Cancellation& cancellation) {
     MediaInfo info;
-    const MediaTarget target = ClassifyMediaAddress(url);
-    if (!target.error.empty()) {
-        info.error = target.error;
+    std::string error;
+    const auto input = MediaInput::Open(url, options, {Interrupted, &cancellation}, &error);
+    if (!input) {
+        info.error = cancellation.cancelled ? "probe cancelled" : error;
         return info;
     }
-
-    AVDictionary* raw = MediaOpenOptions(target, url, options.ioTimeoutSeconds, options.caFile);
-    std::unique_ptr<AVDictionary, DictionaryDeleter> dictionary(raw);
-
-    AVFormatContext* context = avformat_alloc_context();
-    if (!context) {
-        info.error = "out of memory";
-        return info;
-    }
-    context->interrupt_callback = {Interrupted, &cancellation};
-
-    std::string detail;
-    tCapturedLog = &detail;
-    AVDictionary* openOptions = dictionary.release();
-    int code = avformat_open_input(&context, target.address.c_str(), nullptr, &openOptions);
-    dictionary.reset(openOptions);
-    if (code >= 0) {
-        code = avformat_find_stream_info(context, nullptr);
-        if (code < 0) avformat_close_input(&context);
-    }
-    tCapturedLog = nullptr;
-
-    if (code < 0) {
-        info.error = cancellation.cancelled ? "probe cancelled" : AvErrorText(code);
-        if (!detail.empty() && detail != info.error) info.error += " (" + detail + ")";
-        return info;
-    }
-
+    const AVFormatContext* context = input->format();
     bool pictureFound = false;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
@@ -127,7 +64,6 @@ MediaInfo Inspect(const std::string& url, const MediaProbeOptions& options, Canc
     }
     if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
         info.duration = static_cast<double>(context->duration) / AV_TIME_BASE;
-    avformat_close_input(&context);
     info.ok = true;
     return info;
 }
@@ -136,7 +72,7 @@ MediaInfo Inspect(const std::string& url, const MediaProbeOptions& options, Canc
 // interrupt callback during I/O) and joins, so no thread outlives the probe.
 class FfmpegMediaProbe : public MediaProbe {
 public:
-    explicit FfmpegMediaProbe(MediaProbeOptions options) : options_(std::move(options)) { InstallLogCapture(); }
+    explicit FfmpegMediaProbe(MediaProbeOptions options) : options_(SharingFetches(std::move(options))) {}
 
     ~FfmpegMediaProbe() override {
         cancellation_.cancelled = true;

@@ -1,15 +1,22 @@
 #include "platform/media/media_address.h"
 
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
 #include <algorithm>
+#include <cctype>
 #include <string_view>
+#include <system_error>
 
 extern "C" {
-#include <libavutil/dict.h>
 #include <libavutil/error.h>
 }
 
 namespace engine {
 namespace {
+
+namespace fs = std::filesystem;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -37,36 +44,80 @@ std::string PercentDecoded(std::string_view text) {
     return out;
 }
 
-}  // namespace
-
-MediaTarget ClassifyMediaAddress(const std::string& url) {
-    if (url.empty()) return {{}, nullptr, "empty address"};
-    if (StartsWith(url, "https://")) return {url, "https,tls,tcp", {}};
-    if (StartsWith(url, "file://")) {
-        std::string_view rest = std::string_view(url).substr(7);
-        if (StartsWith(rest, "localhost/")) rest.remove_prefix(9);
-        if (!StartsWith(rest, "/")) return {{}, nullptr, "unsupported file address " + url + " (expected file:///path)"};
-        return {"file:" + PercentDecoded(rest), "file", {}};
-    }
-    const auto scheme = url.find("://");
-    if (scheme != std::string::npos && url.find('/') > scheme)
-        return {{}, nullptr, "unsupported address scheme in " + url + " (use https:// or a file)"};
-    // A plain path: the file protocol, so a colon in a name never selects another protocol.
-    return {"file:" + url, "file", {}};
+// The scheme in lower case ("" when the text has none: a path).
+std::string SchemeOf(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    const std::string_view scheme(url.data(), colon);
+    const bool valid = std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+                       std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+                           return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+                       });
+    if (!valid) return {};
+    std::string lower(scheme);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
 }
 
-AVDictionary* MediaOpenOptions(const MediaTarget& target, const std::string& url, int ioTimeoutSeconds,
-                               const std::string& caFile) {
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", target.protocols, 0);
-    // FFmpeg reads 0 as "wait forever"; an open always has a limit.
-    const long long timeoutSeconds = std::max(1, ioTimeoutSeconds);
-    av_dict_set(&options, "rw_timeout", std::to_string(timeoutSeconds * 1000000).c_str(), 0);
-    if (StartsWith(url, "https://")) {
-        av_dict_set(&options, "tls_verify", "1", 0);
-        if (!caFile.empty()) av_dict_set(&options, "ca_file", caFile.c_str(), 0);
+// True when `path`, with links followed, lies inside `folder`.
+bool Inside(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    const fs::path root = fs::weakly_canonical(folder, ec);
+    if (ec || root.empty()) return false;
+    const auto [rootEnd, realAt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    return rootEnd == root.end() || (std::next(rootEnd) == root.end() && rootEnd->empty());
+}
+
+MediaTarget Refused(std::string error) { return {MediaTarget::Kind::Refused, {}, std::move(error)}; }
+
+}  // namespace
+
+MediaTarget ClassifyMediaAddress(const std::string& url, const fs::path& packagedFolder) {
+    if (url.empty()) return Refused("empty address");
+    const std::string scheme = SchemeOf(url);
+    if (scheme == "https") return {MediaTarget::Kind::Remote, url, {}};
+    fs::path path;
+    if (scheme == "file") {
+        std::string_view rest = std::string_view(url).substr(5);
+        if (!StartsWith(rest, "//")) return Refused("unsupported file address " + url + " (expected file:///path)");
+        rest.remove_prefix(2);
+        if (StartsWith(rest, "localhost/")) rest.remove_prefix(9);
+        if (!StartsWith(rest, "/")) return Refused("unsupported file address " + url + " (expected file:///path)");
+        path = PercentDecoded(rest);
+    } else if (!scheme.empty() && url.find('/') > url.find(':') && url.find("://") != std::string::npos) {
+        return Refused("unsupported address scheme in " + url + " (media is played over https only)");
+    } else {
+        path = url;
     }
-    return options;
+    if (packagedFolder.empty()) return Refused("refused local file " + url + " (no packaged files to play)");
+    if (path.is_relative()) {
+        const fs::path inside = path.lexically_normal();
+        if (inside.empty() || *inside.begin() == "..")
+            return Refused("refused local file " + url + " (outside the module's packaged files)");
+        path = packagedFolder / inside;
+    }
+    if (!Inside(path, packagedFolder))
+        return Refused("refused local file " + url + " (outside the module's packaged files)");
+    return {MediaTarget::Kind::Packaged, path.string(), {}};
+}
+
+std::string PageAddressRefusal(const std::string& url) {
+    const std::string scheme = SchemeOf(url);
+    if ((scheme == "https" || scheme == "http") && url.size() > scheme.size() + 3 &&
+        url.compare(scheme.size(), 3, "://") == 0)
+        return {};
+    return "refused page address " + url + " (only http and https pages are opened)";
+}
+
+bool OpenDocumentPage(const std::string& url) {
+    if (std::string refusal = PageAddressRefusal(url); !refusal.empty()) {
+        LogWarning("Page not opened: " + refusal);
+        return false;
+    }
+    Platform().application->OpenURL(url);
+    return true;
 }
 
 std::string AvErrorText(int code) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
+
+#include "platform/media/media_fetcher.h"
 
 namespace engine {
 
@@ -14,7 +17,8 @@ struct MediaInfo {
     bool hasAudio = false;
 };
 
-// Opens and probes media (a file path, file:// or https:// address) off the main thread.
+// Opens and probes media off the main thread: an https address, or one of the module's packaged
+// files (see ClassifyMediaAddress).
 class MediaProbe {
 public:
     virtual ~MediaProbe() = default;
@@ -31,11 +35,21 @@ public:
 };
 
 struct MediaProbeOptions {
-    std::string caFile;        // trusted CA certificates for https media (system store otherwise)
-    int ioTimeoutSeconds = 10;  // a dead server cannot hang a prepare forever
+    std::string caFile;         // CA certificates trusted for https media on top of the system store
+    int ioTimeoutSeconds = 10;  // a fetch not done by then is abandoned: a dead server cannot hang a prepare
+    std::filesystem::path packagedFolder;  // the module's packaged files, the only local files played
+    // Shared by the probe and the decoders of a launch, so each clip is fetched once; made from
+    // caFile when null.
+    std::shared_ptr<MediaFetcher> fetcher;
 };
 
-// FFmpeg (libavformat): certificates are verified for https media.
+// The options with a fetcher of their own when they name none.
+inline MediaProbeOptions SharingFetches(MediaProbeOptions options) {
+    if (!options.fetcher) options.fetcher = MakeMediaFetcher(options.caFile);
+    return options;
+}
+
+// FFmpeg (libavformat) over the media address rules (MediaInput).
 std::unique_ptr<MediaProbe> MakeFfmpegMediaProbe(MediaProbeOptions options = {});
 
 }  // namespace engine

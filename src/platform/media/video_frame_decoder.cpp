@@ -1,6 +1,8 @@
 #include "platform/media/video_frame_decoder.h"
 
 #include "platform/media/media_address.h"
+#include "platform/media/media_input.h"
+#include "platform/media/rgba_conversion.h"
 
 #include <limits>
 #include <string_view>
@@ -10,7 +12,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
-#include <libswscale/swscale.h>
 }
 
 namespace engine {
@@ -24,9 +25,10 @@ constexpr int kDecoderThreads = 2;
 
 // The demuxer, decoder and converter; used by the worker thread only.
 struct VideoFrameDecoder::Media {
+    std::unique_ptr<MediaInput> input;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
-    SwsContext* scaler = nullptr;
+    RgbaConverter converter;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int stream = -1;
@@ -41,30 +43,21 @@ struct VideoFrameDecoder::Media {
     ~Media() { Close(); }
 
     void Close() {
-        sws_freeContext(scaler);
-        scaler = nullptr;
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
-        if (format) avformat_close_input(&format);
+        input.reset();
+        format = nullptr;
         stream = -1;
         draining = false;
     }
 
     std::string Open(const std::string& url, const MediaProbeOptions& options, AVIOInterruptCB interrupt) {
-        const MediaTarget target = ClassifyMediaAddress(url);
-        if (!target.error.empty()) return target.error;
-        AVDictionary* dictionary = MediaOpenOptions(target, url, options.ioTimeoutSeconds, options.caFile);
-        format = avformat_alloc_context();
-        if (!format) {
-            av_dict_free(&dictionary);
-            return "out of memory";
-        }
-        format->interrupt_callback = interrupt;
-        int code = avformat_open_input(&format, target.address.c_str(), nullptr, &dictionary);
-        av_dict_free(&dictionary);
-        if (code < 0) return AvErrorText(code);
-        if ((code = avformat_find_stream_info(format, nullptr)) < 0) return AvErrorText(code);
+        std::string error;
+        input = MediaInput::Open(url, options, interrupt, &error);
+        if (!input) return error;
+        format = input->format();
+        int code = 0;
 
         const AVCodec* decoder = nullptr;
         stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -74,7 +67,11 @@ struct VideoFrameDecoder::Media {
         if (!codec) return "out of memory";
         if ((code = avcodec_parameters_to_context(codec, video->codecpar)) < 0) return AvErrorText(code);
         codec->thread_count = kDecoderThreads;
-        if ((code = avcodec_open2(codec, decoder, nullptr)) < 0) return AvErrorText(code);
+        AVDictionary* limits = nullptr;
+        av_dict_set_int(&limits, "max_pixels", input->maxPixels(), 0);
+        code = avcodec_open2(codec, decoder, &limits);
+        av_dict_free(&limits);
+        if (code < 0) return AvErrorText(code);
         packet = av_packet_alloc();
         frame = av_frame_alloc();
         if (!packet || !frame) return "out of memory";
@@ -131,24 +128,18 @@ struct VideoFrameDecoder::Media {
         lastTime = time;
         if (frameDuration > 0.0 && time + frameDuration <= skipBefore + kTimeTolerance) return nullptr;
         if (frame->width <= 0 || frame->height <= 0) return nullptr;
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                      frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
-                                      nullptr);
-        if (!scaler) return nullptr;
         auto picture = std::make_shared<VideoFrame>();
         picture->time = time;
         picture->width = frame->width;
         picture->height = frame->height;
         picture->pixels.resize(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height) * 4);
-        std::uint8_t* planes[4] = {picture->pixels.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {frame->width * 4, 0, 0, 0};
-        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        if (!converter.Convert(*frame, picture->pixels.data(), nullptr)) return nullptr;
         return picture;
     }
 };
 
 VideoFrameDecoder::VideoFrameDecoder(std::string address, MediaProbeOptions options)
-    : address_(std::move(address)), options_(std::move(options)), worker_([this] { Run(); }) {}
+    : address_(std::move(address)), options_(SharingFetches(std::move(options))), worker_([this] { Run(); }) {}
 
 VideoFrameDecoder::~VideoFrameDecoder() {
     {

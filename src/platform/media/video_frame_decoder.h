@@ -24,8 +24,8 @@ struct VideoFrame {
 };
 
 // Decodes one video's pictures on a worker thread, a few frames ahead of the time asked for.
-// Going back in time (a loop, a restart) seeks. The address rules are those of the media probe:
-// a local file or https with verified certificates, nothing else.
+// Going back in time (a loop, a restart) seeks. The address rules and the fetched bytes are
+// those of the media probe (MediaInput): a clip the probe has read is not fetched again.
 class VideoFrameDecoder {
 public:
     VideoFrameDecoder(std::string address, MediaProbeOptions options);

@@ -1,16 +1,10 @@
 #include "platform/media/video_player.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
 namespace engine {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Stands in for a probe when the media cannot even be asked for.
 class FailedProbe : public MediaProbe::Pending {
@@ -22,18 +16,6 @@ public:
 private:
     MediaInfo info_;
 };
-
-// A packaged clip is named relative to the packaged-files folder; names that climb out of it
-// are left as given.
-std::string ResolvedAddress(const std::string& url, const Application* app) {
-    if (url.empty() || url.find("://") != std::string::npos) return url;
-    const fs::path path(url);
-    std::error_code ec;
-    if (path.is_absolute() || fs::exists(path, ec) || !app) return url;
-    const fs::path inside = path.lexically_normal();
-    if (inside.empty() || *inside.begin() == "..") return url;
-    return (app->streamingAssetsPath() / inside).string();
-}
 
 }  // namespace
 
@@ -50,7 +32,7 @@ void VideoPlayer::Prepare() {
         pending_ = std::make_shared<FailedProbe>("no media service");
         return;
     }
-    pending_ = platform.media->Probe(ResolvedAddress(url, platform.application));
+    pending_ = platform.media->Probe(url);
 }
 
 void VideoPlayer::Play() {

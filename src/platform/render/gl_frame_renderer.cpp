@@ -89,8 +89,7 @@ void GlFrameRenderer::Render(Engine& engine) {
     resources_->drawnTargets.clear();
     std::vector<Camera*> cameras;
     if (scene) {
-        for (Camera* camera : scene->FindObjectsOfType<Camera>())
-            if (camera->isActiveAndEnabled()) cameras.push_back(camera);
+        cameras = CamerasToRender(*scene);
         resources_->videos.Update(*scene, services.application);
         RenderTargets(*scene, cameras, picture);
     }
@@ -102,10 +101,11 @@ void GlFrameRenderer::Render(Engine& engine) {
 
     resources_->textures.ForgetReleased();
     resources_->meshes.ForgetReleased();
+    // A target lives as long as its texture, so a camera that renders on request keeps its
+    // framebuffer between requests.
     std::erase_if(targets_, [](auto& item) {
-        const bool keep = item.second->used && !item.second->owner.expired();
         item.second->used = false;
-        return !keep;
+        return item.second->owner.expired();
     });
 }
 

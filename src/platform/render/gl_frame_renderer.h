@@ -30,7 +30,8 @@ struct GlRendererOptions {
 };
 
 // Draws the scene with OpenGL on an offscreen context. Every active camera with a target
-// texture renders into it (its pixels are read back every frame); the cameras without one
+// texture renders into it (its pixels are read back each time it renders: every frame, or
+// once per request for a camera that renders on request); the cameras without one
 // render the screen frame at the application's screen size. An AR camera (showsCameraPicture)
 // draws the AR camera picture behind the scene. Screen-space canvases are drawn over the
 // screen frame, and over a camera's target texture when the camera renders UI; world-space

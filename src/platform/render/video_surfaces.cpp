@@ -1,8 +1,6 @@
 #include "platform/render/video_surfaces.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <epoxy/gl.h>
 
@@ -10,20 +8,6 @@
 
 namespace engine {
 namespace {
-
-namespace fs = std::filesystem;
-
-// Packaged clips are named relative to the packaged-files folder, as the player resolves them
-// for its probe; names that climb out of it are left as given.
-std::string ResolvedAddress(const std::string& url, const Application* app) {
-    if (url.empty() || url.find("://") != std::string::npos) return url;
-    const fs::path path(url);
-    std::error_code ec;
-    if (path.is_absolute() || fs::exists(path, ec) || !app) return url;
-    const fs::path inside = path.lexically_normal();
-    if (inside.empty() || *inside.begin() == "..") return url;
-    return (app->streamingAssetsPath() / inside).string();
-}
 
 // Nearest-pixel copy of a frame into a target of another size.
 void CopyInto(RenderTexture& target, const VideoFrame& frame) {
@@ -48,7 +32,7 @@ void CopyInto(RenderTexture& target, const VideoFrame& frame) {
 }  // namespace
 
 VideoSurfaces::VideoSurfaces(MediaProbeOptions options, bool waitForFrames)
-    : options_(std::move(options)), wait_(waitForFrames) {}
+    : options_(SharingFetches(std::move(options))), wait_(waitForFrames) {}
 
 void VideoSurfaces::Update(const Scene& scene, const Application* app) {
     for (auto& [player, surface] : surfaces_) surface.seen = false;
@@ -58,13 +42,20 @@ void VideoSurfaces::Update(const Scene& scene, const Application* app) {
         surface.seen = true;
         surface.showing = false;
         const bool shows = player->isPrepared() && (player->isPlaying() || player->time() > 0.0);
-        if (!shows) continue;
-        const std::string address = ResolvedAddress(player->preparedUrl(), app);
+        if (!shows) {
+            // Stopped: the last picture stays until the player plays again or its object is
+            // hidden, so a clip stopped at its end never leaves an empty surface for a frame.
+            surface.showing = surface.serial != 0 && surface.address == player->preparedUrl();
+            continue;
+        }
+        const std::string& address = player->preparedUrl();
         if (!surface.decoder || surface.address != address) {
             surface = Surface{};
             surface.seen = true;
             surface.address = address;
-            surface.decoder = std::make_unique<VideoFrameDecoder>(address, options_);
+            MediaProbeOptions options = options_;
+            if (app) options.packagedFolder = app->streamingAssetsPath();
+            surface.decoder = std::make_unique<VideoFrameDecoder>(address, std::move(options));
         }
         const VideoFrame* frame = surface.decoder->FrameAt(player->time(), wait_);
         if (!frame) {

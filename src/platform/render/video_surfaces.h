@@ -17,9 +17,9 @@
 namespace engine {
 
 // The pictures of the scene's video players. A player shows its video from its first frame of
-// playback until it is stopped (paused or at the end, it keeps its last picture): on a mesh
-// renderer or raw image on its own object, in its target texture, and on any raw image that
-// shows that target texture.
+// playback; paused, at the end or stopped, it keeps its last picture until it plays again or
+// its object is hidden. The picture goes on a mesh renderer or raw image on the player's own
+// object, in its target texture, and on any raw image that shows that target texture.
 class VideoSurfaces {
 public:
     // With waitForFrames, each frame shows exactly the picture at the player's time (decoding

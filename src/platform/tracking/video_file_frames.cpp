@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -7,9 +8,9 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
 
+#include "platform/media/rgba_conversion.h"
 #include "platform/tracking/frame_source.h"
 
 namespace engine {
@@ -32,9 +33,6 @@ struct FrameFreer {
 };
 struct PacketFreer {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
 
 // Decodes a local video file's first video stream frame by frame into RGBA.
@@ -100,19 +98,11 @@ private:
     }
 
     Status Convert(std::shared_ptr<Texture>* out, std::string* error) {
-        const int width = frame_->width;
-        const int height = frame_->height;
-        scaler_.reset(sws_getCachedContext(scaler_.release(), width, height, static_cast<AVPixelFormat>(frame_->format),
-                                           width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!scaler_ || width <= 0 || height <= 0) {
-            av_frame_unref(frame_.get());
-            return Failed(error, "video frames cannot be converted to RGBA");
-        }
-        auto picture = std::make_shared<Texture>(width, height);
-        std::uint8_t* planes[4] = {picture->pixels().data(), nullptr, nullptr, nullptr};
-        int strides[4] = {width * 4, 0, 0, 0};
-        sws_scale(scaler_.get(), frame_->data, frame_->linesize, 0, height, planes, strides);
+        auto picture = std::make_shared<Texture>(std::max(frame_->width, 0), std::max(frame_->height, 0));
+        std::string reason;
+        const bool converted = converter_.Convert(*frame_, picture->pixels().data(), &reason);
         av_frame_unref(frame_.get());
+        if (!converted) return Failed(error, "video frames cannot be converted to RGBA: " + reason);
         *out = std::move(picture);
         return Status::Frame;
     }
@@ -121,7 +111,7 @@ private:
     std::unique_ptr<AVCodecContext, CodecFreer> codec_;
     std::unique_ptr<AVFrame, FrameFreer> frame_;
     std::unique_ptr<AVPacket, PacketFreer> packet_;
-    std::unique_ptr<SwsContext, ScalerFreer> scaler_;
+    RgbaConverter converter_;
     int stream_ = -1;
     bool draining_ = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/json/field_note.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +18,12 @@ struct button {
 
     template <class F>
     void Fields(F& f) {
-        f("isActive", isActive);
-        f("url", url);
-        f("cta", cta);
+        f("isActive", isActive,
+          "sponsor: whether both sponsor logos show; bookATour: whether its button shows after a capture");
+        f("url", url,
+          "sponsor: the logo picture (downloaded and counted even when isActive is false); bookATour: not read");
+        f("cta", cta,
+          "the page opened in the browser when the button is tapped; for bookATour an empty text does nothing");
     }
 };
 
@@ -30,9 +35,10 @@ struct MultipleScreenAssets {
 
     template <class F>
     void Fields(F& f) {
-        f("format", format);
-        f("isActive", isActive);
-        f("parentUrl", parentUrl);
+        f("format", format, "file extension of the variants, without the dot: \"png\"");
+        f("isActive", isActive, "instructions: whether the instructions page follows the splash; splash: not read");
+        f("parentUrl", parentUrl,
+          "address prefix of the variants: the screen's device-class name, a dot and format are appended");
     }
 };
 
@@ -47,13 +53,16 @@ struct hotspotComponent {
 
     template <class F>
     void Fields(F& f) {
-        f("u", u);
-        f("v", v);
-        f("contentType", contentType);
-        f("imageURL", imageURL);
-        f("websiteURL", websiteURL);
-        f("videoURL", videoURL);
-        f("scale", scale);
+        f("u", u,
+          "horizontal texture coordinate of the hotspot's centre on the dome picture, 0 to 1 (docs/documents.md "
+          "shows where it lies)");
+        f("v", v, "vertical texture coordinate of the hotspot's centre, 0 to 1");
+        f("contentType", contentType, "\"image\", \"video\" or \"website\"; anything else opens the panel empty");
+        f("imageURL", imageURL, "for \"image\": the picture shown; downloaded and counted when the document arrives");
+        f("websiteURL", websiteURL,
+          "for \"website\": the page opened at once; for \"image\": the page opened when the picture is tapped");
+        f("videoURL", videoURL, "for \"video\": the clip played");
+        f("scale", scale, "vector text: local scale of the panel; absent: the panel keeps its own");
     }
 };
 
@@ -85,30 +94,38 @@ struct portal {
 
     template <class F>
     void Fields(F& f) {
-        f("totalNumberOfImages", totalNumberOfImages);
-        f("portalOffset", portalOffset);
-        f("hexParentScale", hexParentScale);
-        f("hexParentScaleVector", hexParentScaleVector);
-        f("hexParentRotationVector", hexParentRotationVector);
-        f("hexParentPosition", hexParentPosition);
-        f("skydomeScale", skydomeScale);
-        f("skydomeRotation", skydomeRotation);
-        f("hexParentAnimTime", hexParentAnimTime);
-        f("mediaSavedText", mediaSavedText);
-        f("skydomeImage", skydomeImage);
-        f("skydomeVideo", skydomeVideo);
-        f("isSkydomeVideo", isSkydomeVideo);
-        f("headline", headline);
-        f("generate", generate);
-        f("capture", capture);
-        f("portalAnim", portalAnim);
-        f("portalDoor", portalDoor);
-        f("sponsor", sponsor);
-        f("bookATour", bookATour);
-        f("splash", splash);
-        f("instructions", instructions);
-        f("hotspots", hotspots);
-        f("hotspotTreshold", hotspotTreshold);
+        f("totalNumberOfImages", totalNumberOfImages,
+          "distinct pictures that must be in the image cache before the loading screen closes");
+        f("portalOffset", portalOffset, engine::json::Unread("a distance"));
+        f("hexParentScale", hexParentScale, engine::json::Unread("a scale"));
+        f("hexParentScaleVector", hexParentScaleVector,
+          "vector text \"x,y,z\": local scale of the portal's inner frame (required)");
+        f("hexParentRotationVector", hexParentRotationVector,
+          "vector text: Euler angles of the inner frame, degrees (required)");
+        f("hexParentPosition", hexParentPosition, "vector text: local position of the inner frame, metres (required)");
+        f("skydomeScale", skydomeScale, "vector text: local scale of the dome (required)");
+        f("skydomeRotation", skydomeRotation,
+          "vector text: Euler angles of the dome, degrees; turns the 360-degree picture (required)");
+        f("hexParentAnimTime", hexParentAnimTime, engine::json::Unread("an animation time"));
+        f("mediaSavedText", mediaSavedText, "text shown after a snapshot was saved to the gallery");
+        f("skydomeImage", skydomeImage,
+          "the 360-degree picture (equirectangular) on the dome; always downloaded, shown unless isSkydomeVideo");
+        f("skydomeVideo", skydomeVideo, "the 360-degree clip played on the dome when isSkydomeVideo is true");
+        f("isSkydomeVideo", isSkydomeVideo,
+          "true: the dome plays skydomeVideo, and the background audio plays, instead of skydomeImage");
+        f("headline", headline, "picture in the scene's header");
+        f("generate", generate, "picture of the generate-portal screen");
+        f("capture", capture, "picture of the capture button");
+        f("portalAnim", portalAnim, "clip of the portal's opening animation");
+        f("portalDoor", portalDoor, "texture of the 3D door");
+        f("sponsor", sponsor, "sponsor logo and link, in the header and on the share screen (required)");
+        f("bookATour", bookATour, "book-a-tour call to action offered after a capture (required)");
+        f("splash", splash, "full-screen splash picture, in device-class variants (required)");
+        f("instructions", instructions, "full-screen instructions picture shown after the splash (required)");
+        f("hotspots", hotspots,
+          "the hotspots on the dome, in priority order: where two match, the earlier wins (required; may be empty)");
+        f("hotspotTreshold", hotspotTreshold,
+          "half-width of every hotspot's square, in texture-coordinate units (0 to 1); must be above 0");
     }
 };
 
@@ -118,8 +135,8 @@ struct endpoints {
 
     template <class F>
     void Fields(F& f) {
-        f("score", score);
-        f("leaderboard", leaderboard);
+        f("score", score, engine::json::Unread("a score address"));
+        f("leaderboard", leaderboard, engine::json::Unread("a leaderboard address"));
     }
 };
 
@@ -134,12 +151,12 @@ struct tyreGame {
 
     template <class F>
     void Fields(F& f) {
-        f("totalNumberOfImages", totalNumberOfImages);
-        f("sponsor", sponsor);
-        f("splash", splash);
-        f("instructions", instructions);
-        f("enterToWin", enterToWin);
-        f("endpoints", endpoints);
+        f("totalNumberOfImages", totalNumberOfImages, "an image count");
+        f("sponsor", sponsor, "a sponsor");
+        f("splash", splash, "a splash");
+        f("instructions", instructions, "instructions");
+        f("enterToWin", enterToWin, "a call to action");
+        f("endpoints", endpoints, "addresses");
     }
 };
 
@@ -150,9 +167,10 @@ struct Global {
 
     template <class F>
     void Fields(F& f) {
-        f("errorMessage", errorMessage);
-        f("crc", crc);
-        f("useCache", useCache);
+        f("errorMessage", errorMessage, engine::json::Unread("an error text"));
+        f("crc", crc, "checksum of the image set: a change empties the image cache before anything is downloaded");
+        f("useCache", useCache,
+          "true: keep downloaded images on disk while crc is unchanged; false: empty the cache at every start");
     }
 };
 
@@ -163,9 +181,9 @@ struct ConfigModel {
 
     template <class F>
     void Fields(F& f) {
-        f("global", global);
-        f("portal", portal);
-        f("tyreGame", tyreGame);
+        f("global", global, "cache control (required)");
+        f("portal", portal, "everything the portal scene uses (required)");
+        f("tyreGame", tyreGame, engine::json::Unread("settings of an experience this module does not run"));
     }
 };
 

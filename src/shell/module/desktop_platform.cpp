@@ -12,6 +12,7 @@ engine::HttpClientOptions HttpOptions(const DesktopPlatformOptions& options) {
 engine::MediaProbeOptions MediaOptions(const DesktopPlatformOptions& options) {
     engine::MediaProbeOptions media;
     media.caFile = options.caBundle;
+    media.packagedFolder = options.packagedDirectory;
     return media;
 }
 
