@@ -1,9 +1,11 @@
-#include <charconv>
 #include <iostream>
 #include <string>
-#include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "host/controls.h"
+#include "host/document_kinds.h"
+#include "host/exit_codes.h"
 #include "host/frame_timing.h"
 #include "host/scenario.h"
 #include "host/schema.h"
@@ -15,94 +17,114 @@ namespace {
 // A fixed port by default, so a second run on a kept data directory finds its cached images.
 constexpr int kDefaultPort = 47443;
 
-int Usage() {
-    std::cerr << "usage:\n"
-                 "  kestro-host run SCENARIO.json [--out DIR] [--data DIR] [--realtime] [--port N]\n"
-                 "                  [--render gl|picture] [--window] [--timing]\n"
-                 "  kestro-host controls portal|hunt|first\n"
-                 "  kestro-host validate DOC.json --kind portal|program|checkpoints|markers|onboarding|players|profile\n"
-                 "                       [--content DIR] [--online]\n"
-                 "  kestro-host schema --kind portal|program|checkpoints|markers|onboarding|players|profile [--table]\n";
-    return 2;
-}
+constexpr const char* kExitStatus =
+    "Exit status: 0 when the run finished or the document would be accepted; 1 when the run or the "
+    "document has a problem (a scenario that cannot be read, a file the host could not write, a "
+    "document the module would not accept); 2 for a usage error (an unknown command or option, a bad "
+    "value).";
 
-int Run(const std::vector<std::string>& args) {
-    if (args.empty()) return Usage();
-    host::RunOptions options;
-    options.outDir = "out";
-    options.port = kDefaultPort;
-    bool timing = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--out" && i + 1 < args.size()) options.outDir = args[++i];
-        else if (args[i] == "--data" && i + 1 < args.size()) options.dataDir = args[++i];
-        else if (args[i] == "--realtime") options.realtime = true;
-        else if (args[i] == "--window") options.window = true;
-        else if (args[i] == "--timing") timing = true;
-        else if (args[i] == "--render" && i + 1 < args.size()) {
-            const std::string& mode = args[++i];
-            if (mode == "gl") options.render = host::RenderMode::Gl;
-            else if (mode == "picture") options.render = host::RenderMode::Picture;
-            else return Usage();
-        }
-        else if (args[i] == "--port" && i + 1 < args.size()) {
-            const std::string& text = args[++i];
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), options.port);
-            if (ec != std::errc() || end != text.data() + text.size() || options.port < 0 || options.port > 65535)
-                return Usage();
-        }
-        else return Usage();
-    }
+int RunCommand(const std::string& file, host::RunOptions options, bool timing) {
     std::string error;
-    auto scenario = host::LoadScenario(args[0], &error);
+    std::vector<std::string> warnings;
+    auto scenario = host::LoadScenario(file, &error, &warnings);
+    for (const auto& warning : warnings) std::cerr << "kestro-host: " << file << ": warning: " << warning << "\n";
     if (!scenario) {
-        std::cerr << "kestro-host: " << args[0] << ": " << error << "\n";
-        return 1;
+        std::cerr << "kestro-host: " << file << ": " << error << "\n";
+        return host::kExitProblem;
     }
     options.account = &std::cout;
     const auto result = host::RunScenario(*scenario, options);
     if (!result.ok) {
         std::cerr << "kestro-host: " << result.error << "\n";
-        return 1;
+        return host::kExitProblem;
     }
     if (timing) host::PrintFrameTiming(std::cout, result.frameTimes, result.events);
-    return 0;
+    return host::kExitDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return Usage();
-    const std::string command = args[0];
-    args.erase(args.begin());
-    if (command == "run") return Run(args);
-    if (command == "controls") {
-        if (args.size() != 1) return Usage();
-        return host::PrintControls(args[0], std::cout, std::cerr);
-    }
-    if (command == "validate") {
-        if (args.empty()) return Usage();
-        std::string kind;
-        host::ValidateOptions options;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--kind" && i + 1 < args.size()) kind = args[++i];
-            else if (args[i] == "--content" && i + 1 < args.size()) options.contentDir = args[++i];
-            else if (args[i] == "--online") options.online = true;
-            else return Usage();
+    CLI::App app{"Plays the host app for the Kestro module: runs scenarios, lists controls, checks documents.",
+                 "kestro-host"};
+    app.set_version_flag("--version", std::string("kestro-host ") + KESTRO_VERSION);
+    app.footer(kExitStatus);
+    app.require_subcommand(1);
+
+    host::RunOptions options;
+    options.outDir = "out";
+    options.port = kDefaultPort;
+    std::string scenarioFile;
+    auto* run = app.add_subcommand("run", "Run a scenario: serve its content, start the module, apply its events.");
+    run->add_option("scenario", scenarioFile, "The scenario file (JSON)")->required();
+    run->add_option("--out", options.outDir, "Folder for events.jsonl, timeline.svg, frames and copied files")
+        ->capture_default_str();
+    run->add_option("--data", options.dataDir,
+                    "Keep the module's data directory here between runs (default: a fresh one inside --out)");
+    run->add_flag("--realtime", options.realtime, "Pace every frame by the clock instead of running ahead");
+    run->add_option("--port", options.port,
+                    "The content server's port; a port in use is an error; 0 takes any free port")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    std::string render = "picture";
+    run->add_option("--render", render, "gl draws the scene; picture only copies the camera picture (much faster)")
+        ->check(CLI::IsMember({"gl", "picture"}))
+        ->capture_default_str();
+    run->add_flag("--window", options.window, "Show the module live in a window (implies drawing)");
+    bool timing = false;
+    run->add_flag("--timing", timing,
+                  "End the account with per-frame wall-clock figures for the module, the drawing and the observer");
+    run->add_flag("--show-hotspots", options.showHotspots,
+                  "Outline every hotspot's square on the dome, in the drawn shots and in the window");
+
+    std::string controlsScene;
+    auto* controls = app.add_subcommand("controls", "List the names of a scene's controls, as press events name them.");
+    controls->add_option("scene", controlsScene, "The scene")
+        ->required()
+        ->check(CLI::IsMember({"first", "portal", "hunt"}));
+
+    const std::vector<std::string> kinds(std::begin(host::kDocumentKinds), std::end(host::kDocumentKinds));
+    std::string document;
+    std::string kind;
+    host::ValidateOptions validateOptions;
+    auto* validate = app.add_subcommand("validate", "Check a document as the module would map it.");
+    validate->add_option("document", document, "The document file (JSON)")->required();
+    validate->add_option("--kind", kind, "What the document is")->required()->check(CLI::IsMember(kinds));
+    validate->add_option("--content", validateOptions.contentDir,
+                         "Resolve ${server}/ addresses below this folder (default: the document's folder or a parent)");
+    validate->add_flag("--online", validateOptions.online, "Fetch https:// pictures and clips to check them");
+
+    bool table = false;
+    auto* schema = app.add_subcommand("schema", "Write the JSON Schema of a document kind, made from the module's records.");
+    schema->add_option("--kind", kind, "What the document is")->required()->check(CLI::IsMember(kinds));
+    schema->add_flag("--table", table, "Write the field table (Markdown) instead");
+
+    // CLI11 would only say that a command is required; name the word it did not know.
+    if (argc > 1 && argv[1][0] != '-') {
+        std::string known;
+        bool found = false;
+        for (const auto* command : app.get_subcommands({})) {
+            found = found || command->get_name() == argv[1];
+            known += (known.empty() ? "" : ", ") + command->get_name();
         }
-        if (kind.empty()) return Usage();
-        return host::ValidateDocument(args[0], kind, options, std::cout);
-    }
-    if (command == "schema") {
-        std::string kind;
-        auto format = host::SchemaFormat::JsonSchema;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "--kind" && i + 1 < args.size()) kind = args[++i];
-            else if (args[i] == "--table") format = host::SchemaFormat::FieldTable;
-            else return Usage();
+        if (!found) {
+            std::cerr << "kestro-host: unknown command " << argv[1] << " (" << known << ")\n";
+            return host::kExitUsage;
         }
-        if (kind.empty()) return Usage();
-        return host::RunSchema(kind, format, std::cout, std::cerr);
     }
-    return Usage();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? host::kExitDone : host::kExitUsage;
+    }
+    if (run->parsed()) {
+        options.render = render == "gl" ? host::RenderMode::Gl : host::RenderMode::Picture;
+        return RunCommand(scenarioFile, options, timing);
+    }
+    if (controls->parsed()) return host::PrintControls(controlsScene, std::cout, std::cerr);
+    if (schema->parsed())
+        return host::RunSchema(kind, table ? host::SchemaFormat::FieldTable : host::SchemaFormat::JsonSchema, std::cout,
+                               std::cerr);
+    return host::ValidateDocument(document, kind, validateOptions, std::cout);
 }

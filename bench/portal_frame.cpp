@@ -35,8 +35,9 @@ void BM_PortalTourFrames(benchmark::State& state) {
     };
     std::vector<Press> snapshotPresses;
     for (const auto& e : scenario->events)
-        if (e.action == "press" && (e.control == "CaptureButton" || e.control == "SaveButton" || e.control == "ShareButton"))
-            snapshotPresses.push_back({e.control, e.at});
+        if (const auto* press = std::get_if<host::Press>(&e.action);
+            press && (press->control == "CaptureButton" || press->control == "SaveButton" || press->control == "ShareButton"))
+            snapshotPresses.push_back({press->control, e.at});
     kestro::test::TempDir out;
     host::RunOptions options;
     options.outDir = out.path();

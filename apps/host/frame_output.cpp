@@ -1,7 +1,9 @@
 #include "host/frame_output.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "host/hotspot_overlay.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/render/gl_frame_renderer.h"
 #include "platform/render/sdl_window.h"
@@ -9,20 +11,20 @@
 
 namespace host {
 
-FrameOutput::FrameOutput(RenderMode mode, bool window, const engine::MediaProbeOptions& media, int width, int height,
-                         std::ostream* account)
-    : width_(width), height_(height) {
+FrameOutput::FrameOutput(RenderMode mode, bool window, bool showHotspots, const engine::MediaProbeOptions& media,
+                         int width, int height, Account& account)
+    : showHotspots_(showHotspots), width_(width), height_(height) {
     std::string error;
     if (mode == RenderMode::Gl || window) {
         engine::GlRendererOptions options;
         options.media = media;
         options.waitForVideoFrames = !window;
         gl_ = engine::GlFrameRenderer::Create(options, &error);
-        if (!gl_ && account) *account << "no OpenGL here (" << error << "): snapshots show the camera picture only\n";
+        if (!gl_) account.Note("no OpenGL here (" + error + "): snapshots show the camera picture only");
     }
     if (window) {
         window_ = engine::SdlWindow::Open("Kestro", width, height, &error);
-        if (!window_ && account) *account << "no window: " << error << "\n";
+        if (!window_) account.Note("no window: " + error);
     }
 }
 
@@ -33,12 +35,21 @@ engine::FrameRenderer& FrameOutput::renderer() {
     return picture_;
 }
 
-bool FrameOutput::BeforeFrame(engine::Engine& engine, double dt) {
-    if (!window_) return true;
-    const engine::WindowInput input = window_->Poll(width_, height_);
-    if (input.quit) return false;
+FrameOutput::WindowActions FrameOutput::BeforeFrame(engine::Engine& engine, double dt) {
+    WindowActions actions;
+    if (!window_) return actions;
+    engine::WindowInput input = window_->Poll(width_, height_);
+    actions.closed = input.quit;
+    const bool mouseDown = input.pointerDown;
+    if (mouseDown && !mouseWasDown_) actions.touched = input.pointer;
+    // While the mouse stays up, a scripted touch keeps the pointer.
+    if (!mouseDown && !mouseWasDown_) {
+        input.pointerDown = engine.input().PrimaryPointerDown();
+        input.pointer = engine.input().PrimaryPointerPosition();
+    }
+    mouseWasDown_ = mouseDown;
     engine::ApplyWindowInput(engine, input, dt);
-    return true;
+    return actions;
 }
 
 void FrameOutput::AfterFrame(engine::Engine& engine, const std::vector<double>& shots,
@@ -50,21 +61,34 @@ void FrameOutput::AfterFrame(engine::Engine& engine, const std::vector<double>& 
     }
     const engine::Texture* frame = gl_->screenFrame();
     if (!frame) return;
+    std::optional<engine::Texture> marked;
+    if (showHotspots_ && engine.activeScene()) {
+        marked = *frame;
+        DrawHotspotSquares(*engine.activeScene(), *marked);
+        frame = &*marked;
+    }
     if (window_) window_->Present(*frame);
     if (!shotDue) return;
     char name[32];
     std::snprintf(name, sizeof name, "shot_%07.2f.png", shots[nextShot_++]);
     const auto file = framesDir / name;
     written_.push_back(file);
-    writers_.emplace_back([copy = *frame, file] {
+    writers_.emplace_back([this, copy = *frame, file] {
         std::string error;
-        engine::SaveImageFile(file, copy, &error);
+        if (engine::SaveImageFile(file, copy, &error)) return;
+        const std::lock_guard lock(failuresLock_);
+        failedFiles_.push_back(file);
+        failures_.push_back("cannot write the shot " + file.string() + ": " + error);
     });
 }
 
-std::vector<std::filesystem::path> FrameOutput::Finish() {
+std::vector<std::filesystem::path> FrameOutput::Finish(std::vector<std::string>* failures) {
     for (auto& writer : writers_) writer.join();
     writers_.clear();
+    std::erase_if(written_, [&](const auto& file) { return std::ranges::count(failedFiles_, file) > 0; });
+    failedFiles_.clear();
+    if (failures) failures->insert(failures->end(), failures_.begin(), failures_.end());
+    failures_.clear();
     return written_;
 }
 

@@ -2,11 +2,15 @@
 
 #include <filesystem>
 #include <memory>
-#include <ostream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <glm/glm.hpp>
+
+#include "host/account.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rendering.h"
 #include "platform/media/media_probe.h"
@@ -27,17 +31,24 @@ enum class RenderMode {
 // shot times, and the live window.
 class FrameOutput {
 public:
-    FrameOutput(RenderMode mode, bool window, const engine::MediaProbeOptions& media, int width, int height,
-                std::ostream* account);
+    // showHotspots outlines every hotspot's square on the dome in the window and the shots.
+    FrameOutput(RenderMode mode, bool window, bool showHotspots, const engine::MediaProbeOptions& media, int width,
+                int height, Account& account);
     ~FrameOutput();
 
     engine::FrameRenderer& renderer();
-    // Window input for the coming frame; false once the window was closed.
-    bool BeforeFrame(engine::Engine& engine, double dt);
+    // What the window's user did before the coming frame.
+    struct WindowActions {
+        bool closed = false;
+        std::optional<glm::vec2> touched;  // a touch that began at this point
+    };
+    // Hands the window's input to the engine for the coming frame.
+    WindowActions BeforeFrame(engine::Engine& engine, double dt);
     // Presents the frame and writes a shot when one falls due (encoded off the main thread).
     void AfterFrame(engine::Engine& engine, const std::vector<double>& shots, const std::filesystem::path& framesDir);
-    // Waits for the shots still being written; returns every file written.
-    std::vector<std::filesystem::path> Finish();
+    // Waits for the shots still being written; returns every file written. Each shot that could
+    // not be written is added to failures.
+    std::vector<std::filesystem::path> Finish(std::vector<std::string>* failures = nullptr);
 
 private:
     std::unique_ptr<engine::GlFrameRenderer> gl_;
@@ -46,6 +57,11 @@ private:
     std::size_t nextShot_ = 0;
     std::vector<std::thread> writers_;
     std::vector<std::filesystem::path> written_;
+    std::mutex failuresLock_;
+    std::vector<std::filesystem::path> failedFiles_;
+    std::vector<std::string> failures_;
+    bool mouseWasDown_ = false;
+    bool showHotspots_;
     int width_;
     int height_;
 };

@@ -1,8 +1,10 @@
 #include "host/observer.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "host/touch_report.h"
+#include "images/gameday_image_downloader.h"
+#include "images/portal_image_downloader.h"
 #include "shell/module/scene_registry.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/media/video_player.h"
@@ -40,35 +42,50 @@ const char* PhaseAfter(const std::string& screen, bool shown) {
     return nullptr;
 }
 
+// The screens that stand in for the whole scene while its documents and images arrive.
+bool IsLoadingScreen(const std::string& name) { return name == "LoadingScreen" || name == "Loading"; }
+
+// The address path of a URL the content server serves; empty for any other address.
+std::string ServedPath(const std::string& url, const std::string& base) {
+    if (!url.starts_with(base + "/")) return "";
+    std::string path = url.substr(base.size());
+    return path.substr(0, path.find('?'));
+}
+
+double Rounded(double value, double scale) { return std::round(value * scale) / scale; }
+
 }  // namespace
 
 Observer::Observer(EventLog& log, kestro::test::TestServer& server, engine::RecordingJavaHost& java,
                    engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
-                   engine::DirectoryShareSheet& share, std::ostream* account)
+                   engine::DirectoryShareSheet& share, Account& account)
     : log_(log), server_(server), java_(java), app_(app), gallery_(gallery), share_(share), account_(account) {}
 
 void Observer::Add(engine::Engine& engine, const std::string& type, nlohmann::json fields) {
     log_.Add(engine.time(), engine.frameCount(), type, std::move(fields));
 }
 
-void Observer::Say(engine::Engine& engine, const std::string& text) {
-    if (!account_) return;
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "[%7.2fs] ", engine.time());
-    *account_ << stamp << text << "\n";
+void Observer::Say(engine::Engine& engine, const std::string& text) { account_.Say(engine.time(), text); }
+
+void Observer::Phase(engine::Engine& engine, const std::string& name) {
+    Add(engine, "phase", {{"name", name}});
+    Say(engine, "phase: " + name);
+    for (const auto& [seen, at] : phases_)
+        if (seen == name) return;
+    phases_.emplace_back(name, engine.time());
 }
 
 void Observer::OnLog(engine::Engine& engine, const engine::LogLine& line) {
     Add(engine, "log", {{"level", engine::LogLevelName(line.level)}, {"text", line.text}});
+    if (line.level != engine::LogLevel::Info) Say(engine, std::string(engine::LogLevelName(line.level)) + ": " + line.text);
 }
 
 void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene) {
     Add(engine, "scene", {{"index", scene.buildIndex}, {"name", scene.name}});
     Say(engine, std::string("scene ") + shell::SceneName(scene.buildIndex) + " loaded");
-    const char* phase = scene.buildIndex == shell::kFirstScene ? "starting: the dispatcher picks the experience" : "loading";
-    Add(engine, "phase", {{"name", phase}});
-    Say(engine, std::string("phase: ") + phase);
+    Phase(engine, scene.buildIndex == shell::kFirstScene ? "starting: the dispatcher picks the experience" : "loading");
     screens_.clear();
+    players_.clear();
     // Found and lost as the module receives them, whether scripted or recognised in a camera feed.
     if (!engine.activeScene()) return;
     const auto targets = engine.activeScene()->FindObjectsOfType<engine::ImageTargetController>(true);
@@ -83,8 +100,77 @@ void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene)
             Say(engine, "marker " + std::to_string(slot) + " lost");
         });
     }
-    // A player that starts shows its picture; one that cannot open its media shows nothing.
+    WatchDownloaders(engine);
+    ObservePlayers(engine);
+}
+
+void Observer::WatchDownloaders(engine::Engine& engine) {
+    auto announced = [this](const std::string& url) { announcedImages_.push_back(url); };
+    for (auto* d : engine.activeScene()->FindObjectsOfType<Portal::ImageDownloader>(true))
+        d->ImageDownloadingDone.Add(announced);
+    for (auto* d : engine.activeScene()->FindObjectsOfType<GamedayProgram::ImageDownloader>(true))
+        d->ImageDownloadingDone.Add(announced);
+}
+
+void Observer::OnAction(engine::Engine& engine, const std::string& action, const nlohmann::json& fields) {
+    const std::string type = action == "touch" ? "touch" : action == "press" ? "press" : "action";
+    nlohmann::json entry = fields;
+    if (type == "action") entry["action"] = action;
+    Add(engine, type, entry);
+    if (action == "touch") {
+        const auto& p = fields["point"];
+        Say(engine, "touch (" + std::to_string(p[0].get<int>()) + ", " + std::to_string(p[1].get<int>()) +
+                        "): " + DescribeDomeHit(fields.value("dome", nlohmann::json())));
+        return;
+    }
+    Say(engine, action + " " + fields.dump());
+}
+
+void Observer::ObserveScreens(engine::Engine& engine) {
+    engine::Scene* scene = engine.activeScene();
+    if (!scene) return;
+    auto visit = [&](engine::Component& screen, engine::CanvasGroup* group) {
+        if (!group) return;
+        auto& state = screens_[&screen];
+        const std::string& name = screen.gameObject().name;
+        if (state.life.expired()) state = ScreenState{screen.LifeToken(), name};
+        const float alpha = group->alpha;
+        auto report = [&](double since) {
+            Add(engine, "screen", {{"name", name}, {"alpha", Rounded(alpha, 1000.0)}, {"since", Rounded(since, 1000.0)}});
+            Say(engine, "screen " + name + (alpha >= 0.5f ? " shown" : " hidden"));
+            if (const char* phase = PhaseAfter(name, alpha >= 0.5f)) Phase(engine, phase);
+        };
+        if (state.alpha < 0.0f) {
+            // First seen: one already visible is on screen from now on.
+            state.settled = alpha;
+            if (alpha > 0.0f) report(engine.time());
+        } else if (std::abs(alpha - state.settled) > 1e-6f) {
+            if (std::abs(state.alpha - state.settled) <= 1e-6f) state.changedAt = engine.time() - engine.deltaTime();
+            // A fade has ended when the alpha holds still for a frame after changing.
+            if (std::abs(alpha - state.alpha) < 1e-6f) {
+                state.settled = alpha;
+                report(state.changedAt);
+            }
+        }
+        state.alpha = alpha;
+    };
+    for (auto* s : scene->FindObjectsOfType<GameScreen>(true)) visit(*s, s->screenCG);
+    for (auto* s : scene->FindObjectsOfType<Portal::GameScreen>(true)) visit(*s, s->screenCG);
+    // The hunt's loading panel lies over its onboarding screen and fades on its own.
+    for (auto* s : scene->FindObjectsOfType<GamedayProgram::Onboarding>(true))
+        if (s->loadingCg) visit(*s->loadingCg, s->loadingCg);
+    std::erase_if(screens_, [](const auto& entry) { return entry.second.life.expired(); });
+}
+
+// Players made after the scene loaded (a hotspot's panel, a marker's content) are watched from
+// the frame they appear.
+void Observer::ObservePlayers(engine::Engine& engine) {
+    if (!engine.activeScene()) return;
     for (auto* player : engine.activeScene()->FindObjectsOfType<engine::VideoPlayer>(true)) {
+        auto& life = players_[player];
+        if (!life.expired()) continue;
+        life = player->LifeToken();
+        // A player that starts shows its picture; one that cannot open its media shows nothing.
         player->started.Add([this, &engine](engine::VideoPlayer& started) {
             Add(engine, "video", {{"object", started.gameObject().name}, {"url", started.url}, {"state", "started"}});
             Say(engine, "video " + started.gameObject().name + " started");
@@ -95,44 +181,10 @@ void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene)
             Say(engine, "video " + failed.gameObject().name + " failed: " + error);
         });
     }
+    std::erase_if(players_, [](const auto& entry) { return entry.second.expired(); });
 }
 
-void Observer::OnAction(engine::Engine& engine, const std::string& action, const nlohmann::json& fields) {
-    const std::string type = action == "touch" ? "touch" : action == "press" ? "press" : "action";
-    nlohmann::json entry = fields;
-    if (type == "action") entry["action"] = action;
-    Add(engine, type, entry);
-    Say(engine, action + " " + fields.dump());
-}
-
-void Observer::ObserveScreens(engine::Engine& engine) {
-    engine::Scene* scene = engine.activeScene();
-    if (!scene) return;
-    auto visit = [&](engine::Component& screen, engine::CanvasGroup* group) {
-        if (!group) return;
-        auto& state = screens_[&screen];
-        const float alpha = group->alpha;
-        // A fade has ended when the alpha holds still for a frame after changing.
-        if (state.alpha >= 0.0f && std::abs(alpha - state.alpha) < 1e-6f && std::abs(alpha - state.settled) > 1e-6f) {
-            state.settled = alpha;
-            Add(engine, "screen", {{"name", screen.gameObject().name}, {"alpha", std::round(alpha * 1000.0f) / 1000.0f}});
-            Say(engine, "screen " + screen.gameObject().name + (alpha >= 0.5f ? " shown" : " hidden"));
-            if (const char* phase = PhaseAfter(screen.gameObject().name, alpha >= 0.5f)) {
-                Add(engine, "phase", {{"name", phase}});
-                Say(engine, std::string("phase: ") + phase);
-            }
-        }
-        if (state.alpha < 0.0f) state.settled = alpha;
-        state.alpha = alpha;
-    };
-    for (auto* s : scene->FindObjectsOfType<GameScreen>(true)) visit(*s, s->screenCG);
-    for (auto* s : scene->FindObjectsOfType<Portal::GameScreen>(true)) visit(*s, s->screenCG);
-    // The hunt's loading panel lies over its onboarding screen and fades on its own.
-    for (auto* s : scene->FindObjectsOfType<GamedayProgram::Onboarding>(true))
-        if (s->loadingCg) visit(*s->loadingCg, s->loadingCg);
-}
-
-void Observer::AfterFrame(engine::Engine& engine) {
+void Observer::ObserveRequests(engine::Engine& engine) {
     // Only what is new or still unanswered is copied out of the server, not the whole run.
     const std::size_t first = unanswered_.empty() ? requestsSeen_ : unanswered_.front();
     const auto requests = server_.RequestsFrom(first);
@@ -142,6 +194,7 @@ void Observer::AfterFrame(engine::Engine& engine) {
         for (const auto& [name, value] : r.headers) headers[name] = Lower(name) == kTicketHeader ? "[redacted]" : value;
         Add(engine, "request",
             {{"method", r.method}, {"path", r.path}, {"query", r.query}, {"headers", headers}, {"body", r.body}});
+        requestedPaths_.insert(r.path);
         unanswered_.push_back(requestsSeen_);
     }
     // A slow server answers frames after the request; one that never answers gets no response.
@@ -151,8 +204,29 @@ void Observer::AfterFrame(engine::Engine& engine) {
         Add(engine, "response", {{"path", r.path}, {"status", r.status}, {"bytes", r.bytes}});
         Say(engine, r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query) + " -> " +
                         std::to_string(r.status) + " (" + std::to_string(r.bytes) + " bytes)");
+        responseBytes_ += r.bytes;
+        if (r.status >= 400) failedPaths_[r.path] = r.status;
+        else failedPaths_.erase(r.path);
         return true;
     });
+}
+
+// An image the texture cache made available without any request for it this run came from the
+// disk store (one requested earlier in the run is served from memory, which is not news).
+void Observer::ObserveCacheHits(engine::Engine& engine) {
+    for (const auto& url : announcedImages_) {
+        const std::string path = ServedPath(url, server_.baseUrl());
+        if (path.empty() || requestedPaths_.contains(path) || !imagesSeen_.insert(path).second) continue;
+        ++cacheHits_;
+        Add(engine, "image", {{"url", url}, {"source", "cache"}});
+        Say(engine, "image " + path + " from the disk cache (no request)");
+    }
+    announcedImages_.clear();
+}
+
+void Observer::AfterFrame(engine::Engine& engine) {
+    ObserveRequests(engine);
+    ObserveCacheHits(engine);
     const auto& calls = java_.calls();
     for (; callsSeen_ < calls.size(); ++callsSeen_) {
         const auto& c = calls[callsSeen_];
@@ -175,11 +249,51 @@ void Observer::AfterFrame(engine::Engine& engine) {
         Say(engine, "shared " + item.fileName + " as " + item.mimeType);
     }
     ObserveScreens(engine);
+    ObservePlayers(engine);
     if (app_.quitRequested && !quit_) quit_ = true;
     if (quit_) {
         Add(engine, "quit", nlohmann::json::object());
         Say(engine, "quit: control returns to the host");
     }
+}
+
+void Observer::SayLoadingWaits(engine::Engine& engine) {
+    for (const auto& [address, state] : screens_) {
+        if (!IsLoadingScreen(state.name) || state.settled < 0.5f) continue;
+        std::string waits;
+        const auto add = [&](const std::string& what) { waits += (waits.empty() ? "" : "; ") + what; };
+        if (state.name == "LoadingScreen" && Portal::ImageDownloader::Instance) {
+            const auto& d = *Portal::ImageDownloader::Instance;
+            if (d.ImageDownloaded < d.TotalImages)
+                add(std::to_string(d.TotalImages - d.ImageDownloaded) + " of " + std::to_string(d.TotalImages) +
+                    " images");
+        }
+        const auto requests = server_.RequestsFrom(0);
+        for (const std::size_t index : unanswered_) add("no answer yet to " + requests[index].method + " " + requests[index].path);
+        for (const auto& [path, status] : failedPaths_) add(path + " (answered " + std::to_string(status) + ")");
+        Say(engine, "screen " + state.name + " is still shown, waiting for: " + (waits.empty() ? "nothing the host can see" : waits));
+    }
+}
+
+void Observer::SaySummary(engine::Engine& engine) {
+    nlohmann::json phases = nlohmann::json::object();
+    std::string phaseText;
+    for (const auto& [name, at] : phases_) {
+        phases[name] = Rounded(at, 1000.0);
+        char line[64];
+        std::snprintf(line, sizeof line, "\n  %7.2fs  ", at);
+        phaseText += line + name;
+    }
+    Add(engine, "summary", {{"requests", requestsSeen_}, {"bytes", responseBytes_}, {"cache_hits", cacheHits_},
+                            {"unanswered", unanswered_.size()}, {"phases", phases}});
+    Say(engine, "summary: " + std::to_string(requestsSeen_) + " requests (" + std::to_string(unanswered_.size()) +
+                    " unanswered), " + std::to_string(responseBytes_) + " bytes received, " +
+                    std::to_string(cacheHits_) + " images from the disk cache; phases reached:" + phaseText);
+}
+
+void Observer::Finish(engine::Engine& engine) {
+    SayLoadingWaits(engine);
+    SaySummary(engine);
 }
 
 }  // namespace host

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <map>
-#include <ostream>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "host/account.h"
 #include "host/event_log.h"
 #include "platform/device/gallery.h"
 #include "platform/engine/application.h"
@@ -20,19 +22,28 @@ class Observer {
 public:
     Observer(EventLog& log, kestro::test::TestServer& server, engine::RecordingJavaHost& java,
              engine::DesktopApplication& app, engine::DirectoryGallery& gallery, engine::DirectoryShareSheet& share,
-             std::ostream* account);
+             Account& account);
 
     void OnLog(engine::Engine& engine, const engine::LogLine& line);
     void OnScene(engine::Engine& engine, const engine::SceneLoaded& scene);
     void OnAction(engine::Engine& engine, const std::string& action, const nlohmann::json& fields);
-    // Collects requests, host calls, screens, opened pages, gallery and share files.
+    // Collects requests, host calls, screens, players, opened pages, gallery and share files.
     void AfterFrame(engine::Engine& engine);
+    // At the end of the run: what a loading screen still shown waits for, and the summary.
+    void Finish(engine::Engine& engine);
     bool quit() const { return quit_; }
 
 private:
     void Add(engine::Engine& engine, const std::string& type, nlohmann::json fields);
     void Say(engine::Engine& engine, const std::string& text);
+    void ObserveRequests(engine::Engine& engine);
+    void ObserveCacheHits(engine::Engine& engine);
     void ObserveScreens(engine::Engine& engine);
+    void ObservePlayers(engine::Engine& engine);
+    void WatchDownloaders(engine::Engine& engine);
+    void Phase(engine::Engine& engine, const std::string& name);
+    void SayLoadingWaits(engine::Engine& engine);
+    void SaySummary(engine::Engine& engine);
 
     EventLog& log_;
     kestro::test::TestServer& server_;
@@ -40,19 +51,32 @@ private:
     engine::DesktopApplication& app_;
     engine::DirectoryGallery& gallery_;
     engine::DirectoryShareSheet& share_;
-    std::ostream* account_;
+    Account& account_;
 
     std::size_t requestsSeen_ = 0;
     std::vector<std::size_t> unanswered_;  // indices of requests seen without an answer yet
+    std::map<std::string, int> failedPaths_;  // path -> the error status it was answered with
+    std::set<std::string> requestedPaths_;
+    std::size_t responseBytes_ = 0;
+    std::vector<std::string> announcedImages_;  // addresses the texture caches made available
+    std::set<std::string> imagesSeen_;
+    int cacheHits_ = 0;
     std::size_t callsSeen_ = 0;
     std::size_t urlsSeen_ = 0;
     std::size_t galleryToSee_ = 0;
     std::size_t sharesSeen_ = 0;
+    // Screens and players by address, with the life token of the object seen there: an object
+    // made where a destroyed one was is a new one.
     struct ScreenState {
+        std::weak_ptr<int> life;
+        std::string name;
         float alpha = -1.0f;
         float settled = -1.0f;
+        double changedAt = 0.0;  // when the alpha left its settled value
     };
     std::map<const void*, ScreenState> screens_;
+    std::map<const void*, std::weak_ptr<int>> players_;
+    std::vector<std::pair<std::string, double>> phases_;  // first time of each phase
     bool quit_ = false;
 };
 

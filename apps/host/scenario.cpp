@@ -1,205 +1,270 @@
 #include "host/scenario.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "platform/json/json_record.h"
+#include "platform/storage/files.h"
 
 namespace host {
 namespace {
 
-using nlohmann::json;
+using TextOrInteger = std::variant<std::string, int>;
 
-struct Reader {
-    std::string* error;
-    bool ok = true;
-
-    bool Fail(const std::string& path, const std::string& what) {
-        if (ok && error) *error = path + ": " + what;
-        ok = false;
-        return false;
-    }
-    bool Number(const json& j, const std::string& path, double& out) {
-        if (!j.is_number()) return Fail(path, "expected a number");
-        out = j.get<double>();
-        return true;
-    }
-    bool Text(const json& j, const std::string& path, std::string& out) {
-        if (!j.is_string()) return Fail(path, "expected a string");
-        out = j.get<std::string>();
-        return true;
-    }
-    bool Flag(const json& j, const std::string& path, bool& out) {
-        if (!j.is_boolean()) return Fail(path, "expected true or false");
-        out = j.get<bool>();
-        return true;
-    }
-    bool Vec3(const json& j, const std::string& path, glm::vec3& out) {
-        if (!j.is_array() || j.size() != 3) return Fail(path, "expected [x, y, z]");
-        for (int i = 0; i < 3; ++i) {
-            double v = 0;
-            if (!Number(j[i], path + "[" + std::to_string(i) + "]", v)) return false;
-            out[i] = static_cast<float>(v);
-        }
-        return true;
+// The file's own shape, mapped with the module's record rules; checked and turned into a
+// Scenario below.
+struct HitRecord {
+    std::optional<std::vector<float>> position;
+    std::optional<std::vector<float>> euler;
+    std::optional<float> distance;
+    template <class F>
+    void Fields(F& f) {
+        f("position", position);
+        f("euler", euler);
+        f("distance", distance);
     }
 };
 
-const char* const kActions[] = {"planes_changed", "hit",         "press", "touch",   "camera",
-                                "marker_found",   "marker_lost", "key",   "set_key"};
-
-bool ReadEvent(const json& j, const std::string& path, ScenarioEvent& e, Reader& r) {
-    if (!j.is_object()) return r.Fail(path, "expected an object");
-    if (!j.contains("at")) return r.Fail(path, "missing \"at\"");
-    if (!r.Number(j["at"], path + ".at", e.at)) return false;
-    for (const char* action : kActions)
-        if (j.contains(action)) {
-            if (!e.action.empty()) return r.Fail(path, "more than one action");
-            e.action = action;
-        }
-    if (e.action.empty()) return r.Fail(path, "no action (one of planes_changed, hit, press, touch, camera, marker_found, marker_lost, key, set_key)");
-    const json& v = j[e.action];
-    const std::string vp = path + "." + e.action;
-    double number = 0;
-    if (e.action == "planes_changed") {
-        if (!r.Number(v, vp, number)) return false;
-        e.count = static_cast<int>(number);
-    } else if (e.action == "hit") {
-        if (!v.is_object() || !v.contains("position")) return r.Fail(vp, "expected {\"position\": [x, y, z]}");
-        if (!r.Vec3(v["position"], vp + ".position", e.position)) return false;
-        if (v.contains("euler") && !r.Vec3(v["euler"], vp + ".euler", e.euler)) return false;
-        if (v.contains("distance")) {
-            if (!r.Number(v["distance"], vp + ".distance", number)) return false;
-            e.distance = static_cast<float>(number);
-        }
-    } else if (e.action == "press") {
-        if (!r.Text(v, vp, e.control)) return false;
-    } else if (e.action == "touch") {
-        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-            return r.Fail(vp, "expected [x, y]");
-        e.point = {v[0].get<float>(), v[1].get<float>()};
-        e.holdFor = 0.1;
-        if (j.contains("for") && !r.Number(j["for"], path + ".for", e.holdFor)) return false;
-    } else if (e.action == "camera") {
-        if (!v.is_object()) return r.Fail(vp, "expected {\"position\": [..], \"euler\": [..]}");
-        if (v.contains("position") && !r.Vec3(v["position"], vp + ".position", e.position)) return false;
-        if (v.contains("euler") && !r.Vec3(v["euler"], vp + ".euler", e.euler)) return false;
-    } else if (e.action == "marker_found" || e.action == "marker_lost") {
-        if (!r.Number(v, vp, number)) return false;
-        e.slot = static_cast<int>(number);
-    } else if (e.action == "key") {
-        if (!r.Text(v, vp, e.key)) return false;
-        if (e.key != "back") return r.Fail(vp, "only \"back\" is known");
-    } else if (e.action == "set_key") {
-        if (!v.is_object() || v.size() != 1) return r.Fail(vp, "expected {\"name\": value}");
-        e.key = v.begin().key();
-        if (v.begin()->is_string()) e.value = v.begin()->get<std::string>();
-        else if (v.begin()->is_number_integer()) e.value = v.begin()->get<int>();
-        else return r.Fail(vp + "." + e.key, "expected a text or an integer");
+struct CameraRecord {
+    std::optional<std::vector<float>> position;
+    std::optional<std::vector<float>> euler;
+    template <class F>
+    void Fields(F& f) {
+        f("position", position);
+        f("euler", euler);
     }
-    return true;
+};
+
+struct EventRecord {
+    std::optional<double> at;
+    std::optional<int> planes_changed;
+    std::optional<HitRecord> hit;
+    std::optional<std::string> press;
+    std::optional<std::vector<float>> touch;
+    std::optional<double> holdFor;
+    std::optional<CameraRecord> camera;
+    std::optional<int> marker_found;
+    std::optional<int> marker_lost;
+    std::optional<std::string> key;
+    std::optional<std::map<std::string, TextOrInteger>> set_key;
+    template <class F>
+    void Fields(F& f) {
+        f("at", at);
+        f("planes_changed", planes_changed);
+        f("hit", hit);
+        f("press", press);
+        f("touch", touch);
+        f("for", holdFor);
+        f("camera", camera);
+        f("marker_found", marker_found);
+        f("marker_lost", marker_lost);
+        f("key", key);
+        f("set_key", set_key);
+    }
+};
+
+struct ServerRuleRecord {
+    int delay_ms = 0;
+    int status = 0;
+    bool cut_off = false;
+    bool garbage = false;
+    bool never_answer = false;
+    template <class F>
+    void Fields(F& f) {
+        f("delay_ms", delay_ms);
+        f("status", status);
+        f("cut_off", cut_off);
+        f("garbage", garbage);
+        f("never_answer", never_answer);
+    }
+};
+
+struct ScenarioRecord {
+    std::optional<std::string> content;
+    std::map<std::string, TextOrInteger> launch_keys;
+    std::map<std::string, std::string> settings;
+    std::optional<std::vector<int>> screen;
+    double fps = 30.0;
+    double until = 30.0;
+    std::optional<std::string> camera_picture;
+    std::optional<std::string> camera_feed;
+    bool camera_feed_loop = false;
+    std::map<std::string, ServerRuleRecord> server;
+    bool untrusted_ca = false;
+    std::vector<EventRecord> events;
+    std::vector<double> shots;
+    template <class F>
+    void Fields(F& f) {
+        f("content", content);
+        f("launch_keys", launch_keys);
+        f("settings", settings);
+        f("screen", screen);
+        f("fps", fps);
+        f("until", until);
+        f("camera_picture", camera_picture);
+        f("camera_feed", camera_feed);
+        f("camera_feed_loop", camera_feed_loop);
+        f("server", server);
+        f("untrusted_ca", untrusted_ca);
+        f("events", events);
+        f("shots", shots);
+    }
+};
+
+std::string FormatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+std::optional<glm::vec3> Vec3(const std::optional<std::vector<float>>& v, const std::string& path, std::string& error) {
+    if (!v) return std::nullopt;
+    if (v->size() != 3) {
+        error = path + ": expected [x, y, z]";
+        return std::nullopt;
+    }
+    return glm::vec3((*v)[0], (*v)[1], (*v)[2]);
+}
+
+// The one action an event holds; empty with the reason in `error` when it holds none, more
+// than one, or one that is malformed.
+std::optional<Action> ReadAction(const EventRecord& r, const std::string& path, std::string& error) {
+    std::vector<Action> actions;
+    if (r.planes_changed) actions.push_back(PlanesChanged{*r.planes_changed});
+    if (r.hit) {
+        if (!r.hit->position) {
+            error = path + ".hit: expected {\"position\": [x, y, z]}";
+            return std::nullopt;
+        }
+        Hit hit;
+        hit.position = Vec3(r.hit->position, path + ".hit.position", error).value_or(glm::vec3(0.0f));
+        hit.euler = Vec3(r.hit->euler, path + ".hit.euler", error).value_or(glm::vec3(0.0f));
+        hit.distance = r.hit->distance.value_or(1.0f);
+        actions.push_back(hit);
+    }
+    if (r.press) actions.push_back(Press{*r.press});
+    if (r.touch) {
+        if (r.touch->size() != 2) {
+            error = path + ".touch: expected [x, y]";
+            return std::nullopt;
+        }
+        actions.push_back(Touch{{(*r.touch)[0], (*r.touch)[1]}, r.holdFor.value_or(0.1)});
+    }
+    if (r.camera) {
+        CameraMove move;
+        move.position = Vec3(r.camera->position, path + ".camera.position", error).value_or(glm::vec3(0.0f));
+        move.euler = Vec3(r.camera->euler, path + ".camera.euler", error).value_or(glm::vec3(0.0f));
+        actions.push_back(move);
+    }
+    if (r.marker_found) actions.push_back(MarkerFound{*r.marker_found});
+    if (r.marker_lost) actions.push_back(MarkerLost{*r.marker_lost});
+    if (r.key) {
+        if (*r.key != "back") {
+            error = path + ".key: only \"back\" is known";
+            return std::nullopt;
+        }
+        actions.push_back(BackKey{});
+    }
+    if (r.set_key) {
+        if (r.set_key->size() != 1) {
+            error = path + ".set_key: expected {\"name\": value}";
+            return std::nullopt;
+        }
+        actions.push_back(SetKey{r.set_key->begin()->first, r.set_key->begin()->second});
+    }
+    if (!error.empty()) return std::nullopt;
+    if (actions.size() > 1) error = path + ": more than one action";
+    if (actions.empty())
+        error = path + ": no action (one of planes_changed, hit, press, touch, camera, marker_found, marker_lost, key, set_key)";
+    if (!r.at) error = path + ": missing \"at\"";
+    if (!error.empty()) return std::nullopt;
+    return actions.front();
 }
 
 }  // namespace
 
-std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + file.string();
+const char* ActionName(const Action& action) {
+    static const char* const names[] = {"planes_changed", "hit",         "press", "touch",  "camera",
+                                        "marker_found",   "marker_lost", "key",   "set_key"};
+    static_assert(std::size(names) == std::variant_size_v<Action>);
+    return names[action.index()];
+}
+
+std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error,
+                                     std::vector<std::string>* warnings) {
+    std::string message;
+    const auto fail = [&](std::string why) -> std::optional<Scenario> {
+        if (error) *error = std::move(why);
         return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    const json j = json::parse(text.str(), nullptr, false);
-    Reader r{error};
-    if (j.is_discarded() || !j.is_object()) {
-        r.Fail("$", "not a JSON object");
-        return std::nullopt;
-    }
+    };
+    const auto text = engine::ReadTextFile(file, &message);
+    if (!text) return fail("cannot read " + file.string());
+    ScenarioRecord record;
+    constexpr std::size_t kSuggestions = 100;
+    const auto mapped = engine::json::FromJson(*text, record, {.suggestKeys = kSuggestions});
+    if (!mapped) return fail(mapped.error);
+    // The module keeps going past a value of the wrong type; a scenario is the author's own
+    // file, so it stops here with the field's path.
+    if (!mapped.typeErrors.empty()) return fail(mapped.typeErrors.front());
+    if (warnings)
+        for (std::size_t i = 0; i < mapped.unknownKeys.size(); ++i) {
+            const std::string& closest = mapped.closestKeys[i];
+            warnings->push_back(mapped.unknownKeys[i] + ": unknown key, ignored" +
+                                (closest.empty() ? "" : " (did you mean \"" + closest + "\"?)"));
+        }
+
     Scenario s;
     s.file = std::filesystem::absolute(file);
     const auto base = s.file.parent_path();
-    std::string path;
-    if (!j.contains("content") || !r.Text(j["content"], "$.content", path)) {
-        if (r.ok) r.Fail("$.content", "missing");
-        return std::nullopt;
+    const auto resolve = [&](const std::optional<std::string>& path) {
+        return path ? (base / *path).lexically_normal() : std::filesystem::path();
+    };
+    if (!record.content) return fail("$.content: missing");
+    s.content = resolve(record.content);
+    s.launchKeys = record.launch_keys;
+    s.settings = record.settings;
+    if (record.screen) {
+        const auto& screen = *record.screen;
+        if (screen.size() != 2 || screen[0] <= 0 || screen[1] <= 0) return fail("$.screen: expected [width, height] in pixels");
+        s.screenWidth = screen[0];
+        s.screenHeight = screen[1];
     }
-    s.content = (base / path).lexically_normal();
-    if (j.contains("launch_keys")) {
-        const json& keys = j["launch_keys"];
-        if (!keys.is_object()) r.Fail("$.launch_keys", "expected an object");
-        for (auto it = keys.begin(); r.ok && it != keys.end(); ++it) {
-            if (it->is_string()) s.launchKeys[it.key()] = it->get<std::string>();
-            else if (it->is_number_integer()) s.launchKeys[it.key()] = it->get<int>();
-            else r.Fail("$.launch_keys." + it.key(), "expected a text or an integer");
-        }
+    if (record.fps <= 0) return fail("$.fps: must be above 0");
+    s.fps = record.fps;
+    s.until = record.until;
+    s.cameraPicture = resolve(record.camera_picture);
+    s.cameraFeed = resolve(record.camera_feed);
+    s.cameraFeedLoop = record.camera_feed_loop;
+    for (const auto& [path, rule] : record.server)
+        s.server[path] = {rule.delay_ms, rule.status, rule.cut_off, rule.garbage, rule.never_answer};
+    s.untrustedCa = record.untrusted_ca;
+    for (std::size_t i = 0; i < record.events.size(); ++i) {
+        auto action = ReadAction(record.events[i], "$.events[" + std::to_string(i) + "]", message);
+        if (!action) return fail(message);
+        s.events.push_back({*record.events[i].at, std::move(*action)});
     }
-    if (j.contains("settings")) {
-        const json& settings = j["settings"];
-        if (!settings.is_object()) r.Fail("$.settings", "expected an object");
-        for (auto it = settings.begin(); r.ok && it != settings.end(); ++it) {
-            std::string value;
-            if (r.Text(*it, "$.settings." + it.key(), value)) s.settings[it.key()] = value;
-        }
+    s.shots = record.shots;
+    std::sort(s.shots.begin(), s.shots.end());
+
+    // What the run would serve or show must be there before it starts.
+    const struct {
+        const char* field;
+        const std::filesystem::path& path;
+        bool folder;
+    } inputs[] = {{"$.content", s.content, true}, {"$.camera_picture", s.cameraPicture, false},
+                  {"$.camera_feed", s.cameraFeed, false}};
+    for (const auto& input : inputs) {
+        if (input.path.empty()) continue;
+        std::error_code ec;
+        if (!std::filesystem::exists(input.path, ec)) return fail(std::string(input.field) + ": no such file or folder: " + input.path.string());
+        if (input.folder && !std::filesystem::is_directory(input.path, ec))
+            return fail(std::string(input.field) + ": not a folder: " + input.path.string());
     }
-    if (r.ok && j.contains("screen")) {
-        const json& screen = j["screen"];
-        if (!screen.is_array() || screen.size() != 2 || !screen[0].is_number_integer() ||
-            !screen[1].is_number_integer() || screen[0].get<int>() <= 0 || screen[1].get<int>() <= 0)
-            r.Fail("$.screen", "expected [width, height] in pixels");
-        else {
-            s.screenWidth = screen[0].get<int>();
-            s.screenHeight = screen[1].get<int>();
-        }
-    }
-    if (r.ok && j.contains("fps") && r.Number(j["fps"], "$.fps", s.fps) && s.fps <= 0) r.Fail("$.fps", "must be above 0");
-    if (r.ok && j.contains("until")) r.Number(j["until"], "$.until", s.until);
-    if (r.ok && j.contains("camera_picture") && r.Text(j["camera_picture"], "$.camera_picture", path))
-        s.cameraPicture = (base / path).lexically_normal();
-    if (r.ok && j.contains("camera_feed") && r.Text(j["camera_feed"], "$.camera_feed", path))
-        s.cameraFeed = (base / path).lexically_normal();
-    if (r.ok && j.contains("server")) {
-        const json& server = j["server"];
-        if (!server.is_object()) r.Fail("$.server", "expected an object of paths");
-        for (auto it = server.begin(); r.ok && it != server.end(); ++it) {
-            ServerRule rule;
-            double number = 0;
-            const std::string p = "$.server." + it.key();
-            if (!it->is_object()) {
-                r.Fail(p, "expected {\"delay_ms\": .., \"status\": .., \"cut_off\": .., \"garbage\": .., "
-                          "\"never_answer\": ..}");
-                break;
-            }
-            if (it->contains("delay_ms") && r.Number((*it)["delay_ms"], p + ".delay_ms", number))
-                rule.delayMs = static_cast<int>(number);
-            if (r.ok && it->contains("status") && r.Number((*it)["status"], p + ".status", number))
-                rule.status = static_cast<int>(number);
-            if (r.ok && it->contains("cut_off")) r.Flag((*it)["cut_off"], p + ".cut_off", rule.cutOff);
-            if (r.ok && it->contains("garbage")) r.Flag((*it)["garbage"], p + ".garbage", rule.garbage);
-            if (r.ok && it->contains("never_answer"))
-                r.Flag((*it)["never_answer"], p + ".never_answer", rule.neverAnswer);
-            s.server[it.key()] = rule;
-        }
-    }
-    if (r.ok && j.contains("untrusted_ca")) r.Flag(j["untrusted_ca"], "$.untrusted_ca", s.untrustedCa);
-    if (r.ok && j.contains("events")) {
-        const json& events = j["events"];
-        if (!events.is_array()) r.Fail("$.events", "expected an array");
-        for (std::size_t i = 0; r.ok && i < events.size(); ++i) {
-            ScenarioEvent e;
-            if (ReadEvent(events[i], "$.events[" + std::to_string(i) + "]", e, r)) s.events.push_back(e);
-        }
-    }
-    if (r.ok && j.contains("shots")) {
-        const json& shots = j["shots"];
-        if (!shots.is_array()) r.Fail("$.shots", "expected a list of times in seconds");
-        for (std::size_t i = 0; r.ok && i < shots.size(); ++i) {
-            double at = 0;
-            if (r.Number(shots[i], "$.shots[" + std::to_string(i) + "]", at)) s.shots.push_back(at);
-        }
-        std::sort(s.shots.begin(), s.shots.end());
-    }
-    if (!r.ok) return std::nullopt;
+    if (warnings)
+        for (const double shot : s.shots)
+            if (shot > s.until + 1e-9)
+                warnings->push_back("$.shots: the shot at " + FormatSeconds(shot) + " s falls after the run ends (until " +
+                                    FormatSeconds(s.until) + " s) and is never taken");
     std::stable_sort(s.events.begin(), s.events.end(),
                      [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.at < b.at; });
     return s;

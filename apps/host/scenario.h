@@ -11,20 +11,46 @@
 
 namespace host {
 
-// One scripted user or world action at a moment of the run.
+// The scripted user and world actions, one type each.
+struct PlanesChanged {
+    int count = 0;  // the simulated AR service reports this many new planes
+};
+struct Hit {
+    glm::vec3 position{0.0f};  // hit tests return this hit from now on
+    glm::vec3 euler{0.0f};
+    float distance = 1.0f;
+};
+struct Press {
+    std::string control;  // the object whose button is pressed
+};
+struct Touch {
+    glm::vec2 point{0.0f};  // screen pixels
+    double holdFor = 0.1;   // seconds the pointer stays down
+};
+struct CameraMove {
+    glm::vec3 position{0.0f};  // where the AR camera is put, and how it is turned
+    glm::vec3 euler{0.0f};
+};
+struct MarkerFound {
+    int slot = 0;
+};
+struct MarkerLost {
+    int slot = 0;
+};
+struct BackKey {};
+struct SetKey {
+    std::string key;  // the host writes this launch key
+    std::variant<std::string, int> value;
+};
+using Action = std::variant<PlanesChanged, Hit, Press, Touch, CameraMove, MarkerFound, MarkerLost, BackKey, SetKey>;
+
+// The name an action has in a scenario file and the event log ("planes_changed", "touch").
+const char* ActionName(const Action& action);
+
+// One scripted action at a moment of the run.
 struct ScenarioEvent {
     double at = 0.0;
-    std::string action;  // planes_changed, hit, press, touch, camera, marker_found, marker_lost, key, set_key
-    int count = 0;                    // planes_changed
-    glm::vec3 position{0.0f};         // hit, camera
-    glm::vec3 euler{0.0f};            // hit (rotation), camera
-    float distance = 1.0f;            // hit
-    std::string control;              // press
-    glm::vec2 point{0.0f};            // touch
-    double holdFor = 0.0;             // touch
-    int slot = 0;                     // marker_found, marker_lost
-    std::string key;                  // key ("back"), set_key (name)
-    std::variant<std::monostate, std::string, int> value;  // set_key
+    Action action;
 };
 
 // How the content server answers one path; faults combine with a delay and a status.
@@ -48,8 +74,10 @@ struct Scenario {
     double until = 30.0;
     std::filesystem::path cameraPicture;
     // A video file or a folder of frames that the hunt's camera sees; markers in it are
-    // recognised for real instead of by marker_found/marker_lost events.
+    // recognised for real instead of by marker_found/marker_lost events. At its end the feed
+    // stops on its last frame and every marker it found is lost, unless it loops.
     std::filesystem::path cameraFeed;
+    bool cameraFeedLoop = false;
     std::map<std::string, ServerRule> server;
     // The module is not given the run's CA, so every HTTPS request fails verification.
     bool untrustedCa = false;
@@ -59,7 +87,11 @@ struct Scenario {
 };
 
 // Reads a scenario; relative paths are taken from the scenario file's folder. On failure the
-// message names the field ("events[3].at: expected a number").
-std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error);
+// message names the field ("$.events[3].at: expected a number, got a string"), or the line
+// and column of a syntax error; a content folder or camera file that does not exist is a
+// failure too. What is read but cannot take effect (an unknown key, with the closest known
+// one; a shot after `until`) is added to warnings.
+std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error,
+                                     std::vector<std::string>* warnings = nullptr);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "host/observer.h"
+#include "host/touch_report.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
 #include "platform/engine/application.h"
@@ -26,67 +27,86 @@ glm::vec2 ScreenSize(const engine::Services& platform) {
     return app ? glm::vec2(app->screenWidth(), app->screenHeight()) : glm::vec2(0.0f);
 }
 
-}  // namespace
+// Every action is carried out here, each by its own overload.
+struct ActionRunner {
+    engine::Engine& engine;
+    engine::Services& platform;
+    engine::Scene* scene;
+    nlohmann::json& fields;
+    std::string& outcome;
 
-void ApplyEvent(engine::Engine& engine, const ScenarioEvent& e, Observer& observer) {
-    auto& platform = engine.services();
-    engine::Scene* scene = engine.activeScene();
-    nlohmann::json fields = nlohmann::json::object();
-    std::string outcome = "done";
-    if (e.action == "planes_changed") {
-        platform.ar->ReportNewPlanes(e.count);
-        fields["count"] = e.count;
-    } else if (e.action == "hit") {
+    void operator()(const PlanesChanged& a) {
+        platform.ar->ReportNewPlanes(a.count);
+        fields["count"] = a.count;
+    }
+    void operator()(const Hit& a) {
         engine::ARRaycastHit hit;
-        hit.position = e.position;
-        hit.rotation = engine::QuatFromEuler(e.euler);
-        hit.distance = e.distance;
+        hit.position = a.position;
+        hit.rotation = engine::QuatFromEuler(a.euler);
+        hit.distance = a.distance;
         platform.ar->SetHits({hit});
-        fields["position"] = {e.position.x, e.position.y, e.position.z};
-    } else if (e.action == "press") {
-        fields["control"] = e.control;
-        engine::GameObject* go = scene ? scene->Find(e.control) : nullptr;
+        fields["position"] = {a.position.x, a.position.y, a.position.z};
+    }
+    void operator()(const Press& a) {
+        fields["control"] = a.control;
+        engine::GameObject* go = scene ? scene->Find(a.control) : nullptr;
         auto* button = go ? go->GetComponent<engine::Button>() : nullptr;
         if (!button) outcome = "no active control of that name";
         else outcome = engine::PressThroughScreen(*scene, ScreenSize(platform), *button).Describe();
-    } else if (e.action == "touch") {
-        engine.input().SetPointer(true, e.point);
-        fields["point"] = {e.point.x, e.point.y};
+    }
+    void operator()(const Touch& a) {
+        engine.input().SetPointer(true, a.point);
+        fields = TouchAt(scene, a.point);
+        fields["for"] = a.holdFor;
         // What the finger lands on, as the user sees it: a control, another element, or the scene.
-        const engine::GameObject* hit = scene ? engine::UiElementAt(*scene, ScreenSize(platform), e.point) : nullptr;
+        const engine::GameObject* hit = scene ? engine::UiElementAt(*scene, ScreenSize(platform), a.point) : nullptr;
         const engine::Button* control = engine::ButtonAt(hit);
         fields["on"] = control ? control->gameObject().name : hit ? hit->name : "the scene behind the screens";
-        fields["for"] = e.holdFor;
-    } else if (e.action == "camera") {
+    }
+    void operator()(const CameraMove& a) {
         auto* camera = scene ? ArCamera(*scene) : nullptr;
         if (!camera) outcome = "no AR camera in this scene";
         else {
-            camera->transform().SetPosition(e.position);
-            camera->transform().SetEulerAngles(e.euler);
+            camera->transform().SetPosition(a.position);
+            camera->transform().SetEulerAngles(a.euler);
         }
-        fields["position"] = {e.position.x, e.position.y, e.position.z};
-        fields["euler"] = {e.euler.x, e.euler.y, e.euler.z};
-    } else if (e.action == "marker_found" || e.action == "marker_lost") {
-        fields["slot"] = e.slot;
+        fields["position"] = {a.position.x, a.position.y, a.position.z};
+        fields["euler"] = {a.euler.x, a.euler.y, a.euler.z};
+    }
+    void operator()(const MarkerFound& a) { Marker(a.slot, true); }
+    void operator()(const MarkerLost& a) { Marker(a.slot, false); }
+    void operator()(const BackKey&) {
+        engine.input().PressKey(engine::KeyCode::Escape);
+        fields["key"] = "back";
+    }
+    void operator()(const SetKey& a) {
+        fields["key"] = a.key;
+        if (const auto* text = std::get_if<std::string>(&a.value)) platform.store->SetString(a.key, *text);
+        else platform.store->SetInt(a.key, std::get<int>(a.value));
+    }
+
+    void Marker(int slot, bool found) {
+        fields["slot"] = slot;
         auto targets = scene ? scene->FindObjectsOfType<engine::ImageTargetController>(true)
                              : std::vector<engine::ImageTargetController*>{};
-        if (e.slot < 0 || e.slot >= static_cast<int>(targets.size())) outcome = "no target slot of that index";
-        else {
-            auto& target = *targets[static_cast<std::size_t>(e.slot)];
-            const bool raised = e.action == "marker_found" ? platform.tracking->ReportFound(target)
-                                                           : platform.tracking->ReportLost(target);
-            if (!raised) outcome = "the kit could not report it (target not loaded or not started)";
+        if (slot < 0 || slot >= static_cast<int>(targets.size())) {
+            outcome = "no target slot of that index";
+            return;
         }
-    } else if (e.action == "key") {
-        engine.input().PressKey(engine::KeyCode::Escape);
-        fields["key"] = e.key;
-    } else if (e.action == "set_key") {
-        fields["key"] = e.key;
-        if (const auto* text = std::get_if<std::string>(&e.value)) platform.store->SetString(e.key, *text);
-        else platform.store->SetInt(e.key, std::get<int>(e.value));
+        auto& target = *targets[static_cast<std::size_t>(slot)];
+        const bool raised = found ? platform.tracking->ReportFound(target) : platform.tracking->ReportLost(target);
+        if (!raised) outcome = "the kit could not report it (target not loaded or not started)";
     }
+};
+
+}  // namespace
+
+void ApplyEvent(engine::Engine& engine, const ScenarioEvent& e, Observer& observer) {
+    nlohmann::json fields = nlohmann::json::object();
+    std::string outcome = "done";
+    std::visit(ActionRunner{engine, engine.services(), engine.activeScene(), fields, outcome}, e.action);
     fields["outcome"] = outcome;
-    observer.OnAction(engine, e.action, fields);
+    observer.OnAction(engine, ActionName(e.action), fields);
 }
 
 }  // namespace host

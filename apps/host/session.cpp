@@ -8,12 +8,14 @@
 #include <random>
 #include <thread>
 
+#include "host/account.h"
 #include "host/frame_timing.h"
 #include "host/host_java.h"
 #include "host/observer.h"
 #include "shell/module/scene_registry.h"
 #include "host/scenario_actions.h"
 #include "host/timeline_svg.h"
+#include "host/touch_report.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
 #include "platform/device/gallery.h"
@@ -40,12 +42,6 @@ std::string ReplaceServer(std::string text, const std::string& base) {
     for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + base.size()))
         text.replace(pos, token.size(), base);
     return text;
-}
-
-std::string Stamp(double t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "[%7.2fs] ", t);
-    return buf;
 }
 
 // The same bytes for the same path on every run, so a fault case repeats exactly.
@@ -90,6 +86,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     RunResult result;
     std::error_code ec;
     std::filesystem::create_directories(options.outDir, ec);
+    if (ec) {
+        result.error = "cannot create the output directory " + options.outDir.string() + ": " + ec.message();
+        return result;
+    }
     const auto dataDir = options.dataDir.empty() ? options.outDir / "data" : options.dataDir;
     if (options.dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
     std::filesystem::create_directories(dataDir, ec);
@@ -111,8 +111,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     result.port = server.port();
     ServeContent(server, scenario);
     const std::string base = server.baseUrl();
-    auto* out = options.account;
-    if (out) *out << "Content server " << base << " serving " << scenario.content.string() << "\n";
+    Account account(options.account);
+    account.Note("Content server " + base + " serving " + scenario.content.string());
 
     auto& settings = engine::Settings::Current();
     settings.Clear();
@@ -148,14 +148,14 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::ARWorld ar;
     if (!scenario.cameraPicture.empty()) {
         ar.cameraPicture = engine::LoadImageFile(scenario.cameraPicture, &error);
-        if (!ar.cameraPicture && out) *out << "camera picture not loaded: " << error << "\n";
+        if (!ar.cameraPicture) account.Note("camera picture not loaded: " + error);
     }
     engine::ImageTrackingKit tracking;
     engine::DirectoryGallery gallery(dataDir / "gallery");
     engine::DirectoryShareSheet share(dataDir / "share");
     engine::SystemClock clock;
-    FrameOutput frames(options.render, options.window, mediaOptions, scenario.screenWidth,
-                       scenario.screenHeight, out);
+    FrameOutput frames(options.render, options.window, options.showHotspots, mediaOptions, scenario.screenWidth,
+                       scenario.screenHeight, account);
 
     engine::Services services;
     services.application = &app;
@@ -172,13 +172,14 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     services.renderer = &timedRenderer;
 
     engine::Engine eng(services);
-    Observer observer(result.events, server, *java, app, gallery, share, out);
+    Observer observer(result.events, server, *java, app, gallery, share, account);
     auto logSink = engine::AddLogSink([&](const engine::LogLine& line) { observer.OnLog(eng, line); });
     eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) {
         observer.OnScene(eng, loaded);
         if (loaded.buildIndex != shell::kHuntScene || scenario.cameraFeed.empty()) return;
         auto& feed = eng.activeScene()->CreateGameObject("CameraFeed").AddComponent<engine::CameraFeedTracker>();
         feed.source = scenario.cameraFeed.string();
+        feed.loop = scenario.cameraFeedLoop;
         // In virtual time frames run faster than recognition: each waits for its own.
         feed.waitForRecognition = !options.realtime && !options.window;
     });
@@ -202,7 +203,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         const auto actionsStart = std::chrono::steady_clock::now();
         while (nextEvent < scenario.events.size() && scenario.events[nextEvent].at <= now + 1e-9) {
             const auto& e = scenario.events[nextEvent++];
-            if (e.action == "touch") releaseAt = now + e.holdFor;
+            if (const auto* touch = std::get_if<Touch>(&e.action)) releaseAt = now + touch->holdFor;
             ApplyEvent(eng, e, observer);
         }
         if (releaseAt >= 0.0 && now + 1e-9 >= releaseAt) {
@@ -210,7 +211,13 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             releaseAt = -1.0;
         }
         timing.actionsMs = msSince(actionsStart);
-        if (!frames.BeforeFrame(eng, dt)) break;
+        const auto window = frames.BeforeFrame(eng, dt);
+        if (window.closed) break;
+        if (window.touched) {
+            auto fields = TouchAt(eng.activeScene(), *window.touched);
+            fields["from"] = "window";
+            observer.OnAction(eng, "touch", fields);
+        }
         const auto tickStart = std::chrono::steady_clock::now();
         eng.Tick(dt);
         timing.tickMs = msSince(tickStart);
@@ -243,35 +250,46 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     }
     // Files still being written are there before the run's files are collected.
     engine::BackgroundJobs::WaitForAll();
-    result.frames = frames.Finish();
+    std::vector<std::string> failures;
+    result.frames = frames.Finish(&failures);
     result.endTime = eng.time();
     result.quit = observer.quit();
+    account.Say(result.endTime, result.quit ? "the module quit" : "the scenario ended");
+    observer.Finish(eng);
     engine::RemoveLogSink(logSink);
 
+    // Every file the run leaves behind; one that cannot be written fails the run.
+    std::vector<std::pair<const char*, std::filesystem::path>> written;
+    const auto keep = [&](const char* label, const std::filesystem::path& file, bool ok, const std::string& why) {
+        if (ok) written.emplace_back(label, file);
+        else failures.push_back("cannot write " + file.string() + ": " + why);
+        return ok;
+    };
     result.eventsFile = options.outDir / "events.jsonl";
     result.timelineFile = options.outDir / "timeline.svg";
-    if (!result.events.WriteJsonl(result.eventsFile, &error) ||
-        !engine::WriteTextFileAtomic(result.timelineFile, RenderTimelineSvg(result.events, result.endTime), &error)) {
-        result.error = error;
-        return result;
-    }
+    error.clear();
+    keep("events:  ", result.eventsFile, result.events.WriteJsonl(result.eventsFile, &error), error);
+    error.clear();
+    keep("timeline:", result.timelineFile,
+         engine::WriteTextFileAtomic(result.timelineFile, RenderTimelineSvg(result.events, result.endTime), &error),
+         error);
     const auto snapshot = dataDir / "screenshot.png";
     if (engine::FileExists(snapshot)) {
-        result.snapshotFile = options.outDir / "screenshot.png";
-        std::filesystem::copy_file(snapshot, result.snapshotFile, std::filesystem::copy_options::overwrite_existing, ec);
+        const auto copy = options.outDir / "screenshot.png";
+        std::filesystem::copy_file(snapshot, copy, std::filesystem::copy_options::overwrite_existing, ec);
+        if (keep("snapshot:", copy, !ec, ec.message())) result.snapshotFile = copy;
     }
-    for (const char* folder : {"gallery", "share"})
-        if (engine::DirectoryExists(dataDir / folder))
-            std::filesystem::copy(dataDir / folder, options.outDir / folder,
-                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
-    result.ok = true;
-    if (out) {
-        *out << Stamp(result.endTime) << (result.quit ? "the module quit" : "the scenario ended") << "\n";
-        *out << "events:   " << result.eventsFile.string() << "\n";
-        *out << "timeline: " << result.timelineFile.string() << "\n";
-        if (!result.snapshotFile.empty()) *out << "snapshot: " << result.snapshotFile.string() << "\n";
-        for (const auto& shot : result.frames) *out << "frame:    " << shot.string() << "\n";
+    for (const char* folder : {"gallery", "share"}) {
+        if (!engine::DirectoryExists(dataDir / folder)) continue;
+        std::filesystem::copy(dataDir / folder, options.outDir / folder,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) failures.push_back("cannot copy " + (dataDir / folder).string() + " to " + options.outDir.string() + ": " + ec.message());
     }
+    for (const auto& shot : result.frames) written.emplace_back("frame:   ", shot);
+    for (const auto& [label, file] : written) account.Note(std::string(label) + " " + file.string());
+    for (const auto& failure : failures) account.Note("error: " + failure);
+    result.ok = failures.empty();
+    for (const auto& failure : failures) result.error += (result.error.empty() ? "" : "; ") + failure;
     return result;
 }
 

@@ -24,6 +24,7 @@ struct RunOptions {
     // the camera picture, which is much faster.
     RenderMode render = RenderMode::Picture;
     bool window = false;  // show the module live in a window (implies drawing)
+    bool showHotspots = false;  // outline every hotspot's square on the dome in drawn frames
     std::ostream* account = nullptr;  // the readable account; null for none
 };
 

@@ -1,7 +1,5 @@
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,20 +34,6 @@ constexpr int kCycles = 99;
 // The crash scenario takes well under a second of wall time; kills spread over all of it.
 constexpr double kFirstKillMs = 20.0;
 constexpr double kKillSpanMs = 700.0;
-
-int FreePort() {
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(sock);
-    return port;
-}
 
 pid_t StartHost(const fs::path& out, const fs::path& data, int port) {
     const std::string binary = KESTRO_HOST_BINARY;
@@ -150,7 +134,7 @@ struct WrittenValues {
 
 WrittenValues ValuesWritten(const host::Scenario& scenario, const std::string& base) {
     WrittenValues written;
-    auto note = [&](const std::string& key, const std::variant<std::monostate, std::string, int>& value) {
+    auto note = [&](const std::string& key, const std::variant<std::string, int>& value) {
         if (const auto* text = std::get_if<std::string>(&value)) {
             std::string replaced = *text;
             if (const auto at = replaced.find("${server}"); at != std::string::npos) replaced.replace(at, 9, base);
@@ -159,10 +143,9 @@ WrittenValues ValuesWritten(const host::Scenario& scenario, const std::string& b
             written.ints[key].insert(*number);
         }
     };
-    for (const auto& [key, value] : scenario.launchKeys)
-        std::visit([&](const auto& v) { note(key, v); }, value);
+    for (const auto& [key, value] : scenario.launchKeys) note(key, value);
     for (const auto& e : scenario.events)
-        if (e.action == "set_key") note(e.key, e.value);
+        if (const auto* set = std::get_if<host::SetKey>(&e.action)) note(set->key, set->value);
     return written;
 }
 
@@ -236,7 +219,7 @@ int RunAgainAndCheck(const fs::path& out, const fs::path& data, int port, const 
 TEST(CrashSafety, KillsMidRunNeverLeaveACorruptImageOrKeyBehind) {
     kestro::test::TempDir temp;
     const fs::path data = temp.path() / "data";
-    const int port = FreePort();
+    const int port = PortOfItsOwn();
     ASSERT_GT(port, 0);
     const auto scenario = LoadSample("crash_cycle.json");
     const auto written = ValuesWritten(scenario, "https://127.0.0.1:" + std::to_string(port));

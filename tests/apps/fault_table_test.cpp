@@ -96,19 +96,12 @@ bool IsHunt(Target target) { return std::string(Info(target).scenario) == "hunt.
 // Every slot found and lost once after the loading, slot 0 (the video) held to the end.
 std::vector<host::ScenarioEvent> HuntMarkerEvents(double until) {
     std::vector<host::ScenarioEvent> events;
-    auto add = [&](double at, const char* action, int slot) {
-        host::ScenarioEvent e;
-        e.at = at;
-        e.action = action;
-        e.slot = slot;
-        events.push_back(e);
-    };
-    add(5.0, "marker_found", 0);
+    events.push_back({5.0, host::MarkerFound{0}});
     for (int slot = 1; slot < 5; ++slot) {
-        add(4.95 + 0.1 * slot, "marker_found", slot);
-        add(5.0 + 0.1 * slot, "marker_lost", slot);
+        events.push_back({4.95 + 0.1 * slot, host::MarkerFound{slot}});
+        events.push_back({5.0 + 0.1 * slot, host::MarkerLost{slot}});
     }
-    add(until - 0.1, "marker_lost", 0);
+    events.push_back({until - 0.1, host::MarkerLost{0}});
     return events;
 }
 

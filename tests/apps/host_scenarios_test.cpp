@@ -10,6 +10,7 @@
 #include "host/frame_timing.h"
 #include "host/scenario.h"
 #include "host/session.h"
+#include "scenario_runs.h"
 #include "support/test_world.h"
 
 namespace {
@@ -81,7 +82,8 @@ int ScreenHidden(const host::EventLog& log, const std::string& name) {
 TEST(HostScenarios, PortalTourRunsThePhasesInOrderAndASecondRunUsesTheDiskCache) {
     kestro::test::TempDir out;
     const auto data = out.path() / "kept-data";
-    const auto first = RunFile("scenarios/portal_tour.json", out.path() / "first", data);
+    const int port = scenario_runs::PortOfItsOwn();
+    const auto first = RunFile("scenarios/portal_tour.json", out.path() / "first", data, port);
     const auto& log = first.events;
 
     EXPECT_TRUE(first.quit);
@@ -113,7 +115,9 @@ TEST(HostScenarios, PortalTourRunsThePhasesInOrderAndASecondRunUsesTheDiskCache)
     });
     ASSERT_NE(captureFrame, first.frameTimes.end());
     EXPECT_GT(captureFrame->actionsMs, 0.0);
-    EXPECT_EQ(first.frameTimes.back().endEvent, log.entries().size());
+    // Every event but the closing summary falls in a frame.
+    ASSERT_EQ(log.entries().back()["type"], "summary");
+    EXPECT_EQ(first.frameTimes.back().endEvent, log.entries().size() - 1);
 
     EXPECT_TRUE(std::filesystem::exists(first.snapshotFile));
     EXPECT_TRUE(std::filesystem::exists(first.eventsFile));
@@ -121,7 +125,7 @@ TEST(HostScenarios, PortalTourRunsThePhasesInOrderAndASecondRunUsesTheDiskCache)
     const auto lines = ReadAll(first.eventsFile);
     EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')), log.entries().size());
 
-    const auto second = RunFile("scenarios/portal_tour.json", out.path() / "second", data, first.port);
+    const auto second = RunFile("scenarios/portal_tour.json", out.path() / "second", data, port);
     EXPECT_GE(Find(second.events, "request", "path", "/portal/config.json"), 0);
     EXPECT_EQ(CountRequestsUnder(second.events, "/portal/images/"), 0) << "the disk cache serves every image";
     EXPECT_GE(ScreenShown(second.events, "CaptureSection"), 0);
@@ -197,11 +201,9 @@ TEST(HostScenarios, PressesTheScreenDoesNotOfferAreRefusedWithTheirReason) {
         {14.0, "SaveButton", "hidden"},
     };
     for (const Refused& r : refused) {
-        host::ScenarioEvent press;
-        press.at = r.at;
-        press.action = "press";
+        host::Press press;
         press.control = r.control;
-        scenario->events.push_back(press);
+        scenario->events.push_back({r.at, press});
     }
     std::stable_sort(scenario->events.begin(), scenario->events.end(),
                      [](const auto& a, const auto& b) { return a.at < b.at; });

@@ -1,11 +1,38 @@
 #include "scenario_runs.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace scenario_runs {
 
 std::filesystem::path Source(const std::string& relative) {
     return std::filesystem::path(KESTRO_SOURCE_DIR) / relative;
+}
+
+int PortOfItsOwn() {
+    // Below 32768, where Linux never hands out ephemeral ports; random so parallel tests differ.
+    std::random_device seed;
+    std::uniform_int_distribution<int> pick(20000, 32767);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = pick(seed);
+        const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(sock);
+        if (free) return port;
+    }
+    ADD_FAILURE() << "no free port below 32768";
+    return 0;
 }
 
 host::Scenario LoadSample(const std::string& file) {
@@ -19,11 +46,12 @@ host::Scenario LoadSample(const std::string& file) {
 }
 
 host::RunResult RunIn(const host::Scenario& scenario, const std::filesystem::path& out,
-                      const std::filesystem::path& data, int port) {
+                      const std::filesystem::path& data, int port, std::ostream* account) {
     host::RunOptions options;
     options.outDir = out;
     options.dataDir = data;
     options.port = port;
+    options.account = account;
     auto result = host::RunScenario(scenario, options);
     EXPECT_TRUE(result.ok) << result.error;
     return result;

@@ -12,13 +12,17 @@ namespace scenario_runs {
 
 std::filesystem::path Source(const std::string& relative);
 
+// A free port below the kernel's range for "any free port", so no other test's server is handed
+// it while this test stops and starts the host on it (the cache keys images by address).
+int PortOfItsOwn();
+
 // A scenario from scenarios/; a failure to load is a test failure and gives an empty one.
 host::Scenario LoadSample(const std::string& file);
 
-// Runs into out (a fresh data directory inside it unless data is given); a run that cannot
-// start is a test failure.
+// Runs into out (a fresh data directory inside it unless data is given), writing the account to
+// `account` when given; a run that fails is a test failure.
 host::RunResult RunIn(const host::Scenario& scenario, const std::filesystem::path& out,
-                      const std::filesystem::path& data = {}, int port = 0);
+                      const std::filesystem::path& data = {}, int port = 0, std::ostream* account = nullptr);
 
 // Time of the first event of type whose field equals value (any such event when field is
 // empty); negative when there is none.

@@ -144,8 +144,13 @@ struct TestServer::Impl {
             ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
             if (listenSocket < 0) listenSocket = sock;
         });
-        port = options.port > 0 && server->bind_to_port("127.0.0.1", options.port) ? options.port
-                                                                                : server->bind_to_any_port("127.0.0.1");
+        if (options.port > 0) {
+            if (!server->bind_to_port("127.0.0.1", options.port))
+                throw std::runtime_error("port " + std::to_string(options.port) + " on 127.0.0.1 is in use");
+            port = options.port;
+        } else {
+            port = server->bind_to_any_port("127.0.0.1");
+        }
         if (port <= 0) throw std::runtime_error("TestServer: cannot bind a port on 127.0.0.1");
         if (listenSocket >= 0) ::listen(listenSocket, SOMAXCONN);
         server->set_socket_options([](socket_t) {});

@@ -43,7 +43,7 @@ public:
         // Sign the server's certificate by an intermediate CA (below the CA of caFile) that the
         // server sends along with it, as public servers do.
         bool withIntermediate = false;
-        // 0: any free port. A port that is taken falls back to any free port.
+        // 0: any free port. A port that is taken is an error: a cache keyed by address needs this one.
         int port = 0;
     };
     TestServer();

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -62,10 +64,15 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
+// Objects read as maps from their keys to values of one kind.
 template <class T>
 struct IsStringMap : std::false_type {};
-template <>
-struct IsStringMap<std::map<std::string, std::string>> : std::true_type {};
+template <class V>
+struct IsStringMap<std::map<std::string, V>> : std::true_type {};
+template <class T>
+struct IsVariant : std::false_type {};
+template <class... Ts>
+struct IsVariant<std::variant<Ts...>> : std::true_type {};
 
 inline const char* KindName(const nlohmann::json& j) {
     switch (j.type()) {
@@ -173,6 +180,47 @@ bool ReadRecord(const nlohmann::json& j, T& out, const std::string& path, Contex
     return true;
 }
 
+// Whether a JSON value is of the kind a field of type T holds, and that kind in words.
+template <class T>
+bool IsKindOf(const nlohmann::json& j) {
+    if constexpr (std::is_same_v<T, bool>) return j.is_boolean();
+    else if constexpr (std::is_same_v<T, std::string>) return j.is_string();
+    else if constexpr (std::is_integral_v<T>) return j.is_number_integer() || (j.is_number_float() && std::trunc(j.get<double>()) == j.get<double>());
+    else if constexpr (std::is_floating_point_v<T>) return j.is_number();
+    else if constexpr (IsVector<T>::value) return j.is_array();
+    else return j.is_object();
+}
+template <class T>
+const char* KindOf() {
+    if constexpr (std::is_same_v<T, bool>) return "true or false";
+    else if constexpr (std::is_same_v<T, std::string>) return "a string";
+    else if constexpr (std::is_integral_v<T>) return "an integer";
+    else if constexpr (std::is_floating_point_v<T>) return "a number";
+    else if constexpr (IsVector<T>::value) return "an array";
+    else return "an object";
+}
+
+// A variant takes the first alternative whose kind the value has.
+template <class V, std::size_t I = 0>
+bool ReadAlternative(const nlohmann::json& j, V& out, const std::string& path, Context& ctx) {
+    if constexpr (I == std::variant_size_v<V>) {
+        std::string kinds;
+        [&]<std::size_t... K>(std::index_sequence<K...>) {
+            ((kinds += (K == 0 ? "" : K + 1 == sizeof...(K) ? " or " : ", ") +
+                       std::string(KindOf<std::variant_alternative_t<K, V>>())),
+             ...);
+        }(std::make_index_sequence<std::variant_size_v<V>>{});
+        return ctx.Fail(path, kinds, j);
+    } else {
+        using A = std::variant_alternative_t<I, V>;
+        if (!IsKindOf<A>(j)) return ReadAlternative<V, I + 1>(j, out, path, ctx);
+        A value{};
+        if (!ReadValue(j, value, path, ctx)) return false;
+        out = std::move(value);
+        return true;
+    }
+}
+
 template <class T>
 bool ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context& ctx) {
     if constexpr (std::is_same_v<T, bool>) {
@@ -210,13 +258,12 @@ bool ReadValue(const nlohmann::json& j, T& out, const std::string& path, Context
         if (!j.is_object()) return ctx.Fail(path, "an object", j);
         T map;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!it->is_string()) {
-                ctx.Fail(path + "." + it.key(), "a string", *it);
-                continue;
-            }
-            map[it.key()] = it->template get<std::string>();
+            typename T::mapped_type value{};
+            if (ReadValue(*it, value, path + "." + it.key(), ctx)) map[it.key()] = std::move(value);
         }
         out = std::move(map);
+    } else if constexpr (IsVariant<T>::value) {
+        return ReadAlternative<T>(j, out, path, ctx);
     } else {
         return ReadRecord(j, out, path, ctx);
     }
@@ -240,8 +287,14 @@ struct Writer {
 
 template <class T>
 nlohmann::json WriteValue(const T& value) {
-    if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> || IsStringMap<T>::value) {
+    if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
         return nlohmann::json(value);
+    } else if constexpr (IsStringMap<T>::value) {
+        nlohmann::json object = nlohmann::json::object();
+        for (const auto& [key, item] : value) object[key] = WriteValue(item);
+        return object;
+    } else if constexpr (IsVariant<T>::value) {
+        return std::visit([](const auto& item) { return WriteValue(item); }, value);
     } else if constexpr (IsVector<T>::value) {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& item : value) list.push_back(WriteValue(item));

@@ -15,6 +15,9 @@ float Axis(const Uint8* keys, SDL_Scancode positive, SDL_Scancode negative) {
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, int height, std::string* error) {
+    // Without this SDL backs the window surface with an OpenGL renderer of its own (GLX on X11),
+    // whose context fights the frame renderer's EGL context for the thread: X_GLXMakeCurrent fails.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("no display for a window: ") + SDL_GetError();
         return nullptr;

@@ -1,0 +1,28 @@
+# Writes kestro-host's manual page with help2man: the top-level --help, then every command's
+# own --help under COMMANDS. Run as: cmake -DHOST=.. -DHELP2MAN=.. -DOUT=.. -DWORK=.. -P this.
+execute_process(COMMAND ${HOST} --help OUTPUT_VARIABLE top RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${HOST} --help failed")
+endif()
+string(REGEX MATCH "Subcommands:\n(([ \t]+[a-z]+[^\n]*\n)+)" _ "${top}")
+string(REGEX MATCHALL "\n[ \t]+[a-z]+" names "\n${CMAKE_MATCH_1}")
+set(include "[COMMANDS]\n")
+foreach(name IN LISTS names)
+  string(STRIP "${name}" name)
+  execute_process(COMMAND ${HOST} ${name} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${HOST} ${name} --help failed")
+  endif()
+  # Shown as it prints: backslashes escaped, no line taken for a roff request.
+  string(REPLACE "\\" "\\e" help "${help}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
+  string(APPEND include ".SS ${name}\n.nf\n${help}.fi\n")
+endforeach()
+file(WRITE ${WORK}/kestro-host.h2m "${include}")
+execute_process(COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1
+                        --name=desktop\ host\ of\ the\ Kestro\ AR\ module
+                        --include=${WORK}/kestro-host.h2m --output=${OUT} ${HOST}
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "help2man failed")
+endif()

@@ -1,0 +1,223 @@
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "host/scenario.h"
+#include "host/session.h"
+#include "platform/storage/files.h"
+#include "scenario_runs.h"
+#include "support/test_world.h"
+
+// What the readable account, the event log and the timeline say about a run.
+namespace {
+
+using namespace scenario_runs;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// A sample scenario with its paths made absolute, changed by `edit`, written to dir.
+host::Scenario Variant(const kestro::test::TempDir& dir, const std::string& sample, const std::function<void(json&)>& edit) {
+    auto text = engine::ReadTextFile(Source("scenarios") / sample);
+    json j = json::parse(text.value_or("{}"));
+    for (const char* path : {"content", "camera_picture", "camera_feed"})
+        if (j.contains(path)) j[path] = (Source("scenarios") / j[path].get<std::string>()).lexically_normal().string();
+    edit(j);
+    const auto file = dir.path() / ("variant_" + sample);
+    EXPECT_TRUE(engine::WriteTextFileAtomic(file, j.dump()));
+    std::string error;
+    auto scenario = host::LoadScenario(file, &error);
+    EXPECT_TRUE(scenario) << error;
+    return scenario.value_or(host::Scenario{});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& fragment) {
+    auto lines = Lines(text);
+    std::erase_if(lines, [&](const std::string& line) { return line.find(fragment) == std::string::npos; });
+    return lines;
+}
+
+std::vector<json> Touches(const host::EventLog& log) { return log.OfType("touch"); }
+
+TEST(HostAccount, EachTouchSaysWhereOnTheDomeItLandedAndWhichHotspotOrHowFarTheNearestWas) {
+    kestro::test::TempDir dir;
+    // The tour touches the image hotspot, then the video hotspot; a touch high above the screen
+    // centre lands on the dome below the image hotspot's square, and one in the first scene hits
+    // nothing.
+    const auto scenario = Variant(dir, "portal_tour.json", [](json& j) {
+        j["events"].push_back({{"at", 21.0}, {"touch", {540, 300}}});
+        j["events"].push_back({{"at", 1.0}, {"touch", {540, 960}}});
+    });
+    std::ostringstream account;
+    const auto run = RunIn(scenario, dir.path() / "out", {}, 0, &account);
+    const auto touches = Touches(run.events);
+    ASSERT_EQ(touches.size(), 4u);
+
+    EXPECT_TRUE(touches[0]["dome"].is_null()) << "the first scene has no dome";
+    EXPECT_EQ(touches[1]["dome"].value("hotspot", -1), 0);
+    EXPECT_EQ(touches[1]["dome"]["content"], "image");
+    EXPECT_EQ(touches[3]["dome"].value("hotspot", -1), 1);
+
+    // The miss names the nearest hotspot and how far outside its square (half-width 0.08) it fell.
+    const json& miss = touches[2]["dome"];
+    ASSERT_FALSE(miss.contains("hotspot")) << miss.dump();
+    ASSERT_TRUE(miss.contains("nearest")) << miss.dump();
+    const struct {
+        double u, v;
+    } hotspots[] = {{0.75, 0.53}, {0.5, 0.53}, {0.25, 0.53}, {0.75, 0.8}};
+    const double u = miss["u"], v = miss["v"];
+    double best = 1e9;
+    int nearest = -1;
+    for (int i = 0; i < 4; ++i) {
+        const double outside = std::max(std::abs(u - hotspots[i].u), std::abs(v - hotspots[i].v)) - 0.08;
+        if (outside < best) best = outside, nearest = i;
+    }
+    EXPECT_EQ(miss["nearest"], nearest);
+    EXPECT_NEAR(miss["outside_by"].get<double>(), best, 2e-4);
+    EXPECT_GT(best, 0.0);
+
+    const auto said = LinesWith(account.str(), "touch (");
+    ASSERT_EQ(said.size(), 4u);
+    EXPECT_NE(said[0].find("no dome under the point"), std::string::npos) << said[0];
+    EXPECT_TRUE(std::regex_search(said[1], std::regex(R"(dome u 0\.\d{3} v 0\.\d{3}: hotspot 0 \(image\))"))) << said[1];
+    EXPECT_TRUE(std::regex_search(said[2], std::regex("no hotspot; the nearest, " + std::to_string(nearest) +
+                                                      R"(, is 0\.\d{4} outside its square)")))
+        << said[2];
+}
+
+TEST(HostAccount, TheModulesWarningsAndErrorsAndWhatTheLoadingScreenWaitsForAreSaid) {
+    kestro::test::TempDir dir;
+    std::ostringstream account;
+    const auto run = RunIn(LoadSample("portal_config_fails.json"), dir.path() / "out", {}, 0, &account);
+    const std::string text = account.str();
+    EXPECT_EQ(LinesWith(text, "error: 500 Internal Server Error").size(), 1u) << text;
+    const auto waits = LinesWith(text, "screen LoadingScreen is still shown, waiting for:");
+    ASSERT_EQ(waits.size(), 1u) << text;
+    EXPECT_NE(waits[0].find("/portal/config.json (answered 500)"), std::string::npos) << waits[0];
+
+    // A request that is never answered is named as one still open.
+    const auto silent = Variant(dir, "portal_config_fails.json",
+                                [](json& j) { j["server"]["/portal/config.json"] = {{"never_answer", true}}; });
+    std::ostringstream silentAccount;
+    RunIn(silent, dir.path() / "silent", {}, 0, &silentAccount);
+    const auto open = LinesWith(silentAccount.str(), "waiting for:");
+    ASSERT_EQ(open.size(), 1u) << silentAccount.str();
+    EXPECT_NE(open[0].find("no answer yet to GET /portal/config.json"), std::string::npos) << open[0];
+}
+
+TEST(HostAccount, ImagesServedFromTheDiskCacheAreMarkedAndTheSummaryCountsTheRun) {
+    kestro::test::TempDir dir;
+    const auto data = dir.path() / "kept";
+    const int port = PortOfItsOwn();
+    const auto tour = LoadSample("portal_tour.json");
+    std::ostringstream firstAccount;
+    const auto first = RunIn(tour, dir.path() / "first", data, port, &firstAccount);
+    EXPECT_TRUE(first.events.OfType("image").empty()) << "a fresh data directory has no cached image";
+
+    std::ostringstream account;
+    const auto second = RunIn(tour, dir.path() / "second", data, port, &account);
+    const auto images = second.events.OfType("image");
+    EXPECT_EQ(images.size(), 10u);
+    EXPECT_EQ(LinesWith(account.str(), "from the disk cache (no request)").size(), 10u) << account.str();
+
+    for (const auto* run : {&first, &second}) {
+        const auto summaries = run->events.OfType("summary");
+        ASSERT_EQ(summaries.size(), 1u);
+        const json& summary = summaries[0];
+        long bytes = 0;
+        for (const auto& r : run->events.OfType("response")) bytes += r["bytes"].get<long>();
+        EXPECT_EQ(summary["requests"], run->events.OfType("request").size());
+        EXPECT_EQ(summary["bytes"], bytes);
+        EXPECT_EQ(summary["cache_hits"], run->events.OfType("image").size());
+        for (const auto& phase : run->events.OfType("phase"))
+            EXPECT_LE(summary["phases"][phase["name"].get<std::string>()].get<double>(), phase["t"].get<double>());
+        EXPECT_EQ(summary["phases"].size(), 8u) << summary.dump();
+    }
+    const auto said = LinesWith(account.str(), "summary: ");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(" 10 images from the disk cache"), std::string::npos) << said[0];
+}
+
+TEST(HostAccount, ScreensVisibleFromTheStartAndEveryHotspotPanelAndVideoAreReported) {
+    kestro::test::TempDir dir;
+    const auto run = RunIn(LoadSample("portal_tour.json"), dir.path() / "out");
+    const double portalLoaded = FirstTime(run.events, "scene", "name", "Portal");
+    ASSERT_GE(portalLoaded, 0.0);
+    std::vector<json> loading, panels;
+    for (const auto& e : run.events.OfType("screen")) {
+        if (e["name"] == "LoadingScreen") loading.push_back(e);
+        if (e["name"] == "HotspotPanel" && e["alpha"].get<double>() > 0.5) panels.push_back(e);
+    }
+    ASSERT_FALSE(loading.empty());
+    EXPECT_EQ(loading[0]["alpha"], 1.0) << "the loading screen is up from the scene's first frame";
+    EXPECT_NEAR(loading[0]["t"].get<double>(), portalLoaded, 0.05);
+
+    // The tour opens the image hotspot, then the video one: the second panel is made where the
+    // first was destroyed, and is still a new panel with a player of its own.
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_LT(panels[0]["since"].get<double>(), panels[0]["t"].get<double>()) << "a fade in starts before it settles";
+    std::vector<std::string> videos;
+    for (const auto& e : run.events.OfType("video")) videos.push_back(e["url"].get<std::string>() + " " + e["state"].get<std::string>());
+    EXPECT_EQ(std::count_if(videos.begin(), videos.end(),
+                            [](const std::string& v) { return v.find("/portal/video/hotspot.mp4 started") != std::string::npos; }),
+              1)
+        << ::testing::PrintToString(videos);
+}
+
+TEST(HostAccount, TheTimelineDrawsScreensFromWhenTheyShowNamesEachRequestAndBandsThePhases) {
+    kestro::test::TempDir dir;
+    const auto run = RunIn(LoadSample("portal_config_fails.json"), dir.path() / "out");
+    const auto svg = engine::ReadTextFile(run.timelineFile).value_or("");
+    const auto count = [&](const std::string& pattern) {
+        const std::regex re(pattern);
+        return std::distance(std::sregex_iterator(svg.begin(), svg.end(), re), std::sregex_iterator());
+    };
+    EXPECT_EQ(count(R"(<rect class="request"[^>]*><title>GET /portal/config\.json -&gt; 500 \(0 bytes\)</title>)"), 1) << svg;
+    EXPECT_EQ(count(R"(<g class="phase">)"), static_cast<long>(run.events.OfType("phase").size()));
+    EXPECT_EQ(count(R"(<rect class="screen"[^>]*><title>LoadingScreen</title>)"), 1)
+        << "the loading screen, up from the start and never hidden, has its bar";
+}
+
+TEST(HostAccount, AFileTheRunCannotWriteIsAnErrorAndIsNotListedAsWritten) {
+    const struct {
+        const char* sample;
+        const char* blocked;  // made a folder, so the file of that name cannot be written
+    } cases[] = {
+        {"portal_config_fails.json", "timeline.svg"},
+        {"portal_config_fails.json", "events.jsonl"},
+        {"portal_tour.json", "screenshot.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        kestro::test::TempDir dir;
+        const auto out = dir.path() / "out";
+        fs::create_directories(out / c.blocked / "inside");
+        host::RunOptions options;
+        options.outDir = out;
+        std::ostringstream account;
+        options.account = &account;
+        const auto result = host::RunScenario(LoadSample(c.sample), options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("cannot write " + (out / c.blocked).string()), std::string::npos) << result.error;
+        EXPECT_EQ(LinesWith(account.str(), "error: cannot write").size(), 1u) << account.str();
+        for (const auto& line : Lines(account.str()))
+            if (line.find("error:") == std::string::npos) {
+                EXPECT_EQ(line.find((out / c.blocked).string()), std::string::npos) << line;
+            }
+    }
+}
+
+}  // namespace

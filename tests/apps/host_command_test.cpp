@@ -1,0 +1,156 @@
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/storage/files.h"
+#include "scenario_runs.h"
+#include "support/test_world.h"
+
+// kestro-host as a command: its options, exit status and output streams.
+namespace {
+
+using namespace scenario_runs;
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+pid_t Spawn(const std::vector<std::string>& args, int outFd, int errFd) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::dup2(outFd, STDOUT_FILENO);
+    ::dup2(errFd, STDERR_FILENO);
+    std::vector<char*> argv{const_cast<char*>(KESTRO_HOST_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KESTRO_HOST_BINARY, argv.data());
+    ::_exit(127);
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Outcome RunHost(const std::vector<std::string>& args) {
+    kestro::test::TempDir dir;
+    const auto outFile = dir.path() / "stdout", errFile = dir.path() / "stderr";
+    const int outFd = ::open(outFile.c_str(), O_WRONLY | O_CREAT, 0600);
+    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT, 0600);
+    Outcome outcome;
+    outcome.status = Wait(Spawn(args, outFd, errFd));
+    ::close(outFd);
+    ::close(errFd);
+    outcome.out = engine::ReadTextFile(outFile).value_or("");
+    outcome.err = engine::ReadTextFile(errFile).value_or("");
+    return outcome;
+}
+
+// A scenario that starts the portal and stops after `until` seconds.
+fs::path ShortScenario(const kestro::test::TempDir& dir, double until) {
+    const auto file = dir.path() / "short.json";
+    EXPECT_TRUE(engine::WriteTextFileAtomic(
+        file, R"({"content": ")" + Source("content").string() + R"(", "until": )" + std::to_string(until) +
+                  R"(, "launch_keys": {"scene_id": 1, "kestro_config": "${server}/portal/config.json"}})"));
+    return file;
+}
+
+TEST(HostCommand, HelpVersionAndUsageErrorsExitAsDocumented) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* out;  // must appear on stdout ("" for nothing)
+        const char* err;  // must appear on stderr ("" for nothing)
+    } cases[] = {
+        {{"--help"}, 0, "Usage: kestro-host [OPTIONS] SUBCOMMAND", ""},
+        {{"run", "--help"}, 0, "--port", ""},
+        {{"run", "scenario.json", "--help"}, 0, "--render", ""},
+        {{"controls", "--help"}, 0, "Usage: kestro-host controls", ""},
+        {{"validate", "--help"}, 0, "--online", ""},
+        {{"schema", "--help"}, 0, "--table", ""},
+        {{"--version"}, 0, "kestro-host 0.", ""},
+        {{}, 2, "", "A subcommand is required"},
+        {{"replay"}, 2, "", "replay"},
+        {{"run", "scenario.json", "--fast"}, 2, "", "--fast"},
+        {{"run", "scenario.json", "--port", "70000"}, 2, "", "70000"},
+        {{"run", "scenario.json", "--port", "-1"}, 2, "", "--port"},
+        {{"run", "scenario.json", "--port", "eighty"}, 2, "", "eighty"},
+        {{"run", "scenario.json", "--render", "vulkan"}, 2, "", "vulkan"},
+        {{"run"}, 2, "", "scenario is required"},
+        {{"controls", "lobby"}, 2, "", "lobby"},
+        {{"validate", "doc.json", "--kind", "poster"}, 2, "", "poster"},
+        {{"schema", "--kind", "poster"}, 2, "", "poster"},
+        {{"run", "/nonexistent/scenario.json"}, 1, "", "cannot read /nonexistent/scenario.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto outcome = RunHost(c.args);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        if (*c.out) EXPECT_NE(outcome.out.find(c.out), std::string::npos) << outcome.out;
+        else EXPECT_EQ(outcome.out, "");
+        if (*c.err) EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
+        else EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST(HostCommand, APortInUseIsAnErrorAndPortZeroTakesAnyFreeOne) {
+    kestro::test::TempDir dir;
+    const auto scenario = ShortScenario(dir, 0.5).string();
+    const int port = PortOfItsOwn();
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+
+    const auto taken = RunHost({"run", scenario, "--out", (dir.path() / "taken").string(), "--port", std::to_string(port)});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_NE(taken.err.find("port " + std::to_string(port) + " on 127.0.0.1 is in use"), std::string::npos) << taken.err;
+    EXPECT_EQ(taken.out.find("Content server"), std::string::npos) << "nothing was served on another port";
+    ::close(holder);
+
+    const auto any = RunHost({"run", scenario, "--out", (dir.path() / "any").string(), "--port", "0"});
+    EXPECT_EQ(any.status, 0) << any.err;
+    EXPECT_NE(any.out.find("Content server https://127.0.0.1:"), std::string::npos) << any.out;
+}
+
+TEST(HostCommand, TheAccountReachesAPipeLineByLineWhileTheRunGoesOn) {
+    kestro::test::TempDir dir;
+    // Paced by the clock, the run lasts two seconds; its first line must arrive before the end.
+    const auto scenario = ShortScenario(dir, 2.0).string();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    const pid_t pid = Spawn({"run", scenario, "--out", (dir.path() / "out").string(), "--port", "0", "--realtime"},
+                            fds[1], quiet);
+    ::close(fds[1]);
+    ::close(quiet);
+    std::string first;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') first += c;
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the first line arrived only once the run had ended";
+    EXPECT_TRUE(first.starts_with("Content server https://127.0.0.1:")) << first;
+    std::string rest;
+    while (::read(fds[0], &c, 1) == 1) rest += c;
+    ::close(fds[0]);
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_NE(rest.find("summary: "), std::string::npos) << rest;
+}
+
+}  // namespace
