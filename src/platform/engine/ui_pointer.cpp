@@ -89,7 +89,8 @@ bool Inside(glm::vec2 point, glm::vec2 screenSize) {
 }  // namespace
 
 const GameObject* UiElementAt(const Scene& scene, glm::vec2 screenSize, glm::vec2 point) {
-    const UiElement* hit = TopmostAt(LayoutCanvases(scene, screenSize), point);
+    const auto canvases = LayoutCanvases(scene, screenSize);
+    const UiElement* hit = TopmostAt(canvases, point);
     return hit ? hit->object : nullptr;
 }
 
