@@ -14,6 +14,8 @@
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "portal/document/config.h"
+#include "photo_png.h"
+#include "portal_cache_world.h"
 #include "support/test_server.h"
 #include "support/test_world.h"
 
@@ -22,25 +24,6 @@ namespace {
 constexpr int kImages = 50;
 constexpr int kSide = 256;
 
-class Host : public engine::Component {};
-
-// A photo-like picture, so that PNG has real work to do.
-std::vector<unsigned char> Picture(int seed) {
-    engine::Texture texture(kSide, kSide);
-    auto& pixels = texture.pixels();
-    std::uint32_t noise = 2166136261u ^ static_cast<std::uint32_t>(seed);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            auto* p = &pixels[static_cast<std::size_t>(y * kSide + x) * 4];
-            p[0] = static_cast<std::uint8_t>(x + seed * 5 + (noise >> 28));
-            p[1] = static_cast<std::uint8_t>(y + (noise >> 27));
-            p[2] = static_cast<std::uint8_t>((x ^ y) + seed);
-            p[3] = 255;
-        }
-    }
-    return engine::EncodePng(texture);
-}
 
 struct Launch {
     double seconds = 0.0;
@@ -50,31 +33,16 @@ struct Launch {
 // One launch: the scene starts, the document is announced, every image is asked for, and
 // the frames run until the cache has all of them.
 Launch RunLaunch(kestro::test::TestServer& server, const std::filesystem::path& data) {
-    kestro::test::TestWorld world(kestro::test::TestWorld::Options{.caFile = server.caFile(), .dataDirectory = data});
-    Portal::ImageDownloader* downloader = nullptr;
-    Host* host = nullptr;
-    world.engine().RegisterScene(1, "Bench", [&](engine::Scene& s) {
-        s.CreateGameObject("Config").AddComponent<Portal::Config>();
-        downloader = &s.CreateGameObject("ImageDownloader").AddComponent<Portal::ImageDownloader>();
-        host = &s.CreateGameObject("Host").AddComponent<Host>();
-    });
-    world.engine().LoadSceneNow(1);
-    world.Tick();
-
+    PortalCacheWorld cache(server, data);
     const auto start = std::chrono::steady_clock::now();
     Launch launch;
-    downloader->TotalImages = kImages;
-    downloader->ImageDownloadingDone.Add([&](const std::string&) { ++launch.announced; });
+    cache.downloader->TotalImages = kImages;
+    cache.downloader->ImageDownloadingDone.Add([&](const std::string&) { ++launch.announced; });
     bool all = false;
-    downloader->AllImagesDownloaded.Add([&] { all = true; });
-    Portal::ConfigModel model;
-    model.global = Portal::Global{.errorMessage = {}, .crc = "bench", .useCache = true};
-    Portal::Config::Instance->ConfigModel = model;
-    Portal::Config::Instance->ConfigReady.Invoke();
-    for (int i = 0; i < kImages; ++i) {
-        host->StartRoutine(downloader->GetTexture2DFromURL(server.baseUrl() + "/img/" + std::to_string(i) + ".png"));
-    }
-    if (!all) world.TickUntil([&] { return all; }, 100000);
+    cache.downloader->AllImagesDownloaded.Add([&] { all = true; });
+    cache.AnnounceConfiguration();
+    for (int i = 0; i < kImages; ++i) cache.Get(server.baseUrl() + "/img/" + std::to_string(i) + ".png");
+    if (!all) cache.world.TickUntil([&] { return all; }, 100000);
     launch.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return launch;
 }
@@ -82,7 +50,7 @@ Launch RunLaunch(kestro::test::TestServer& server, const std::filesystem::path& 
 void BM_ColdAgainstWarmLaunch(benchmark::State& state) {
     kestro::test::TestServer server;
     engine::Settings::Current().Set(engine::setting::kCaBundle, server.caFile().string());
-    for (int i = 0; i < kImages; ++i) server.ServeBytes("/img/" + std::to_string(i) + ".png", Picture(i), "image/png");
+    for (int i = 0; i < kImages; ++i) server.ServeBytes("/img/" + std::to_string(i) + ".png", PhotoPng(kSide, i), "image/png");
 
     double cold = 0.0;
     double warm = 0.0;

@@ -1,15 +1,21 @@
-// Decode throughput of DecodeImage next to the bare codec calls on the same bytes, and PNG
-// encode time for a portrait snapshot.
+// Decode throughput of DecodeImage next to the bare codec calls on the same bytes, a disk hit
+// of the dome picture next to a bare decode into fresh memory, and PNG encode time for a
+// portrait snapshot.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
+#include "images/image_store.h"
 #include "platform/graphics/image_codec.h"
+#include "support/test_world.h"
 
 namespace {
 
@@ -110,6 +116,47 @@ void BM_DecodePng1080x1920(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_DecodePng1080x1920)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The dome picture as a disk hit meets it: the real path (the store's file read, decode, a new
+// texture) against a bare decode of the same bytes, held in memory, into a new buffer. Both get
+// fresh memory every time, as a launch does: allocations this large are mapped afresh.
+void BM_DiskHitDome2048x1024(benchmark::State& state) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const auto jpeg = engine::EncodeJpeg(MakePhoto(2048, 1024, TextureFormat::RGB24), 90);
+    kestro::test::TempDir root;
+    const ImageStore store(root.path());
+    const std::string address = "https://cdn.example/portal/dome.jpg";
+    if (!store.Write(address, jpeg, nullptr)) {
+        state.SkipWithError("cannot write the stored picture");
+        return;
+    }
+    tjhandle decoder = tjInitDecompress();
+    double diskHit = 0, bare = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto texture = store.Load(address, nullptr);
+        const auto t1 = Clock::now();
+        auto* pixels = static_cast<std::uint8_t*>(std::malloc(2048 * 1024 * 4));
+        const int rc = tjDecompress2(decoder, jpeg.data(), jpeg.size(), pixels, 2048, 0, 1024, TJPF_RGBA, 0);
+        benchmark::DoNotOptimize(pixels);
+        const auto t2 = Clock::now();
+        std::free(pixels);
+        if (!texture || rc != 0) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        diskHit += Seconds(t1 - t0);
+        bare += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+    tjDestroy(decoder);
+    if (diskHit <= 0 || bare <= 0) return;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["disk_hit_ms"] = diskHit / n * 1e3;
+    state.counters["bare_fresh_ms"] = bare / n * 1e3;
+    state.counters["speed_vs_bare"] = bare / diskHit;
+}
+BENCHMARK(BM_DiskHitDome2048x1024)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_EncodePng1080x1920(benchmark::State& state) {
     const Texture& photo = PortraitPhoto();

@@ -1,5 +1,6 @@
-// Downloaded bytes decoded as a picture; a small decoded picture then goes where downloads go:
-// through the disk store's PNG round trip and the in-memory block compression.
+// Downloaded bytes decoded as a picture, never larger than the side limit; a small decoded
+// picture then goes where downloads go: through the disk store's PNG round trip and the
+// in-memory block compression, after which only the blocks are held.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,9 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     engine::Texture compressed = *texture;
     compressed.Compress();
+    bool opaque = true;
+    for (std::size_t i = 3; i < texture->pixels().size(); i += 4) opaque = opaque && texture->pixels()[i] == 255;
+    fuzz::Require(compressed.blockFormat() == (opaque ? engine::BlockFormat::BC1 : engine::BlockFormat::BC3),
+                  "an opaque picture takes BC1 and any other BC3");
     const std::size_t blocks = static_cast<std::size_t>((texture->width() + 3) / 4) *
                                static_cast<std::size_t>((texture->height() + 3) / 4);
-    fuzz::Require(compressed.compressedBlocks().size() == blocks * 16, "the blocks do not cover the picture");
-    fuzz::Require(compressed.pixels() == texture->pixels(), "compression changed the readable pixels");
+    fuzz::Require(compressed.compressedBlocks().size() == blocks * (opaque ? 8 : 16), "the blocks do not cover the picture");
+    fuzz::Require(compressed.pixels().empty() && compressed.width() == texture->width() &&
+                      compressed.height() == texture->height(),
+                  "a compressed texture keeps its pixels or loses its size");
     return 0;
 }

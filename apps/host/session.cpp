@@ -20,6 +20,7 @@
 #include "platform/ar/plane_detection.h"
 #include "platform/device/gallery.h"
 #include "platform/engine/background_jobs.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/engine/application.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
@@ -233,10 +234,11 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (observer.quit()) break;
         if (options.realtime) {
             std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(eng.time()));
-        } else if (http->InFlight() > 0 || media->Outstanding() > 0 || engine::BackgroundJobs::Unfinished() > 0) {
-            // Transfers, probes and file writes take real time: while any is outstanding, virtual
-            // time may not run ahead of the clock, so a slow server looks slow, a video gets its
-            // chance and a saved picture arrives when it would.
+        } else if (http->InFlight() > 0 || media->Outstanding() > 0 || engine::BackgroundJobs::Unfinished() > 0 ||
+                   engine::WorkerJobsOutstanding() > 0) {
+            // Transfers, probes, file writes and picture decoding take real time: while any is
+            // outstanding, virtual time may not run ahead of the clock, so a slow server looks
+            // slow, a video gets its chance and a saved picture arrives when it would.
             const auto wall = std::chrono::steady_clock::now();
             if (!waiting) {
                 waiting = true;

@@ -6,6 +6,7 @@
 
 #include "platform/crypto/sha512.h"
 #include "platform/engine/log.h"
+#include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 
 namespace {
@@ -30,8 +31,46 @@ std::string ZipErrorText(zip_error_t* error) {
     return text;
 }
 
-bool ReadEntries(zip_t* archive, std::map<std::string, std::vector<std::uint8_t>>& entries, std::string* error) {
+constexpr std::uint64_t kDefaultMaxBytes = 64ull * 1024 * 1024;
+constexpr std::uint64_t kDefaultMaxEntries = 4096;
+
+}  // namespace
+
+PackageLimits PackageLimits::FromSettings() {
+    const auto& settings = engine::Settings::Current();
+    return {settings.GetWholeNumber(engine::setting::kPackageMaxBytes, kDefaultMaxBytes, 1ull << 40),
+            settings.GetWholeNumber(engine::setting::kPackageMaxEntries, kDefaultMaxEntries, 1ull << 30)};
+}
+
+namespace {
+
+std::string OverBytes(const PackageLimits& limits) {
+    return "it inflates to more than the " + std::to_string(limits.bytes) + " bytes that the setting " +
+           engine::setting::kPackageMaxBytes + " allows";
+}
+
+// The declared sizes are checked before anything is inflated, and the bytes actually inflated
+// as they come, since a forged directory can understate them.
+bool ReadEntries(zip_t* archive, const PackageLimits& limits, std::map<std::string, std::vector<std::uint8_t>>& entries,
+                 std::string* error) {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries) {
+        *error = "it has " + std::to_string(count) + " entries, more than the " + std::to_string(limits.entries) +
+                 " that the setting " + engine::setting::kPackageMaxEntries + " allows";
+        return false;
+    }
+    std::uint64_t declared = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            declared += stat.size;
+        if (declared > limits.bytes) {
+            *error = OverBytes(limits);
+            return false;
+        }
+    }
+    std::uint64_t inflated = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -49,9 +88,15 @@ bool ReadEntries(zip_t* archive, std::map<std::string, std::vector<std::uint8_t>
         std::vector<std::uint8_t> bytes;
         std::uint8_t buffer[64 * 1024];
         zip_int64_t n = 0;
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        const bool failed = n < 0;
-        if (failed) *error = "entry " + name + ": " + zip_file_strerror(file);
+        bool overLimit = false;
+        while (!overLimit && (n = zip_fread(file, buffer, sizeof buffer)) > 0) {
+            inflated += static_cast<std::uint64_t>(n);
+            overLimit = inflated > limits.bytes;
+            if (!overLimit) bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+        const bool failed = overLimit || n < 0;
+        if (overLimit) *error = OverBytes(limits);
+        else if (failed) *error = "entry " + name + ": " + zip_file_strerror(file);
         zip_fclose(file);
         if (failed) return false;
         entries[name] = std::move(bytes);
@@ -67,28 +112,41 @@ std::vector<std::shared_ptr<AssetBundle>>& AssetBundle::Loaded() {
 }
 
 AssetBundle::LoadResult AssetBundle::LoadFromMemory(std::span<const std::uint8_t> bytes) {
-    const std::string digest = engine::Sha512Hex(bytes);
+    return Register(Inflate(bytes, PackageLimits::FromSettings()));
+}
+
+AssetBundle::Inflated AssetBundle::Inflate(std::span<const std::uint8_t> bytes, const PackageLimits& limits) {
+    Inflated inflated;
+    inflated.digest = engine::Sha512Hex(bytes);
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
+    if (!source) {
+        inflated.error = ZipErrorText(&zipError);
+        return inflated;
+    }
+    ZipArchive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError));
+    if (!archive.get()) {
+        zip_source_free(source);
+        inflated.error = ZipErrorText(&zipError);
+        return inflated;
+    }
+    zip_error_fini(&zipError);
+    if (!ReadEntries(archive.get(), limits, inflated.entries, &inflated.error)) inflated.entries.clear();
+    return inflated;
+}
+
+AssetBundle::LoadResult AssetBundle::Register(Inflated inflated) {
     for (const auto& bundle : Loaded()) {
-        if (bundle->digest_ == digest) {
+        if (bundle->digest_ == inflated.digest) {
             return {bundle, "The asset package cannot be loaded because another package with the same content is "
                             "already loaded"};
         }
     }
-    zip_error_t zipError;
-    zip_error_init(&zipError);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
-    if (!source) return {nullptr, "The asset package cannot be read: " + ZipErrorText(&zipError)};
-    ZipArchive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError));
-    if (!archive.get()) {
-        zip_source_free(source);
-        return {nullptr, "The asset package cannot be read: " + ZipErrorText(&zipError)};
-    }
-    zip_error_fini(&zipError);
-
+    if (!inflated.error.empty()) return {nullptr, "The asset package cannot be read: " + inflated.error};
     std::shared_ptr<AssetBundle> bundle(new AssetBundle());
-    std::string error;
-    if (!ReadEntries(archive.get(), bundle->entries_, &error)) return {nullptr, "The asset package cannot be read: " + error};
-    bundle->digest_ = digest;
+    bundle->entries_ = std::move(inflated.entries);
+    bundle->digest_ = std::move(inflated.digest);
     bundle->loaded_ = true;
     Loaded().push_back(bundle);
     return {bundle, {}};

@@ -9,6 +9,15 @@
 
 #include "platform/graphics/texture.h"
 
+// The most an asset package may hold once inflated: settings package_max_bytes and
+// package_max_entries.
+struct PackageLimits {
+    std::uint64_t bytes;
+    std::uint64_t entries;
+    // Reads the settings: call it on the main thread.
+    static PackageLimits FromSettings();
+};
+
 // An asset package: a ZIP archive whose entries are named assets. PNG and JPEG entries load
 // as textures by their entry name ("ui/splash_ipad.png"). Loaded packages are registered for
 // the whole process, like the engine's own loaded assets.
@@ -20,9 +29,20 @@ public:
         std::string error;  // empty on success
     };
 
+    // A package's entries inflated, or why they cannot be.
+    struct Inflated {
+        std::string digest;
+        std::map<std::string, std::vector<std::uint8_t>> entries;
+        std::string error;  // empty when every entry inflated within the limits
+    };
+
     // Loading a package whose content is already loaded fails with an error text containing
-    // "already loaded" and hands back that package.
+    // "already loaded" and hands back that package. LoadFromMemory is Inflate then Register.
     static LoadResult LoadFromMemory(std::span<const std::uint8_t> bytes);
+    // The heavy half, safe on a worker thread: reads and inflates every entry within `limits`.
+    static Inflated Inflate(std::span<const std::uint8_t> bytes, const PackageLimits& limits);
+    // The main thread's half: registers the inflated package among the loaded ones.
+    static LoadResult Register(Inflated inflated);
     // Unloads every loaded package; with unloadAllObjects, textures taken from them are emptied.
     static void UnloadAllAssetBundles(bool unloadAllObjects);
     static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();

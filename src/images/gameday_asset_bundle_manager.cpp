@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "images/gameday_image_downloader.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/http/http_client.h"
@@ -24,7 +25,13 @@ engine::Routine GamedayAssetBundleManager::DownloadAssetBundle() {
 
     AssetBundle::LoadResult loaded;
     if (request->succeeded()) {
-        loaded = AssetBundle::LoadFromMemory(request->bytes());
+        // Inflating a package is heavy: a worker does it.
+        auto inflated = engine::StartWorkerJob(
+            [request = std::shared_ptr<const engine::HttpRequest>(request), limits = PackageLimits::FromSettings()] {
+                return AssetBundle::Inflate(request->bytes(), limits);
+            });
+        co_await inflated;
+        loaded = AssetBundle::Register(std::move(inflated->result()));
     } else {
         loaded.error = request->error();
     }

@@ -10,19 +10,15 @@ struct ImageCacheRules {
         // Wait a frame, then announce the empty address without any request.
         AnnounceWithoutRequest,
     };
-    enum class SuccessOrder {
-        // Save to disk, (compress), add to memory, announce, count.
-        StoreThenPublish,
-        // Add to memory, announce, save to disk, count.
-        PublishThenStore,
-    };
 
     bool cacheCheckRemovesPopashot;
     EmptyAddress emptyAddress;
     // The error log line also names the request's address: error + "- " + address.
     bool errorLogNamesAddress;
-    SuccessOrder successOrder;
-    // High-quality block compression in memory, after the disk save.
+    // A download whose address names no storable format (".webp") is still shown, uncounted.
+    bool showsUnstorableImage;
+    // Textures are held as high-quality compressed blocks: a download's after its disk copy is
+    // made, before it is shown; a disk hit's once a worker has compressed it.
     bool compressInMemory;
     // Requests carry the KestroWebRequestCert certificate handler.
     bool checksCertificate;
@@ -32,7 +28,7 @@ inline constexpr ImageCacheRules kHuntImageCacheRules{
     .cacheCheckRemovesPopashot = true,
     .emptyAddress = ImageCacheRules::EmptyAddress::RequestAfterTwoFrames,
     .errorLogNamesAddress = false,
-    .successOrder = ImageCacheRules::SuccessOrder::StoreThenPublish,
+    .showsUnstorableImage = false,
     .compressInMemory = true,
     .checksCertificate = false,
 };
@@ -41,7 +37,7 @@ inline constexpr ImageCacheRules kPortalImageCacheRules{
     .cacheCheckRemovesPopashot = false,
     .emptyAddress = ImageCacheRules::EmptyAddress::AnnounceWithoutRequest,
     .errorLogNamesAddress = true,
-    .successOrder = ImageCacheRules::SuccessOrder::PublishThenStore,
+    .showsUnstorableImage = true,
     .compressInMemory = false,
     .checksCertificate = true,
 };

@@ -1,20 +1,25 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "images/downloaded_picture.h"
 #include "images/image_cache_rules.h"
 #include "images/image_store.h"
 #include "images/texture_lookup.h"
 #include "net/kestro_web_request_cert.h"
 #include "platform/engine/application.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
+#include "platform/graphics/image_codec.h"
 #include "platform/http/http_client.h"
 
 // The texture cache both downloaders share. `Downloader` supplies its fields (TotalImages,
@@ -24,12 +29,14 @@ template <class Downloader>
 class ImageDownloaderBase : public engine::Component {
 public:
     // Makes the image of `url` available: from memory, else from disk, else from the network.
-    // Run it on the caller's own component, so it stops when that component goes away.
+    // Run it on the caller's own component, so it stops when that component goes away. A
+    // download is decoded, stored and (in the hunt) compressed on a worker; the routine takes
+    // the result up in a later frame step.
     engine::Routine GetTexture2DFromURL(std::string url);
 
 protected:
-    void CheckCache(bool useCache, std::string_view crc) const {
-        Store().ApplyCacheCheck(useCache, crc, Downloader::kRules.cacheCheckRemovesPopashot);
+    void CheckCache(bool useCache, std::string_view crc) {
+        storeUsable_ = Store().ApplyCacheCheck(useCache, crc, Downloader::kRules.cacheCheckRemovesPopashot);
     }
 
 private:
@@ -44,6 +51,7 @@ private:
 
     // A stored file that does not decode counts as absent: it is fetched again.
     bool LoadFromDisk(const std::string& url) {
+        if (!storeUsable_) return false;
         const ImageStore store = Store();
         if (!store.Has(url)) return false;
         std::string error;
@@ -52,28 +60,24 @@ private:
             engine::LogWarning("Stored image of " + url + " is unreadable (" + error + "); downloading it again");
             return false;
         }
-        Downloader::Lookup()[url] = std::move(texture);
+        Downloader::Lookup()[url] = texture;
         Announce(url);
         ++self().ImageDownloaded;
         engine::Log("Loaded from disk: " + url);
+        if (Downloader::kRules.compressInMemory) StartRoutine(CompressInBackground(std::move(texture)));
         CheckCompletion();
         return true;
     }
 
-    void LogRequestError(const std::string& error, const std::string& url) const {
-        engine::LogError(Downloader::kRules.errorLogNamesAddress ? error + "- " + url : error);
+    engine::Routine CompressInBackground(std::shared_ptr<engine::Texture> texture) {
+        auto job = engine::StartWorkerJob(
+            [picture = std::shared_ptr<const engine::Texture>(texture)] { return picture->CompressedBlocks(); });
+        co_await job;
+        texture->UseBlocks(std::move(job->result()));
     }
 
-    bool SaveToDisk(const std::string& url, engine::Texture& texture) const {
-        const ImageStore store = Store();
-        store.Delete(url);
-        std::string error;
-        if (!store.Save(url, texture, &error)) {
-            engine::LogError(error);
-            return false;
-        }
-        if (Downloader::kRules.compressInMemory) texture.Compress();
-        return true;
+    void LogRequestError(const std::string& error, const std::string& url) const {
+        engine::LogError(Downloader::kRules.errorLogNamesAddress ? error + "- " + url : error);
     }
 
     void CheckCompletion() {
@@ -83,6 +87,12 @@ private:
         if (d.AllImagesDownloaded.HasHandlers()) d.AllImagesDownloaded.Invoke();
         engine::Log("Downloaded All Images");
     }
+
+    // Off once the store could not be emptied for a new checksum: no image is read from it or
+    // written to it in this launch.
+    bool storeUsable_ = true;
+    // Addresses whose disk copy a routine has taken on, so two downloads of one address store it once.
+    std::set<std::string> storing_;
 };
 
 template <class Downloader>
@@ -114,31 +124,50 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;
     if (!alive) co_return;
+    if (!request->succeeded()) {
+        LogRequestError(request->error(), request->url());
+        request.reset();
+        CheckCompletion();
+        co_return;
+    }
 
-    std::string decodeError;
-    std::shared_ptr<engine::Texture> texture = request->succeeded() ? request->texture(&decodeError) : nullptr;
-    if (!texture) {
+    const ImageStore store = Store();
+    std::string unstorable;
+    const bool storable = store.CanStore(url, &unstorable);
+    const bool storesIt = storable && storeUsable_ && storing_.insert(url).second;
+    auto job = engine::StartWorkerJob(
+        [request = std::shared_ptr<const engine::HttpRequest>(request), maxSide = engine::DecodedSideLimit(),
+         target = storesIt ? std::optional<ImageStore>(store) : std::nullopt, url, compress = rules.compressInMemory] {
+            return DecodeDownloadedPicture(request->bytes(), maxSide, target ? &*target : nullptr, url, compress);
+        });
+    co_await job;
+    if (!alive) co_return;
+    DownloadedPicture& picture = job->result();
+
+    if (!picture.texture) {
         // A body that is no picture is a failed download, not an image.
-        LogRequestError(request->succeeded() ? "The response is not a picture: " + decodeError : request->error(),
-                        request->url());
+        if (storesIt) storing_.erase(url);
+        LogRequestError("The response is not a picture: " + picture.error, request->url());
         request.reset();
         CheckCompletion();
         co_return;
     }
     engine::Log("Downloading Image" + url);
-    texture->wrapMode = engine::WrapMode::Clamp;
+    picture.texture->wrapMode = engine::WrapMode::Clamp;
+    // A picture that arrived whole is shown and counted even when its disk copy failed.
+    if (!picture.storeError.empty()) engine::LogError("Not stored, so downloaded again next launch: " + picture.storeError);
 
     if (lookup.contains(url)) {
         Announce(url);
-    } else if (rules.successOrder == Rules::SuccessOrder::StoreThenPublish) {
-        if (!SaveToDisk(url, *texture)) co_return;
-        lookup[url] = texture;
+    } else if (!storable) {
+        engine::LogError(unstorable);
+        if (!rules.showsUnstorableImage) co_return;
+        lookup[url] = std::move(picture.texture);
         Announce(url);
-        ++self().ImageDownloaded;
+        co_return;
     } else {
-        lookup[url] = texture;
+        lookup[url] = std::move(picture.texture);
         Announce(url);
-        if (!SaveToDisk(url, *texture)) co_return;
         ++self().ImageDownloaded;
     }
     request.reset();

@@ -51,15 +51,22 @@ std::string EncodeSegment(std::string_view segment) {
 
 ImageStore::ImageStore(std::filesystem::path root) : root_(std::move(root)) {}
 
-void ImageStore::ApplyCacheCheck(bool useCache, std::string_view crc, bool removesPopashot) const {
+bool ImageStore::ApplyCacheCheck(bool useCache, std::string_view crc, bool removesPopashot) const {
+    // True when nothing of the old images is left (or there were none).
     const auto removeImages = [&] {
-        if (removesPopashot) engine::DeleteDirectory(root_ / kPopashotDirectory);
-        engine::DeleteDirectory(root_ / kImagesDirectory);
+        bool emptied = true;
+        for (const char* directory : {kPopashotDirectory, kImagesDirectory}) {
+            if (directory == kPopashotDirectory && !removesPopashot) continue;
+            const auto path = root_ / directory;
+            if (engine::DirectoryExists(path) && !engine::DeleteDirectory(path)) emptied = false;
+        }
+        if (!emptied) {
+            engine::LogError("The image store in " + (root_ / kImagesDirectory).string() +
+                             " could not be emptied; its images are not used in this launch");
+        }
+        return emptied;
     };
-    if (!useCache) {
-        removeImages();
-        return;
-    }
+    if (!useCache) return removeImages();
     // A launch killed while storing an image leaves its temporary file; it is never read as an
     // image, but it should not pile up.
     engine::RemoveLeftoverTemporaries(root_ / kImagesDirectory);
@@ -68,14 +75,15 @@ void ImageStore::ApplyCacheCheck(bool useCache, std::string_view crc, bool remov
     if (!engine::FileExists(crcPath)) {
         if (!engine::WriteTextFileAtomic(crcPath, crc, &error)) engine::LogError(error);
         engine::Log("Creating CRC for cache");
-        return;
+        return true;
     }
-    if (engine::ReadTextFile(crcPath) == std::string(crc)) return;
+    if (engine::ReadTextFile(crcPath) == std::string(crc)) return true;
     // Images go before the new checksum is written: a crash in between must not leave old
-    // images filed under the new checksum.
-    removeImages();
-    if (!engine::WriteTextFileAtomic(crcPath, crc, &error)) engine::LogError(error);
+    // images filed under the new checksum, and neither may a store that would not empty.
     engine::Log("Update Cache");
+    if (!removeImages()) return false;
+    if (!engine::WriteTextFileAtomic(crcPath, crc, &error)) engine::LogError(error);
+    return true;
 }
 
 std::filesystem::path ImageStore::ImagePath(std::string_view address) const {
@@ -104,28 +112,42 @@ std::shared_ptr<engine::Texture> ImageStore::Load(std::string_view address, std:
     return texture;
 }
 
-bool ImageStore::Save(std::string_view address, const engine::Texture& texture, std::string* error) const {
-    const auto path = ImagePath(address);
+bool ImageStore::CanStore(std::string_view address, std::string* error) const {
     const std::string extension = ImageExtension(address);
-    std::vector<std::uint8_t> encoded;
-    if (extension == ".png") {
-        encoded = engine::EncodePng(texture);
-    } else if (extension == ".jpg" || extension == ".jpeg") {
-        encoded = engine::EncodeJpeg(texture);
-    } else {
-        if (error) *error = "cannot save " + path.string() + ": only .png, .jpg and .jpeg are supported";
-        return false;
-    }
+    if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") return true;
+    if (error) *error = "cannot save " + ImagePath(address).string() + ": only .png, .jpg and .jpeg are supported";
+    return false;
+}
+
+std::optional<std::vector<std::uint8_t>> ImageStore::FileBytes(std::string_view address,
+                                                                std::span<const std::uint8_t> received,
+                                                                const engine::Texture& texture, std::string* error) const {
+    if (!CanStore(address, error)) return std::nullopt;
+    const bool png = ImageExtension(address) == ".png";
+    const bool jpeg = !png;
+    // Bytes already in the named format are kept as they came: no second encoding, no loss.
+    const engine::ImageFormat format = engine::DetectImageFormat(received);
+    if ((png && format == engine::ImageFormat::Png) || (jpeg && format == engine::ImageFormat::Jpeg))
+        return std::vector<std::uint8_t>(received.begin(), received.end());
+    std::vector<std::uint8_t> encoded = png ? engine::EncodePng(texture) : engine::EncodeJpeg(texture);
     if (encoded.empty()) {
-        if (error) *error = "cannot save " + path.string() + ": the texture could not be encoded";
-        return false;
+        if (error) *error = "cannot save " + ImagePath(address).string() + ": the texture could not be encoded";
+        return std::nullopt;
     }
-    return engine::CreateDirectories(path.parent_path(), error) && engine::WriteFileAtomic(path, encoded, error);
+    return encoded;
+}
+
+bool ImageStore::Write(std::string_view address, std::span<const std::uint8_t> bytes, std::string* error) const {
+    const auto path = ImagePath(address);
+    engine::DeleteFile(path);
+    return engine::CreateDirectories(path.parent_path(), error) && engine::WriteFileAtomic(path, bytes, error);
 }
 
 void ImageStore::Delete(std::string_view address) const { engine::DeleteFile(ImagePath(address)); }
 
 std::string ImageExtension(std::string_view address) {
+    // The query and the fragment are not part of the path.
+    address = address.substr(0, std::min(address.find('?'), address.find('#')));
     const auto slash = address.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? address : address.substr(slash + 1);
     const auto dot = last.rfind('.');

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/graphics/texture.h"
 
@@ -20,16 +23,25 @@ public:
     explicit ImageStore(std::filesystem::path root);
 
     // The cache check run when a configuration arrives: keeps, creates or empties the store.
-    void ApplyCacheCheck(bool useCache, std::string_view crc, bool removesPopashot) const;
+    // False (logged as an error) when the store had to be emptied and could not be: its images
+    // must not be used in this launch, and the new checksum is not written.
+    bool ApplyCacheCheck(bool useCache, std::string_view crc, bool removesPopashot) const;
 
     std::filesystem::path ImagePath(std::string_view address) const;
     bool Has(std::string_view address) const;
     // Null with *error set when the stored file does not decode; such a file is deleted, so it
     // is never taken for the image.
     std::shared_ptr<engine::Texture> Load(std::string_view address, std::string* error) const;
-    // Encodes by the address's extension (".png"; ".jpg" or ".jpeg" as JPEG) and writes the
-    // file atomically, so a crash or a full disk never leaves a cut-off image behind.
-    bool Save(std::string_view address, const engine::Texture& texture, std::string* error) const;
+    // Whether the address's extension names a format the store writes; *error says why not.
+    bool CanStore(std::string_view address, std::string* error) const;
+    // What to store for a downloaded picture, by the address's extension (".png"; ".jpg" or
+    // ".jpeg" as JPEG): the bytes as received when they already are that format, otherwise
+    // `texture` encoded. Nothing (with *error) for another extension. Safe on any thread.
+    std::optional<std::vector<std::uint8_t>> FileBytes(std::string_view address, std::span<const std::uint8_t> received,
+                                                       const engine::Texture& texture, std::string* error) const;
+    // Replaces the address's file atomically, so a crash or a full disk never leaves a cut-off
+    // image behind. Safe on any thread; logs nothing.
+    bool Write(std::string_view address, std::span<const std::uint8_t> bytes, std::string* error) const;
     void Delete(std::string_view address) const;
 
     const std::filesystem::path& root() const { return root_; }
@@ -39,5 +51,6 @@ private:
 };
 
 // The extension the store encodes by: the text after the last dot of the address's last
-// path segment, lower-cased, with its dot (".png"); empty when there is none.
+// path segment (the query and fragment are not part of it), lower-cased, with its dot
+// (".png"); empty when there is none.
 std::string ImageExtension(std::string_view address);

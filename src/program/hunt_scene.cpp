@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "analytics/native_analytics.h"
+#include "images/gameday_asset_bundle_manager.h"
 #include "images/gameday_image_downloader.h"
 #include "net/checkpoints_data_fetcher.h"
 #include "net/marker_data_fetcher.h"
@@ -13,6 +14,7 @@
 #include "net/user_profile_data_fetcher.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/engine/rendering.h"
+#include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
 #include "platform/graphics/texture.h"
 #include "platform/media/video_player.h"
@@ -109,6 +111,9 @@ void BuildHuntScene(engine::Scene& scene) {
     server.AddComponent<PlayerDataFetcher>();
     server.AddComponent<UserProfileDataFetcher>();
     scene.CreateGameObject("ImageDownloader").AddComponent<ImageDownloader>();
+    // Its package is fetched only when something calls StartAssetBundleDownload.
+    scene.CreateGameObject("AssetBundleManager").AddComponent<GamedayAssetBundleManager>().AssetBundleUrl =
+        engine::Settings::Current().GetOr(engine::setting::kAssetBundleUrl, "");
     scene.CreateGameObject("NativeAnalytics").AddComponent<NativeAnalytics>();
 
     auto& session = scene.CreateGameObject("ARSession").AddComponent<engine::ARSession>();

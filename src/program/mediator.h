@@ -11,6 +11,7 @@
 #include "net/marker_data_fetcher.h"
 #include "net/onboarding_fetcher.h"
 #include "platform/ar/image_tracking.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/object.h"
@@ -64,6 +65,9 @@ public:
     static constexpr double kVideoSurfaceFade = 0.25;
 
 private:
+    // The end of saveImage, once a worker has written the file and decoded its picture.
+    engine::Routine LoadWrittenTarget(std::shared_ptr<engine::WorkerJob<engine::WrittenTargetImage>> written,
+                                      std::string path, engine::Ref<GamedayProgram::TargetSlot> slot);
     void OnConfigReady();
     void OnOnboardingFetched(const OnboardingDataModel& model);
     void OnMarkersFetched(const MarkerDataModel& model);

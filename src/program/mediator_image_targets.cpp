@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
+#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "program/marker_image_path.h"
 #include "program/mediator.h"
@@ -82,17 +83,29 @@ engine::Routine Mediator::_downloadImage(std::shared_ptr<engine::HttpRequest> re
     if (TargetSlot* target = slot.get()) saveImage(path, bytes, *target);
 }
 
+// The file is written and its picture decoded on a worker; the target takes the decoded
+// picture instead of reading back the file it was just given.
 void Mediator::saveImage(const std::string& path, const std::vector<std::uint8_t>& imageBytes, TargetSlot& slot) {
-    const std::filesystem::path file(path);
-    std::string error;
+    auto written = engine::StartWorkerJob([path = std::filesystem::path(path), bytes = imageBytes,
+                                               maxSide = engine::DecodedSideLimit()] {
+        return engine::WriteTargetImage(path, bytes, maxSide);
+    });
+    StartRoutine(LoadWrittenTarget(std::move(written), path, engine::Ref<TargetSlot>(&slot)));
+}
+
+engine::Routine Mediator::LoadWrittenTarget(std::shared_ptr<engine::WorkerJob<engine::WrittenTargetImage>> written,
+                                            std::string path, engine::Ref<TargetSlot> target) {
+    co_await written;
+    TargetSlot* alive = target.get();
+    if (!alive) co_return;
+    TargetSlot& slot = *alive;
+    engine::WrittenTargetImage& file = written->result();
+    std::string error = file.error;
     const auto store = [&] {
-        const std::filesystem::path directory = file.parent_path();
-        if (!directory.empty() && !engine::DirectoryExists(directory) && !engine::CreateDirectories(directory, &error))
-            return false;
-        if (!engine::WriteFileAtomic(file, imageBytes, &error)) return false;
+        if (!file.written) return false;
         engine::Log("Saved Data to: " + GamedayProgram::BackslashPath(path));
         slot.imageFileSource.path = path;
-        if (!slot.StartTarget(&error)) return false;
+        if (!slot.StartTarget(std::move(file.picture))) return false;
         if (!imageTrackerFrameFilter) {
             error = "the scene has no image tracker to load the target into";
             return false;
@@ -103,7 +116,7 @@ void Mediator::saveImage(const std::string& path, const std::vector<std::uint8_t
         }
         return true;
     };
-    if (store()) return;
+    if (store()) co_return;
     engine::LogWarning("Failed To Save Data to: " + GamedayProgram::BackslashPath(path));
     engine::LogWarning("Error: " + error);
 }

@@ -121,6 +121,41 @@ TEST_F(AssetBundleTest, AFailedDownloadChangesNothing) {
     EXPECT_EQ(downloader->ImageDownloaded, 0);
 }
 
+TEST_F(AssetBundleTest, APackageOverItsLimitsIsRefusedWithALogLine) {
+    // Three entries, one of them a megabyte of zeros that deflates to about a kilobyte.
+    server.ServeBytes("/bomb.zip",
+                      ZipPackage({{"a.png", PngBytes(2, 2, 1)},
+                                  {"b.png", PngBytes(2, 2, 2)},
+                                  {"zeros.bin", std::vector<unsigned char>(1 << 20, 0)}}),
+                      "application/zip");
+    const struct {
+        const char* setting;
+        const char* value;
+        const char* logged;
+    } cases[] = {
+        {engine::setting::kPackageMaxEntries, "2",
+         "The asset package cannot be read: it has 3 entries, more than the 2 that the setting package_max_entries "
+         "allows"},
+        {engine::setting::kPackageMaxBytes, "100000",
+         "The asset package cannot be read: it inflates to more than the 100000 bytes that the setting "
+         "package_max_bytes allows"},
+    };
+    manager->AssetBundleUrl = Url("/bomb.zip");
+    for (const auto& c : cases) {
+        engine::Settings::Current().Set(c.setting, c.value);
+        manager->StartAssetBundleDownload();
+        Settle();
+        EXPECT_TRUE(log().Contains(c.logged)) << c.setting;
+        engine::Settings::Current().Set(c.setting, "1000000000");
+    }
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
+
+    manager->StartAssetBundleDownload();
+    Settle();
+    EXPECT_EQ(completions, 1) << "within its limits the same package loads";
+}
+
 TEST_F(AssetBundleTest, TheHuntWidgetShowsPackageTexturesByName) {
     manager->StartAssetBundleDownload();
     Settle();

@@ -87,19 +87,46 @@ TEST_F(GamedayImageDownloaderTest, WithNoExpectedImagesTheFirstFinishedRequestEn
 TEST_F(GamedayImageDownloaderTest, ADownloadIsOnDiskAndCompressedBeforeItIsAnnounced) {
     LaunchHunt(true, "c1");
     bool storedWhenAnnounced = false;
-    bool compressedWhenAnnounced = false;
+    std::size_t bytesWhenAnnounced = 0;
     downloader->ImageDownloadingDone.Add([&](const std::string& url) {
         storedWhenAnnounced = std::filesystem::exists(Stored(url));
-        compressedWhenAnnounced = ImageDownloader::UltimateHeadshotLookup.at(url)->isCompressed();
+        bytesWhenAnnounced = ImageDownloader::UltimateHeadshotLookup.at(url)->bytesHeld();
     });
     Get(Url("/img/a.png"));
     Settle();
     ASSERT_EQ(heard, std::vector<std::string>{Url("/img/a.png")});
     EXPECT_TRUE(storedWhenAnnounced);
-    EXPECT_TRUE(compressedWhenAnnounced);
-    const auto stored = engine::LoadImageFile(Stored(Url("/img/a.png")));
-    ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->pixels(), kestro::test::Picture(8, 8, 10).pixels()) << "saved from the uncompressed picture";
+    EXPECT_LE(bytesWhenAnnounced, 8 * 8 * 4 / 4) << "only the blocks are held";
+    EXPECT_EQ(*engine::ReadFileBytes(Stored(Url("/img/a.png"))), PngBytes(8, 8, 10)) << "stored as received";
+}
+
+TEST_F(GamedayImageDownloaderTest, ADiskHitIsCompressedOnceAWorkerHasMadeItsBlocks) {
+    server.ServeBytes("/img/photo.jpg", kestro::test::JpegBytes(64, 32, 99), "image/jpeg");
+    LaunchHunt(true, "c1");
+    Get(Url("/img/photo.jpg"));
+    Settle();
+    LaunchHunt(true, "c1");
+    Get(Url("/img/photo.jpg"));
+    ASSERT_EQ(heard, std::vector<std::string>{Url("/img/photo.jpg")}) << "a disk hit is announced at once";
+    const auto texture = ImageDownloader::UltimateHeadshotLookup.at(Url("/img/photo.jpg"));
+    Settle();
+    EXPECT_TRUE(texture->isCompressed());
+    EXPECT_LE(texture->bytesHeld(), 64u * 32u * 4u / 4u);
+}
+
+TEST_F(GamedayImageDownloaderTest, AQueryDoesNotHideTheExtensionAndAFailedDiskCopyStillCounts) {
+    const std::string longName = "/img/" + kestro::test::TooLongForAFileName(".png");
+    server.ServeBytes(longName, PngBytes(4, 4, 9), "image/png");
+    LaunchHunt(true, "c1");
+    downloader->TotalImages = 2;
+    Get(Url("/img/a.png?v=2"));
+    Get(Url(longName));
+    Settle();
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(downloader->ImageDownloaded, 2);
+    EXPECT_EQ(all, 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(Stored(Url("/img/a.png?v=2"))));
+    EXPECT_TRUE(log().ContainsPrefix("Not stored, so downloaded again next launch: "));
 }
 
 TEST_F(GamedayImageDownloaderTest, AWebpAddressIsNeverShown) {

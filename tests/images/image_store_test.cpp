@@ -49,8 +49,12 @@ TEST(ImageStorePath, DifferentAddressesNeverShareAFile) {
 TEST(ImageStoreExtension, IsTheLastSegmentsTextAfterItsLastDotLowerCased) {
     EXPECT_EQ(ImageExtension("https://h/a.b/pic.JPEG"), ".jpeg");
     EXPECT_EQ(ImageExtension("https://h/a.png/pic"), "");
-    EXPECT_EQ(ImageExtension("https://h/pic.png?size=2"), ".png?size=2");
     EXPECT_EQ(ImageExtension("https://h/pic.webp"), ".webp");
+    // The query and the fragment are not part of the last segment.
+    EXPECT_EQ(ImageExtension("https://h/pic.png?size=2"), ".png");
+    EXPECT_EQ(ImageExtension("https://h/pic.PNG#top"), ".png");
+    EXPECT_EQ(ImageExtension("https://h/pic.jpg?next=/a/b.webp"), ".jpg");
+    EXPECT_EQ(ImageExtension("https://h/pic?name=x.png"), "");
 }
 
 }  // namespace

@@ -41,6 +41,13 @@ inline std::vector<unsigned char> JpegBytes(int width, int height, std::uint8_t 
     return engine::EncodeJpeg(Picture(width, height, shade));
 }
 
+// An address whose last segment is longer than a file name may be: its disk copy cannot be written.
+inline std::string TooLongForAFileName(const std::string& extension) { return std::string(300, 'n') + extension; }
+
+// Marks a file immutable, so that not even root can remove it or its directory; false where
+// the file system has no such flag.
+bool MakeImmutable(const std::filesystem::path& file, bool immutable);
+
 // A component to run routines on, as the widgets and start-ups do.
 class RoutineHost : public engine::Component {};
 
@@ -75,9 +82,10 @@ protected:
     engine::LogCapture& log() { return world->log(); }
 
     bool TickUntil(const std::function<bool()>& condition) { return world->TickUntil(condition); }
-    // Frames until no transfer is in flight, then two more for the routines to finish.
+    // Frames until no transfer or background job is outstanding, then two more for the
+    // routines to finish.
     void Settle() {
-        ASSERT_TRUE(world->TickUntil([&] { return world->http().InFlight() == 0; }));
+        ASSERT_TRUE(world->TickUntil([&] { return world->Quiet(); }));
         world->Tick();
         world->Tick();
     }

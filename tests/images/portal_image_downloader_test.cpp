@@ -228,6 +228,80 @@ TEST_F(PortalImageDownloaderTest, AStoredFileThatDoesNotDecodeIsFetchedAgain) {
     EXPECT_NE(engine::LoadImageFile(path), nullptr) << "the fresh download replaced it";
 }
 
+TEST_F(PortalImageDownloaderTest, AQueryOrFragmentDoesNotHideTheExtension) {
+    const std::vector<std::string> urls{Url("/img/a.png?v=2"), Url("/img/b.jpg#top"), Url("/img/c.PNG?name=x.webp")};
+    LaunchPortal(true, "c1", 3);
+    for (const auto& url : urls) Get(url);
+    Settle();
+    EXPECT_EQ(heard.all, 1) << "every picture counted, so loading ends";
+    EXPECT_EQ(downloader->ImageDownloaded, 3);
+    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[0]))), engine::ImageFormat::Png);
+    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[1]))), engine::ImageFormat::Jpeg);
+    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[2]))), engine::ImageFormat::Png);
+}
+
+TEST_F(PortalImageDownloaderTest, TheDiskCopyIsTheBodyAsReceivedWhenItIsTheNamedFormat) {
+    const auto jpeg = kestro::test::JpegBytes(32, 16, 77);
+    server.ServeBytes("/img/photo.jpg", jpeg, "image/jpeg");
+    server.ServeBytes("/img/png-named.jpg", PngBytes(8, 8, 30), "image/png");
+    LaunchPortal(true, "c1");
+    Get(Url("/img/photo.jpg"));
+    Get(Url("/img/png-named.jpg"));
+    Settle();
+    EXPECT_EQ(*engine::ReadFileBytes(Stored(Url("/img/photo.jpg"))), jpeg) << "no second encoding";
+    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(Url("/img/png-named.jpg")))),
+              engine::ImageFormat::Jpeg)
+        << "a body of another format is stored in the format the name gives";
+}
+
+TEST_F(PortalImageDownloaderTest, APictureWhoseDiskCopyFailsIsStillShownAndCounted) {
+    const std::string url = Url("/img/" + kestro::test::TooLongForAFileName(".png"));
+    server.ServeBytes("/img/" + kestro::test::TooLongForAFileName(".png"), PngBytes(4, 4, 9), "image/png");
+    LaunchPortal(true, "c1", 1);
+    Get(url);
+    Settle();
+    EXPECT_EQ(heard.done, std::vector<std::string>{url});
+    EXPECT_EQ(downloader->ImageDownloaded, 1);
+    EXPECT_EQ(heard.all, 1);
+    EXPECT_TRUE(log().ContainsPrefix("Not stored, so downloaded again next launch: "));
+}
+
+TEST_F(PortalImageDownloaderTest, AStoreThatCannotBeEmptiedIsLoggedAndNotUsedInThatLaunch) {
+    LaunchPortal(true, "c1");
+    Get(Url("/img/a.png"));
+    Settle();
+    const auto stuck = Stored(Url("/img/a.png"));
+    if (!kestro::test::MakeImmutable(stuck, true)) GTEST_SKIP() << "this file system cannot make a file immutable";
+
+    LaunchPortal(true, "c2", 1);
+    EXPECT_TRUE(log().Contains("The image store in " + (DataDir() / "headshots").string() +
+                               " could not be emptied; its images are not used in this launch"));
+    Get(Url("/img/a.png"));
+    EXPECT_TRUE(heard.done.empty()) << "the image of the old checksum was used";
+    Settle();
+    EXPECT_EQ(server.CountRequests("/img/a.png"), 2);
+    EXPECT_EQ(heard.all, 1);
+    EXPECT_EQ(StoredCrc(), "c1") << "the store still holds images of the old checksum";
+
+    ASSERT_TRUE(kestro::test::MakeImmutable(stuck, false));
+    LaunchPortal(true, "c2");
+    EXPECT_FALSE(std::filesystem::exists(stuck)) << "the next launch empties it";
+    EXPECT_EQ(StoredCrc(), "c2");
+}
+
+TEST_F(PortalImageDownloaderTest, APictureOverTheSideLimitIsRefusedAndLogged) {
+    engine::Settings::Current().Set(engine::setting::kImageMaxSide, "16");
+    server.ServeBytes("/img/big.png", PngBytes(17, 2, 9), "image/png");
+    LaunchPortal(true, "c1", 1);
+    Get(Url("/img/big.png"));
+    Settle();
+    EXPECT_TRUE(heard.done.empty());
+    EXPECT_TRUE(log().Contains("The response is not a picture: the picture declares 17x2 pixels, more than the 16x16 "
+                               "that the setting image_max_side allows; it is not decoded- " +
+                               Url("/img/big.png")));
+    EXPECT_FALSE(std::filesystem::exists(Stored(Url("/img/big.png"))));
+}
+
 TEST_F(PortalImageDownloaderTest, AHostileAddressStaysInsideTheImageDirectory) {
     server.ServeBytes("/escape.png", PngBytes(2, 2, 1), "image/png");
     const std::vector<std::string> urls{Url("/img/../../../../escape.png"), Url("/a/./b/../../../escape.png")};

@@ -264,6 +264,21 @@ TEST_F(GlRendererTest, PicturesKeepTheirOrientation) {
                   [&](glm::vec2 p) { return quadrant(p, centre, 2.5f, tr, tl, br, bl); });
 }
 
+TEST_F(GlRendererTest, CompressedPicturesAreDrawnFromTheirBlocks) {
+    const Rgb tl{255, 0, 0}, tr{0, 255, 0}, bl{0, 0, 255}, br{255, 255, 255};
+    auto picture = Quadrants(256, 128, tl, tr, bl, br);
+    picture->Compress();
+    ASSERT_TRUE(picture->pixels().empty()) << "only the blocks are left to draw from";
+    ArCamera({0, 0, 0}, 0);
+    Dome(picture, 0);
+    const glm::vec2 centre{kWidth / 2.0f, kHeight / 2.0f};
+    ExpectMatches(Screen(), kWidth, kHeight, [&](glm::vec2 p) -> std::optional<Rgb> {
+        if (std::abs(p.x - centre.x) < 2.5f || std::abs(p.y - centre.y) < 2.5f) return std::nullopt;
+        if (p.y > centre.y) return p.x < centre.x ? tr : tl;
+        return p.x < centre.x ? br : bl;
+    });
+}
+
 TEST_F(GlRendererTest, HotspotPanelIsMaskedLikeTheDome) {
     struct Case {
         const char* name;

@@ -11,39 +11,9 @@ using engine::Texture;
 using engine::TextureFormat;
 using Rgba = std::array<int, 4>;
 
-Rgba Expand565(int c) {
-    const int r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-    return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2), 255};
-}
-
-// Decodes one BC1 colour block (8 bytes) into 16 pixels.
-std::array<Rgba, 16> DecodeColourBlock(const std::uint8_t* block) {
-    const int c0 = block[0] | (block[1] << 8), c1 = block[2] | (block[3] << 8);
-    const Rgba a = Expand565(c0), b = Expand565(c1);
-    std::array<Rgba, 4> palette{a, b, {}, {}};
-    for (int k = 0; k < 3; ++k) {
-        palette[2][k] = c0 > c1 ? (2 * a[k] + b[k]) / 3 : (a[k] + b[k]) / 2;
-        palette[3][k] = c0 > c1 ? (a[k] + 2 * b[k]) / 3 : 0;
-    }
-    palette[2][3] = palette[3][3] = 255;
-    const std::uint32_t indices = block[4] | (block[5] << 8) | (block[6] << 16) | (static_cast<std::uint32_t>(block[7]) << 24);
-    std::array<Rgba, 16> pixels{};
-    for (int i = 0; i < 16; ++i) pixels[i] = palette[(indices >> (2 * i)) & 3];
-    return pixels;
-}
-
-// The alpha half of a BC3 block (8 bytes) into 16 values.
-std::array<int, 16> DecodeAlphaBlock(const std::uint8_t* block) {
-    const int a0 = block[0], a1 = block[1];
-    std::array<int, 8> palette{a0, a1};
-    for (int i = 1; i < 7; ++i) {
-        palette[i + 1] = a0 > a1 ? ((7 - i) * a0 + i * a1) / 7 : (i < 5 ? ((5 - i) * a0 + i * a1) / 5 : (i == 5 ? 0 : 255));
-    }
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 6; ++i) bits |= static_cast<std::uint64_t>(block[2 + i]) << (8 * i);
-    std::array<int, 16> alpha{};
-    for (int i = 0; i < 16; ++i) alpha[i] = palette[(bits >> (3 * i)) & 7];
-    return alpha;
+// The pixel at index i (row-major) of a decompressed texture.
+Rgba PixelAt(const std::vector<std::uint8_t>& pixels, std::size_t i) {
+    return {pixels[i * 4], pixels[i * 4 + 1], pixels[i * 4 + 2], pixels[i * 4 + 3]};
 }
 
 void Fill(Texture& texture, int x0, int x1, const Rgba& colour) {
@@ -102,22 +72,47 @@ TEST(Texture, CompressMakesOneBlockPerStartedFourByFourTile) {
 TEST(Texture, SolidColoursDecodeBackClose) {
     Texture rgb(8, 4, TextureFormat::RGB24);
     Fill(rgb, 0, 8, {200, 100, 50, 0});
-    const auto before = rgb.pixels();
     rgb.Compress();
-    EXPECT_EQ(rgb.pixels(), before);
+    EXPECT_EQ(rgb.blockFormat(), engine::BlockFormat::BC1);
     ASSERT_EQ(rgb.compressedBlocks().size(), 16u);
-    for (int block = 0; block < 2; ++block) {
-        for (const auto& pixel : DecodeColourBlock(&rgb.compressedBlocks()[block * 8])) {
-            ExpectClose(pixel, {200, 100, 50, 255}, 4, "BC1");
-        }
-    }
+    const auto opaque = rgb.DecompressedPixels();
+    ASSERT_EQ(opaque.size(), 8u * 4u * 4u);
+    for (std::size_t i = 0; i < 32; ++i) ExpectClose(PixelAt(opaque, i), {200, 100, 50, 255}, 4, "BC1");
 
     Texture rgba(4, 4);
     Fill(rgba, 0, 4, {30, 220, 140, 128});
     rgba.Compress();
+    EXPECT_EQ(rgba.blockFormat(), engine::BlockFormat::BC3);
     ASSERT_EQ(rgba.compressedBlocks().size(), 16u);
-    for (const int alpha : DecodeAlphaBlock(rgba.compressedBlocks().data())) EXPECT_NEAR(alpha, 128, 2);
-    for (const auto& pixel : DecodeColourBlock(&rgba.compressedBlocks()[8])) ExpectClose(pixel, {30, 220, 140, 255}, 4, "BC3");
+    const auto translucent = rgba.DecompressedPixels();
+    for (std::size_t i = 0; i < 16; ++i) {
+        ExpectClose(PixelAt(translucent, i), {30, 220, 140, 128}, 4, "BC3");
+        EXPECT_NEAR(PixelAt(translucent, i)[3], 128, 2);
+    }
+}
+
+TEST(Texture, ACompressedTextureHoldsOnlyItsBlocks) {
+    // An opaque picture takes BC1 (an eighth of its RGBA bytes); one with any translucent pixel BC3 (a quarter).
+    const struct {
+        int alphaOfOnePixel;
+        engine::BlockFormat format;
+        double share;
+    } cases[] = {{255, engine::BlockFormat::BC1, 0.125}, {254, engine::BlockFormat::BC3, 0.25}};
+    for (const auto& c : cases) {
+        Texture texture(64, 32);
+        Fill(texture, 0, 64, {10, 20, 30, 255});
+        texture.pixels()[4 * 100 + 3] = static_cast<std::uint8_t>(c.alphaOfOnePixel);
+        const std::size_t rgbaBytes = 64 * 32 * 4;
+        ASSERT_EQ(texture.bytesHeld(), rgbaBytes);
+        texture.Compress();
+        EXPECT_EQ(texture.blockFormat(), c.format);
+        EXPECT_TRUE(texture.pixels().empty());
+        EXPECT_EQ(texture.width(), 64);
+        EXPECT_EQ(texture.height(), 32);
+        EXPECT_EQ(texture.bytesHeld(), static_cast<std::size_t>(rgbaBytes * c.share));
+        texture.Compress();
+        EXPECT_EQ(texture.blockFormat(), c.format) << "compressing twice keeps the blocks";
+    }
 }
 
 TEST(Texture, PartialBlocksRepeatTheEdgePixels) {
@@ -127,8 +122,48 @@ TEST(Texture, PartialBlocksRepeatTheEdgePixels) {
     Fill(rgb, 4, 5, {255, 0, 0, 0});
     rgb.Compress();
     ASSERT_EQ(rgb.compressedBlocks().size(), 16u);
-    for (const auto& pixel : DecodeColourBlock(&rgb.compressedBlocks()[0])) ExpectClose(pixel, {0, 0, 255, 255}, 4, "left");
-    for (const auto& pixel : DecodeColourBlock(&rgb.compressedBlocks()[8])) ExpectClose(pixel, {255, 0, 0, 255}, 4, "right");
+    const auto pixels = rgb.DecompressedPixels();
+    ASSERT_EQ(pixels.size(), 5u * 4u) << "only the picture's own pixels come back";
+    for (std::size_t x = 0; x < 4; ++x) ExpectClose(PixelAt(pixels, x), {0, 0, 255, 255}, 4, "left");
+    ExpectClose(PixelAt(pixels, 4), {255, 0, 0, 255}, 4, "right");
+}
+
+TEST(Texture, BlocksDecompressToTheirPaletteColours) {
+    // End points pure red and pure blue; each row's four pixels take indices 0, 1, 2, 3.
+    const std::vector<std::uint8_t> fourColours{0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+    const std::vector<std::uint8_t> threeColours{0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};
+    // Alpha end points 255 and 0 with indices 0 to 7 for the first eight pixels, 0 after.
+    std::vector<std::uint8_t> withAlpha{0xFF, 0x00, 0x88, 0xC6, 0xFA, 0x00, 0x00, 0x00};
+    withAlpha.insert(withAlpha.end(), fourColours.begin(), fourColours.end());
+    const struct {
+        const char* name;
+        engine::BlockFormat format;
+        std::vector<std::uint8_t> block;
+        std::array<Rgba, 4> row;
+        std::array<int, 8> alpha;
+    } cases[] = {
+        {"BC1, four colours", engine::BlockFormat::BC1, fourColours,
+         {{{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
+         {255, 255, 255, 255, 255, 255, 255, 255}},
+        {"BC1, three colours and transparent", engine::BlockFormat::BC1, threeColours,
+         {{{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}},
+         {255, 255, 255, 0, 255, 255, 255, 0}},
+        {"BC3", engine::BlockFormat::BC3, withAlpha,
+         {{{255, 0, 0, 0}, {0, 0, 255, 0}, {170, 0, 85, 0}, {85, 0, 170, 0}}},
+         {255, 0, 218, 182, 145, 109, 72, 36}},
+    };
+    for (const auto& c : cases) {
+        Texture texture(4, 4);
+        texture.UseBlocks({c.format, c.block});
+        const auto pixels = texture.DecompressedPixels();
+        ASSERT_EQ(pixels.size(), 64u) << c.name;
+        for (std::size_t i = 0; i < 16; ++i) {
+            const Rgba got = PixelAt(pixels, i);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(got[k], c.row[i % 4][k]) << c.name << " pixel " << i;
+            EXPECT_EQ(got[3], i < 8 ? c.alpha[i] : (c.format == engine::BlockFormat::BC3 ? 255 : c.row[i % 4][3]))
+                << c.name << " pixel " << i;
+        }
+    }
 }
 
 }  // namespace

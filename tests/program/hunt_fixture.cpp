@@ -151,7 +151,7 @@ bool HuntTest::Await(const std::function<bool()>& condition, int maxFrames) {
 }
 
 void HuntTest::Settle() {
-    ASSERT_TRUE(Await([&] { return world.http().InFlight() == 0; }));
+    ASSERT_TRUE(Await([&] { return world.Quiet(); }));
     world.Tick(0.0);
     world.Tick(0.0);
 }

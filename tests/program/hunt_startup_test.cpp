@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hunt_fixture.h"
+#include "images/gameday_asset_bundle_manager.h"
 #include "net/program_config.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -149,6 +150,20 @@ TEST_F(HuntStartupTest, AChangedChecksumEmptiesTheImageStoreBeforeTheLanguagePic
     EXPECT_TRUE(log().Contains("Update Cache"));
     EXPECT_EQ(server.CountRequests("/en/watermark.png"), 2);
     EXPECT_NE(Get<engine::RawImage>("Watermark").texture, nullptr);
+}
+
+TEST_F(HuntStartupTest, TheSceneHoldsTheAssetPackageManagerWhichNeverStartsOnItsOwn) {
+    engine::Settings::Current().Set(engine::setting::kAssetBundleUrl, Url("/bundles/hunt.zip"));
+    ServeAll({{"p1", Url("/m/p1.jpg"), "IMAGE"}});
+    Start();
+    engine::Settings::Current().Clear();
+    ASSERT_TRUE(AwaitTargetsLoaded(1));
+    Settle();
+    ASSERT_TRUE(GamedayAssetBundleManager::Instance);
+    EXPECT_EQ(GamedayAssetBundleManager::Instance->AssetBundleUrl, Url("/bundles/hunt.zip"));
+    EXPECT_EQ(&GamedayAssetBundleManager::Instance->gameObject().scene(), scene);
+    EXPECT_EQ(server.CountRequests("/bundles/hunt.zip"), 0);
+    EXPECT_EQ(GamedayAssetBundleManager::Instance->GameDayAssetBundle, nullptr);
 }
 
 TEST_F(HuntStartupTest, BackBeforeTheConfigurationQuitsThroughTheHostDispatcher) {

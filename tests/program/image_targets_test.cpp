@@ -1,3 +1,6 @@
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +108,46 @@ TEST_F(ImageTargetsTest, ANameWithASlashStoresThePictureInASubDirectoryExactlyAs
     EXPECT_GT(saving, first);
     EXPECT_GT(success, saving);
     EXPECT_GT(log().IndexOf("Saved Data to: " + backslashed, success), success);
+}
+
+// Reads of the files in one directory, as the kernel reports them.
+class ReadWatch {
+public:
+    explicit ReadWatch(const fs::path& directory) : fd_(inotify_init1(IN_NONBLOCK)) {
+        fs::create_directories(directory);
+        inotify_add_watch(fd_, directory.c_str(), IN_ACCESS | IN_CLOSE_NOWRITE);
+    }
+    ~ReadWatch() { ::close(fd_); }
+    // The names of files read since the watch began.
+    std::vector<std::string> Read() const {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0) names.emplace_back(event->name);
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(ImageTargetsTest, ATargetIsBuiltFromTheDownloadWithoutReadingBackItsFile) {
+    const ReadWatch watch(world.dataDir() / "pages");
+    ServeAll({{"pages/p1", Url("/m/p1.jpg"), "IMAGE"}, {"pages/p2", Url("/m/p2.png"), "IMAGE"}});
+    ServePicture("/m/p2.png", PngBytes(12, 10, 90));
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(2));
+    EXPECT_TRUE(slot(0).targetStarted());
+    EXPECT_EQ(slot(1).picture()->width(), 12);
+    const auto reads = watch.Read();
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), "p1.jpg") + std::count(reads.begin(), reads.end(), "p2.jpg"), 0);
+    EXPECT_FALSE(FileBytes(MarkerFile("pages/p2")).empty()) << "the file is written all the same";
+    EXPECT_FALSE(watch.Read().empty()) << "the watch sees reads";
 }
 
 TEST_F(ImageTargetsTest, TwoRecordsWithOneNameShareTheFileAndEachLoadsItsOwnDownload) {

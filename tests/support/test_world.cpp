@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/engine/background_jobs.h"
+#include "platform/engine/worker_pool.h"
 
 namespace kestro::test {
 
@@ -72,13 +73,16 @@ void TestWorld::TickFor(double seconds, double dt) {
     while (engine_->time() < end) engine_->Tick(dt);
 }
 
+bool TestWorld::Quiet() const {
+    return http_->InFlight() == 0 && engine::BackgroundJobs::Unfinished() == 0 && engine::WorkerJobsOutstanding() == 0;
+}
+
 bool TestWorld::TickUntil(const std::function<bool()>& condition, int maxFrames, double dt) {
     for (int i = 0; i < maxFrames; ++i) {
         engine_->Tick(dt);
         if (condition()) return true;
         // Real transfers and probes finish in real time; give them a moment between frames.
-        if (http_->InFlight() > 0 || engine::BackgroundJobs::Unfinished() > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!Quiet()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
 }

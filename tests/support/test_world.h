@@ -53,6 +53,8 @@ public:
     engine::DesktopApplication& app() { return *app_; }
     engine::KeyValueStore& store() { return *store_; }
     engine::HttpClient& http() { return *http_; }
+    // No transfer in flight and no background job (decoding, storing) queued or running.
+    bool Quiet() const;
     engine::RecordingJavaHost& java() { return java_; }
     engine::ARWorld& ar() { return ar_; }
     engine::ImageTrackingKit& tracking() { return tracking_; }

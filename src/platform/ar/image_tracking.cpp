@@ -7,6 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/storage/files.h"
 
 namespace engine {
 namespace {
@@ -90,16 +91,36 @@ bool ARSession::StartSession() {
 }
 
 bool ImageTargetController::StartTarget(std::string* error) {
-    picture_.reset();
     std::string reason;
+    std::shared_ptr<Texture> picture;
     if (imageFileSource.path.empty()) reason = "the target \"" + imageFileSource.name + "\" has no image file";
-    else picture_ = LoadImageFile(imageFileSource.path, &reason);
+    else picture = LoadImageFile(imageFileSource.path, &reason);
+    if (!picture && error) *error = reason;
+    return StartTarget(std::move(picture), nullptr);
+}
+
+bool ImageTargetController::StartTarget(std::shared_ptr<Texture> picture, std::string* error) {
+    picture_ = std::move(picture);
     if (!picture_) {
-        if (error) *error = reason;
+        if (error) *error = "the target \"" + imageFileSource.name + "\" has no decoded picture";
         return false;
     }
     picture_->name = imageFileSource.name;
     return true;
+}
+
+WrittenTargetImage WriteTargetImage(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                                    int maxSide) {
+    WrittenTargetImage result;
+    const auto directory = path.parent_path();
+    if (!directory.empty() && !DirectoryExists(directory) && !CreateDirectories(directory, &result.error))
+        return result;
+    if (!WriteFileAtomic(path, bytes, &result.error)) return result;
+    result.written = true;
+    std::string reason;
+    result.picture = DecodeImage(bytes, &reason, maxSide);
+    if (!result.picture) result.error = "cannot decode " + path.string() + ": " + reason;
+    return result;
 }
 
 void ImageTargetController::OnDestroy() {

@@ -75,8 +75,22 @@ private:
     bool started_ = false;
 };
 
+// A target's image file just written, and its picture decoded from the same bytes.
+struct WrittenTargetImage {
+    bool written = false;
+    std::shared_ptr<Texture> picture;  // null when the bytes do not decode
+    std::string error;                 // why it was not written, or why it does not decode
+};
+
+// Writes `bytes` to `path` (creating missing directories, replacing atomically) and decodes
+// them, so that a target built from the file need not read back what was just written. Safe
+// on a worker thread; logs nothing.
+WrittenTargetImage WriteTargetImage(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                                    int maxSide);
+
 // A target built from an image file. StartTarget() reads and decodes the file; a target whose file
-// is missing or does not decode does not start.
+// is missing or does not decode does not start. StartTarget(picture) takes the picture of a file
+// just written instead of reading it again.
 class ImageTargetController : public Component {
 public:
     ImageFileSource imageFileSource;
@@ -85,6 +99,7 @@ public:
     Event<GameObject&> TargetLost;
 
     bool StartTarget(std::string* error = nullptr);
+    bool StartTarget(std::shared_ptr<Texture> picture, std::string* error = nullptr);
     bool targetStarted() const { return picture_ != nullptr; }
     const std::shared_ptr<Texture>& picture() const { return picture_; }
     ImageTrackerFrameFilter* tracker() const { return tracker_.get(); }

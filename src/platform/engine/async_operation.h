@@ -7,7 +7,7 @@ namespace engine {
 class AsyncOperation {
 public:
     virtual ~AsyncOperation() = default;
-    bool isDone() const { return done_; }
+    virtual bool isDone() const { return done_; }
 
 protected:
     void MarkDone() { done_ = true; }

@@ -48,6 +48,14 @@ inline constexpr const char* kCaBundle = "ca_bundle";
 // consecutive frames missed before it is reported lost.
 inline constexpr const char* kTrackingFoundFrames = "tracking_found_frames";
 inline constexpr const char* kTrackingLostFrames = "tracking_lost_frames";
+// Pictures: the largest width and height a decoded picture may have (checked from its header
+// before anything is allocated).
+inline constexpr const char* kImageMaxSide = "image_max_side";
+// The hunt scene's asset package address.
+inline constexpr const char* kAssetBundleUrl = "asset_bundle_url";
+// Asset packages: the most bytes all entries may inflate to, and the most entries.
+inline constexpr const char* kPackageMaxBytes = "package_max_bytes";
+inline constexpr const char* kPackageMaxEntries = "package_max_entries";
 // Videos: the largest picture side prepared, and how many bytes of fetched clips are kept for
 // the launch.
 inline constexpr const char* kVideoMaxFrameSide = "video_max_frame_side";

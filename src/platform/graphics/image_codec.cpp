@@ -12,13 +12,16 @@
 #include <string_view>
 
 #include "platform/engine/log.h"
+#include "platform/engine/settings.h"
 #include "platform/storage/files.h"
 
 namespace engine {
 namespace {
 
-// A forged header can claim a picture far beyond any real image; refuse it before allocating.
-constexpr std::uint64_t kMaxDecodedPixels = 100'000'000;
+constexpr std::uint64_t kDefaultMaxSide = 4096;
+// Text chunks and colour profiles are the only chunks libpng buffers whole; a few megabytes
+// covers any real one.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 8 * 1024 * 1024;
 
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
@@ -26,9 +29,16 @@ void SetError(std::string* error, const std::string& message) {
     if (error) *error = message;
 }
 
-bool SizeAllowed(std::uint64_t width, std::uint64_t height, std::string* error) {
-    if (width == 0 || height == 0 || width * height > kMaxDecodedPixels) {
-        SetError(error, "picture size " + std::to_string(width) + "x" + std::to_string(height) + " is not supported");
+bool SizeAllowed(std::uint64_t width, std::uint64_t height, int maxSide, std::string* error) {
+    if (width == 0 || height == 0) {
+        SetError(error, "the picture declares a size of " + std::to_string(width) + "x" + std::to_string(height));
+        return false;
+    }
+    const auto limit = static_cast<std::uint64_t>(std::max(maxSide, 1));
+    if (width > limit || height > limit) {
+        SetError(error, "the picture declares " + std::to_string(width) + "x" + std::to_string(height) +
+                            " pixels, more than the " + std::to_string(limit) + "x" + std::to_string(limit) +
+                            " that the setting " + setting::kImageMaxSide + " allows; it is not decoded");
         return false;
     }
     return true;
@@ -51,27 +61,108 @@ bool PngReachesEnd(std::span<const std::uint8_t> bytes) {
     return false;
 }
 
-std::shared_ptr<Texture> DecodePng(std::span<const std::uint8_t> bytes, std::string* error) {
+struct PngReadState {
+    std::span<const std::uint8_t> bytes;
+    std::size_t offset = 0;
+    std::string error;
+};
+
+void PngReadBytes(png_structp png, png_bytep out, png_size_t size) {
+    auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));
+    if (size > state->bytes.size() - state->offset) png_error(png, "the file ends early");
+    std::memcpy(out, state->bytes.data() + state->offset, size);
+    state->offset += size;
+}
+
+void PngReadError(png_structp png, png_const_charp message) {
+    static_cast<PngReadState*>(png_get_error_ptr(png))->error = message;
+    png_longjmp(png, 1);
+}
+
+void PngIgnoreWarning(png_structp, png_const_charp) {}
+
+// Reads the header and sets up the conversion of every bit depth, colour type and interlacing
+// to 8-bit RGBA rows: palettes and low bit depths expanded, transparency keys to alpha, 16-bit
+// samples scaled (no gamma is applied: stored values come out as stored). Only plain data
+// lives in this frame and in ReadPngRows: libpng leaves them by longjmp on error.
+bool ReadPngHeader(png_structp png, png_infop info, PngReadState& state, png_uint_32* width, png_uint_32* height) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_read_fn(png, &state, PngReadBytes);
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_read_info(png, info);
+    *width = png_get_image_width(png, info);
+    *height = png_get_image_height(png, info);
+    return true;
+}
+
+bool SetUpPngRows(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    const png_byte colorType = png_get_color_type(png, info);
+    png_set_expand(png);
+    if (png_get_bit_depth(png, info) == 16) png_set_scale_16(png);
+    if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+bool ReadPngRows(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
+class PngReader {
+public:
+    explicit PngReader(PngReadState& state)
+        : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngReadError, PngIgnoreWarning)),
+          info_(png_ ? png_create_info_struct(png_) : nullptr) {}
+    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+private:
+    png_structp png_;
+    png_infop info_;
+};
+
+std::shared_ptr<Texture> DecodePng(std::span<const std::uint8_t> bytes, int maxSide, std::string* error) {
     if (!PngReachesEnd(bytes)) {
         SetError(error, "PNG: the file ends before its IEND chunk");
         return nullptr;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        SetError(error, std::string("PNG: ") + image.message);
-        png_image_free(&image);
+    PngReadState state{bytes, 0, {}};
+    PngReader reader(state);
+    if (!reader.info()) {
+        SetError(error, "PNG: out of memory");
         return nullptr;
     }
-    if (!SizeAllowed(image.width, image.height, error)) {
-        png_image_free(&image);
+    png_uint_32 width = 0, height = 0;
+    if (!ReadPngHeader(reader.png(), reader.info(), state, &width, &height)) {
+        SetError(error, "PNG: " + state.error);
         return nullptr;
     }
-    image.format = PNG_FORMAT_RGBA;
-    auto texture = std::make_shared<Texture>(static_cast<int>(image.width), static_cast<int>(image.height));
-    if (!png_image_finish_read(&image, nullptr, texture->pixels().data(), 0, nullptr)) {
-        SetError(error, std::string("PNG: ") + image.message);
-        png_image_free(&image);
+    if (!SizeAllowed(width, height, maxSide, error)) return nullptr;
+    if (!SetUpPngRows(reader.png(), reader.info())) {
+        SetError(error, "PNG: " + state.error);
+        return nullptr;
+    }
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    if (png_get_rowbytes(reader.png(), reader.info()) != stride) {
+        SetError(error, "PNG: unexpected row layout after conversion");
+        return nullptr;
+    }
+    // Rows go straight into the texture's storage.
+    auto texture = std::make_shared<Texture>(static_cast<int>(width), static_cast<int>(height));
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = texture->pixels().data() + stride * y;
+    if (!ReadPngRows(reader.png(), reader.info(), rows.data())) {
+        SetError(error, "PNG: " + state.error);
         return nullptr;
     }
     return texture;
@@ -109,7 +200,7 @@ bool IsHarmlessJpegWarning(const char* message) {
                        [&](const char* harmless) { return text.find(harmless) != std::string_view::npos; });
 }
 
-std::shared_ptr<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::string* error) {
+std::shared_ptr<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, int maxSide, std::string* error) {
     TurboJpegHandle decoder(tjInitDecompress());
     if (!decoder.get()) {
         SetError(error, std::string("JPEG: ") + tjGetErrorStr2(nullptr));
@@ -121,7 +212,7 @@ std::shared_ptr<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::st
         return nullptr;
     }
     if (!SizeAllowed(static_cast<std::uint64_t>(std::max(width, 0)), static_cast<std::uint64_t>(std::max(height, 0)),
-                     error)) {
+                     maxSide, error)) {
         return nullptr;
     }
     auto texture = std::make_shared<Texture>(width, height);
@@ -203,10 +294,14 @@ ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes) {
     return ImageFormat::Unknown;
 }
 
-std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error) {
+int DecodedSideLimit() {
+    return static_cast<int>(Settings::Current().GetWholeNumber(setting::kImageMaxSide, kDefaultMaxSide, 65535));
+}
+
+std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error, int maxSide) {
     switch (DetectImageFormat(bytes)) {
-        case ImageFormat::Png: return DecodePng(bytes, error);
-        case ImageFormat::Jpeg: return DecodeJpeg(bytes, error);
+        case ImageFormat::Png: return DecodePng(bytes, maxSide, error);
+        case ImageFormat::Jpeg: return DecodeJpeg(bytes, maxSide, error);
         case ImageFormat::Unknown: break;
     }
     SetError(error, "not a PNG or JPEG picture");

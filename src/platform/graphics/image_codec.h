@@ -16,9 +16,17 @@ enum class ImageFormat { Unknown, Png, Jpeg };
 // Sniffs the format from the leading bytes (never from a name).
 ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes);
 
-// Decodes PNG or JPEG into an RGBA32 texture; null with *error set when the bytes are not a
-// complete picture of a supported format.
-std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+// The largest width and height a decoded picture may have: the setting image_max_side, by
+// default 4096 (what a phone's texture holds). Reads the settings: call it on the main thread
+// and hand the value to work done elsewhere.
+int DecodedSideLimit();
+
+// Decodes PNG (every bit depth, colour type and interlacing) or JPEG into an RGBA32 texture;
+// null with *error set when the bytes are not a complete picture of a supported format, or
+// when the header declares a side over `maxSide` (refused before any pixel is allocated).
+// Safe on any thread.
+std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
+                                     int maxSide = DecodedSideLimit());
 
 std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel = 6);
 std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality = 90);

@@ -9,6 +9,14 @@ namespace engine {
 
 enum class WrapMode { Repeat, Clamp };
 enum class TextureFormat { RGBA32, RGB24 };
+// The block formats of a compressed texture: BC1 (8 bytes per 4x4 tile, opaque) and BC3 (16
+// bytes per tile: BC1 colour plus an alpha block).
+enum class BlockFormat { None, BC1, BC3 };
+
+struct TextureBlocks {
+    BlockFormat format = BlockFormat::None;
+    std::vector<std::uint8_t> bytes;
+};
 
 // CPU-side picture: rows top to bottom, 8 bits per channel.
 class Texture {
@@ -27,18 +35,33 @@ public:
     std::string name;
     WrapMode wrapMode = WrapMode::Repeat;
 
-    // High-quality block compression in memory (BC1 for RGB24, BC3 for RGBA32). The
-    // uncompressed pixels stay readable.
+    // High-quality block compression in memory: BC1 when every pixel is opaque, else BC3. The
+    // texture then holds only its blocks (pixels() is empty) and is drawn from them. Slow for
+    // a large picture: run it where it does not stall the frame loop.
     void Compress();
-    bool isCompressed() const { return !blocks_.empty(); }
+    // The two halves of Compress: the blocks of the pixels (None for an empty or malformed
+    // texture; safe on a worker while nothing writes the pixels), then taking them in place
+    // of the pixels.
+    TextureBlocks CompressedBlocks() const;
+    void UseBlocks(TextureBlocks blocks);
+    bool isCompressed() const { return blockFormat_ != BlockFormat::None; }
+    BlockFormat blockFormat() const { return blockFormat_; }
     const std::vector<std::uint8_t>& compressedBlocks() const { return blocks_; }
+    // RGBA8 pixels decoded from the blocks (empty when not compressed), for a drawing backend
+    // that cannot sample blocks itself.
+    std::vector<std::uint8_t> DecompressedPixels() const;
+    // The picture's bytes in memory: its pixels or its blocks.
+    std::size_t bytesHeld() const { return pixels_.capacity() + blocks_.capacity(); }
 
 private:
+    bool IsOpaque() const;
+
     int width_ = 0;
     int height_ = 0;
     TextureFormat format_ = TextureFormat::RGBA32;
     std::vector<std::uint8_t> pixels_;
     std::vector<std::uint8_t> blocks_;
+    BlockFormat blockFormat_ = BlockFormat::None;
 };
 
 // A camera target: RGBA8 pixels the frame renderer writes, rows top to bottom.

@@ -46,8 +46,51 @@ GlTextureCache::GlTextureCache() : white_(GlObject::Make(GlKind::Texture)) {
 
 GlTextureRef GlTextureCache::For(const std::shared_ptr<Texture>& texture) {
     if (!texture) return white();
+    if (texture->isCompressed()) return UploadBlocks(texture);
     return Upload(texture, texture->pixels().data(), texture->pixels().size(), texture->width(), texture->height(),
                   texture->channels(), texture->wrapMode);
+}
+
+GlTextureRef GlTextureCache::UploadBlocks(const std::shared_ptr<Texture>& texture) {
+    const bool bc3 = texture->blockFormat() == BlockFormat::BC3;
+    const auto& blocks = texture->compressedBlocks();
+    const std::size_t expected = static_cast<std::size_t>((texture->width() + 3) / 4) *
+                                 static_cast<std::size_t>((texture->height() + 3) / 4) * (bc3 ? 16 : 8);
+    if (blocks.size() != expected) return white();
+    const bool sampleBlocks = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    Entry& entry = Claim(texture);
+    // Blocks are written once, when the picture is compressed; only the wrap mode can change.
+    if (entry.texture && entry.blocks && entry.wrap == texture->wrapMode) return {entry.texture.id(), true};
+    if (!entry.texture) entry.texture = GlObject::Make(GlKind::Texture);
+    glBindTexture(GL_TEXTURE_2D, entry.texture.id());
+    if (!entry.blocks && sampleBlocks) {
+        glCompressedTexImage2D(GL_TEXTURE_2D, 0,
+                               bc3 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
+                               texture->width(), texture->height(), 0, static_cast<GLsizei>(blocks.size()),
+                               blocks.data());
+    } else if (!entry.blocks) {
+        // Without S3TC the blocks are decoded here, once, and uploaded as plain pixels.
+        const std::vector<std::uint8_t> pixels = texture->DecompressedPixels();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+    }
+    SetSampling(texture->wrapMode);
+    entry.blocks = true;
+    entry.width = texture->width();
+    entry.height = texture->height();
+    entry.wrap = texture->wrapMode;
+    return {entry.texture.id(), true};
+}
+
+GlTextureCache::Entry& GlTextureCache::Claim(const std::shared_ptr<const void>& owner) {
+    Entry& entry = entries_[owner.get()];
+    // A released picture's address may be reused by a new one: start afresh.
+    if (entry.owner.expired()) {
+        entry = Entry{};
+        entry.owner = owner;
+    }
+    return entry;
 }
 
 GlTextureRef GlTextureCache::For(const std::shared_ptr<RenderTexture>& texture) {
@@ -62,16 +105,11 @@ GlTextureRef GlTextureCache::Upload(const std::shared_ptr<const void>& owner, co
                                  static_cast<std::size_t>(channels);
     if (width <= 0 || height <= 0 || size != expected) return white();
 
-    Entry& entry = entries_[owner.get()];
-    // A released picture's address may be reused by a new one: start afresh.
-    if (entry.owner.expired()) {
-        entry = Entry{};
-        entry.owner = owner;
-    }
+    Entry& entry = Claim(owner);
     if (entry.texture && entry.checkedFrame == frame_) return {entry.texture.id(), true};
     entry.checkedFrame = frame_;
     const std::uint64_t hash = HashBytes(pixels, size);
-    const bool sameShape = entry.texture && entry.width == width && entry.height == height && entry.channels == channels;
+    const bool sameShape = entry.texture && !entry.blocks && entry.width == width && entry.height == height && entry.channels == channels;
     if (sameShape && entry.hash == hash && entry.wrap == wrap) return {entry.texture.id(), true};
 
     if (!entry.texture) entry.texture = GlObject::Make(GlKind::Texture);
@@ -84,6 +122,7 @@ GlTextureRef GlTextureCache::Upload(const std::shared_ptr<const void>& owner, co
         glTexImage2D(GL_TEXTURE_2D, 0, channels == 4 ? GL_RGBA8 : GL_RGB8, width, height, 0, format, GL_UNSIGNED_BYTE,
                      pixels);
     SetSampling(wrap);
+    entry.blocks = false;
     entry.width = width;
     entry.height = height;
     entry.channels = channels;

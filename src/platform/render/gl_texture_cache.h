@@ -16,7 +16,9 @@ struct GlTextureRef {
 };
 
 // Uploads engine pictures to the GPU once and again whenever their pixels change (checked
-// once per frame by a content hash), and forgets them when their owner is gone.
+// once per frame by a content hash), and forgets them when their owner is gone. A compressed
+// picture is uploaded as its blocks (S3TC) and sampled from them, or, where the driver has no
+// S3TC, decoded from them once.
 class GlTextureCache {
 public:
     GlTextureCache();
@@ -41,7 +43,11 @@ private:
         std::uint64_t hash = 0;
         WrapMode wrap = WrapMode::Repeat;
         std::uint64_t checkedFrame = 0;
+        bool blocks = false;
     };
+
+    Entry& Claim(const std::shared_ptr<const void>& owner);
+    GlTextureRef UploadBlocks(const std::shared_ptr<Texture>& texture);
 
     GlTextureRef Upload(const std::shared_ptr<const void>& owner, const std::uint8_t* pixels, std::size_t size,
                         int width, int height, int channels, WrapMode wrap);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+
+#include "images/portal_image_downloader.h"
+#include "platform/engine/component.h"
+#include "platform/engine/scene.h"
+#include "portal/document/config.h"
+#include "support/test_server.h"
+#include "support/test_world.h"
+
+// A launch of the portal texture cache alone: the configuration holder, the cache and a
+// component to run its routines on, against the fixture server, over a data directory.
+class PortalCacheWorld {
+public:
+    class Host : public engine::Component {};
+
+    PortalCacheWorld(kestro::test::TestServer& server, const std::filesystem::path& data)
+        : world(kestro::test::TestWorld::Options{.caFile = server.caFile(), .dataDirectory = data}) {
+        world.engine().RegisterScene(1, "Bench", [&](engine::Scene& s) {
+            s.CreateGameObject("Config").AddComponent<Portal::Config>();
+            downloader = &s.CreateGameObject("ImageDownloader").AddComponent<Portal::ImageDownloader>();
+            host = &s.CreateGameObject("Host").AddComponent<Host>();
+        });
+        world.engine().LoadSceneNow(1);
+        world.Tick();
+    }
+
+    // Announces a configuration with the image store on, as the portal start-up does.
+    void AnnounceConfiguration() {
+        Portal::ConfigModel model;
+        model.global = Portal::Global{.errorMessage = {}, .crc = "bench", .useCache = true};
+        Portal::Config::Instance->ConfigModel = model;
+        Portal::Config::Instance->ConfigReady.Invoke();
+    }
+
+    void Get(const std::string& url) { host->StartRoutine(downloader->GetTexture2DFromURL(url)); }
+
+    kestro::test::TestWorld world;
+    Portal::ImageDownloader* downloader = nullptr;
+    Host* host = nullptr;
+};

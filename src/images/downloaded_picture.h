@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "images/image_store.h"
+#include "platform/graphics/texture.h"
+
+// What a worker made of a downloaded body.
+struct DownloadedPicture {
+    std::shared_ptr<engine::Texture> texture;  // null when the body is no usable picture
+    std::string error;                         // why there is no texture
+    std::string storeError;                    // why the disk copy failed; empty when stored or not asked
+};
+
+// Decodes `body` (refusing a side over `maxSide`), writes its disk copy to `store` when given
+// and then, with `compress`, replaces the pixels by blocks. Runs on a worker: touches only its
+// arguments and logs nothing.
+DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, int maxSide, const ImageStore* store,
+                                          const std::string& address, bool compress);
