@@ -1,8 +1,13 @@
 // 20 GETs started at once against the HTTPS fixture, each answered after 100 ms. With the
-// transfers running in the background they finish in about one delay, not twenty.
+// transfers running in the background they finish in about one delay, not twenty. And 10,000
+// picture GETs started in one frame, as a portal with that many hotspots does: they queue
+// behind the in-flight limit; the frame that sends them and every network step stay short.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -23,6 +28,7 @@ void BM_ParallelDelayedGets(benchmark::State& state) {
 
     engine::HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
+    options.policy.maxTransfersInFlight = kRequests;  // all at once, whatever the default
     auto client = engine::MakeCurlHttpClient(options);
 
     double totalSeconds = 0;
@@ -52,8 +58,57 @@ void BM_ParallelDelayedGets(benchmark::State& state) {
     if (failures > 0) state.SkipWithError("some requests failed");
 }
 
+double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_TenThousandQueuedGets(benchmark::State& state) {
+    kestro::test::TestServer server;
+    kestro::test::Response picture;
+    picture.body = std::string(20000, 'p');
+    picture.contentType = "image/png";
+    server.Serve("/hotspot.png", picture);
+    engine::HttpClientOptions options;
+    options.caBundlePath = server.caFile().string();
+    auto client = engine::MakeCurlHttpClient(options);
+
+    constexpr int kCount = 10000;
+    double sendMs = 0, worstPollMs = 0;
+    int failures = 0;
+    std::string firstError;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        std::vector<std::shared_ptr<engine::HttpRequest>> requests;
+        requests.reserve(kCount);
+        for (int i = 0; i < kCount; ++i) {
+            engine::HttpRequestOptions requestOptions;
+            requestOptions.url = server.baseUrl() + "/hotspot.png?i=" + std::to_string(i);
+            requestOptions.kind = engine::BodyKind::Image;
+            requests.push_back(client->Send(requestOptions));
+        }
+        sendMs += Ms(std::chrono::steady_clock::now() - started);
+        while (client->InFlight() > 0) {
+            const auto poll = std::chrono::steady_clock::now();
+            client->Poll();
+            worstPollMs = std::max(worstPollMs, Ms(std::chrono::steady_clock::now() - poll));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        state.SetIterationTime(Ms(std::chrono::steady_clock::now() - started) / 1000.0);
+        for (const auto& request : requests) {
+            if (!request->succeeded() && failures++ == 0) firstError = request->error();
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["send_all_ms"] = sendMs / static_cast<double>(state.iterations());
+    state.counters["worst_poll_ms"] = worstPollMs;
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["failures"] = failures;
+    if (failures > 0) state.SkipWithError(("some requests failed: " + firstError).c_str());
+}
+
 BENCHMARK(BM_ParallelDelayedGets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
+
+BENCHMARK(BM_TenThousandQueuedGets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();

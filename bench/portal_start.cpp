@@ -1,98 +1,169 @@
+// The portal's start: wall time from the scene load to every image in, cold (empty image
+// store) and warm (every image on disk), next to the bare parallel fetch of the same files.
+// Each start runs in a fresh child process with a fresh client, as a launch does, so the
+// trust store load and the first connections are part of it. Frames are ticked as fast as
+// the bare fetch polls, with the clock's own time as each frame's dt; the loading screen's
+// fade after the images is reported apart.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include <benchmark/benchmark.h>
 
-#include "host/scenario.h"
-#include "host/session.h"
+#include "shell/module/scene_registry.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/ui.h"
 #include "platform/http/http_client.h"
 #include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace {
 
-host::Scenario PortalStart() {
-    std::string error;
-    auto scenario = host::LoadScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json", &error);
-    scenario->events.clear();
-    scenario->until = 5.0;
-    return *scenario;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPause = std::chrono::microseconds(200);
+
+struct Figures {
+    double ms = -1.0;      // to every image in (or every file fetched)
+    double fadeMs = -1.0;  // then to the loading screen gone
+};
+
+kestro::test::TestServer& Server() {
+    static auto* server = [] {
+        auto* s = new kestro::test::TestServer;
+        s->ServeDirectory("/", std::filesystem::path(KESTRO_SOURCE_DIR) / "content");
+        return s;
+    }();
+    return *server;
 }
 
-// Seconds from the portal scene's load to its loading screen hidden, in the run's own time
-// (the host keeps it in step with the clock while requests are outstanding).
-double LoadingTime(const host::EventLog& log) {
-    double loaded = -1.0;
-    for (const auto& e : log.entries()) {
-        if (e["type"] == "scene" && e["index"] == 1) loaded = e["t"];
-        if (e["type"] == "screen" && e["name"] == "LoadingScreen" && e["alpha"].get<double>() < 0.5 && loaded >= 0)
-            return e["t"].get<double>() - loaded;
+// Runs `measure` in a child process and hands back what it measured.
+Figures InChild(const std::function<Figures()>& measure) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const Figures figures = measure();
+        [[maybe_unused]] const auto written = ::write(fds[1], &figures, sizeof figures);
+        ::_exit(0);
     }
-    return -1.0;
+    ::close(fds[1]);
+    Figures figures;
+    if (::read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures = {};
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return figures;
 }
 
-void RunStarts(benchmark::State& state, bool warm) {
-    const host::Scenario scenario = PortalStart();
-    kestro::test::TempDir out;
-    host::RunOptions options;
-    options.outDir = out.path();
-    options.dataDir = out.path() / "data";
-    int port = 0;
-    if (warm) {
-        const auto first = host::RunScenario(scenario, options);
-        port = first.port;
+double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+Figures StartPortal(const std::filesystem::path& data) {
+    engine::Settings::Current().Set(engine::setting::kCaBundle, Server().caFile().string());
+    kestro::test::TestWorld::Options options;
+    options.caFile = Server().caFile();
+    options.dataDirectory = data;
+    kestro::test::TestWorld world(options);
+    world.store().SetInt("scene_id", shell::kPortalScene);
+    world.store().SetString("kestro_config", Server().baseUrl() + "/portal/config.json");
+    shell::RegisterScenes(world.engine());
+    engine::Engine& engine = world.engine();
+    const auto start = Clock::now();  // the platform, its client included, was made just before
+    engine.LoadSceneNow(shell::kPortalScene);
+
+    Figures figures;
+    auto last = Clock::now();
+    auto tick = [&] {
+        const auto now = Clock::now();
+        engine.Tick(std::max(std::chrono::duration<double>(now - last).count(), 1e-4));
+        last = now;
+    };
+    const auto deadline = start + std::chrono::seconds(20);
+    while (!world.log().Contains("Downloaded All Images") && Clock::now() < deadline) {
+        tick();
+        std::this_thread::sleep_for(kPause);
     }
-    double loading = 0.0;
-    double requests = 0.0;
-    for (auto _ : state) {
-        if (!warm) {
-            state.PauseTiming();
-            std::filesystem::remove_all(options.dataDir);
-            state.ResumeTiming();
-        }
-        options.port = port;
-        const auto result = host::RunScenario(scenario, options);
-        loading += LoadingTime(result.events);
-        requests += static_cast<double>(result.events.OfType("request").size());
-    }
-    state.counters["loading_s"] = benchmark::Counter(loading, benchmark::Counter::kAvgIterations);
-    state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
+    if (Clock::now() >= deadline) return figures;
+    figures.ms = MsSince(start);
+
+    const double imagesIn = engine.time();
+    auto loadingShown = [&] {
+        const engine::GameObject* screen = engine.activeScene()->Find("LoadingScreen");
+        const auto* group = screen ? screen->GetComponent<engine::CanvasGroup>() : nullptr;
+        return screen && screen->activeInHierarchy() && group && group->alpha > 0.01f;
+    };
+    while (loadingShown() && engine.time() - imagesIn < 10.0) tick();
+    figures.fadeMs = (engine.time() - imagesIn) * 1000.0;
+    return figures;
 }
 
-void BM_PortalStartCold(benchmark::State& state) { RunStarts(state, false); }
-void BM_PortalStartWarm(benchmark::State& state) { RunStarts(state, true); }
-
-// The same eleven files fetched in parallel with the bare client, no module around it.
-void BM_BareParallelFetch(benchmark::State& state) {
-    kestro::test::TestServer server;
-    server.ServeDirectory("/", std::filesystem::path(KESTRO_SOURCE_DIR) / "content");
-    engine::HttpClientOptions clientOptions;
-    clientOptions.caBundlePath = server.caFile().string();
-    auto client = engine::MakeCurlHttpClient(clientOptions);
+Figures BareFetch() {
     const char* files[] = {"/portal/config.json", "/portal/images/headline.png", "/portal/images/generate.png",
                            "/portal/images/capture.png", "/portal/images/sponsor.png", "/portal/images/door.png",
                            "/portal/images/dome.jpg", "/portal/images/splash/iphone67.png",
                            "/portal/images/instructions/iphone67.png", "/portal/images/hotspots/stand.png",
                            "/portal/images/hotspots/trophy.png"};
-    for (auto _ : state) {
-        std::vector<std::shared_ptr<engine::HttpRequest>> requests;
-        for (const char* file : files) {
-            engine::HttpRequestOptions request;
-            request.url = server.baseUrl() + file;
-            requests.push_back(client->Send(request));
-        }
-        while (std::any_of(requests.begin(), requests.end(), [](const auto& r) { return !r->isDone(); })) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            client->Poll();
-        }
+    const auto start = Clock::now();
+    engine::HttpClientOptions clientOptions;
+    clientOptions.caBundlePath = Server().caFile().string();
+    auto client = engine::MakeCurlHttpClient(clientOptions);
+    std::vector<std::shared_ptr<engine::HttpRequest>> requests;
+    for (const char* file : files) {
+        engine::HttpRequestOptions request;
+        request.url = Server().baseUrl() + file;
+        requests.push_back(client->Send(request));
     }
-    state.counters["requests"] = static_cast<double>(std::size(files));
+    while (std::any_of(requests.begin(), requests.end(), [](const auto& r) { return !r->isDone(); })) {
+        std::this_thread::sleep_for(kPause);
+        client->Poll();
+    }
+    Figures figures;
+    if (std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r->succeeded(); }))
+        figures.ms = MsSince(start);
+    return figures;
 }
 
-BENCHMARK(BM_PortalStartCold)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PortalStartWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BareParallelFetch)->Unit(benchmark::kMillisecond)->Iterations(20);
+void Report(benchmark::State& state, const std::function<Figures()>& measure) {
+    Server();  // started here, in this process: each child only makes requests to it
+    double fade = 0.0;
+    for (auto _ : state) {
+        const Figures figures = InChild(measure);
+        if (figures.ms < 0) {
+            state.SkipWithError("the start did not complete");
+            return;
+        }
+        state.SetIterationTime(figures.ms / 1000.0);
+        fade += figures.fadeMs;
+    }
+    if (fade > 0) state.counters["fade_ms"] = benchmark::Counter(fade, benchmark::Counter::kAvgIterations);
+}
+
+void BM_BareParallelFetch(benchmark::State& state) { Report(state, BareFetch); }
+
+void BM_PortalStartCold(benchmark::State& state) {
+    kestro::test::TempDir dir;
+    Report(state, [&] {
+        std::filesystem::remove_all(dir.path() / "data");
+        return StartPortal(dir.path() / "data");
+    });
+}
+
+void BM_PortalStartWarm(benchmark::State& state) {
+    kestro::test::TempDir dir;
+    Server();
+    InChild([&] { return StartPortal(dir.path() / "data"); });  // fills the image store
+    Report(state, [&] { return StartPortal(dir.path() / "data"); });
+}
+
+BENCHMARK(BM_BareParallelFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PortalStartCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PortalStartWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

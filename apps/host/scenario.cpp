@@ -69,6 +69,7 @@ struct ServerRuleRecord {
     bool cut_off = false;
     bool garbage = false;
     bool never_answer = false;
+    double body_bytes = 0;
     template <class F>
     void Fields(F& f) {
         f("delay_ms", delay_ms);
@@ -76,6 +77,7 @@ struct ServerRuleRecord {
         f("cut_off", cut_off);
         f("garbage", garbage);
         f("never_answer", never_answer);
+        f("body_bytes", body_bytes);
     }
 };
 
@@ -236,7 +238,7 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
     s.cameraFeed = resolve(record.camera_feed);
     s.cameraFeedLoop = record.camera_feed_loop;
     for (const auto& [path, rule] : record.server)
-        s.server[path] = {rule.delay_ms, rule.status, rule.cut_off, rule.garbage, rule.never_answer};
+        s.server[path] = {rule.delay_ms, rule.status, rule.cut_off, rule.garbage, rule.never_answer, rule.body_bytes};
     s.untrustedCa = record.untrusted_ca;
     for (std::size_t i = 0; i < record.events.size(); ++i) {
         auto action = ReadAction(record.events[i], "$.events[" + std::to_string(i) + "]", message);

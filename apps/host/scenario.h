@@ -60,6 +60,7 @@ struct ServerRule {
     bool cutOff = false;       // announce the whole length, send half the body, close
     bool garbage = false;      // random bytes of the file's length instead of the file
     bool neverAnswer = false;  // hold the connection open until the run ends
+    double bodyBytes = 0;      // instead of the file: this many filler bytes, made while sent
 };
 
 // A scenario file: what the host serves, writes and does, and for how long.

@@ -6,9 +6,11 @@
 #include "host/touch_report.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
+#include "platform/engine/application.h"
 #include "platform/engine/rendering.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_pointer.h"
 #include "platform/storage/key_value_store.h"
 
 namespace host {
@@ -18,6 +20,11 @@ engine::Camera* ArCamera(engine::Scene& scene) {
     for (auto* camera : scene.FindObjectsOfType<engine::Camera>())
         if (camera->showsCameraPicture) return camera;
     return nullptr;
+}
+
+glm::vec2 ScreenSize(const engine::Services& platform) {
+    const auto* app = platform.application;
+    return app ? glm::vec2(app->screenWidth(), app->screenHeight()) : glm::vec2(0.0f);
 }
 
 // Every action is carried out here, each by its own overload.
@@ -45,12 +52,16 @@ struct ActionRunner {
         engine::GameObject* go = scene ? scene->Find(a.control) : nullptr;
         auto* button = go ? go->GetComponent<engine::Button>() : nullptr;
         if (!button) outcome = "no active control of that name";
-        else if (!button->Press()) outcome = "not interactable";
+        else outcome = engine::PressThroughScreen(*scene, ScreenSize(platform), *button).Describe();
     }
     void operator()(const Touch& a) {
         engine.input().SetPointer(true, a.point);
         fields = TouchAt(scene, a.point);
         fields["for"] = a.holdFor;
+        // What the finger lands on, as the user sees it: a control, another element, or the scene.
+        const engine::GameObject* hit = scene ? engine::UiElementAt(*scene, ScreenSize(platform), a.point) : nullptr;
+        const engine::Button* control = engine::ButtonAt(hit);
+        fields["on"] = control ? control->gameObject().name : hit ? hit->name : "the scene behind the screens";
     }
     void operator()(const CameraMove& a) {
         auto* camera = scene ? ArCamera(*scene) : nullptr;

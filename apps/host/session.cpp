@@ -61,6 +61,7 @@ void ServeContent(kestro::test::TestServer& server, const Scenario& scenario) {
         response.delayMs = rule.delayMs;
         response.cutOff = rule.cutOff;
         response.neverAnswer = rule.neverAnswer;
+        response.generatedBytes = static_cast<std::size_t>(rule.bodyBytes);
         // A rule's path is an address path ("/portal/config.json"); the file lies below content.
         const std::string_view relative = std::string_view(path).substr(path.starts_with('/') ? 1 : 0);
         const auto file = engine::ResolveInside(scenario.content, relative);
@@ -127,7 +128,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::DesktopApplication app(dataDir, std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "packaged",
                                    scenario.screenWidth, scenario.screenHeight, android);
     std::string error;
-    auto store = engine::OpenSqliteKeyValueStore(dataDir / "prefs.sqlite", &error);
+    std::string storeNotice;
+    auto store = engine::OpenSqliteKeyValueStore(dataDir / "prefs.sqlite", &error, &storeNotice);
+    if (!storeNotice.empty()) account.Note(storeNotice);
     if (!store) {
         result.error = error;
         return result;

@@ -1,8 +1,10 @@
 #include "embedding/player_session.h"
 
+#include "platform/engine/application.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_pointer.h"
 #include "platform/graphics/image_codec.h"
 
 namespace embedding {
@@ -150,7 +152,9 @@ std::string PlayerSession::SimulatePress(const std::string& objectName) {
     auto* object = scene ? scene->Find(objectName) : nullptr;
     auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
     if (!button) return "no active control of that name";
-    return button->Press() ? "done" : "not interactable";
+    const auto* app = module_->engine().services().application;
+    const glm::vec2 screen = app ? glm::vec2(app->screenWidth(), app->screenHeight()) : glm::vec2(0.0f);
+    return engine::PressThroughScreen(*scene, screen, *button).Describe();
 }
 
 }  // namespace embedding

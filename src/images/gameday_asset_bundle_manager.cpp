@@ -20,6 +20,7 @@ void GamedayAssetBundleManager::StartAssetBundleDownload() {
 engine::Routine GamedayAssetBundleManager::DownloadAssetBundle() {
     engine::HttpRequestOptions requestOptions;
     requestOptions.url = AssetBundleUrl;
+    requestOptions.kind = engine::BodyKind::Image;  // a package of pictures: the picture limit
     auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;
 

@@ -120,6 +120,7 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     engine::Log(url);
     engine::HttpRequestOptions requestOptions;
     requestOptions.url = url;
+    requestOptions.kind = engine::BodyKind::Image;
     if (rules.checksCertificate) requestOptions.certificateHandler = KestroWebRequestCert::Handler();
     auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;

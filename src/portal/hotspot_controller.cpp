@@ -40,7 +40,8 @@ void HotspotController::FixedUpdate() {
     if (isHotspotActive && activeHotspotComponent) FaceCamera(activeHotspotComponent->transform());
 
     const auto& input = engine::Engine::Current().input();
-    if (!input.PrimaryPointerDown() || !cam) return;
+    // A touch on a control or a panel is theirs, not the dome's.
+    if (!input.PrimaryPointerDown() || input.PrimaryPointerOverUi() || !cam) return;
     engine::RaycastHit hit;
     const engine::Ray ray = cam->ScreenPointToRay(input.PrimaryPointerPosition());
     if (!engine::Physics::Raycast(ray, hit, engine::Physics::Infinity, kDomeLayerMask)) return;
@@ -65,7 +66,7 @@ void HotspotController::OpenPanel(const glm::vec3& point) {
     }
     panel->transform().SetPosition(point);
     FaceCamera(panel->transform());
-    if (auto* canvas = panel->GetComponent<engine::Canvas>()) canvas->worldCamera = cam;
+    if (auto* canvas = panel->GetComponentInChildren<engine::Canvas>(true)) canvas->worldCamera = cam;
 
     view->SetModel(*model);
     if (HotspotClicked.HasHandlers()) HotspotClicked.Invoke(*model);

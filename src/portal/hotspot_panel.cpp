@@ -5,6 +5,10 @@
 namespace Portal::ScenePieces {
 namespace {
 
+constexpr glm::vec4 kCloseShade{0.08f, 0.08f, 0.12f, 0.85f};
+constexpr int kCrossSize = 10;
+constexpr float kMetresPerUnit = 0.01f;
+
 std::shared_ptr<engine::Material> MaskedMaterial(const char* name) {
     auto material = std::make_shared<engine::Material>("Portal/MaskedUi");
     material->name = name;
@@ -14,9 +18,6 @@ std::shared_ptr<engine::Material> MaskedMaterial(const char* name) {
 
 engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) {
     auto& panel = scene.CreateGameObject("HotspotPanel", parent);
-    panel.AddComponent<engine::Canvas>().renderMode = engine::CanvasRenderMode::WorldSpace;
-    // A world-space panel measured in metres: 1.6 by 0.9, a 16:9 picture or video.
-    panel.AddComponent<engine::RectTransform>().sizeDelta = {1.6f, 0.9f};
     auto& group = panel.AddComponent<engine::CanvasGroup>();
     group.alpha = 0.0f;
     group.interactable = false;
@@ -24,21 +25,33 @@ engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) 
     auto& view = panel.AddComponent<HotspotView>();
     view.screenCG = &group;
 
-    auto& picture = scene.CreateGameObject("Picture", &panel.transform());
+    // The panel's forward axis points at the viewer, and a canvas reads the right way round
+    // from behind its forward axis: the face is the panel turned half round. A world-space
+    // canvas measured in centimetres: 160 by 90, a 16:9 picture or video 1.6 m wide.
+    auto& face = scene.CreateGameObject("Face", &panel.transform());
+    face.AddComponent<engine::Canvas>().renderMode = engine::CanvasRenderMode::WorldSpace;
+    face.AddComponent<engine::RectTransform>().sizeDelta = {160.0f, 90.0f};
+    face.transform().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+    face.transform().localScale = glm::vec3(kMetresPerUnit);
+
+    auto& picture = scene.CreateGameObject("Picture", &face.transform());
     view.image = &AddServerImage(picture);
-    picture.GetComponent<engine::RawImage>()->material = MaskedMaterial("HotspotPicture");
+    auto& pictureImage = *picture.GetComponent<engine::RawImage>();
+    pictureImage.preserveAspect = true;
+    pictureImage.material = MaskedMaterial("HotspotPicture");
     picture.AddComponent<engine::Button>();
 
-    auto& video = scene.CreateGameObject("Video", &panel.transform());
+    auto& video = scene.CreateGameObject("Video", &face.transform());
     video.AddComponent<engine::RawImage>().material = MaskedMaterial("HotspotVideo");
     view.videoPlayer = &video.AddComponent<engine::VideoPlayer>();
 
-    auto& close = scene.CreateGameObject("CloseButton", &panel.transform());
-    auto& closeRect = close.AddComponent<engine::RectTransform>();
-    closeRect.anchorMin = closeRect.anchorMax = {1.0f, 1.0f};
-    closeRect.pivot = {1.0f, 1.0f};
-    closeRect.sizeDelta = {0.12f, 0.12f};
-    close.AddComponent<engine::Image>();
+    // At the viewer's top right.
+    auto& close = scene.CreateGameObject("CloseButton", &face.transform());
+    engine::PlaceAt(close, {1.0f, 1.0f}, {0.0f, 0.0f}, {14.0f, 14.0f});
+    close.AddComponent<engine::Image>().color = kCloseShade;
+    auto& cross = scene.CreateGameObject("Label", &close.transform()).AddComponent<engine::Text>();
+    cross.text = "X";
+    cross.fontSize = kCrossSize;
     close.AddComponent<engine::Button>().onClick.Add([&view] { view.OnClickClose(); });
     view.closeButton = &close;
     return panel;

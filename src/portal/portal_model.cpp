@@ -13,6 +13,7 @@ constexpr float kOpeningHeight = 2.0f;
 constexpr float kOpeningCentre = 1.0f;  // height of the opening's centre above the portal's base
 constexpr float kDoorVolumeDepth = 1.0f;
 constexpr float kFrameMargin = 0.3f;
+constexpr glm::vec4 kFrameShade{0.27f, 0.29f, 0.33f, 1.0f};
 constexpr int kDomeSegments = 64;
 constexpr int kDomeRings = 32;
 
@@ -104,16 +105,20 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
     const float frameHeight = kOpeningHeight + kFrameMargin;
     const glm::vec3 frameCentre{0.0f, kOpeningCentre, 0.0f};
 
+    // The frame bars are a dark surround, not bare white.
+    const auto frameMaterial = [](const char* name) {
+        auto material = NamedMaterial(name, "Standard");
+        material->SetColor("_Color", kFrameShade);
+        return material;
+    };
     auto& arPortal = scene.CreateGameObject("ARPortal");
     const auto ring = FrameRing(frameWidth, frameHeight, kOpeningWidth, kOpeningHeight);
-    AddMesh(Piece(scene, "ARPortalFrame", arPortal.transform(), frameCentre), ring,
-            NamedMaterial("ARPortalFrame", "Standard"));
+    AddMesh(Piece(scene, "ARPortalFrame", arPortal.transform(), frameCentre), ring, frameMaterial("ARPortalFrame"));
     arPortal.SetActive(false);
 
     auto& portal = scene.CreateGameObject("PlanelessPortal");
     auto& hexParent = Piece(scene, "HexParent", portal.transform(), {0.0f, 0.0f, 0.0f});
-    AddMesh(Piece(scene, "HexFrame", hexParent.transform(), frameCentre), ring,
-            NamedMaterial("HexFrame", "Standard"));
+    AddMesh(Piece(scene, "HexFrame", hexParent.transform(), frameCentre), ring, frameMaterial("HexFrame"));
 
     auto& door = Piece(scene, "PortalDoor", hexParent.transform(), frameCentre);
     auto doorMaterial = NamedMaterial("PortalDoor", "Standard");

@@ -60,25 +60,20 @@ std::vector<std::shared_ptr<engine::Texture>> HintFrames() {
     return frames;
 }
 
-// Screen layout in pixels of the parent's rectangle (a 1080x1920 screen for the full-screen
-// panels): anchors and pivot as fractions, position and size in pixels.
-void Place(engine::GameObject& object, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
-    auto& rect = object.AddComponent<engine::RectTransform>();
-    rect.anchorMin = rect.anchorMax = rect.pivot = anchor;
-    rect.anchoredPosition = position;
-    rect.sizeDelta = size;
-}
-
-void Stretch(engine::GameObject& object, glm::vec2 anchorMin, glm::vec2 anchorMax) {
-    auto& rect = object.AddComponent<engine::RectTransform>();
-    rect.anchorMin = anchorMin;
-    rect.anchorMax = anchorMax;
-    rect.sizeDelta = {0.0f, 0.0f};
-}
+constexpr glm::vec4 kButtonShade{0.08f, 0.08f, 0.12f, 0.8f};
+constexpr glm::vec4 kTextOutline{0.0f, 0.0f, 0.0f, 0.85f};
 
 void Label(engine::Scene& scene, engine::GameObject& button, const char* text) {
-    button.GetComponent<engine::Image>()->color = {0.08f, 0.08f, 0.12f, 0.7f};
+    button.GetComponent<engine::Image>()->color = kButtonShade;
     AddText(scene, "Label", button, text).fontSize = 40;
+}
+
+// Texts that lie over the camera view or the dome keep an outline so any picture leaves them
+// readable.
+engine::Text& OverPicture(engine::Text& text, int fontSize) {
+    text.fontSize = fontSize;
+    text.outlineColor = kTextOutline;
+    return text;
 }
 
 }  // namespace
@@ -96,24 +91,26 @@ Ui BuildUi(engine::Scene& scene) {
     Ui ui{};
     auto& canvas = scene.CreateGameObject("Canvas");
     canvas.AddComponent<engine::Canvas>();
+    canvas.AddComponent<engine::CanvasScaling>();
 
+    // Laid out on the 1080x1920 reference; each control keeps to the edge it belongs to.
     auto& header = Child(scene, "Header", canvas);
-    Place(header, {0.5f, 1.0f}, {0.0f, 0.0f}, {1080.0f, 170.0f});
+    engine::StretchBetween(header, {0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -170.0f}, {0.0f, 0.0f});
     ui.headline = &ServerImageChild(scene, "Headline", header);
-    Place(ui.headline->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {540.0f, 120.0f});
+    engine::PlaceAt(ui.headline->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {540.0f, 120.0f});
     ui.headerSponsor = &ServerImageChild(scene, "HeaderSponsor", header);
     ui.headerSponsor->gameObject().AddComponent<engine::Button>();
-    Place(ui.headerSponsor->gameObject(), {1.0f, 0.5f}, {-24.0f, 0.0f}, {210.0f, 70.0f});
+    engine::PlaceAt(ui.headerSponsor->gameObject(), {1.0f, 0.5f}, {-24.0f, 0.0f}, {240.0f, 90.0f});
     ui.back = &AddButton(scene, "BackButton", header);
-    Place(ui.back->gameObject(), {0.0f, 0.5f}, {24.0f, 0.0f}, {150.0f, 90.0f});
+    engine::PlaceAt(ui.back->gameObject(), {0.0f, 0.5f}, {24.0f, 0.0f}, {150.0f, 90.0f});
     Label(scene, ui.back->gameObject(), "Back");
 
     ui.generatePortal = &AddScreen<GameScreen>(scene, "GeneratePortal", canvas, false);
     auto& generateScreen = ui.generatePortal->gameObject();
     ui.generate = &ServerImageChild(scene, "Generate", generateScreen);
-    Place(ui.generate->gameObject(), {0.5f, 0.5f}, {0.0f, 150.0f}, {640.0f, 640.0f});
+    engine::PlaceAt(ui.generate->gameObject(), {0.5f, 0.5f}, {0.0f, 150.0f}, {640.0f, 640.0f});
     auto& openButton = AddButton(scene, "OpenPortalButton", generateScreen);
-    Place(openButton.gameObject(), {0.5f, 0.0f}, {0.0f, 220.0f}, {520.0f, 150.0f});
+    engine::PlaceAt(openButton.gameObject(), {0.5f, 0.0f}, {0.0f, 220.0f}, {520.0f, 150.0f});
     for (const char* part : {"Base", "Ring", "Press"}) {
         auto& piece = Child(scene, part, openButton.gameObject());
         piece.AddComponent<engine::Image>().color = {1.0f, 1.0f, 1.0f, 0.0f};
@@ -125,14 +122,13 @@ Ui BuildUi(engine::Scene& scene) {
     auto& captureScreen = ui.captureSection->gameObject();
     ui.capture = &ServerImageChild(scene, "CaptureButton", captureScreen);
     ui.capture->gameObject().AddComponent<engine::Button>();
-    Place(ui.capture->gameObject(), {0.5f, 0.0f}, {0.0f, 120.0f}, {180.0f, 180.0f});
-    auto& walkThrough = AddText(scene, "WalkThroughText", captureScreen, "Walk through the portal");
-    Place(walkThrough.gameObject(), {0.5f, 0.0f}, {0.0f, 360.0f}, {900.0f, 80.0f});
-    walkThrough.fontSize = 48;
+    engine::PlaceAt(ui.capture->gameObject(), {0.5f, 0.0f}, {0.0f, 120.0f}, {180.0f, 180.0f});
+    auto& walkThrough = OverPicture(AddText(scene, "WalkThroughText", captureScreen, "Walk through the portal"), 48);
+    engine::PlaceAt(walkThrough.gameObject(), {0.5f, 0.0f}, {0.0f, 360.0f}, {900.0f, 80.0f});
     ui.walkThroughText = &walkThrough.transform();
     auto& bookATour = AddButton(scene, "BookATourButton", captureScreen);
-    Place(bookATour.gameObject(), {0.5f, 0.0f}, {0.0f, 340.0f}, {460.0f, 110.0f});
-    bookATour.GetComponent<engine::Image>()->color = {0.08f, 0.08f, 0.12f, 0.7f};
+    engine::PlaceAt(bookATour.gameObject(), {0.5f, 0.0f}, {0.0f, 340.0f}, {460.0f, 110.0f});
+    bookATour.GetComponent<engine::Image>()->color = kButtonShade;
     AddText(scene, "BookATourLabel", bookATour.gameObject(), "Book a tour").fontSize = 40;
     ui.bookATour = &bookATour.transform();
     bookATour.gameObject().SetActive(false);
@@ -142,45 +138,49 @@ Ui BuildUi(engine::Scene& scene) {
     auto& preview = Child(scene, "ScreenshotImage", shareScreen);
     preview.AddComponent<engine::RawImage>();
     preview.AddComponent<engine::AspectRatioFitter>().aspectMode = engine::AspectMode::FitInParent;
-    Stretch(preview, {0.1f, 0.2f}, {0.9f, 0.88f});
+    engine::StretchBetween(preview, {0.1f, 0.2f}, {0.9f, 0.88f});
     preview.SetActive(false);
     ui.screenshotImage = &preview.transform();
     ui.shareScreenSponsor = &ServerImageChild(scene, "ShareScreenSponsor", shareScreen);
     ui.shareScreenSponsor->gameObject().AddComponent<engine::Button>();
-    Place(ui.shareScreenSponsor->gameObject(), {1.0f, 1.0f}, {-24.0f, -190.0f}, {210.0f, 70.0f});
+    engine::PlaceAt(ui.shareScreenSponsor->gameObject(), {1.0f, 1.0f}, {-24.0f, -190.0f}, {240.0f, 90.0f});
     ui.save = &AddButton(scene, "SaveButton", shareScreen);
     ui.share = &AddButton(scene, "ShareButton", shareScreen);
     ui.discard = &AddButton(scene, "DiscardButton", shareScreen);
     const std::pair<engine::Button*, const char*> actions[] = {{ui.save, "Save"}, {ui.share, "Share"}, {ui.discard, "Discard"}};
     for (int i = 0; i < 3; ++i) {
-        Place(actions[i].first->gameObject(), {0.5f, 0.0f}, {(i - 1) * 320.0f, 140.0f}, {280.0f, 110.0f});
+        engine::PlaceAt(actions[i].first->gameObject(), {0.5f, 0.0f}, {(i - 1) * 320.0f, 140.0f}, {280.0f, 110.0f});
         Label(scene, actions[i].first->gameObject(), actions[i].second);
     }
 
-    ui.mediaSavedText = &AddText(scene, "MediaSavedText", canvas, "");
-    Place(ui.mediaSavedText->gameObject(), {0.5f, 0.5f}, {0.0f, -500.0f}, {900.0f, 80.0f});
+    // Above the middle, clear of the header, the share screen's sponsor and the capture controls.
+    ui.mediaSavedText = &OverPicture(AddText(scene, "MediaSavedText", canvas, ""), 48);
+    engine::PlaceAt(ui.mediaSavedText->gameObject(), {0.5f, 0.5f}, {0.0f, 360.0f}, {900.0f, 120.0f});
     ui.mediaSavedText->SetAlpha(0.0f);
 
     ui.hintScreen = &AddScreen<HintScreen>(scene, "HintScreen", canvas, false);
     ui.hintScreen->icon = &Child(scene, "Icon", ui.hintScreen->gameObject()).AddComponent<engine::Image>();
-    Place(ui.hintScreen->icon->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {220.0f, 220.0f});
+    engine::PlaceAt(ui.hintScreen->icon->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {220.0f, 220.0f});
     ui.hintScreen->sprites = HintFrames();
+    auto& hint = OverPicture(AddText(scene, "HintText", ui.hintScreen->gameObject(), "Point your phone at the floor"), 48);
+    engine::PlaceAt(hint.gameObject(), {0.5f, 0.5f}, {0.0f, -200.0f}, {900.0f, 120.0f});
 
     // The instructions page lies under the splash and is uncovered when the splash fades.
     ui.onboardingScreen = &AddScreen<OnboardingScreen>(scene, "OnboardingScreen", canvas, true);
     auto& onboarding = ui.onboardingScreen->gameObject();
     ui.onboardingScreen->instructions = &ServerImageChild(scene, "Instructions", onboarding);
     ui.instructionsNext = &AddButton(scene, "NextButton", ui.onboardingScreen->instructions->gameObject());
-    Place(ui.instructionsNext->gameObject(), {0.5f, 0.0f}, {0.0f, 160.0f}, {400.0f, 120.0f});
+    engine::PlaceAt(ui.instructionsNext->gameObject(), {0.5f, 0.0f}, {0.0f, 160.0f}, {400.0f, 120.0f});
     Label(scene, ui.instructionsNext->gameObject(), "Next");
     ui.onboardingScreen->splash = &ServerImageChild(scene, "Splash", onboarding);
 
     ui.loadingScreen = &AddScreen<LoadingScreen>(scene, "LoadingScreen", canvas, true);
     ui.loadingScreen->gameObject().AddComponent<engine::Image>().color = {0.05f, 0.05f, 0.08f, 1.0f};
     ui.loadingScreen->loading = &AddText(scene, "LoadingText", ui.loadingScreen->gameObject(), "");
-    Place(ui.loadingScreen->loading->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 90.0f});
+    engine::PlaceAt(ui.loadingScreen->loading->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 90.0f});
     ui.loadingScreen->internetWarning = &AddText(scene, "InternetWarning", ui.loadingScreen->gameObject(), "");
-    Place(ui.loadingScreen->internetWarning->gameObject(), {0.5f, 0.0f}, {0.0f, 300.0f}, {900.0f, 160.0f});
+    ui.loadingScreen->internetWarning->fontSize = 40;
+    engine::PlaceAt(ui.loadingScreen->internetWarning->gameObject(), {0.5f, 0.0f}, {0.0f, 300.0f}, {900.0f, 160.0f});
     ui.loadingScreen->internetWarning->SetAlpha(0.0f);
     return ui;
 }

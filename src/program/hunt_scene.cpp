@@ -46,15 +46,41 @@ std::shared_ptr<engine::Texture> LockedIcon() {
     return texture;
 }
 
+void FitTo(engine::GameObject& object, const std::shared_ptr<engine::RenderTexture>& picture) {
+    auto& fitter = object.AddComponent<engine::AspectRatioFitter>();
+    fitter.aspectMode = engine::AspectMode::FitInParent;
+    fitter.aspectRatio = static_cast<float>(picture->width()) / static_cast<float>(picture->height());
+}
+
+// The ghost picture in the middle of the camera view, kept clear of the navigation strip
+// and the banner, its shape kept.
+ServerLoadImage& GhostImage(engine::Scene& scene, engine::Transform& canvas) {
+    auto& area = UiObject(scene, "GhostArea", canvas);
+    engine::StretchBetween(area, glm::vec2(0.0f), glm::vec2(1.0f), {80.0f, kNavHeight + 80.0f}, {80.0f, 320.0f});
+    auto& ghost = ImageWidget(scene, "GhostImage", area.transform());
+    ghost.gameObject().GetComponent<engine::RawImage>()->preserveAspect = true;
+    return ghost;
+}
+
+// A strip across the top; the picture keeps its shape inside it.
+ServerLoadImage& Banner(engine::Scene& scene, engine::Transform& canvas) {
+    auto& banner = ImageWidget(scene, "Banner", canvas);
+    engine::StretchBetween(banner.gameObject(), {0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -240.0f}, glm::vec2(0.0f));
+    banner.gameObject().GetComponent<engine::RawImage>()->preserveAspect = true;
+    return banner;
+}
+
 // Shows what `picture` receives; with a surface child faded out until something plays.
 engine::VideoPlayer& MainVideoPlayer(engine::Scene& scene, engine::Transform& canvas,
                                      const std::shared_ptr<engine::RenderTexture>& picture) {
     auto& object = UiObject(scene, "MainVideoPlayer", canvas);
+    engine::StretchBetween(object, glm::vec2(0.0f), glm::vec2(1.0f), {0.0f, kNavHeight}, glm::vec2(0.0f));
     auto& player = object.AddComponent<engine::VideoPlayer>();
     player.targetTexture = picture;
     auto& surface = UiObject(scene, "MainVideoSurface", object.transform()).AddComponent<engine::RawImage>();
     surface.renderTexture = picture;
     surface.SetAlpha(0.0f);
+    FitTo(surface.gameObject(), picture);
     return player;
 }
 
@@ -62,6 +88,7 @@ engine::VideoPlayer& MainVideoPlayer(engine::Scene& scene, engine::Transform& ca
 engine::VideoPlayer& FeedbackVideo(engine::Scene& scene, engine::Transform& canvas,
                                    const std::shared_ptr<engine::RenderTexture>& picture) {
     auto& object = UiObject(scene, "FeedbackVideo", canvas);
+    engine::PlaceAt(object, {0.5f, 0.5f}, {0.0f, kNavHeight * 0.5f}, {960.0f, 540.0f});
     auto& player = object.AddComponent<engine::VideoPlayer>();
     player.targetTexture = picture;
     object.AddComponent<engine::RawImage>().renderTexture = picture;
@@ -98,10 +125,11 @@ void BuildHuntScene(engine::Scene& scene) {
 
     auto& canvas = scene.CreateGameObject("HuntCanvas");
     canvas.AddComponent<engine::Canvas>();
+    canvas.AddComponent<engine::CanvasScaling>();
     auto mainPicture = std::make_shared<engine::RenderTexture>(kMainVideoWidth, kMainVideoHeight);
     auto& mainVideo = MainVideoPlayer(scene, canvas.transform(), mainPicture);
-    auto& ghost = ImageWidget(scene, "GhostImage", canvas.transform());
-    auto& banner = ImageWidget(scene, "Banner", canvas.transform());
+    auto& ghost = GhostImage(scene, canvas.transform());
+    auto& banner = Banner(scene, canvas.transform());
     BuildHuntScreens(scene, canvas.transform());
     auto feedbackPicture = std::make_shared<engine::RenderTexture>(kFeedbackWidth, kFeedbackHeight);
     auto& feedback = FeedbackVideo(scene, canvas.transform(), feedbackPicture);

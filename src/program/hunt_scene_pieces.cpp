@@ -1,12 +1,15 @@
 #include "program/hunt_scene_pieces.h"
 
+#include <utility>
+
 #include "platform/engine/ui.h"
 
 namespace GamedayProgram::HuntScenePieces {
 
+// Fills its parent until placed otherwise.
 engine::GameObject& UiObject(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
     auto& object = scene.CreateGameObject(name, &parent);
-    object.AddComponent<engine::RectTransform>();
+    engine::StretchBetween(object, glm::vec2(0.0f), glm::vec2(1.0f));
     return object;
 }
 
@@ -23,6 +26,14 @@ engine::GameObject& HiddenPanel(engine::Scene& scene, const std::string& name, e
     group.interactable = false;
     group.blocksRaycasts = false;
     return panel;
+}
+
+engine::Text& Label(engine::Scene& scene, const std::string& name, engine::Transform& parent, std::string text,
+                    int fontSize) {
+    auto& label = UiObject(scene, name, parent).AddComponent<engine::Text>();
+    label.text = std::move(text);
+    label.fontSize = fontSize;
+    return label;
 }
 
 void AddPicker(engine::GameObject& object, AllAssets item) { object.AddComponent<LangPicker>().currAsset = item; }

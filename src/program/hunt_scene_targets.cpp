@@ -13,11 +13,16 @@ namespace {
 constexpr int kVideoWidth = 640;
 constexpr int kVideoHeight = 360;
 
+// A canvas lying on the marker, measured in metres; the mediator sizes it to the marker once
+// it is found.
 engine::GameObject& WorldCanvasObject(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
     auto& object = scene.CreateGameObject(name, &parent);
     object.AddComponent<engine::Canvas>().renderMode = engine::CanvasRenderMode::WorldSpace;
+    object.AddComponent<engine::RectTransform>().sizeDelta = glm::vec2(engine::ImageFileSource{}.scale);
     return object;
 }
+
+
 
 // Children by position: the video holder, the picture's parent, the model anchor.
 TargetSlot& BuildTargetSlot(engine::Scene& scene, int index, engine::Transform& parent) {
@@ -33,12 +38,15 @@ TargetSlot& BuildTargetSlot(engine::Scene& scene, int index, engine::Transform& 
     auto& surfaceImage = surface.AddComponent<engine::RawImage>();
     surfaceImage.renderTexture = picture;
     surfaceImage.SetAlpha(0.0f);
-    surface.AddComponent<engine::AspectRatioFitter>();
+    // Across the marker's width once shown; the ratio comes from the clip when it starts.
+    surface.AddComponent<engine::AspectRatioFitter>().aspectRatio =
+        static_cast<float>(kVideoWidth) / static_cast<float>(kVideoHeight);
     holder.SetActive(false);
 
     auto& imageHolder = WorldCanvasObject(scene, "ImageHolder", root.transform());
     auto& trackableImage = ImageWidget(scene, "TrackableImage", imageHolder.transform());
-    trackableImage.gameObject().AddComponent<engine::AspectRatioFitter>();
+    // As large as fits on the marker, its own shape kept.
+    trackableImage.gameObject().GetComponent<engine::RawImage>()->preserveAspect = true;
     slot.TrackableImage = &trackableImage;
 
     scene.CreateGameObject("ModelAnchor", &root.transform());

@@ -65,6 +65,7 @@ void Mediator::DownloadImageTarget(const std::string& url, const std::string& ta
 void Mediator::downloadImage(const std::string& url, const std::string& pathToSaveImage, TargetSlot& slot) {
     engine::HttpRequestOptions get;
     get.url = url;
+    get.kind = engine::BodyKind::Image;
     auto request = engine::Platform().http->Send(std::move(get));
     engine::Log("Saving Image at " + pathToSaveImage);
     StartRoutine(_downloadImage(std::move(request), pathToSaveImage, engine::Ref<TargetSlot>(&slot)));

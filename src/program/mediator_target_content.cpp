@@ -41,6 +41,19 @@ engine::GameObject* LookUpModel(const std::string& key) {
     return found == lookup.end() ? nullptr : found->second.get();
 }
 
+// The content canvases lie on the marker and are its size: its printed width, and its
+// height from the shape of its picture.
+void FitHoldersToMarker(const TargetSlot& slot) {
+    const auto& picture = slot.picture();
+    const float width = slot.imageFileSource.scale;
+    const float height = picture && picture->width() > 0
+                             ? width * static_cast<float>(picture->height()) / static_cast<float>(picture->width())
+                             : width;
+    for (engine::Transform* holder : {slot.transform().GetChild(0), slot.transform().GetChild(1)})
+        if (auto* rect = holder ? holder->gameObject().GetComponent<engine::RectTransform>() : nullptr)
+            rect->sizeDelta = {width, height};
+}
+
 }  // namespace
 
 void Mediator::OnTrackingFound(engine::GameObject& target) {
@@ -48,6 +61,7 @@ void Mediator::OnTrackingFound(engine::GameObject& target) {
     TargetSlot* slot = SlotOf(target);
     if (!slot) return;
     engine::Log(slot->TrackableType);
+    FitHoldersToMarker(*slot);
     if (slot->TrackableType == kVideo) ShowVideo(*slot);
     else if (slot->TrackableType == kImage) ShowImage(*slot);
     else if (slot->TrackableType == kWebsite) OpenWebsite(*slot);

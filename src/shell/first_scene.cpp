@@ -6,6 +6,10 @@
 
 namespace {
 
+constexpr glm::vec4 kPanelShade{0.06f, 0.06f, 0.09f, 1.0f};
+constexpr glm::vec4 kButtonShade{0.2f, 0.2f, 0.26f, 1.0f};
+constexpr int kStatusSize = 48;
+
 std::shared_ptr<SceneConfiguration> Record(int sceneId, int buildIndex) {
     auto record = std::make_shared<SceneConfiguration>();
     record->scene_id = sceneId;
@@ -28,19 +32,30 @@ const std::vector<std::shared_ptr<SceneConfiguration>>& FirstSceneRecords() {
 void BuildFirstScene(engine::Scene& scene) {
     auto& canvas = scene.CreateGameObject("Canvas");
     canvas.AddComponent<engine::Canvas>();
+    canvas.AddComponent<engine::CanvasScaling>();
 
+    // Full-screen panels (no rect transform: they fill the canvas), light text on dark.
     auto& warning = Child(scene, "WarningPanel", canvas);
     auto& warningGroup = warning.AddComponent<engine::CanvasGroup>();
     warningGroup.alpha = 0.0f;
-    warning.AddComponent<engine::Image>();
-
-    auto& status = Child(scene, "StatusText", canvas);
-    auto& statusText = status.AddComponent<engine::Text>();
+    warning.AddComponent<engine::Image>().color = kPanelShade;
 
     auto& errorScreen = Child(scene, "CameraErrorScreen", canvas);
-    errorScreen.AddComponent<engine::Image>();
-    auto& back = Child(scene, "BackButton", errorScreen).AddComponent<engine::Button>();
+    errorScreen.AddComponent<engine::Image>().color = kPanelShade;
+    auto& backObject = Child(scene, "BackButton", errorScreen);
+    engine::PlaceAt(backObject, {0.0f, 1.0f}, {24.0f, -24.0f}, {200.0f, 110.0f});
+    backObject.AddComponent<engine::Image>().color = kButtonShade;
+    auto& backLabel = Child(scene, "Label", backObject).AddComponent<engine::Text>();
+    backLabel.text = "Back";
+    backLabel.fontSize = kStatusSize;
+    auto& back = backObject.AddComponent<engine::Button>();
     errorScreen.SetActive(false);
+
+    // Over both panels: it carries the loading line and the camera-permission message.
+    auto& status = Child(scene, "StatusText", canvas);
+    auto& statusText = status.AddComponent<engine::Text>();
+    statusText.fontSize = kStatusSize;
+    engine::PlaceAt(status, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 300.0f});
 
     auto& dispatcherObject = scene.CreateGameObject("SceneDispatcher");
     auto& dispatcher = dispatcherObject.AddComponent<SceneDispatcher>();

@@ -181,3 +181,49 @@ TEST(HostScenarios, MarkersInTheCameraFeedAreRecognisedAndTheirContentShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tour with presses a user could not make at those moments: each is refused with its
+// reason, and the tour goes on as if they had never been tried.
+TEST(HostScenarios, PressesTheScreenDoesNotOfferAreRefusedWithTheirReason) {
+    std::string error;
+    auto scenario = host::LoadScenario(Source("scenarios/portal_tour.json"), &error);
+    ASSERT_TRUE(scenario) << error;
+    struct Refused {
+        double at;
+        const char* control;
+        const char* outcome;
+    };
+    const Refused refused[] = {
+        {4.0, "NextButton", "covered by Splash"},
+        {8.0, "OpenPortalButton", "hidden"},
+        {14.0, "SaveButton", "hidden"},
+    };
+    for (const Refused& r : refused) {
+        host::Press press;
+        press.control = r.control;
+        scenario->events.push_back({r.at, press});
+    }
+    std::stable_sort(scenario->events.begin(), scenario->events.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
+    kestro::test::TempDir out;
+    host::RunOptions options;
+    options.outDir = out.path();
+    const auto result = host::RunScenario(*scenario, options);
+    ASSERT_TRUE(result.ok) << result.error;
+
+    std::vector<std::pair<std::string, std::string>> outcomes;
+    for (const auto& e : result.events.OfType("press")) outcomes.emplace_back(e["control"], e["outcome"]);
+    for (const Refused& r : refused)
+        EXPECT_NE(std::find(outcomes.begin(), outcomes.end(), std::make_pair(std::string(r.control), std::string(r.outcome))),
+                  outcomes.end())
+            << r.control << " at " << r.at << " s";
+    EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(), [](const auto& o) { return o.second == "done"; }), 7)
+        << "every press of the tour itself acts";
+    EXPECT_TRUE(result.quit);
+    EXPECT_GE(ScreenShown(result.events, "CaptureSection"), 0);
+    EXPECT_EQ(result.events.OfType("gallery").size(), 1u) << "only the tour's own save";
+}
+
+}  // namespace

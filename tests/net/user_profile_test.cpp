@@ -110,7 +110,14 @@ private:
     std::string head_;
 };
 
-TEST_F(UserProfileTest, WithoutTicketTheProfileIsStillRequestedWithAnEmptyTicketHeader) {
+// The bare listener speaks plain http, which the world's client then allows (set before the
+// world is made).
+struct PlainHttpAllowed {
+    PlainHttpAllowed() { engine::Settings::Current().Set(engine::setting::kAllowPlainHttp, "true"); }
+};
+class UserProfileRawTest : PlainHttpAllowed, public UserProfileTest {};
+
+TEST_F(UserProfileRawTest, WithoutTicketTheProfileIsStillRequestedWithAnEmptyTicketHeader) {
     RawHttpCapture capture(R"({"Entry":[{"Key":"team","Value":"home"}]})");
     server.ServeText("/config.json", R"({"endpoints":{"ssoProfile":")" + capture.url() + R"("}})");
     UserProfileDataFetcher* profile = nullptr;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/engine/log.h"
 #include "platform/graphics/image_codec.h"
 #include "support/test_server.h"
 
@@ -260,18 +261,22 @@ TEST_F(HttpClientTest, RefusedConnectionIsAConnectionError) {
     EXPECT_NE(request->error().find("Couldn't connect to server"), std::string::npos) << request->error();
 }
 
-TEST_F(HttpClientTest, MalformedUrlIsAConnectionError) {
-    auto request = client->Send(Get("not a url"));
-    ASSERT_TRUE(PollUntilDone(*client, *request));
-    EXPECT_EQ(request->result(), HttpResult::ConnectionError);
-    EXPECT_FALSE(request->error().empty());
-}
-
-TEST_F(HttpClientTest, OtherSchemesAreRefused) {
-    auto request = client->Send(Get("file:///etc/hostname"));
-    ASSERT_TRUE(PollUntilDone(*client, *request));
-    EXPECT_EQ(request->result(), HttpResult::ConnectionError);
-    EXPECT_TRUE(request->bytes().empty());
+TEST_F(HttpClientTest, AddressesOtherThanHttpsAreRefusedWithTheirReason) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"not a url", "Refused: not an absolute address: not a url"},
+        {"file:///etc/hostname", "Refused: only https addresses are fetched: file:///etc/hostname"},
+        {"ftp://127.0.0.1/x", "Refused: only https addresses are fetched: ftp://127.0.0.1/x"},
+        {"HTTP://127.0.0.1:1/x", "Refused: plain http is not allowed: HTTP://127.0.0.1:1/x"},
+    };
+    engine::LogCapture log;
+    for (const auto& [url, error] : cases) {
+        auto request = client->Send(Get(url));
+        ASSERT_TRUE(PollUntilDone(*client, *request));
+        EXPECT_EQ(request->result(), HttpResult::Refused) << url;
+        EXPECT_EQ(request->error(), error);
+        EXPECT_TRUE(request->bytes().empty());
+        EXPECT_TRUE(log.Contains("HTTP: " + error)) << url;
+    }
 }
 
 TEST_F(HttpClientTest, CertificateOfAnUntrustedCaIsRefused) {

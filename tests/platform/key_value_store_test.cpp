@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <sqlite3.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/engine/log.h"
 #include "platform/storage/files.h"
 #include "support/test_world.h"
 
@@ -127,17 +132,158 @@ TEST(SqliteKeyValueStore, EveryWriteIsCommittedAndSurvivesReopening) {
 
 TEST(SqliteKeyValueStore, UnopenableFileGivesNullAndAReadableError) {
     TempDir dir;
-    ASSERT_TRUE(engine::WriteTextFileAtomic(dir.path() / "garbage.db", std::string(4096, 'x')));
     const std::filesystem::path cases[] = {
         dir.path() / "missing-directory" / "kv.db",
         dir.path(),
-        dir.path() / "garbage.db",
     };
     for (const auto& file : cases) {
         std::string error;
         EXPECT_EQ(engine::OpenSqliteKeyValueStore(file, &error), nullptr) << file;
         EXPECT_NE(error.find(file.string()), std::string::npos) << error;
     }
+}
+
+// A raw connection of another process's kind, for making and locking files.
+struct RawDatabase {
+    explicit RawDatabase(const std::filesystem::path& file) { sqlite3_open(file.c_str(), &db); }
+    ~RawDatabase() { sqlite3_close(db); }
+    bool Run(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    sqlite3* db = nullptr;
+};
+
+struct UnusableStore {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;
+};
+
+class UnusableSqliteStore : public ::testing::TestWithParam<UnusableStore> {};
+
+TEST_P(UnusableSqliteStore, IsMovedAsideReportedAndReplacedByAFreshStore) {
+    TempDir dir;
+    const auto file = dir.path() / "prefs.sqlite";
+    GetParam().make(file);
+    const auto original = engine::ReadFileBytes(file);
+    ASSERT_TRUE(original);
+
+    engine::LogCapture log;
+    std::string error;
+    std::string notice;
+    auto store = engine::OpenSqliteKeyValueStore(file, &error, &notice);
+    ASSERT_NE(store, nullptr) << error;
+    const std::string prefix = "Key-value store " + file.string() + " cannot be used (" + GetParam().reason;
+    EXPECT_EQ(notice.rfind(prefix, 0), 0u) << notice;
+    EXPECT_TRUE(log.ContainsPrefix(prefix)) << ::testing::PrintToString(log.Texts());
+
+    // The old file is kept as it was, beside the fresh one the notice names.
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("prefs.sqlite.unusable-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+            aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(notice.find("moved to " + aside[0].string() + " and a fresh store made"), std::string::npos) << notice;
+    EXPECT_EQ(engine::ReadFileBytes(aside[0]), original);
+
+    store->SetString("sso_ticket", "t");
+    store->SetInt("scene_id", 2);
+    store.reset();
+    auto reopened = engine::OpenSqliteKeyValueStore(file, &error, &notice);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetString("sso_ticket"), "t");
+    EXPECT_EQ(reopened->GetInt("scene_id"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableSqliteStore,
+    ::testing::Values(
+        UnusableStore{"Garbage",
+                      [](const std::filesystem::path& file) {
+                          ASSERT_TRUE(engine::WriteTextFileAtomic(file, std::string(4096, 'x')));
+                      },
+                      "file is not a database"},
+        UnusableStore{"NewerSchema",
+                      [](const std::filesystem::path& file) {
+                          RawDatabase db(file);
+                          ASSERT_TRUE(db.Run("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT "
+                                             "NULL, value NOT NULL) WITHOUT ROWID; PRAGMA user_version = 7;"));
+                      },
+                      "its schema version 7 is newer than 1"},
+        UnusableStore{"OtherColumns",
+                      [](const std::filesystem::path& file) {
+                          RawDatabase db(file);
+                          ASSERT_TRUE(db.Run("CREATE TABLE entries (key TEXT PRIMARY KEY, data BLOB, owner TEXT NOT NULL);"));
+                      },
+                      "its entries table has the columns (key, data, owner), not (key, kind, value)"},
+        UnusableStore{"WritesFail",
+                      [](const std::filesystem::path& file) {
+                          RawDatabase db(file);
+                          ASSERT_TRUE(db.Run("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT "
+                                             "NULL, value NOT NULL) WITHOUT ROWID;"
+                                             "CREATE TRIGGER no_writes BEFORE INSERT ON entries BEGIN SELECT "
+                                             "RAISE(ABORT, 'read only by policy'); END;"));
+                      },
+                      "a write fails: read only by policy"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteKeyValueStore, WritesWhileAnotherProcessHoldsTheLockAreKeptInOrderAndLandLater) {
+    TempDir dir;
+    const auto file = dir.path() / "prefs.sqlite";
+    auto store = engine::OpenSqliteKeyValueStore(file);
+    ASSERT_NE(store, nullptr);
+    store->SetString("feature_locale", "en-US");
+    store->SetString("gone", "x");
+
+    engine::LogCapture log;
+    RawDatabase other(file);
+    ASSERT_TRUE(other.Run("BEGIN IMMEDIATE; INSERT OR REPLACE INTO entries VALUES ('held', 0, 1);"));
+    const auto started = std::chrono::steady_clock::now();
+    store->SetString("feature_locale", "de-DE");
+    store->SetInt("scene_id", 2);
+    store->DeleteKey("gone");
+    store->SetString("feature_locale", "fr-FR");
+    // Not the old five seconds per write: the frame loop goes on.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(log.Count("Key-value store: " + file.string() +
+                        " is locked by another process; the write of \"feature_locale\" is kept and retried"),
+              1);
+    // The store's own reads see what it was given.
+    EXPECT_EQ(store->GetString("feature_locale"), "fr-FR");
+    EXPECT_EQ(store->GetInt("scene_id"), 2);
+    EXPECT_FALSE(store->HasKey("gone"));
+    ASSERT_TRUE(other.Run("COMMIT;"));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto landed = [&] {
+        auto reader = engine::OpenSqliteKeyValueStore(file);
+        return reader && reader->GetString("feature_locale") == "fr-FR" && reader->GetInt("scene_id") == 2 &&
+               !reader->HasKey("gone");
+    };
+    while (!landed() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(landed());
+    store.reset();
+    EXPECT_FALSE(log.ContainsPrefix("Key-value store: the write of"));
+}
+
+TEST(SqliteKeyValueStore, WritesStillHeldBackWhenTheStoreClosesAreReportedLost) {
+    TempDir dir;
+    const auto file = dir.path() / "prefs.sqlite";
+    auto store = engine::OpenSqliteKeyValueStore(file);
+    ASSERT_NE(store, nullptr);
+    store->SetString("username", "before");
+    RawDatabase other(file);
+    ASSERT_TRUE(other.Run("BEGIN IMMEDIATE; INSERT OR REPLACE INTO entries VALUES ('held', 0, 1);"));
+    engine::LogCapture log;
+    store->SetString("username", "after");
+    store.reset();  // waits a moment for the lock, then gives up
+    EXPECT_TRUE(log.Contains("Key-value store: the write of \"username\" is lost: " + file.string() +
+                             " stayed locked by another process"))
+        << ::testing::PrintToString(log.Texts());
+    ASSERT_TRUE(other.Run("ROLLBACK;"));
+    auto reopened = engine::OpenSqliteKeyValueStore(file);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetString("username"), "before");
 }
 
 }  // namespace

@@ -93,6 +93,13 @@ protected:
         for (auto* child : Object("HotspotPanels").transform().children()) panels.push_back(&child->gameObject());
         return panels;
     }
+    // A part of a panel's face: its picture, video or close button.
+    static engine::GameObject& Part(engine::GameObject& panel, const std::string& name) {
+        engine::Transform* face = panel.transform().Find("Face");
+        engine::Transform* part = face ? face->Find(name) : nullptr;
+        if (!part) throw std::runtime_error("the panel has no " + name);
+        return part->gameObject();
+    }
     engine::GameObject& Panel() {
         const auto panels = Panels();
         if (panels.size() != 1) throw std::runtime_error(std::to_string(panels.size()) + " panels open");
@@ -116,10 +123,10 @@ TEST_F(HotspotScene, AnImageWithAWebsiteShowsItsPictureAndATapOpensThePage) {
     EXPECT_EQ(controller().hotspotIndex, 0);
     EXPECT_TRUE(controller().isHotspotActive);
     EXPECT_EQ(panel.transform().localScale, glm::vec3(0.8f));
-    EXPECT_EQ(panel.GetComponent<engine::Canvas>()->worldCamera, &Get<engine::Camera>("AR Camera"));
-    auto& picture = panel.transform().Find("Picture")->gameObject();
+    EXPECT_EQ(panel.GetComponentInChildren<engine::Canvas>()->worldCamera, &Get<engine::Camera>("AR Camera"));
+    auto& picture = Part(panel, "Picture");
     EXPECT_TRUE(picture.activeSelf());
-    EXPECT_FALSE(panel.transform().Find("Video")->gameObject().activeSelf());
+    EXPECT_FALSE(Part(panel, "Video").activeSelf());
     EXPECT_EQ(picture.GetComponent<engine::RawImage>()->texture,
               Portal::ImageDownloader::SeverAssets.at(Url("/img/hotspots/stand.png")));
     TickFor(0.6);
@@ -144,7 +151,7 @@ TEST_F(HotspotScene, AnImageWithAWebsiteShowsItsPictureAndATapOpensThePage) {
 
 TEST_F(HotspotScene, AnImageWithoutAWebsiteCannotBeTapped) {
     TouchDome(0.75f, 0.5f);
-    auto& picture = Panel().transform().Find("Picture")->gameObject();
+    auto& picture = Part(Panel(), "Picture");
     EXPECT_EQ(picture.GetComponent<engine::RawImage>()->texture,
               Portal::ImageDownloader::SeverAssets.at(Url("/img/hotspots/trophy.png")));
     EXPECT_FALSE(picture.GetComponent<engine::Button>()->Press());
@@ -158,8 +165,8 @@ TEST_F(HotspotScene, AVideoIsReportedPlaysAndFadesTheBackgroundAudioForGood) {
     auto& panel = Panel();
     EXPECT_TRUE(world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_VIDEO, " +
                                      Url("/media/silent_64x48_1s.mp4")));
-    auto& video = *panel.transform().Find("Video")->gameObject().GetComponent<engine::VideoPlayer>();
-    EXPECT_FALSE(panel.transform().Find("Picture")->gameObject().activeSelf());
+    auto& video = *Part(panel, "Video").GetComponent<engine::VideoPlayer>();
+    EXPECT_FALSE(Part(panel, "Picture").activeSelf());
     EXPECT_TRUE(video.gameObject().activeSelf());
     TickFor(0.25);
     EXPECT_GT(audio.volume, 0.0f);
@@ -167,7 +174,7 @@ TEST_F(HotspotScene, AVideoIsReportedPlaysAndFadesTheBackgroundAudioForGood) {
     EXPECT_EQ(audio.volume, 0.0f);
     ASSERT_TRUE(TickUntil([&] { return video.isPlaying(); })) << "the hotspot video never played";
 
-    ASSERT_TRUE(panel.transform().Find("CloseButton")->gameObject().GetComponent<engine::Button>()->Press());
+    ASSERT_TRUE(Part(panel, "CloseButton").GetComponent<engine::Button>()->Press());
     TickFor(1.0);
     EXPECT_EQ(audio.volume, 0.0f);
 }
@@ -180,24 +187,24 @@ TEST_F(HotspotScene, AWebsiteOpensAtOnceAndLeavesAnEmptyPanel) {
         "AR_PORTAL, "));
     EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/history"});
     for (const char* part : {"Picture", "Video", "CloseButton"})
-        EXPECT_FALSE(panel.transform().Find(part)->gameObject().activeSelf()) << part;
+        EXPECT_FALSE(Part(panel, part).activeSelf()) << part;
 }
 
 TEST_F(HotspotScene, AHotspotWithoutContentOrScaleOpensAnEmptyPanelAtItsOwnScale) {
     TouchDome(0.25f, 0.2f);
     auto& panel = Panel();
     EXPECT_EQ(panel.transform().localScale, glm::vec3(1.0f));
-    EXPECT_EQ(panel.transform().Find("Picture")->gameObject().GetComponent<engine::RawImage>()->texture, nullptr);
-    EXPECT_TRUE(panel.transform().Find("Video")->gameObject().GetComponent<engine::VideoPlayer>()->url.empty());
+    EXPECT_EQ(Part(panel, "Picture").GetComponent<engine::RawImage>()->texture, nullptr);
+    EXPECT_TRUE(Part(panel, "Video").GetComponent<engine::VideoPlayer>()->url.empty());
     EXPECT_TRUE(world.app().openedUrls.empty());
     EXPECT_FALSE(world.log().ContainsPrefix("[NativeAnalytics]"));
-    EXPECT_TRUE(panel.transform().Find("CloseButton")->gameObject().activeSelf());
+    EXPECT_TRUE(Part(panel, "CloseButton").activeSelf());
 }
 
 TEST_F(HotspotScene, APictureOrVideoPanelIsMaskedLikeTheDome) {
     auto& dome = *Get<engine::MeshRenderer>("SkyDome").material();
     const auto stencilOf = [&](const char* part) {
-        return Panel().transform().Find(part)->gameObject().GetComponent<engine::RawImage>()->material->GetInt(
+        return Part(Panel(), part).GetComponent<engine::RawImage>()->material->GetInt(
             "_StencilComp");
     };
     TouchDome(0.5f, 0.8f);  // a website: nothing of it is shown, nothing is masked
@@ -230,7 +237,7 @@ TEST_F(HotspotScene, OnePanelAtATime) {
     TouchDome(0.1f, 0.2f);  // the dome outside every hotspot
     EXPECT_EQ(&Panel(), second.get());
 
-    ASSERT_TRUE(second->transform().Find("CloseButton")->gameObject().GetComponent<engine::Button>()->Press());
+    ASSERT_TRUE(Part(*second, "CloseButton").GetComponent<engine::Button>()->Press());
     EXPECT_FALSE(second);
     EXPECT_FALSE(controller().isHotspotActive);
     EXPECT_EQ(controller().hotspotIndex, -1);
@@ -262,7 +269,7 @@ TEST_F(HotspotScene, OnlyTheDomeLayerIsTestedAndOnlyTheTaggedDomeCounts) {
     TouchDome(0.5f, 0.5f);
     EXPECT_EQ(Panels().size(), 1u) << "a box on another layer stopped the touch";
     engine::Destroy(&elsewhere);
-    ASSERT_TRUE(Panel().transform().Find("CloseButton")->gameObject().GetComponent<engine::Button>()->Press());
+    ASSERT_TRUE(Part(Panel(), "CloseButton").GetComponent<engine::Button>()->Press());
 
     blocker(Portal::HotspotController::kDomeLayer);
     world.log().Clear();
@@ -286,6 +293,39 @@ TEST_F(HotspotsBeforeThePortal, TouchesOpenNothingUntilThePortalIsGenerated) {
     TouchDome(0.25f, 0.5f);
     EXPECT_TRUE(Object("HotspotPanels").transform().children().empty());
     EXPECT_FALSE(world.log().ContainsPrefix("Raycast hit: "));
+}
+
+// A finger down and up at a screen point, a frame each.
+void Tap(kestro::test::TestWorld& world, glm::vec2 point) {
+    world.engine().input().SetPointer(true, point);
+    world.Tick(engine::Engine::kFixedDeltaTime);
+    world.engine().input().SetPointer(false);
+    world.Tick(engine::Engine::kFixedDeltaTime);
+}
+
+// The panel stands in front of the dome: a touch on it is the panel's, never the dome's.
+TEST_F(HotspotScene, TouchesOnAPanelReachItsControlsAndNotTheDomeBehind) {
+    TouchDome(0.25f, 0.5f);
+    engine::Ref<engine::GameObject> panel(&Panel());
+    TickFor(0.6);
+    const auto& camera = Get<engine::Camera>("AR Camera");
+    auto onScreen = [&](const engine::Transform& part, glm::vec2 local) {
+        return glm::vec2(camera.WorldToScreenPoint(part.TransformPoint(glm::vec3(local, 0.0f))));
+    };
+
+    // The picture (with its page) lies over the dome's other hotspots: its link opens, nothing else.
+    world.log().Clear();
+    Tap(world, onScreen(Part(*panel, "Picture").transform(), {0.0f, 0.0f}));
+    EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/stands"});
+    EXPECT_FALSE(world.log().Contains("Raycast hit: SkyDome"));
+    EXPECT_EQ(&Panel(), panel.get());
+
+    // The close control sits in the face's top right corner (its rectangle is 14 units square).
+    const auto& close = *Part(*panel, "CloseButton").GetComponent<engine::RectTransform>();
+    ASSERT_EQ(close.anchorMin, glm::vec2(1.0f));
+    Tap(world, onScreen(*panel->transform().Find("Face"), glm::vec2(80.0f - 7.0f, 45.0f - 7.0f)));
+    EXPECT_FALSE(panel) << "the close control did not close the panel";
+    EXPECT_FALSE(controller().isHotspotActive);
 }
 
 }  // namespace

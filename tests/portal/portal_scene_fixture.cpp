@@ -96,6 +96,12 @@ std::vector<unsigned char> SolidPng(int width, int height, glm::u8vec4 colour) {
 PortalSceneTest::PortalSceneTest(TestWorld::Options options)
     : world(WithCa(options, server)), document(DefaultDocument(server.baseUrl())) {
     for (const auto& image : kImages) server.ServeBytes(image.path, SolidPng(8, 8, image.colour), "image/png");
+    // Every screen shape asks for its own splash and instructions; all look alike here.
+    for (const char* variant : {"iphonex", "iphone6p7p", "iphone5", "iphone4", "ipad", "android"}) {
+        server.ServeBytes(std::string("/img/splash/") + variant + ".png", SolidPng(8, 8, kImages[6].colour), "image/png");
+        server.ServeBytes(std::string("/img/instructions/") + variant + ".png", SolidPng(8, 8, kImages[7].colour),
+                          "image/png");
+    }
     server.ServeDirectory("/media", kClips);
     // The certificate check of the scene's requests trusts the fixture's CA through this setting.
     engine::Settings::Current().Set(engine::setting::kCaBundle, server.caFile().string());

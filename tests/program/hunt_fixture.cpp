@@ -21,8 +21,7 @@ private:
     engine::MediaInfo info_;
 };
 
-TestWorld::Options Trusting(const TestServer& server) {
-    TestWorld::Options options;
+TestWorld::Options Trusting(const TestServer& server, TestWorld::Options options) {
     options.caFile = server.caFile();
     return options;
 }
@@ -54,7 +53,7 @@ std::shared_ptr<engine::MediaProbe::Pending> ClipTable::Probe(const std::string&
     return std::make_shared<Answer>(missing);
 }
 
-HuntTest::HuntTest() : world(Trusting(server)) {
+HuntTest::HuntTest(TestWorld::Options screen) : world(Trusting(server, std::move(screen))) {
     GamedayProgram::ImageDownloader::ModelAssetLookup.clear();
     ffmpeg = world.engine().services().media;
     world.engine().services().media = &clips;

@@ -62,7 +62,9 @@ struct MarkerRecord {
 // a test ticks it.
 class HuntTest : public ::testing::Test {
 protected:
-    HuntTest();
+    HuntTest() : HuntTest(TestWorld::Options{}) {}
+    // On a screen of the options' size.
+    explicit HuntTest(TestWorld::Options screen);
     ~HuntTest() override;
 
     std::string Url(const std::string& path) const { return server.baseUrl() + path; }

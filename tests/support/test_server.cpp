@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -61,6 +62,58 @@ bool IsServerAddedHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
 }
 
+// Makes a response body piece by piece: the given body, or filler bytes ('x', zeros when
+// compressed), optionally gzip-compressed on the way.
+class BodyMaker {
+public:
+    explicit BodyMaker(const Response& response)
+        : literal_(response.generatedBytes > 0 ? std::string() : response.body),
+          remaining_(response.generatedBytes > 0 ? response.generatedBytes : literal_.size()),
+          filler_(response.gzip ? '\0' : 'x'),
+          gzip_(response.gzip) {
+        if (gzip_) deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    }
+    ~BodyMaker() {
+        if (gzip_) deflateEnd(&stream_);
+    }
+    BodyMaker(const BodyMaker&) = delete;
+    BodyMaker& operator=(const BodyMaker&) = delete;
+
+    // The next piece; false when it is the last.
+    bool Next(std::string& piece) {
+        constexpr std::size_t kPiece = 1u << 16;
+        const std::size_t size = std::min(kPiece, remaining_);
+        std::string plain = literal_.empty() ? std::string(size, filler_) : literal_.substr(offset_, size);
+        offset_ += size;
+        remaining_ -= size;
+        if (!gzip_) {
+            piece = std::move(plain);
+            return remaining_ > 0;
+        }
+        stream_.next_in = reinterpret_cast<Bytef*>(plain.data());
+        stream_.avail_in = static_cast<uInt>(plain.size());
+        const int flush = remaining_ > 0 ? Z_NO_FLUSH : Z_FINISH;
+        char out[1u << 16];
+        do {
+            stream_.next_out = reinterpret_cast<Bytef*>(out);
+            stream_.avail_out = sizeof out;
+            deflate(&stream_, flush);
+            piece.append(out, sizeof out - stream_.avail_out);
+        } while (stream_.avail_out == 0);
+        return remaining_ > 0;
+    }
+
+    std::size_t sent = 0;
+
+private:
+    std::string literal_;
+    std::size_t offset_ = 0;
+    std::size_t remaining_;
+    char filler_;
+    bool gzip_;
+    z_stream stream_{};
+};
+
 }  // namespace
 
 struct TestServer::Impl {
@@ -72,7 +125,7 @@ struct TestServer::Impl {
     IssuedCertificate leaf;
     fs::path tempDir;
     fs::path caFile;
-    std::unique_ptr<httplib::SSLServer> server;
+    std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = 0;
     std::string baseUrl;
@@ -103,15 +156,24 @@ struct TestServer::Impl {
         caFile = tempDir / "ca.pem";
         WritePem(caFile, ca.pem());
 
-        server = std::make_unique<httplib::SSLServer>(leaf.cert.get(), leaf.key.get());
-        if (!server->is_valid()) throw std::runtime_error("TestServer: the TLS server did not set up");
-        if (intermediate) SSL_CTX_add1_chain_cert(server->ssl_context(), intermediate->cert());
+        if (options.plainHttp) {
+            server = std::make_unique<httplib::Server>();
+        } else {
+            auto tls = std::make_unique<httplib::SSLServer>(leaf.cert.get(), leaf.key.get());
+            if (!tls->is_valid()) throw std::runtime_error("TestServer: the TLS server did not set up");
+            if (intermediate) SSL_CTX_add1_chain_cert(tls->ssl_context(), intermediate->cert());
+            server = std::move(tls);
+        }
 
         // Enough workers for many parallel (delayed or held) requests.
         server->new_task_queue = [] { return new httplib::ThreadPool(64); };
-        // One request per connection: an idle kept-alive connection would hold the server's
-        // shutdown for the keep-alive time.
-        server->set_keep_alive_max_count(1);
+        // Connections are kept for further requests, as public servers do; an idle one holds
+        // the server's shutdown for at most the keep-alive time.
+        server->set_keep_alive_max_count(100000);
+        server->set_keep_alive_timeout(1);
+        // Headers and body go out as separate writes: without this a kept-alive connection
+        // waits for the client's delayed acknowledgement on every answer.
+        server->set_tcp_nodelay(true);
         server->set_read_timeout(2, 0);
         server->set_write_timeout(2, 0);
         server->set_payload_max_length(256u << 20);
@@ -154,7 +216,7 @@ struct TestServer::Impl {
         if (port <= 0) throw std::runtime_error("TestServer: cannot bind a port on 127.0.0.1");
         if (listenSocket >= 0) ::listen(listenSocket, SOMAXCONN);
         server->set_socket_options([](socket_t) {});
-        baseUrl = "https://127.0.0.1:" + std::to_string(port);
+        baseUrl = (options.plainHttp ? "http://127.0.0.1:" : "https://127.0.0.1:") + std::to_string(port);
         thread = std::thread([this] { server->listen_after_bind(); });
         for (int i = 0; i < 5000 && !server->is_running(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -240,6 +302,10 @@ struct TestServer::Impl {
 
         res.status = response.status;
         for (const auto& [name, value] : response.headers) res.set_header(name, value);
+        if (response.generatedBytes > 0 || response.gzip) {
+            SendMade(id, response, res);
+            return;
+        }
         const std::size_t sent = response.cutOff ? std::max<std::size_t>(response.body.size(), 1) / 2 : response.body.size();
         NoteAnswer(id, response.status, sent);
         if (response.cutOff) {
@@ -252,6 +318,32 @@ struct TestServer::Impl {
                                      });
         } else {
             res.set_content(response.body, response.contentType);
+        }
+    }
+
+    // A generated or compressed body, made piece by piece while the client reads it; the
+    // record's bytes count what was sent (compressed) once the answer ends.
+    void SendMade(std::uint64_t id, const Response& response, httplib::Response& res) {
+        auto body = std::make_shared<BodyMaker>(response);
+        NoteAnswer(id, response.status, 0);
+        const bool chunked = response.gzip || response.chunked;
+        auto provider = [this, id, status = response.status, body, chunked](size_t, httplib::DataSink& sink) {
+            std::string piece;
+            const bool more = body->Next(piece);
+            if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+            body->sent += piece.size();
+            NoteAnswer(id, status, body->sent);
+            if (!more && chunked) sink.done();  // a body of announced length ends by itself
+            return true;
+        };
+        if (response.gzip) res.set_header("Content-Encoding", "gzip");
+        if (chunked) {
+            res.set_chunked_content_provider(response.contentType, provider);
+        } else {
+            res.set_content_provider(response.generatedBytes, response.contentType,
+                                     [provider](size_t offset, size_t, httplib::DataSink& sink) {
+                                         return provider(offset, sink);
+                                     });
         }
     }
 
@@ -318,6 +410,14 @@ void TestServer::ServeBytes(const std::string& path, const std::vector<unsigned 
 void TestServer::ServeHandler(const std::string& path, std::function<Response(const RecordedRequest&)> handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->routes[path] = std::move(handler);
+}
+
+void TestServer::ServeRedirect(const std::string& path, const std::string& location, int status) {
+    Response response;
+    response.status = status;
+    response.contentType = "text/plain";
+    response.headers["Location"] = location;
+    Serve(path, std::move(response));
 }
 
 void TestServer::ServeDirectory(const std::string& prefix, const std::filesystem::path& dir) {

@@ -29,6 +29,12 @@ struct Response {
     bool cutOff = false;       // announce the full length, send half the body, close
     bool neverAnswer = false;  // hold the connection until the server stops
     std::map<std::string, std::string> headers;  // extra response headers
+    // Instead of body: this many bytes of filler made while they are sent, never held whole.
+    std::size_t generatedBytes = 0;
+    bool chunked = false;  // send the body without announcing its length
+    // Send the body (or the filler, as zero bytes) gzip-compressed, with Content-Encoding:
+    // gzip and no announced length: a small answer that inflates to generatedBytes.
+    bool gzip = false;
 };
 
 // An HTTPS server on 127.0.0.1 (ephemeral port) whose certificate comes from a throwaway CA
@@ -45,6 +51,8 @@ public:
         bool withIntermediate = false;
         // 0: any free port. A port that is taken is an error: a cache keyed by address needs this one.
         int port = 0;
+        // Plain http instead of https (no certificate; baseUrl starts with "http://").
+        bool plainHttp = false;
     };
     TestServer();
     explicit TestServer(Options options);
@@ -52,7 +60,7 @@ public:
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
-    // "https://127.0.0.1:PORT"
+    // "https://127.0.0.1:PORT" ("http://..." for a plain-http server)
     std::string baseUrl() const;
     int port() const;
     // PEM file of the CA that signed the server's certificate (for the client's CA bundle).
@@ -63,6 +71,8 @@ public:
                    const std::string& contentType = "application/json");
     void ServeBytes(const std::string& path, const std::vector<unsigned char>& body, const std::string& contentType);
     void ServeHandler(const std::string& path, std::function<Response(const RecordedRequest&)> handler);
+    // Answers with a redirect of that status to location (an absolute address or a path).
+    void ServeRedirect(const std::string& path, const std::string& location, int status = 302);
     // Files below dir answer under prefix ("/content"); text files have "${server}" replaced
     // by baseUrl().
     void ServeDirectory(const std::string& prefix, const std::filesystem::path& dir);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/device/gallery.h"
+#include "platform/engine/application.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/rendering.h"
@@ -129,11 +130,18 @@ std::unique_ptr<Scene> Engine::BuildSceneAsleep(int buildIndex) {
     return scene;
 }
 
+void Engine::StepPointer() {
+    const Application* app = services_.application;
+    const glm::vec2 screen = app ? glm::vec2(app->screenWidth(), app->screenHeight()) : glm::vec2(0.0f);
+    pointer_.Step(scene_.get(), screen, input_);
+}
+
 void Engine::Tick(double dt) {
     ++frame_;
     deltaTime_ = dt;
     time_ += dt;
     input_.BeginFrame();
+    StepPointer();
 
     fixedAccumulator_ += dt;
     while (fixedAccumulator_ + kTimeEpsilon >= kFixedDeltaTime) {

@@ -11,6 +11,7 @@
 #include "platform/engine/routine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/tween.h"
+#include "platform/engine/ui_pointer.h"
 
 namespace engine {
 
@@ -49,7 +50,8 @@ struct SceneLoaded {
 
 // The runtime. One main thread; one engine current at a time (the one last constructed).
 // Tick(dt) runs one frame in a fixed order:
-//   1. virtual time advances by dt; fixed physics steps (50 Hz, accumulated), each with
+//   1. virtual time advances by dt; the pointer reaches the UI it is over (a button clicks
+//      when it comes up on it); fixed physics steps (50 Hz, accumulated), each with
 //      trigger enter/exit, then FixedUpdate;
 //   2. network completions become visible (HttpClient::Poll), then ended gallery saves and
 //      shares (Gallery::Poll, ShareSheet::Poll);
@@ -111,6 +113,7 @@ private:
     struct DelayedCall;
     struct TriggerPair;
 
+    void StepPointer();
     void RunFixedStep();
     void RunStarts();
     void RunUpdates();
@@ -133,6 +136,7 @@ private:
     long frame_ = 0;
 
     Input input_;
+    UiPointer pointer_;
     TweenManager tweens_;
 
     std::vector<std::unique_ptr<RoutineEntry>> routines_;

@@ -12,6 +12,8 @@ class Input {
 public:
     bool PrimaryPointerDown() const { return pointerDown_; }
     glm::vec2 PrimaryPointerPosition() const { return pointerPosition_; }
+    // The pointer is down on UI that takes touches: what lies behind it is not touched.
+    bool PrimaryPointerOverUi() const { return pointerOverUi_; }
     bool GetKeyDown(KeyCode key) const;
 
     void SetPointer(bool down, glm::vec2 position = {0.0f, 0.0f}) {
@@ -24,10 +26,12 @@ public:
 
 private:
     bool pointerDown_ = false;
+    bool pointerOverUi_ = false;
     glm::vec2 pointerPosition_{0.0f};
     unsigned pendingKeys_ = 0;
     unsigned frameKeys_ = 0;
     friend class Engine;
+    friend class UiPointer;
     void BeginFrame();
 };
 

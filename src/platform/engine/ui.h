@@ -13,6 +13,7 @@ namespace engine {
 
 class Material;
 class Camera;
+class GameObject;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
 
@@ -21,6 +22,18 @@ public:
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
     Camera* worldCamera = nullptr;
     int sortingOrder = 0;
+};
+
+// On a screen-space canvas: the canvas is laid out in units of a reference screen, scaled by
+// width or height (whichever keeps the whole reference on the screen) to the real one. The
+// canvas then spans the screen divided by that scale, so edge-anchored elements stay at the
+// edges of a screen taller or wider than the reference.
+class CanvasScaling : public Component {
+public:
+    glm::vec2 referenceSize{1080.0f, 1920.0f};
+
+    // Screen pixels per canvas unit.
+    float ScaleFor(glm::vec2 screenSize) const;
 };
 
 // Screen-space layout of a UI element, in pixels relative to its parent's rectangle
@@ -33,6 +46,15 @@ public:
     glm::vec2 anchoredPosition{0.0f};
     glm::vec2 sizeDelta{100.0f};
 };
+
+// Layout shorthands for scene builders (units of the parent's rectangle; y up).
+// A fixed size at a point of the parent: `anchor` is both the parent's point and the
+// element's own pivot, `position` the offset from it.
+RectTransform& PlaceAt(GameObject& object, glm::vec2 anchor, glm::vec2 position, glm::vec2 size);
+// Stretched between two anchors of the parent, kept `insetMin` in from the lower-left one and
+// `insetMax` in from the upper-right one.
+RectTransform& StretchBetween(GameObject& object, glm::vec2 anchorMin, glm::vec2 anchorMax,
+                              glm::vec2 insetMin = glm::vec2(0.0f), glm::vec2 insetMax = glm::vec2(0.0f));
 
 class CanvasGroup : public Component {
 public:
@@ -66,12 +88,19 @@ public:
     std::shared_ptr<Texture> texture;
     // When set, the element shows what a camera or video renders into it.
     std::shared_ptr<RenderTexture> renderTexture;
+    // The texture keeps its shape, as large as fits in the element's rectangle and centred.
+    bool preserveAspect = false;
 };
 
+// Texts take no touches unless asked: a label lets them through to its button or to what is
+// beneath.
 class Text : public Graphic {
 public:
+    Text() { raycastTarget = false; }
     std::string text;
     int fontSize = 32;
+    // Drawn around the glyphs (alpha 0: none), so a text stays readable over any picture.
+    glm::vec4 outlineColor{0.0f};
 };
 
 class Button : public Component {

@@ -4,7 +4,9 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,11 +20,6 @@ namespace engine {
 namespace http_detail {
 
 namespace {
-
-struct StoreFree {
-    void operator()(X509_STORE* s) const { X509_STORE_free(s); }
-};
-using StorePtr = std::unique_ptr<X509_STORE, StoreFree>;
 
 std::string OpenSslErrorText() {
     const unsigned long code = ERR_get_error();
@@ -50,11 +47,22 @@ bool ParsePem(const std::string& pem, std::vector<X509Ptr>& out) {
     return out.size() > before;
 }
 
+// The system's CA certificates. Through the hashed directory when there is one: a root is
+// read only when a chain needs it, where the CA file would be parsed whole (about a hundred
+// and fifty certificates) before the first connection.
+bool AddSystemStore(X509_STORE* store) {
+    const char* variable = std::getenv(X509_get_default_cert_dir_env());
+    const std::string directory = variable && *variable ? variable : X509_get_default_cert_dir();
+    std::error_code ec;
+    if (std::filesystem::is_directory(directory, ec) && X509_STORE_load_path(store, directory.c_str()) == 1) return true;
+    return X509_STORE_set_default_paths(store) == 1;
+}
+
 // A trust store per CA bundle (system default paths plus the bundle), reused while the
 // bundle's contents stay the same: loading the system file costs milliseconds per call.
 class StoreCache {
 public:
-    X509_STORE* Get(const std::string& bundlePath, std::string* error) {
+    StorePtr Get(const std::string& bundlePath, std::string* error) {
         std::string contents;
         if (!bundlePath.empty() && !ReadFile(bundlePath, contents)) {
             if (error) *error = "Cannot read the CA bundle " + bundlePath;
@@ -62,13 +70,15 @@ public:
         }
         std::lock_guard lock(mutex_);
         const auto key = std::make_pair(bundlePath, contents);
-        if (auto it = stores_.find(key); it != stores_.end()) return it->second.get();
+        if (auto it = stores_.find(key); it != stores_.end()) return Share(it->second.get());
 
         StorePtr store(X509_STORE_new());
-        if (!store || X509_STORE_set_default_paths(store.get()) != 1) {
+        if (!store || !AddSystemStore(store.get())) {
             if (error) *error = "Cannot load the system trust store: " + OpenSslErrorText();
             return nullptr;
         }
+        // The chain rules curl applies to a store of its own.
+        X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST);
         if (!bundlePath.empty()) {
             std::vector<X509Ptr> certs;
             if (!ParsePem(contents, certs)) {
@@ -78,11 +88,16 @@ public:
             for (auto& cert : certs) X509_STORE_add_cert(store.get(), cert.get());
             ERR_clear_error();
         }
-        if (stores_.size() >= kMaxStores) stores_.clear();
-        return stores_.emplace(key, std::move(store)).first->second.get();
+        if (stores_.size() >= kMaxStores) stores_.clear();  // holders keep their own references
+        return Share(stores_.emplace(key, std::move(store)).first->second.get());
     }
 
 private:
+    static StorePtr Share(X509_STORE* store) {
+        X509_STORE_up_ref(store);
+        return StorePtr(store);
+    }
+
     static constexpr std::size_t kMaxStores = 16;
     std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, StorePtr> stores_;
@@ -144,18 +159,7 @@ bool IsIpAddress(const std::string& host) {
 
 }  // namespace
 
-bool LoadPemCertificates(const std::string& path, std::vector<X509Ptr>& out, std::string* error) {
-    std::string pem;
-    if (!ReadFile(path, pem)) {
-        if (error) *error = "Cannot read the CA bundle " + path;
-        return false;
-    }
-    if (!ParsePem(pem, out)) {
-        if (error) *error = "The CA bundle " + path + " holds no PEM certificate";
-        return false;
-    }
-    return true;
-}
+StorePtr TrustStore(const std::string& bundlePath, std::string* error) { return Stores().Get(bundlePath, error); }
 
 void RememberIntermediates(STACK_OF(X509) * peerChain) { Intermediates().Add(peerChain); }
 
@@ -182,13 +186,13 @@ bool VerifyServerCertificate(std::span<const std::uint8_t> leafDer, const std::s
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (host.empty()) return fail("No host name to check the certificate against");
 
-    X509_STORE* store = Stores().Get(caBundlePath, error);
+    const StorePtr store = TrustStore(caBundlePath, error);
     if (!store) return false;
 
     X509StackPtr untrusted = KnownIntermediates();
     std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
                                                                            &X509_STORE_CTX_free);
-    if (!context || X509_STORE_CTX_init(context.get(), store, leaf.get(), untrusted.get()) != 1)
+    if (!context || X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), untrusted.get()) != 1)
         return fail("Cannot set up the certificate check: " + OpenSslErrorText());
 
     X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(context.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,15 +22,23 @@ namespace engine {
 // be safe to call from there (VerifyServerCertificate is).
 using CertificateHandler = std::function<bool(std::span<const std::uint8_t> der, const std::string& host)>;
 
+// What a response body is for: it decides the body's size limit.
+enum class BodyKind { Document, Image, Video };
+
 struct HttpRequestOptions {
     std::string method = "GET";
     std::string url;
+    // Set by the module: never carried to another origin by a redirect.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // A request with a handler goes to https only, whatever the policy allows.
     CertificateHandler certificateHandler;
+    BodyKind kind = BodyKind::Document;
 };
 
-enum class HttpResult { InProgress, Success, ConnectionError, ProtocolError, Aborted };
+// Refused: the client would not send the request or follow its redirect (an address rule),
+// or stopped the transfer at a limit; error() says which.
+enum class HttpResult { InProgress, Success, ConnectionError, ProtocolError, Refused, Aborted };
 
 // One request in flight. It becomes done in the engine's network step. A request whose last
 // owner lets go before completion is cancelled and its completion is never processed.
@@ -44,8 +53,8 @@ public:
     // True when done and neither a connection failure nor a status of 400 or more.
     bool succeeded() const { return result_ == HttpResult::Success; }
     long responseCode() const { return status_; }
-    // Empty on success; the platform's description for a connection failure; "404 Not Found"
-    // (code, blank, reason phrase) for a status of 400 or more.
+    // Empty on success; the platform's description for a connection failure or a refusal;
+    // "404 Not Found" (code, blank, reason phrase) for a status of 400 or more.
     const std::string& error() const { return error_; }
     const std::vector<std::uint8_t>& bytes() const { return body_; }
     std::string text() const { return std::string(body_.begin(), body_.end()); }
@@ -71,7 +80,8 @@ private:
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    // Starts the transfer at once; it proceeds in the background.
+    // Starts the transfer, or queues it while the most transfers allowed are in flight; it
+    // proceeds in the background.
     virtual std::shared_ptr<HttpRequest> Send(HttpRequestOptions requestOptions) = 0;
     // The engine's network step: finished transfers become visible (done) here, on the main thread.
     virtual void Poll() = 0;
@@ -79,14 +89,38 @@ public:
     virtual int InFlight() const = 0;
 };
 
+// What the client lets through. FromSettings reads the deployment settings; a setting that
+// is not a whole number in range is logged and its default used.
+struct HttpPolicy {
+    bool allowPlainHttp = false;               // local development only
+    std::size_t maxDocumentBytes = 16u << 20;  // a document's body as received
+    std::size_t maxImageBytes = 32u << 20;     // a picture's body as received
+    std::size_t maxVideoBytes = 256u << 20;    // a clip's body as received
+    std::size_t maxDecodedBytes = 64u << 20;   // any body after its Content-Encoding is undone
+    std::size_t maxErrorBodyBytes = 16u << 10; // what is kept of a failed response's body
+    int maxTransfersInFlight = 16;             // the rest wait in order, holding no buffers
+    int maxRedirects = 10;
+
+    static HttpPolicy FromSettings();
+    std::size_t BodyLimit(BodyKind kind) const {
+        return kind == BodyKind::Image ? maxImageBytes : kind == BodyKind::Video ? maxVideoBytes : maxDocumentBytes;
+    }
+};
+
 struct HttpClientOptions {
     // Extra trusted CA certificates (PEM file); the system trust store is always used too.
     std::string caBundlePath;
     // Host name mappings for tests: "name:port:address".
     std::vector<std::string> resolve;
+    HttpPolicy policy = HttpPolicy::FromSettings();
+    // False for a client polled off the main thread: refusals and limits then show only in
+    // the requests' errors, for their owner to log.
+    bool logs = true;
 };
 
-// libcurl multi interface on a worker thread; certificates are always verified.
+// libcurl multi interface on a worker thread; certificates are always verified; https only
+// unless the policy allows plain http; redirects are followed by the client itself, under the
+// same address rules, never carrying the request's headers or body to another origin.
 std::unique_ptr<HttpClient> MakeCurlHttpClient(HttpClientOptions options = {});
 
 // Standard validation of a server certificate: chain to a trusted root (system store plus the

@@ -21,9 +21,15 @@ struct X509StackFree {
 };
 using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackFree>;
 
-// Every certificate of a PEM file. False with *error when the file cannot be read or holds
-// no certificate.
-bool LoadPemCertificates(const std::string& path, std::vector<X509Ptr>& out, std::string* error);
+struct StoreFree {
+    void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+using StorePtr = std::unique_ptr<X509_STORE, StoreFree>;
+
+// The trust store of a CA bundle: the system store plus the bundle's certificates (none for
+// ""). Loaded once per bundle contents and shared by the client's connections and by
+// VerifyServerCertificate. Null with *error when the bundle cannot be used.
+StorePtr TrustStore(const std::string& bundlePath, std::string* error);
 
 // CA certificates that servers sent along with their leaf (a chain's intermediates). A
 // certificate handler only gets the leaf; VerifyServerCertificate offers these as untrusted
@@ -31,8 +37,5 @@ bool LoadPemCertificates(const std::string& path, std::vector<X509Ptr>& out, std
 // trust: a chain must still end at a trusted root and every signature must verify.
 void RememberIntermediates(STACK_OF(X509) * peerChain);
 X509StackPtr KnownIntermediates();
-
-// The host part of a URL without IPv6 brackets ("" when it has none).
-std::string UrlHost(const std::string& url);
 
 }  // namespace engine::http_detail

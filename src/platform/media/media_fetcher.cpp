@@ -28,6 +28,7 @@ MediaFetcher::Result MediaFetcher::Transfer(const std::string& url, std::chrono:
         std::lock_guard lock(clientMutex_);
         HttpRequestOptions get;
         get.url = url;
+        get.kind = BodyKind::Video;
         request = client_->Send(std::move(get));
         ++transfers_;
     }
@@ -117,6 +118,7 @@ void MediaFetcher::Keep(const std::string& url, const Result& result) {
 std::shared_ptr<MediaFetcher> MakeMediaFetcher(const std::string& caBundlePath) {
     HttpClientOptions options;
     options.caBundlePath = caBundlePath;
+    options.logs = false;  // polled on the media threads
     const auto limit = Settings::Current().GetWholeNumber(setting::kMaxKeptVideoBytes, kDefaultKeptBytes);
     return std::make_shared<MediaFetcher>(std::move(options), static_cast<std::size_t>(limit));
 }

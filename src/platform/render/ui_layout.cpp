@@ -64,11 +64,37 @@ Rect ApplyFitter(const Rect& rect, const Rect& parent, const AspectRatioFitter& 
     return {min, min + size};
 }
 
+// What the canvas groups on one object and above it add up to.
+struct GroupState {
+    float alpha = 1.0f;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+
+    GroupState With(const GameObject& object) const {
+        GroupState next = *this;
+        for (const auto* group : object.GetComponents<CanvasGroup>()) {
+            if (!group->enabled()) continue;
+            next.alpha *= group->alpha;
+            next.interactable = next.interactable && group->interactable;
+            next.blocksRaycasts = next.blocksRaycasts && group->blocksRaycasts;
+        }
+        return next;
+    }
+};
+
+// The element shrinks to the picture's shape inside its rectangle, centred.
+void KeepShape(UiElement& element, const Rect& rect, const std::shared_ptr<Texture>& picture) {
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
+    const Rect fitted = Fit(rect, static_cast<float>(picture->width()) / static_cast<float>(picture->height()), false);
+    element.min = fitted.min;
+    element.max = fitted.max;
+}
+
 class Layout {
 public:
     explicit Layout(UiCanvasLayout& out) : out_(out) {}
 
-    void Visit(const GameObject& object, const Rect& parent, const glm::mat3& parentToCanvas, float parentAlpha,
+    void Visit(const GameObject& object, const Rect& parent, const glm::mat3& parentToCanvas, const GroupState& above,
                bool isRoot, const Rect& rootRect) {
         Rect rect = rootRect;
         glm::vec2 pivot{0.5f};
@@ -91,31 +117,29 @@ public:
                        Scaling(glm::vec2(t.localScale)) * Translation(-pivotPoint);
         }
 
-        float alpha = parentAlpha;
-        for (const auto* group : object.GetComponents<CanvasGroup>())
-            if (group->enabled()) alpha *= group->alpha;
-
+        const GroupState groups = above.With(object);
         for (const auto* graphic : object.GetComponents<Graphic>())
-            if (graphic->enabled()) Emit(*graphic, rect, toCanvas, alpha);
+            if (graphic->enabled()) Emit(*graphic, rect, toCanvas, groups);
 
         for (const Transform* child : object.transform().children()) {
             const GameObject& next = child->gameObject();
-            if (next.IsAlive() && next.activeSelf()) Visit(next, rect, toCanvas, alpha, false, rect);
+            if (next.IsAlive() && next.activeSelf()) Visit(next, rect, toCanvas, groups, false, rect);
         }
     }
 
 private:
-    void Emit(const Graphic& graphic, const Rect& rect, const glm::mat3& toCanvas, float groupAlpha) {
+    void Emit(const Graphic& graphic, const Rect& rect, const glm::mat3& toCanvas, const GroupState& groups) {
         UiElement element;
         element.object = &graphic.gameObject();
         element.min = rect.min;
         element.max = rect.max;
         element.toCanvas = toCanvas;
         element.color = graphic.color;
-        element.color.a *= groupAlpha;
+        element.color.a *= groups.alpha;
         // Screen overlays are not masked by what the scene left in the stencil buffer.
         element.stencil = out_.worldSpace ? StencilOf(graphic.material.get()) : StencilCompare::Disabled;
-        if (element.color.a <= 0.0f) return;
+        element.raycastTarget = graphic.raycastTarget && groups.blocksRaycasts;
+        element.interactable = groups.interactable;
 
         if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
             element.texture = image->sprite;
@@ -125,20 +149,21 @@ private:
                 if (fill <= 0.0f) return;
                 element.max.x = element.min.x + (element.max.x - element.min.x) * fill;
                 element.uvMax.x = fill;
-            } else if (image->preserveAspect && image->sprite && image->sprite->height() > 0) {
-                const Rect fitted = Fit(rect, static_cast<float>(image->sprite->width()) /
-                                                  static_cast<float>(image->sprite->height()), false);
-                element.min = fitted.min;
-                element.max = fitted.max;
+            } else if (image->preserveAspect) {
+                KeepShape(element, rect, image->sprite);
             }
         } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
             element.texture = raw->texture;
             element.renderTexture = raw->renderTexture;
+            element.needsPicture = true;
+            if (raw->preserveAspect) KeepShape(element, rect, raw->texture);
         } else if (const auto* text = dynamic_cast<const Text*>(&graphic)) {
             if (text->text.empty() || text->fontSize <= 0) return;
             element.kind = UiElement::Kind::Text;
             element.text = text->text;
             element.fontSize = text->fontSize;
+            element.outlineColor = text->outlineColor;
+            element.outlineColor.a *= graphic.color.a * groups.alpha;
         } else {
             return;
         }
@@ -147,6 +172,15 @@ private:
 
     UiCanvasLayout& out_;
 };
+
+// Canvas groups on the objects above a root canvas.
+GroupState GroupsAbove(const GameObject& object) {
+    std::vector<const GameObject*> above;
+    for (const Transform* t = object.transform().parent(); t; t = t->parent()) above.push_back(&t->gameObject());
+    GroupState state;
+    for (auto it = above.rbegin(); it != above.rend(); ++it) state = state.With(**it);
+    return state;
+}
 
 bool HasCanvasAbove(const GameObject& object) {
     for (const Transform* t = object.transform().parent(); t; t = t->parent()) {
@@ -179,14 +213,27 @@ std::vector<UiCanvasLayout> LayoutCanvases(const Scene& scene, glm::vec2 screenS
         const GameObject& object = canvas->gameObject();
         layout.worldSpace = canvas->renderMode == CanvasRenderMode::WorldSpace;
         Rect rect{{0.0f, 0.0f}, screenSize};
+        glm::mat3 toScreen(1.0f);
         if (layout.worldSpace) {
             layout.canvasToWorld = object.transform().localToWorldMatrix();
+            layout.worldCamera = canvas->worldCamera;
             rect = WorldCanvasRect(object);
+        } else if (const auto* scaling = object.GetComponent<CanvasScaling>(); scaling && scaling->enabled()) {
+            const float scale = scaling->ScaleFor(screenSize);
+            rect.max = screenSize / scale;
+            toScreen = Scaling(glm::vec2(scale));
         }
-        Layout(layout).Visit(object, rect, glm::mat3(1.0f), 1.0f, true, rect);
+        Layout(layout).Visit(object, rect, toScreen, GroupsAbove(object), true, rect);
         layouts.push_back(std::move(layout));
     }
     return layouts;
+}
+
+std::array<glm::vec2, 4> CanvasCorners(const UiElement& element) {
+    const glm::vec2 points[4] = {element.min, {element.max.x, element.min.y}, element.max, {element.min.x, element.max.y}};
+    std::array<glm::vec2, 4> corners;
+    for (int i = 0; i < 4; ++i) corners[i] = glm::vec2(element.toCanvas * glm::vec3(points[i], 1.0f));
+    return corners;
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/render/ui_painter.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -9,12 +11,16 @@
 namespace engine {
 namespace {
 
-GlTextureRef PictureOf(DrawResources& resources, const UiElement& element) {
+constexpr float kOutlineShare = 0.06f;  // of the line height
+
+// The picture of an element; none for a raw image that has nothing to show yet.
+std::optional<GlTextureRef> PictureOf(DrawResources& resources, const UiElement& element) {
     if (element.object)
         if (auto video = resources.videos.ForObject(*element.object)) return *video;
+    if (element.needsPicture && !element.texture && !element.renderTexture) return std::nullopt;
     if (element.renderTexture) {
         if (auto drawn = resources.drawnTargets.find(element.renderTexture.get()); drawn != resources.drawnTargets.end())
-            return {drawn->second, false};
+            return GlTextureRef{drawn->second, false};
         if (auto video = resources.videos.ForTarget(element.renderTexture.get())) return *video;
         return resources.textures.For(element.renderTexture);
     }
@@ -44,19 +50,35 @@ void UploadAtlas(DrawResources& resources) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+void AppendGlyphs(const UiElement& element, const std::vector<GlyphQuad>& glyphs, glm::vec2 offset,
+                  std::vector<float>& vertices) {
+    for (const GlyphQuad& glyph : glyphs) {
+        float corners[4][3];
+        Corners(element.toCanvas, glyph.min + offset, glyph.max + offset, corners);
+        // Atlas rows run top to bottom, as GL stores uploaded rows: the glyph's top is its uvMin.y.
+        AppendQuad(vertices, corners, glyph.uvMin.x, glyph.uvMax.y, glyph.uvMax.x, glyph.uvMin.y);
+    }
+}
+
+// The outline is the glyphs drawn a little way off in eight directions, under the text.
 void PaintText(DrawResources& resources, const UiElement& element, std::vector<float>& vertices) {
     if (!resources.font.loaded()) return;
     const auto glyphs = resources.font.Layout(element.text, element.fontSize, element.min, element.max);
     UploadAtlas(resources);
-    for (const GlyphQuad& glyph : glyphs) {
-        float corners[4][3];
-        Corners(element.toCanvas, glyph.min, glyph.max, corners);
-        // Atlas rows run top to bottom, as GL stores uploaded rows: the glyph's top is its uvMin.y.
-        AppendQuad(vertices, corners, glyph.uvMin.x, glyph.uvMax.y, glyph.uvMax.x, glyph.uvMin.y);
-    }
     glBindTexture(GL_TEXTURE_2D, resources.fontTexture.id());
     resources.program.SetFlipV(false);
     resources.program.SetCoverageOnly(true);
+    if (element.outlineColor.a > 0.0f) {
+        const float width = std::max(1.0f, static_cast<float>(element.fontSize) * kOutlineShare);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx || dy) AppendGlyphs(element, glyphs, glm::vec2(dx, dy) * width, vertices);
+        resources.program.SetTint(element.outlineColor);
+        resources.stream.DrawTriangles(vertices);
+        vertices.clear();
+        resources.program.SetTint(element.color);
+    }
+    AppendGlyphs(element, glyphs, glm::vec2(0.0f), vertices);
     resources.stream.DrawTriangles(vertices);
 }
 
@@ -69,6 +91,7 @@ void PaintCanvas(DrawResources& resources, const UiCanvasLayout& canvas, const g
     glActiveTexture(GL_TEXTURE0);
     std::vector<float> vertices;
     for (const UiElement& element : canvas.elements) {
+        if (element.color.a <= 0.0f && element.outlineColor.a <= 0.0f) continue;
         ApplyUiState(element.stencil, canvas.worldSpace);
         program.SetTint(element.color);
         vertices.clear();
@@ -76,12 +99,13 @@ void PaintCanvas(DrawResources& resources, const UiCanvasLayout& canvas, const g
             PaintText(resources, element, vertices);
             continue;
         }
-        const GlTextureRef picture = PictureOf(resources, element);
+        const auto picture = PictureOf(resources, element);
+        if (!picture) continue;
         float corners[4][3];
         Corners(element.toCanvas, element.min, element.max, corners);
         AppendQuad(vertices, corners, element.uvMin.x, element.uvMin.y, element.uvMax.x, element.uvMax.y);
-        glBindTexture(GL_TEXTURE_2D, picture.id);
-        program.SetFlipV(picture.topDown);
+        glBindTexture(GL_TEXTURE_2D, picture->id);
+        program.SetFlipV(picture->topDown);
         program.SetCoverageOnly(false);
         resources.stream.DrawTriangles(vertices);
     }

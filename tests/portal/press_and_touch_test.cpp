@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/application.h"
+#include "platform/engine/ui_pointer.h"
+#include "platform/render/ui_layout.h"
+#include "portal/portal_scene_fixture.h"
+
+namespace kestro::test {
+namespace {
+
+// Where the portal's controls stand when a finger or the host reaches for one.
+enum class Moment { Loading, UnderSplash, Instructions, ReadyToGenerate, InPortal, ShareFadingIn, ShareFadingOut };
+
+struct Case {
+    const char* name;
+    Moment moment;
+    const char* control;
+    const char* outcome;  // of a press; a touch acts exactly when a press does
+};
+
+// Hidden, covered and fading controls take nothing; the same controls shown act.
+const Case kCases[] = {
+    {"HeaderUnderTheLoadingScreen", Moment::Loading, "BackButton", "covered by LoadingScreen"},
+    {"NextUnderTheSplash", Moment::UnderSplash, "NextButton", "covered by Splash"},
+    {"NextOnTheInstructions", Moment::Instructions, "NextButton", "done"},
+    {"GenerateNeverShown", Moment::Instructions, "OpenPortalButton", "hidden"},
+    {"GenerateShown", Moment::ReadyToGenerate, "OpenPortalButton", "done"},
+    {"SaveNeverShown", Moment::InPortal, "SaveButton", "hidden"},
+    {"SaveFromTheFirstFrameOfItsFade", Moment::ShareFadingIn, "SaveButton", "done"},
+    {"SaveWhileItsScreenFadesOut", Moment::ShareFadingOut, "SaveButton", "not interactable"},
+    {"CaptureUnderTheFadingShareScreen", Moment::ShareFadingOut, "CaptureButton", "done"},
+};
+
+enum class Reach { Press, Touch };
+
+class PressAndTouch : public PortalSceneTest, public ::testing::WithParamInterface<std::tuple<Case, Reach>> {
+protected:
+    void ReachMoment(Moment moment) {
+        switch (moment) {
+            case Moment::Loading:
+                Load(document);
+                world.Tick();
+                return;
+            case Moment::UnderSplash:
+                ASSERT_NO_FATAL_FAILURE(LoadUntilOnboarding(document));
+                TickFor(0.5);
+                return;
+            case Moment::Instructions:
+                ASSERT_NO_FATAL_FAILURE(LoadUntilOnboarding(document));
+                TickFor(3.6);
+                return;
+            case Moment::ReadyToGenerate: ASSERT_NO_FATAL_FAILURE(LoadUntilReadyToGenerate(document)); return;
+            case Moment::InPortal: ASSERT_NO_FATAL_FAILURE(LoadUntilPortalOpen(document)); return;
+            case Moment::ShareFadingIn:
+            case Moment::ShareFadingOut:
+                ASSERT_NO_FATAL_FAILURE(LoadUntilPortalOpen(document));
+                ASSERT_TRUE(Press("CaptureButton"));
+                world.Tick();
+                ASSERT_TRUE(Shown("ShareScreen"));
+                ASSERT_LT(Get<engine::CanvasGroup>("ShareScreen").alpha, 0.5f) << "not the start of the fade";
+                if (moment == Moment::ShareFadingIn) return;
+                TickFor(0.6);
+                ASSERT_TRUE(Press("DiscardButton"));
+                TickFor(0.2);
+                ASSERT_GT(Get<engine::CanvasGroup>("ShareScreen").alpha, 0.2f) << "no longer fading";
+                return;
+        }
+    }
+
+    glm::vec2 screen() { return {world.app().screenWidth(), world.app().screenHeight()}; }
+
+    // The middle of the control's own element, drawn or not.
+    glm::vec2 CentreOf(const std::string& name) {
+        const auto* object = &Object(name);
+        for (const auto& canvas : engine::LayoutCanvases(scene(), screen()))
+            for (const auto& element : canvas.elements)
+                if (element.object == object) {
+                    const auto c = engine::CanvasCorners(element);
+                    return (c[0] + c[2]) * 0.5f;
+                }
+        ADD_FAILURE() << name << " has no element";
+        return {};
+    }
+
+    // What the control's click list leaves behind, seen from outside.
+    struct Effects {
+        bool onboardingShown, captureShown, quit;
+        std::size_t saved;
+        bool openButtonActive;
+        bool operator==(const Effects&) const = default;
+    };
+    Effects Now() {
+        return {Shown("OnboardingScreen"), Shown("CaptureSection"), world.app().quitRequested,
+                world.gallery().saved.size(), Object("OpenPortalButton").activeSelf()};
+    }
+};
+
+TEST_P(PressAndTouch, AControlActsOnlyWhenShownUncoveredAndInteractable) {
+    const auto& [c, reach] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ReachMoment(c.moment));
+    const Effects before = Now();
+    int clicks = 0;
+    Get<engine::Button>(c.control).onClick.Add([&clicks] { ++clicks; });
+
+    if (reach == Reach::Press) {
+        EXPECT_EQ(engine::PressThroughScreen(scene(), screen(), Get<engine::Button>(c.control)).Describe(), c.outcome);
+    } else {
+        world.engine().input().SetPointer(true, CentreOf(c.control));
+        world.Tick();
+        world.engine().input().SetPointer(false);
+        world.Tick();
+    }
+    const bool acts = std::string(c.outcome) == "done";
+    EXPECT_EQ(clicks, acts ? 1 : 0);
+    TickFor(0.6);
+    if (acts) EXPECT_FALSE(Now() == before) << "the control's action left no trace";
+    else EXPECT_TRUE(Now() == before) << "something happened after a refused " << (reach == Reach::Press ? "press" : "touch");
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, PressAndTouch,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(Reach::Press, Reach::Touch)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Reach::Press ? "_Press" : "_Touch");
+                         });
+
+}  // namespace
+}  // namespace kestro::test

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "hunt_fixture.h"
+#include "platform/engine/rendering.h"
+#include "platform/engine/transform.h"
+#include "support/drawn_frame.h"
+
+namespace kestro::test {
+namespace {
+
+// Solid pictures (told apart by their shade) over a camera picture of another colour.
+constexpr glm::u8vec3 kCamera{40, 90, 120};
+constexpr std::uint8_t kSplash = 70;
+constexpr std::uint8_t kInstructions = 150;
+constexpr std::uint8_t kGhost = 100;
+constexpr std::uint8_t kShown = 200;  // the picture an IMAGE marker shows
+constexpr glm::u8vec3 kNavShade{15, 18, 26};
+constexpr glm::u8vec3 kButtonShade{41, 46, 64};
+constexpr glm::u8vec3 kWhite{255, 255, 255};
+constexpr double kNone = 0.002;  // text edges blend into what is behind them
+constexpr float kMarkerDistance = 0.3f;
+
+// The colour PngBytes gives a shade.
+glm::u8vec3 Shade(std::uint8_t shade) {
+    const auto p = Picture(1, 1, shade).pixels();
+    return {p[0], p[1], p[2]};
+}
+
+class HuntDrawnFrames : public HuntTest, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    HuntDrawnFrames() : HuntTest(OnScreen(GetParam())) {}
+
+    void SetUp() override {
+        std::string why;
+        if (!frames.Attach(world, kCamera, &why)) GTEST_SKIP() << "no offscreen OpenGL: " << why;
+        ServeAll({{"page", Url("/m/page.jpg"), "IMAGE", "", Url("/content/shown.png")},
+                  {"model", Url("/m/model.jpg"), "MODEL", "", "", "no-such-model"}});
+        ServePicture("/splash.png", PngBytes(8, 8, kSplash));
+        ServePicture("/instructions.png", PngBytes(8, 8, kInstructions));
+        ServePicture("/ghost.png", PngBytes(8, 8, kGhost));
+        ServePicture("/content/shown.png", PngBytes(16, 9, kShown));
+    }
+
+    glm::vec2 size() const { return {GetParam().width, GetParam().height}; }
+    float scale() const { return std::min(size().x / 1080.0f, size().y / 1920.0f); }
+    Frame Drawn() { return frames.Draw(); }
+    void ExpectEveryControlOnScreen() { EXPECT_EQ(ControlsOffScreen(*scene, size()), ""); }
+    // A finger down and up at the middle of the control, as a user taps it.
+    void Tap(const std::string& name) {
+        for (const auto& control : DrawnControls(*scene, size()))
+            if (control.name == name) {
+                world.engine().input().SetPointer(true, (control.rect.min + control.rect.max) * 0.5f);
+                world.Tick();
+                world.engine().input().SetPointer(false);
+                world.Tick();
+                return;
+            }
+        ADD_FAILURE() << name << " is not drawn";
+    }
+    // The marker lies face on, straight ahead of the AR camera.
+    void FindAhead(std::size_t i) {
+        slot(i).transform().SetPosition({0.0f, 0.0f, kMarkerDistance});
+        slot(i).transform().SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        ASSERT_TRUE(world.tracking().ReportFound(slot(i)));
+    }
+
+    JudgedFrames frames;
+};
+
+TEST_P(HuntDrawnFrames, OnboardingThenTheCameraViewWithMarkerContentOnTheMarker) {
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(2));
+    Settle();
+    world.TickFor(6.0);  // loading fades, then the splash
+    Frame onboarding = Drawn();
+    EXPECT_LT(onboarding.Share(kCamera), kNone) << "the onboarding covers the camera view";
+    EXPECT_GT(onboarding.Share(Shade(kInstructions)), 0.6);
+    EXPECT_LT(onboarding.Share(Shade(kSplash)), kNone);
+    ExpectEveryControlOnScreen();
+
+    Tap("NextButton");
+    world.TickFor(0.6);
+    Frame camera = Drawn();
+    EXPECT_GT(camera.Share(kCamera), 0.2);
+    EXPECT_LT(camera.Share(Shade(kInstructions)), kNone);
+    const float navTop = 220.0f * scale();
+    const ScreenRect strip{{0.0f, 0.0f}, {size().x, navTop}};
+    EXPECT_GT(camera.Share(kNavShade, strip) + camera.Share(kButtonShade, strip), 0.7) << "the strip along the bottom";
+    EXPECT_LT(camera.Share(kCamera, strip), kNone);
+    const ScreenRect ghost = camera.Extent(Shade(kGhost));
+    ASSERT_LT(ghost.min.x, ghost.max.x) << "the ghost is not drawn";
+    EXPECT_GT(ghost.min.y, navTop) << "the ghost is clear of the navigation strip";
+    EXPECT_LT(ghost.max.y, size().y);
+    ExpectEveryControlOnScreen();
+
+    // The picture fits the marker (0.1 m wide, 4:3), its own 16:9 kept, centred on it.
+    FindAhead(0);
+    Settle();
+    world.TickFor(0.3);
+    Frame found = Drawn();
+    const ScreenRect shown = found.Extent(Shade(kShown));
+    ASSERT_LT(shown.min.x, shown.max.x) << "the marker's picture is not drawn";
+    const auto& arCamera = *scene->FindObjectOfType<engine::Camera>();
+    const float markerWidth = arCamera.WorldToScreenPoint({0.05f, 0.0f, kMarkerDistance}).x -
+                              arCamera.WorldToScreenPoint({-0.05f, 0.0f, kMarkerDistance}).x;
+    EXPECT_NEAR(shown.max.x - shown.min.x, markerWidth, 3.0f);
+    EXPECT_NEAR(shown.max.y - shown.min.y, markerWidth * 9.0f / 16.0f, 3.0f);
+    EXPECT_NEAR((shown.min.x + shown.max.x) * 0.5f, size().x * 0.5f, 2.0f);
+    EXPECT_NEAR((shown.min.y + shown.max.y) * 0.5f, size().y * 0.5f, 2.0f);
+    EXPECT_LT(found.Share(Shade(kGhost)), kNone) << "the ghost fades while a marker is found";
+
+    ASSERT_TRUE(world.tracking().ReportLost(slot(0)));
+    world.TickFor(0.3);
+    EXPECT_LT(Drawn().Share(Shade(kShown)), kNone) << "nothing is left once the marker is lost";
+
+    // A model slot whose model is not there draws nothing at all.
+    FindAhead(1);
+    world.TickFor(0.3);
+    Frame model = Drawn();
+    EXPECT_LT(model.Share(kWhite), kNone);
+    EXPECT_GT(model.Share(kCamera), 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HuntDrawnFrames, ::testing::ValuesIn(kJudgedScreens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestro::test
