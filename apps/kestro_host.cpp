@@ -15,6 +15,7 @@
 #include "host/schema.h"
 #include "host/session.h"
 #include "host/validate.h"
+#include "platform/engine/settings.h"
 
 namespace {
 
@@ -192,5 +193,7 @@ int main(int argc, char** argv) {
     if (schema->parsed())
         return host::RunSchema(kind, table ? host::SchemaFormat::FieldTable : host::SchemaFormat::JsonSchema, std::cout,
                                std::cerr);
+    // Judged by the deployment's own limits and CA bundle, from the environment as the module reads them.
+    engine::Settings::Current().LoadEnvironment();
     return host::ValidateDocument(document, kind, validateOptions, std::cout);
 }

@@ -24,9 +24,7 @@ bool FullyTransparent(const engine::Texture& picture) {
     return true;
 }
 
-std::string Size(const engine::Texture& picture) {
-    return std::to_string(picture.width()) + "x" + std::to_string(picture.height());
-}
+std::string Size(engine::ImageSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
 }  // namespace
 
@@ -132,8 +130,22 @@ std::shared_ptr<engine::Texture> MediaChecker::LoadPicture(const std::string& ur
     const auto fetched = Fetch(url, MediaKind::Picture, path, out);
     if (!fetched) return nullptr;
     std::string error;
-    auto picture = engine::DecodeImage(fetched->bytes, &error);
-    if (!picture) out.Error(path, "\"" + url + "\" is not a picture the module can show: " + error);
+    const auto notAPicture = [&] {
+        out.Error(path, "\"" + url + "\" is not a picture the module can show: " + error);
+        return nullptr;
+    };
+    // The header alone says whether the module would refuse the picture for its size.
+    const auto size = engine::ReadImageSize(fetched->bytes, &error);
+    if (!size) return notAPicture();
+    const int limit = engine::DecodedSideLimit();
+    if (!engine::WithinSideLimit(*size, limit)) {
+        out.Error(path, "\"" + url + "\" is " + Size(*size) + " pixels, over the module's limit of " +
+                            std::to_string(limit) + " pixels a side (setting " + engine::setting::kImageMaxSide +
+                            "): the module would refuse it");
+        return nullptr;
+    }
+    auto picture = engine::DecodeImage(fetched->bytes, &error, limit);
+    if (!picture) return notAPicture();
     return picture;
 }
 
@@ -142,7 +154,8 @@ void MediaChecker::Check(const std::string& url, MediaKind kind, const std::stri
     if (kind == MediaKind::Picture) {
         const auto picture = LoadPicture(url, path, out);
         if (picture && FullyTransparent(*picture))
-            out.Error(path, "\"" + url + "\" (" + Size(*picture) + ") is fully transparent: nothing of it shows");
+            out.Error(path, "\"" + url + "\" (" + Size({picture->width(), picture->height()}) +
+                                ") is fully transparent: nothing of it shows");
         return;
     }
     const auto fetched = Fetch(url, kind, path, out);

@@ -24,7 +24,8 @@ struct MediaSources {
 enum class MediaKind { Picture, Clip };
 
 // Looks at the pictures and clips a document names and reports what the module would find:
-// missing, not a picture or clip, fully transparent. Addresses it cannot reach are counted.
+// missing, not a picture or clip, fully transparent, larger than the module's picture or video
+// frame limit. Addresses it cannot reach are counted.
 class MediaChecker {
 public:
     explicit MediaChecker(MediaSources sources);

@@ -4,13 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
@@ -104,6 +107,28 @@ TEST(HostCommand, HelpVersionAndUsageErrorsExitAsDocumented) {
         if (*c.err) EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
         else EXPECT_EQ(outcome.err, "");
     }
+}
+
+TEST(HostCommand, ValidateJudgesPicturesByTheLimitInTheEnvironment) {
+    kestro::test::TempDir dir;
+    engine::Texture picture(40, 40);
+    std::fill(picture.pixels().begin(), picture.pixels().end(), 255);
+    fs::create_directories(dir.path() / "content");
+    ASSERT_TRUE(engine::WriteFileAtomic(dir.path() / "content/big.png", engine::EncodePng(picture)));
+    const auto document = dir.path() / "markers.json";
+    ASSERT_TRUE(engine::WriteTextFileAtomic(
+        document, R"({"data": [{"marker_name": "m", "marker_url": "https://pages.example/page.jpg",
+            "trackable_type": "IMAGE", "ar_image_url": "${server}/big.png"}]})"));
+    const std::vector<std::string> args{"validate", document.string(), "--kind", "markers", "--content",
+                                        (dir.path() / "content").string()};
+    EXPECT_EQ(RunHost(args).status, 0);
+    ::setenv("KESTRO_IMAGE_MAX_SIDE", "32", 1);
+    const auto limited = RunHost(args);
+    ::unsetenv("KESTRO_IMAGE_MAX_SIDE");
+    EXPECT_EQ(limited.status, 1) << limited.out;
+    EXPECT_NE(limited.out.find("is 40x40 pixels, over the module's limit of 32 pixels a side (setting image_max_side)"),
+              std::string::npos)
+        << limited.out;
 }
 
 TEST(HostCommand, APortInUseIsAnErrorAndPortZeroTakesAnyFreeOne) {

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -243,18 +246,43 @@ TEST(Validate, SyntaxErrorsAndMisspeltKeysSayWhereAndWhat) {
     EXPECT_EQ(At(misspelt, "$.data[0].colour")->message.find("did you mean"), std::string::npos);
 }
 
+struct MediaCase {
+    const char* type;
+    const char* field;
+    const char* file;
+    const char* says;  // empty: no finding
+};
+
+// Each case's "${server}/" address alone in a markers document, checked below `content`: one
+// error at its field that says `says`, or nothing.
+void ExpectMediaFindings(std::span<const MediaCase> cases, const fs::path& content) {
+    host::ValidateOptions options;
+    options.contentDir = content;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto findings = host::ValidateText(Markers({Marker(c.type, c.field, std::string("${server}/") + c.file)}),
+                                                 "markers", nullptr, options);
+        const std::string path = std::string("$.data[0].") + c.field;
+        const auto* f = At(findings, path);
+        if (*c.says == '\0') {
+            EXPECT_EQ(f, nullptr) << f->message;
+            continue;
+        }
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->error);
+        EXPECT_NE(f->message.find(c.says), std::string::npos) << f->message;
+        EXPECT_EQ(std::count_if(findings.begin(), findings.end(), [&](const host::Finding& g) { return g.path == path; }),
+                  1);
+    }
+}
+
 TEST(Validate, PicturesAndClipsUnderTheContentFolderAreLookedAt) {
     kestro::test::TempDir content;
     Write(content.path() / "good.png", Png(64, 48, 255));
     Write(content.path() / "clear.png", Png(64, 48, 0));
     Write(content.path() / "page.html", {'<', 'h', 't', 'm', 'l', '>'});
     fs::copy_file(fs::path(KESTRO_SOURCE_DIR) / "content/portal/video/dome.mp4", content.path() / "clip.mp4");
-    const struct {
-        const char* type;
-        const char* field;
-        const char* file;
-        const char* says;  // empty: no finding
-    } cases[] = {
+    const MediaCase cases[] = {
         {"IMAGE", "ar_image_url", "good.png", ""},
         {"IMAGE", "ar_image_url", "clear.png", "is fully transparent"},
         {"IMAGE", "ar_image_url", "page.html", "is not a picture the module can show"},
@@ -265,22 +293,42 @@ TEST(Validate, PicturesAndClipsUnderTheContentFolderAreLookedAt) {
         {"VIDEO", "ar_video_url", "gone.mp4", "is not on this disk"},
     };
     Write(content.path().parent_path() / "outside.png", Png(8, 8, 255));
-    host::ValidateOptions options;
-    options.contentDir = content.path();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const auto findings = host::ValidateText(Markers({Marker(c.type, c.field, std::string("${server}/") + c.file)}),
-                                                 "markers", nullptr, options);
-        const auto* f = At(findings, std::string("$.data[0].") + c.field);
-        if (*c.says == '\0') {
-            EXPECT_EQ(f, nullptr) << f->message;
-            continue;
-        }
-        ASSERT_NE(f, nullptr);
-        EXPECT_TRUE(f->error);
-        EXPECT_NE(f->message.find(c.says), std::string::npos) << f->message;
-    }
+    ExpectMediaFindings(cases, content.path());
     fs::remove(content.path().parent_path() / "outside.png");
+}
+
+// Two frames of a test pattern, made at test time.
+void WriteClip(const fs::path& file, const std::string& size) {
+    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=" + size +
+                                ":rate=10 -frames:v 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+                                file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(Validate, PicturesAndClipsOverTheModulesLimitsAreErrorsNamingSizeLimitAndSetting) {
+    engine::Settings::Current().Set(engine::setting::kImageMaxSide, "32");
+    engine::Settings::Current().Set(engine::setting::kVideoMaxFrameSide, "48");
+    kestro::test::TempDir content;
+    Write(content.path() / "edge.png", Png(32, 32, 255));
+    Write(content.path() / "wide.png", Png(33, 8, 255));
+    Write(content.path() / "wide_clear.png", Png(40, 8, 0));
+    engine::Texture tall(8, 40);
+    Write(content.path() / "tall.jpg", engine::EncodeJpeg(tall));
+    WriteClip(content.path() / "edge.mp4", "48x48");
+    WriteClip(content.path() / "wide.mp4", "64x48");
+    const MediaCase cases[] = {
+        {"IMAGE", "ar_image_url", "edge.png", ""},
+        {"IMAGE", "ar_image_url", "wide.png",
+         "is 33x8 pixels, over the module's limit of 32 pixels a side (setting image_max_side): the module would "
+         "refuse it"},
+        {"IMAGE", "ar_image_url", "wide_clear.png", "is 40x8 pixels, over the module's limit of 32"},
+        {"IMAGE", "ar_image_url", "tall.jpg", "is 8x40 pixels, over the module's limit of 32"},
+        {"VIDEO", "ar_video_url", "edge.mp4", ""},
+        {"VIDEO", "ar_video_url", "wide.mp4",
+         "video frame 64x48 is larger than the limit of 48 pixels a side (video_max_frame_side)"},
+    };
+    ExpectMediaFindings(cases, content.path());
+    engine::Settings::Current().Clear();
 }
 
 TEST(Validate, OnlineFetchesHttpsPicturesAndSaysWhatItDidNotCheck) {

@@ -156,6 +156,50 @@ TEST(ImageCodec, GarbageAndForgedHeadersAreRejected) {
     }
 }
 
+// Enough of a file to hold its header but too little to decode: the size still reads.
+TEST(ImageCodec, TheSizeIsReadFromTheHeaderWithoutDecoding) {
+    const Texture picture = MakePicture(96, 64);
+    const Bytes png = engine::EncodePng(picture);
+    const Bytes jpeg = engine::EncodeJpeg(picture);
+    const Bytes pngHalf(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+    const Bytes jpegHalf(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2));
+    for (const Bytes* half : {&pngHalf, &jpegHalf}) {
+        ASSERT_EQ(engine::DecodeImage(*half), nullptr);
+        std::string error;
+        const auto size = engine::ReadImageSize(*half, &error);
+        ASSERT_TRUE(size.has_value()) << error;
+        EXPECT_EQ(size->width, 96);
+        EXPECT_EQ(size->height, 64);
+    }
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* says;
+    } unreadable[] = {
+        {"text", {'h', 'e', 'l', 'l', 'o'}, "not a PNG or JPEG picture"},
+        {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, "PNG: "},
+        {"jpeg marker only", {0xff, 0xd8, 0xff}, "JPEG: "},
+    };
+    for (const auto& c : unreadable) {
+        std::string error;
+        EXPECT_FALSE(engine::ReadImageSize(c.bytes, &error).has_value()) << c.name;
+        EXPECT_TRUE(error.starts_with(c.says)) << c.name << ": " << error;
+    }
+}
+
+TEST(ImageCodec, TheSideLimitHoldsForEachSideAndAllowsAnExactFit) {
+    const struct {
+        engine::ImageSize size;
+        int maxSide;
+        bool within;
+    } cases[] = {
+        {{32, 32}, 32, true}, {{33, 8}, 32, false}, {{8, 33}, 32, false}, {{1, 1}, 0, true}, {{2, 1}, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::WithinSideLimit(c.size, c.maxSide), c.within)
+            << c.size.width << "x" << c.size.height << " under " << c.maxSide;
+}
+
 TEST(ImageCodec, FormatIsSniffedFromTheLeadingBytes) {
     const struct {
         Bytes bytes;

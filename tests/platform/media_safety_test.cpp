@@ -203,6 +203,7 @@ TEST_F(MediaSafetyTest, HostileAddressesAndStreamsAreRefusedWithTheirReason) {
     trusted.ServeText("/http.m3u8", Playlist(httpSegment));
     // A bare path in a playlist is a path on the playlist's own server; a file address is local.
     trusted.ServeText("/local.m3u8", Playlist("file://" + localSegment));
+    trusted.ServeRedirect("/moved.ts", httpSegment);
 
     struct Case {
         std::string name, url, reason;
@@ -218,6 +219,8 @@ TEST_F(MediaSafetyTest, HostileAddressesAndStreamsAreRefusedWithTheirReason) {
         {"video on an untrusted CA's server", untrustedSegment,
          "cannot fetch " + untrustedSegment + ": SSL certificate problem"},
         {"video over plain http", httpSegment, "unsupported address scheme in " + httpSegment},
+        {"video that redirects to plain http", trusted.baseUrl() + "/moved.ts",
+         "cannot fetch " + trusted.baseUrl() + "/moved.ts: Refused redirect: plain http is not allowed: " + httpSegment},
         {"local file by path", localSegment, "refused local file " + localSegment},
         {"local file by file address", "file://" + localSegment, "refused local file file://" + localSegment},
         {"standard input", "/proc/self/fd/0", "refused local file /proc/self/fd/0"},

@@ -90,8 +90,11 @@ TEST_P(PortalDrawnFrames, EachStepShowsItsScreenWithEveryControlOnTheScreen) {
     EXPECT_GT(headline.min.y, size().y * 0.85f);
     // Controls keep their reference size times the screen's scale (a 90-unit high Back).
     const float scale = std::min(size().x / 1080.0f, size().y / 1920.0f);
-    for (const auto& control : DrawnControls(scene(), size()))
-        if (control.name == "BackButton") EXPECT_NEAR(control.rect.max.y - control.rect.min.y, 90.0f * scale, 1.0f);
+    for (const auto& control : DrawnControls(scene(), size())) {
+        if (control.name == "BackButton") {
+            EXPECT_NEAR(control.rect.max.y - control.rect.min.y, 90.0f * scale, 1.0f);
+        }
+    }
     ExpectEveryControlOnScreen();
     ASSERT_EQ(PressOnScreen("OpenPortalButton").Describe(), "done");
 

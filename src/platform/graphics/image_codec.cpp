@@ -29,15 +29,19 @@ void SetError(std::string* error, const std::string& message) {
     if (error) *error = message;
 }
 
-bool SizeAllowed(std::uint64_t width, std::uint64_t height, int maxSide, std::string* error) {
-    if (width == 0 || height == 0) {
-        SetError(error, "the picture declares a size of " + std::to_string(width) + "x" + std::to_string(height));
+constexpr const char* kNotAPicture = "not a PNG or JPEG picture";
+
+int SideLimit(int maxSide) { return std::max(maxSide, 1); }
+
+bool SizeAllowed(ImageSize size, int maxSide, std::string* error) {
+    const std::string declared = std::to_string(size.width) + "x" + std::to_string(size.height);
+    if (size.width <= 0 || size.height <= 0) {
+        SetError(error, "the picture declares a size of " + declared);
         return false;
     }
-    const auto limit = static_cast<std::uint64_t>(std::max(maxSide, 1));
-    if (width > limit || height > limit) {
-        SetError(error, "the picture declares " + std::to_string(width) + "x" + std::to_string(height) +
-                            " pixels, more than the " + std::to_string(limit) + "x" + std::to_string(limit) +
+    if (!WithinSideLimit(size, maxSide)) {
+        const std::string limit = std::to_string(SideLimit(maxSide));
+        SetError(error, "the picture declares " + declared + " pixels, more than the " + limit + "x" + limit +
                             " that the setting " + setting::kImageMaxSide + " allows; it is not decoded");
         return false;
     }
@@ -131,6 +135,26 @@ private:
     png_infop info_;
 };
 
+// libpng keeps both sides within 2^31 - 1, so they fit an int.
+std::optional<ImageSize> ReadPngSize(const PngReader& reader, PngReadState& state, std::string* error) {
+    if (!reader.info()) {
+        SetError(error, "PNG: out of memory");
+        return std::nullopt;
+    }
+    png_uint_32 width = 0, height = 0;
+    if (!ReadPngHeader(reader.png(), reader.info(), state, &width, &height)) {
+        SetError(error, "PNG: " + state.error);
+        return std::nullopt;
+    }
+    return ImageSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::optional<ImageSize> PngSize(std::span<const std::uint8_t> bytes, std::string* error) {
+    PngReadState state{bytes, 0, {}};
+    PngReader reader(state);
+    return ReadPngSize(reader, state, error);
+}
+
 std::shared_ptr<Texture> DecodePng(std::span<const std::uint8_t> bytes, int maxSide, std::string* error) {
     if (!PngReachesEnd(bytes)) {
         SetError(error, "PNG: the file ends before its IEND chunk");
@@ -138,29 +162,21 @@ std::shared_ptr<Texture> DecodePng(std::span<const std::uint8_t> bytes, int maxS
     }
     PngReadState state{bytes, 0, {}};
     PngReader reader(state);
-    if (!reader.info()) {
-        SetError(error, "PNG: out of memory");
-        return nullptr;
-    }
-    png_uint_32 width = 0, height = 0;
-    if (!ReadPngHeader(reader.png(), reader.info(), state, &width, &height)) {
-        SetError(error, "PNG: " + state.error);
-        return nullptr;
-    }
-    if (!SizeAllowed(width, height, maxSide, error)) return nullptr;
+    const auto size = ReadPngSize(reader, state, error);
+    if (!size || !SizeAllowed(*size, maxSide, error)) return nullptr;
     if (!SetUpPngRows(reader.png(), reader.info())) {
         SetError(error, "PNG: " + state.error);
         return nullptr;
     }
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t stride = static_cast<std::size_t>(size->width) * 4;
     if (png_get_rowbytes(reader.png(), reader.info()) != stride) {
         SetError(error, "PNG: unexpected row layout after conversion");
         return nullptr;
     }
     // Rows go straight into the texture's storage.
-    auto texture = std::make_shared<Texture>(static_cast<int>(width), static_cast<int>(height));
-    std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = texture->pixels().data() + stride * y;
+    auto texture = std::make_shared<Texture>(size->width, size->height);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(size->height));
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = texture->pixels().data() + stride * y;
     if (!ReadPngRows(reader.png(), reader.info(), rows.data())) {
         SetError(error, "PNG: " + state.error);
         return nullptr;
@@ -200,24 +216,35 @@ bool IsHarmlessJpegWarning(const char* message) {
                        [&](const char* harmless) { return text.find(harmless) != std::string_view::npos; });
 }
 
-std::shared_ptr<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, int maxSide, std::string* error) {
-    TurboJpegHandle decoder(tjInitDecompress());
+std::optional<ImageSize> ReadJpegSize(const TurboJpegHandle& decoder, std::span<const std::uint8_t> bytes,
+                                      std::string* error) {
     if (!decoder.get()) {
         SetError(error, std::string("JPEG: ") + tjGetErrorStr2(nullptr));
-        return nullptr;
+        return std::nullopt;
     }
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
+    ImageSize size;
+    int subsampling = 0, colorspace = 0;
+    // A stream cut before its frame header "succeeds" without a size.
+    if (tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &size.width, &size.height, &subsampling,
+                            &colorspace) != 0 ||
+        size.width < 1 || size.height < 1) {
         SetError(error, decoder.Message());
-        return nullptr;
+        return std::nullopt;
     }
-    if (!SizeAllowed(static_cast<std::uint64_t>(std::max(width, 0)), static_cast<std::uint64_t>(std::max(height, 0)),
-                     maxSide, error)) {
-        return nullptr;
-    }
-    auto texture = std::make_shared<Texture>(width, height);
-    if (tjDecompress2(decoder.get(), bytes.data(), bytes.size(), texture->pixels().data(), width, 0, height, TJPF_RGBA,
-                      0) != 0) {
+    return size;
+}
+
+std::optional<ImageSize> JpegSize(std::span<const std::uint8_t> bytes, std::string* error) {
+    return ReadJpegSize(TurboJpegHandle(tjInitDecompress()), bytes, error);
+}
+
+std::shared_ptr<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, int maxSide, std::string* error) {
+    TurboJpegHandle decoder(tjInitDecompress());
+    const auto size = ReadJpegSize(decoder, bytes, error);
+    if (!size || !SizeAllowed(*size, maxSide, error)) return nullptr;
+    auto texture = std::make_shared<Texture>(size->width, size->height);
+    if (tjDecompress2(decoder.get(), bytes.data(), bytes.size(), texture->pixels().data(), size->width, 0, size->height,
+                      TJPF_RGBA, 0) != 0) {
         if (tjGetErrorCode(decoder.get()) == TJERR_FATAL || !IsHarmlessJpegWarning(tjGetErrorStr2(decoder.get()))) {
             SetError(error, decoder.Message());
             return nullptr;
@@ -298,13 +325,27 @@ int DecodedSideLimit() {
     return static_cast<int>(Settings::Current().GetWholeNumber(setting::kImageMaxSide, kDefaultMaxSide, 65535));
 }
 
+std::optional<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes, std::string* error) {
+    switch (DetectImageFormat(bytes)) {
+        case ImageFormat::Png: return PngSize(bytes, error);
+        case ImageFormat::Jpeg: return JpegSize(bytes, error);
+        case ImageFormat::Unknown: break;
+    }
+    SetError(error, kNotAPicture);
+    return std::nullopt;
+}
+
+bool WithinSideLimit(ImageSize size, int maxSide) {
+    return size.width <= SideLimit(maxSide) && size.height <= SideLimit(maxSide);
+}
+
 std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error, int maxSide) {
     switch (DetectImageFormat(bytes)) {
         case ImageFormat::Png: return DecodePng(bytes, maxSide, error);
         case ImageFormat::Jpeg: return DecodeJpeg(bytes, maxSide, error);
         case ImageFormat::Unknown: break;
     }
-    SetError(error, "not a PNG or JPEG picture");
+    SetError(error, kNotAPicture);
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,18 @@ ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes);
 // default 4096 (what a phone's texture holds). Reads the settings: call it on the main thread
 // and hand the value to work done elsewhere.
 int DecodedSideLimit();
+
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size a PNG or JPEG header declares, read without decoding a pixel; nullopt with *error
+// set when the bytes do not begin a picture of a supported format. Safe on any thread.
+std::optional<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+
+// Whether a picture of that size is decoded under `maxSide`: neither side above it.
+bool WithinSideLimit(ImageSize size, int maxSide);
 
 // Decodes PNG (every bit depth, colour type and interlacing) or JPEG into an RGBA32 texture;
 // null with *error set when the bytes are not a complete picture of a supported format, or
