@@ -75,6 +75,7 @@ std::optional<Scenario> PreviewScenario(const std::filesystem::path& source, con
             return std::nullopt;
         }
         scenario->cameraFeed = scenario->content / choices.clip;
+        scenario->cameraFeedLoop = true;  // the author points the camera at it as long as they like
     }
     scenario->screenWidth = choices.width;
     scenario->screenHeight = choices.height;

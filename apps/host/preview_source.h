@@ -14,7 +14,7 @@ struct LaunchChoices {
     int width = 540;
     int height = 960;
     std::string experience;  // "portal" or "hunt"; empty: as the source says
-    std::string clip;        // the hunt's camera clip below the content folder; empty: the source's; "none"
+    std::string clip;        // the hunt's camera clip below the content folder (it loops); empty: the source's; "none"
 };
 
 // The scenario a preview launches: a scenario file as it is, or for a content folder the portal

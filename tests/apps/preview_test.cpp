@@ -172,6 +172,7 @@ TEST(PreviewSource, AContentFolderLaunchesItsPortalAndTheChoicesChangeSizeExperi
     ASSERT_TRUE(hunt) << error;
     EXPECT_EQ(std::get<int>(hunt->launchKeys.at("scene_id")), 2);
     EXPECT_EQ(hunt->cameraFeed, kContent / "program" / "camera_feed.mp4");
+    EXPECT_TRUE(hunt->cameraFeedLoop);
     EXPECT_EQ(hunt->screenHeight, 2400);
 
     // A scenario file keeps its keys but none of its scripted events.
