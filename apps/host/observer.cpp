@@ -119,8 +119,9 @@ void Observer::OnAction(engine::Engine& engine, const std::string& action, const
     Add(engine, type, entry);
     if (action == "touch") {
         const auto& p = fields["point"];
-        Say(engine, "touch (" + std::to_string(p[0].get<int>()) + ", " + std::to_string(p[1].get<int>()) +
-                        "): " + DescribeDomeHit(fields.value("dome", nlohmann::json())));
+        const std::string at = "touch (" + std::to_string(p[0].get<int>()) + ", " + std::to_string(p[1].get<int>()) + "): ";
+        if (fields.contains("on")) Say(engine, at + "on " + fields["on"].get<std::string>() + ", the screen takes it");
+        else Say(engine, at + DescribeDomeHit(fields.value("dome", nlohmann::json())));
         return;
     }
     Say(engine, action + " " + fields.dump());

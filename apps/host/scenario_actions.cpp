@@ -58,10 +58,11 @@ struct ActionRunner {
         engine.input().SetPointer(true, a.point);
         fields = TouchAt(scene, a.point);
         fields["for"] = a.holdFor;
-        // What the finger lands on, as the user sees it: a control, another element, or the scene.
+        // What the finger lands on, as the user sees it: a control or another element; absent when
+        // the touch goes through the screens to the scene.
         const engine::GameObject* hit = scene ? engine::UiElementAt(*scene, ScreenSize(platform), a.point) : nullptr;
-        const engine::Button* control = engine::ButtonAt(hit);
-        fields["on"] = control ? control->gameObject().name : hit ? hit->name : "the scene behind the screens";
+        if (const engine::Button* control = engine::ButtonAt(hit)) fields["on"] = control->gameObject().name;
+        else if (hit) fields["on"] = hit->name;
     }
     void operator()(const CameraMove& a) {
         auto* camera = scene ? ArCamera(*scene) : nullptr;

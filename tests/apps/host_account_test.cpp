@@ -54,11 +54,11 @@ std::vector<json> Touches(const host::EventLog& log) { return log.OfType("touch"
 
 TEST(HostAccount, EachTouchSaysWhereOnTheDomeItLandedAndWhichHotspotOrHowFarTheNearestWas) {
     kestro::test::TempDir dir;
-    // The tour touches the image hotspot, then the video hotspot; a touch high above the screen
-    // centre lands on the dome below the image hotspot's square, and one in the first scene hits
-    // nothing.
+    // The tour touches the image hotspot, then the video hotspot; a touch above the screen centre
+    // lands on the dome beside the image hotspot's square, and one in the first scene lands on its
+    // panel.
     const auto scenario = Variant(dir, "portal_tour.json", [](json& j) {
-        j["events"].push_back({{"at", 21.0}, {"touch", {540, 300}}});
+        j["events"].push_back({{"at", 21.0}, {"touch", {540, 1500}}});
         j["events"].push_back({{"at", 1.0}, {"touch", {540, 960}}});
     });
     std::ostringstream account;
@@ -91,11 +91,25 @@ TEST(HostAccount, EachTouchSaysWhereOnTheDomeItLandedAndWhichHotspotOrHowFarTheN
 
     const auto said = LinesWith(account.str(), "touch (");
     ASSERT_EQ(said.size(), 4u);
-    EXPECT_NE(said[0].find("no dome under the point"), std::string::npos) << said[0];
+    EXPECT_EQ(touches[0].value("on", ""), "WarningPanel") << "the first scene's panel takes the touch";
+    for (std::size_t i = 1; i < touches.size(); ++i) EXPECT_FALSE(touches[i].contains("on")) << "nothing on screen over the dome";
+    EXPECT_NE(said[0].find("on WarningPanel, the screen takes it"), std::string::npos) << said[0];
     EXPECT_TRUE(std::regex_search(said[1], std::regex(R"(dome u 0\.\d{3} v 0\.\d{3}: hotspot 0 \(image\))"))) << said[1];
     EXPECT_TRUE(std::regex_search(said[2], std::regex("no hotspot; the nearest, " + std::to_string(nearest) +
                                                       R"(, is 0\.\d{4} outside its square)")))
         << said[2];
+}
+
+TEST(HostAccount, ATouchOnAControlSaysWhichControlTakesIt) {
+    kestro::test::TempDir dir;
+    std::ostringstream account;
+    const auto run = RunIn(LoadSample("hunt.json"), dir.path() / "out", {}, 0, &account);
+    const auto touches = Touches(run.events);
+    ASSERT_FALSE(touches.empty());
+    EXPECT_EQ(touches[0].value("on", ""), "NextButton");
+    const auto said = LinesWith(account.str(), "touch (");
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said[0].find("on NextButton, the screen takes it"), std::string::npos) << said[0];
 }
 
 TEST(HostAccount, TheModulesWarningsAndErrorsAndWhatTheLoadingScreenWaitsForAreSaid) {
