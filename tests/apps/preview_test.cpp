@@ -356,6 +356,9 @@ TEST_F(LivePreview, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
     ASSERT_TRUE(started);
     host::Preview& preview = *started;
     StreamReader reader(preview.port());
+    // A choice made before the first launch begins goes into it: wait for it, to relaunch.
+    ASSERT_TRUE(WaitFor([&] { return reader.Has(1, [](const std::string& kind, const json&) { return kind == "launch"; }); },
+                        30s));
     httplib::Client client("127.0.0.1", preview.port());
     const auto res = client.Post("/launch", R"({"experience": "hunt", "clip": "program/camera_feed.mp4"})",
                                  "application/json");
