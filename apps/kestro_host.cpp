@@ -1,5 +1,8 @@
+#include <csignal>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -7,6 +10,7 @@
 #include "host/document_kinds.h"
 #include "host/exit_codes.h"
 #include "host/frame_timing.h"
+#include "host/preview.h"
 #include "host/scenario.h"
 #include "host/schema.h"
 #include "host/session.h"
@@ -17,6 +21,7 @@ namespace {
 
 // A fixed port by default, so a second run on a kept data directory finds its cached images.
 constexpr int kDefaultPort = 47443;
+constexpr int kDefaultPreviewPort = 47480;
 
 constexpr const char* kExitStatus =
     "Exit status: 0 when the run finished or the document would be accepted; 1 when the run or the "
@@ -40,6 +45,39 @@ int RunCommand(const std::string& file, host::RunOptions options, bool timing) {
         return host::kExitProblem;
     }
     if (timing) host::PrintFrameTiming(std::cout, result.frameTimes, result.events);
+    return host::kExitDone;
+}
+
+// "540x960": a screen size in pixels, each side from 120 to 4096.
+bool ParseScreen(const std::string& text, int& width, int& height) {
+    char x = 0;
+    std::istringstream in(text);
+    return (in >> width >> x >> height) && x == 'x' && in.peek() == EOF && width >= 120 && height >= 120 &&
+           width <= 4096 && height <= 4096;
+}
+
+// Serves the live preview until Ctrl-C (or a TERM signal), which ends the launch cleanly: it still
+// writes its events and files.
+int PreviewCommand(const host::PreviewOptions& options) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    host::Preview preview(options);
+    std::string error;
+    if (!preview.Start(&error)) {
+        std::cerr << "kestro-host: " << error << "\n";
+        return host::kExitProblem;
+    }
+    std::cout << "Preview of " << options.source.string() << " at " << preview.address() << " (Ctrl-C ends it)"
+              << std::endl;
+    std::thread([&preview, signals] {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        preview.Stop();
+    }).detach();
+    preview.Wait();
     return host::kExitDone;
 }
 
@@ -77,6 +115,30 @@ int main(int argc, char** argv) {
                   "End the account with per-frame wall-clock figures for the module, the drawing and the observer");
     run->add_flag("--show-hotspots", options.showHotspots,
                   "Outline every hotspot's square on the dome, in the drawn shots and in the window");
+
+    host::PreviewOptions previewOptions;
+    previewOptions.outDir = "out/preview";
+    previewOptions.port = kDefaultPreviewPort;
+    std::string screen = "540x960";
+    auto* preview = app.add_subcommand(
+        "preview", "Serve a page on 127.0.0.1 that shows the module live and takes touches, keys and actions.");
+    preview->add_option("source", previewOptions.source, "A content folder or a scenario file")
+        ->required()
+        ->check(CLI::ExistingPath);
+    preview->add_option("--port", previewOptions.port, "The page's port; 0 takes any free port")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    preview->add_option("--out", previewOptions.outDir, "Folder for each launch's events.jsonl, timeline.svg and files")
+        ->capture_default_str();
+    preview->add_option("--data", previewOptions.dataDir,
+                        "Keep the module's data directory here (default: a fresh one inside --out)");
+    preview->add_option("--screen", screen, "The first launch's screen size in pixels, WIDTHxHEIGHT")
+        ->check([](const std::string& text) {
+            int width = 0, height = 0;
+            return ParseScreen(text, width, height) ? std::string() : "expected WIDTHxHEIGHT, each from 120 to 4096";
+        })
+        ->capture_default_str();
+    preview->add_flag("--clear-cache", previewOptions.clearCache, "Start every relaunch on an empty data directory");
 
     std::string controlsScene;
     auto* controls = app.add_subcommand("controls", "List the names of a scene's controls, as press events name them.");
@@ -122,6 +184,10 @@ int main(int argc, char** argv) {
     if (run->parsed()) {
         options.render = render == "gl" ? host::RenderMode::Gl : host::RenderMode::Picture;
         return RunCommand(scenarioFile, options, timing);
+    }
+    if (preview->parsed()) {
+        ParseScreen(screen, previewOptions.choices.width, previewOptions.choices.height);
+        return PreviewCommand(previewOptions);
     }
     if (controls->parsed()) return host::PrintControls(controlsScene, std::cout, std::cerr);
     if (schema->parsed())

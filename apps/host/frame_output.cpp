@@ -82,6 +82,8 @@ void FrameOutput::AfterFrame(engine::Engine& engine, const std::vector<double>& 
     });
 }
 
+const engine::Texture* FrameOutput::screenFrame() { return gl_ ? gl_->screenFrame() : nullptr; }
+
 std::vector<std::filesystem::path> FrameOutput::Finish(std::vector<std::string>* failures) {
     for (auto& writer : writers_) writer.join();
     writers_.clear();

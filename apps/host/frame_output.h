@@ -46,6 +46,8 @@ public:
     WindowActions BeforeFrame(engine::Engine& engine, double dt);
     // Presents the frame and writes a shot when one falls due (encoded off the main thread).
     void AfterFrame(engine::Engine& engine, const std::vector<double>& shots, const std::filesystem::path& framesDir);
+    // The last drawn screen frame; null when nothing is drawn.
+    const engine::Texture* screenFrame();
     // Waits for the shots still being written; returns every file written. Each shot that could
     // not be written is added to failures.
     std::vector<std::filesystem::path> Finish(std::vector<std::string>* failures = nullptr);

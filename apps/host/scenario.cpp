@@ -272,4 +272,21 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
     return s;
 }
 
+std::optional<ScenarioEvent> ReadScenarioAction(const std::string& jsonText, std::string* error) {
+    const auto fail = [&](std::string why) -> std::optional<ScenarioEvent> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    EventRecord record;
+    const auto mapped = engine::json::FromJson(jsonText, record);
+    if (!mapped) return fail(mapped.error);
+    if (!mapped.typeErrors.empty()) return fail(mapped.typeErrors.front());
+    if (record.at) return fail("$.at: a live action happens now");
+    record.at = 0.0;
+    std::string message;
+    auto action = ReadAction(record, "$", message);
+    if (!action) return fail(message);
+    return ScenarioEvent{0.0, std::move(*action)};
+}
+
 }  // namespace host

@@ -95,4 +95,8 @@ struct Scenario {
 std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error,
                                      std::vector<std::string>* warnings = nullptr);
 
+// Reads one action given live rather than at a time: an event's object without "at"
+// ({"planes_changed": 1}); the message names the field ("$.hit.position: expected [x, y, z]").
+std::optional<ScenarioEvent> ReadScenarioAction(const std::string& jsonText, std::string* error);
+
 }  // namespace host

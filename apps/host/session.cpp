@@ -115,6 +115,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     const std::string base = server.baseUrl();
     Account account(options.account);
     account.Note("Content server " + base + " serving " + scenario.content.string());
+    if (options.live) options.live->Started(result.port);
 
     auto& settings = engine::Settings::Current();
     settings.Clear();
@@ -214,6 +215,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             eng.input().SetPointer(false);
             releaseAt = -1.0;
         }
+        if (options.live) {
+            if (options.live->StopRequested()) break;
+            options.live->BeforeFrame(eng, observer, dt);
+        }
         timing.actionsMs = msSince(actionsStart);
         const auto window = frames.BeforeFrame(eng, dt);
         if (window.closed) break;
@@ -232,6 +237,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         const auto observerStart = std::chrono::steady_clock::now();
         observer.AfterFrame(eng);
         timing.observerMs = msSince(observerStart);
+        if (options.live) options.live->AfterFrame(eng, frames.screenFrame(), result.events);
         timing.endEvent = result.events.entries().size();
         result.frameTimes.push_back(timing);
         if (observer.quit()) break;

@@ -9,6 +9,7 @@
 #include "host/event_log.h"
 #include "host/frame_output.h"
 #include "host/frame_timing.h"
+#include "host/live_control.h"
 #include "host/scenario.h"
 
 namespace host {
@@ -26,6 +27,7 @@ struct RunOptions {
     bool window = false;  // show the module live in a window (implies drawing)
     bool showHotspots = false;  // outline every hotspot's square on the dome in drawn frames
     std::ostream* account = nullptr;  // the readable account; null for none
+    LiveControl* live = nullptr;      // input and frames of an interactive run; null for none
 };
 
 struct RunResult {

@@ -7,6 +7,7 @@
 #include "host/session.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/render/gl_frame_renderer.h"
+#include "scenario_runs.h"
 #include "support/test_world.h"
 
 namespace {
@@ -21,19 +22,6 @@ host::RunResult RunTour(const std::filesystem::path& out, host::RenderMode mode)
     return host::RunScenario(*scenario, options);
 }
 
-// The share of pixels where two pictures of one size differ clearly.
-double DifferentShare(const engine::Texture& a, const engine::Texture& b) {
-    std::size_t different = 0;
-    const std::size_t count = static_cast<std::size_t>(a.width()) * a.height();
-    for (std::size_t i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(a.pixels()[i * 4 + c]) - int(b.pixels()[i * 4 + c])) > 24) {
-                ++different;
-                break;
-            }
-    return static_cast<double>(different) / static_cast<double>(count);
-}
-
 TEST(HostRendering, TheTourSnapshotTakenInsideTheDomeShowsTheDomeAndTheShotsAreWritten) {
     std::string error;
     if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
@@ -46,7 +34,7 @@ TEST(HostRendering, TheTourSnapshotTakenInsideTheDomeShowsTheDomeAndTheShotsAreW
     ASSERT_TRUE(withDome && pictureOnly) << error;
     ASSERT_EQ(withDome->width(), pictureOnly->width());
     ASSERT_EQ(withDome->height(), pictureOnly->height());
-    EXPECT_GT(DifferentShare(*withDome, *pictureOnly), 0.8)
+    EXPECT_GT(scenario_runs::DifferentShare(*withDome, *pictureOnly), 0.8)
         << "from inside, the dome surrounds the user: the snapshot is mostly dome, not camera picture";
 
     ASSERT_EQ(drawn.frames.size(), 2u);

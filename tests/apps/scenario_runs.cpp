@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,31 @@ std::string MarkerOutcome(const host::EventLog& log, const std::string& action, 
     for (const auto& e : log.OfType("action"))
         if (e["action"] == action && e["slot"] == slot) return e["outcome"];
     return "(no such action)";
+}
+
+}  // namespace scenario_runs
+
+namespace scenario_runs {
+
+double DifferentShare(const engine::Texture& a, const engine::Texture& b) {
+    std::size_t different = 0;
+    const std::size_t count = static_cast<std::size_t>(a.width()) * a.height();
+    for (std::size_t i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a.pixels()[i * 4 + c]) - int(b.pixels()[i * 4 + c])) > 24) {
+                ++different;
+                break;
+            }
+    return static_cast<double>(different) / static_cast<double>(count);
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
 }
 
 }  // namespace scenario_runs

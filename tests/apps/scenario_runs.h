@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "host/event_log.h"
 #include "host/scenario.h"
 #include "host/session.h"
+#include "platform/graphics/texture.h"
 
 // Loading, running and reading back scenarios for the host's end-to-end tests.
 namespace scenario_runs {
@@ -36,5 +39,12 @@ bool Answered(const host::EventLog& log, const std::string& path);
 bool Logged(const host::EventLog& log, const std::string& fragment);
 // The outcome ApplyEvent gave the first scripted action of that kind on that slot.
 std::string MarkerOutcome(const host::EventLog& log, const std::string& action, int slot);
+
+// The share of pixels where two RGBA pictures of one size differ clearly.
+double DifferentShare(const engine::Texture& a, const engine::Texture& b);
+
+// A live preview runs in real time: waits for what it shows, looking every 100 ms up to the
+// limit; whether it came.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit);
 
 }  // namespace scenario_runs

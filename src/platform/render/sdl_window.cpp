@@ -3,16 +3,6 @@
 #include <SDL2/SDL.h>
 
 namespace engine {
-namespace {
-
-constexpr float kDegreesPerPixel = 0.25f;
-constexpr float kDegreesPerKeyPoll = 1.5f;
-
-float Axis(const Uint8* keys, SDL_Scancode positive, SDL_Scancode negative) {
-    return (keys[positive] ? 1.0f : 0.0f) - (keys[negative] ? 1.0f : 0.0f);
-}
-
-}  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, int height, std::string* error) {
     // Without this SDL backs the window surface with an OpenGL renderer of its own (GLX on X11),
@@ -80,17 +70,24 @@ WindowInput SdlWindow::Poll(int frameWidth, int frameHeight) {
                 mouse_ = toFrame(event.motion.x, event.motion.y);
                 if (turning_)
                     input.turn += glm::vec2(static_cast<float>(event.motion.xrel), static_cast<float>(-event.motion.yrel)) *
-                                  kDegreesPerPixel;
+                                  kTurnDegreesPerPixel;
                 break;
             default: break;
         }
     }
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    input.move = {Axis(keys, SDL_SCANCODE_D, SDL_SCANCODE_A), Axis(keys, SDL_SCANCODE_E, SDL_SCANCODE_Q),
-                  Axis(keys, SDL_SCANCODE_W, SDL_SCANCODE_S)};
-    input.turn += glm::vec2(Axis(keys, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT),
-                            Axis(keys, SDL_SCANCODE_UP, SDL_SCANCODE_DOWN)) *
-                  kDegreesPerKeyPoll;
+    CameraKeys held;
+    held.forward = keys[SDL_SCANCODE_W];
+    held.backward = keys[SDL_SCANCODE_S];
+    held.left = keys[SDL_SCANCODE_A];
+    held.right = keys[SDL_SCANCODE_D];
+    held.down = keys[SDL_SCANCODE_Q];
+    held.up = keys[SDL_SCANCODE_E];
+    held.turnLeft = keys[SDL_SCANCODE_LEFT];
+    held.turnRight = keys[SDL_SCANCODE_RIGHT];
+    held.lookUp = keys[SDL_SCANCODE_UP];
+    held.lookDown = keys[SDL_SCANCODE_DOWN];
+    AddCameraKeys(input, held);
     input.pointerDown = pointerDown_;
     input.pointer = mouse_;
     return input;

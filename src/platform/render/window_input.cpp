@@ -11,6 +11,14 @@ namespace engine {
 
 namespace {
 constexpr float kMaxPitch = 85.0f;
+constexpr float kDegreesPerKeyPoll = 1.5f;
+
+float Axis(bool positive, bool negative) { return (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f); }
+}  // namespace
+
+void AddCameraKeys(WindowInput& input, const CameraKeys& keys) {
+    input.move = {Axis(keys.right, keys.left), Axis(keys.up, keys.down), Axis(keys.forward, keys.backward)};
+    input.turn += glm::vec2(Axis(keys.turnRight, keys.turnLeft), Axis(keys.lookUp, keys.lookDown)) * kDegreesPerKeyPoll;
 }
 
 void DriveCamera(Transform& camera, const WindowInput& input, double dt, float speed) {

@@ -17,6 +17,19 @@ struct WindowInput {
     glm::vec2 turn{0.0f};      // degrees to turn: x about the vertical axis (right positive), y up
 };
 
+// The desktop's camera keys that are held: W/S forward and back, A/D left and right, Q/E down
+// and up, the arrows turn.
+struct CameraKeys {
+    bool forward = false, backward = false, left = false, right = false, down = false, up = false;
+    bool turnLeft = false, turnRight = false, lookUp = false, lookDown = false;
+};
+
+// How far a drag with the turning button turns the camera, per pixel dragged.
+inline constexpr float kTurnDegreesPerPixel = 0.25f;
+
+// Adds what the held keys ask for in one poll: the motion, and the turn of the arrows.
+void AddCameraKeys(WindowInput& input, const CameraKeys& keys);
+
 // Moves the AR camera by the held keys (metres per second) and turns it by the drags, keeping
 // it upright: heading about the world's vertical axis, pitch about its own right axis.
 void DriveCamera(Transform& camera, const WindowInput& input, double dt, float speed = 1.0f);

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace host {
+
+// The preview's page: plain HTML and JavaScript, built into the host.
+extern const char* const kPreviewPage;
+
+}  // namespace host
