@@ -47,6 +47,9 @@ int RunLimited(const fs::path& scenario, const fs::path& out) {
 }
 
 TEST(BoundedMemory, HostRunsCleanlyUnderAMemoryLimitWhenTheConfigurationIsAGigabyte) {
+#ifdef KESTRO_SANITIZE
+    GTEST_SKIP() << "a sanitized host reserves more address space for its shadow memory than the limit allows";
+#endif
     kestro::test::TempDir dir;
     const fs::path scenario = dir.path() / "huge_config.json";
     std::ofstream(scenario) << R"({
