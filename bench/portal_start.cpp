@@ -25,6 +25,8 @@
 #include "support/test_server.h"
 #include "support/test_world.h"
 
+namespace kestro::bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -167,5 +169,7 @@ BENCHMARK(BM_PortalStartCold)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_PortalStartWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

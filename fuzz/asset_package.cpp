@@ -9,6 +9,7 @@
 #include "texture_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kestro;
     const std::span<const std::uint8_t> bytes(data, size);
     engine::LogCapture log;
     const auto loaded = AssetBundle::LoadFromMemory(bytes);

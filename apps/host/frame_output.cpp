@@ -10,7 +10,7 @@
 #include "host/hotspot_overlay.h"
 #include "platform/graphics/image_codec.h"
 
-namespace host {
+namespace kestro::host {
 
 FrameOutput::FrameOutput(RenderMode mode, bool window, bool showHotspots, const engine::MediaProbeOptions& media,
                          int width, int height, Account& account)
@@ -95,4 +95,4 @@ std::vector<std::filesystem::path> FrameOutput::Finish(std::vector<std::string>*
     return written_;
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -17,12 +17,12 @@
 #include "platform/engine/rendering.h"
 #include "platform/media/media_probe.h"
 
-namespace engine {
+namespace kestro::engine {
 class GlFrameRenderer;
 class SdlWindow;
-}  // namespace engine
+}  // namespace kestro::engine
 
-namespace host {
+namespace kestro::host {
 
 enum class RenderMode {
     Picture,  // the AR camera picture copied into the capture texture; nothing drawn
@@ -70,4 +70,4 @@ private:
     int height_;
 };
 
-}  // namespace host
+}  // namespace kestro::host

@@ -1,7 +1,7 @@
 #include "host/host_java.h"
 #include "backends/desktop/recording_java_host.h"
 
-namespace host {
+namespace kestro::host {
 
 std::unique_ptr<engine::RecordingJavaHost> MakeHostJava() {
     auto java = std::make_unique<engine::RecordingJavaHost>();
@@ -9,4 +9,4 @@ std::unique_ptr<engine::RecordingJavaHost> MakeHostJava() {
     return java;
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -39,7 +39,7 @@
 #include "shell/module/scene_registry.h"
 #include "support/test_server.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 std::string ReplaceServer(std::string text, const std::string& base) {
@@ -309,4 +309,4 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     return result;
 }
 
-}  // namespace host
+}  // namespace kestro::host

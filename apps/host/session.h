@@ -12,7 +12,7 @@
 #include "host/live_control.h"
 #include "host/scenario.h"
 
-namespace host {
+namespace kestro::host {
 
 struct RunOptions {
     std::filesystem::path outDir;   // where events.jsonl, timeline.svg and the files go
@@ -48,4 +48,4 @@ struct RunResult {
 // the module at its first scene and applies the scenario's events frame by frame.
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options);
 
-}  // namespace host
+}  // namespace kestro::host

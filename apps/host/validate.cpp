@@ -20,7 +20,7 @@
 #include "portal/document/ombrix_utility.h"
 #include "portal/document/required_records.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 using Findings = FindingList;
@@ -350,4 +350,4 @@ int ValidateDocument(const std::filesystem::path& file, const std::string& kind,
     return errors ? 1 : 0;
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -8,7 +8,7 @@
 #include "platform/engine/ui_pointer.h"
 #include "platform/graphics/image_codec.h"
 
-namespace embedding {
+namespace kestro::embedding {
 namespace {
 
 engine::Camera* ArCamera(engine::Scene& scene) {
@@ -158,4 +158,4 @@ std::string PlayerSession::SimulatePress(const std::string& objectName) {
     return engine::PressThroughScreen(*scene, screen, *button).Describe();
 }
 
-}  // namespace embedding
+}  // namespace kestro::embedding

@@ -9,6 +9,8 @@
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 
+namespace kestro {
+
 namespace {
 
 class ZipArchive {
@@ -192,3 +194,5 @@ std::shared_ptr<engine::Texture> AssetBundle::LoadTexture(const std::string& nam
     textures_[name] = texture;
     return texture;
 }
+
+}  // namespace kestro

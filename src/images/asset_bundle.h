@@ -9,6 +9,8 @@
 
 #include "platform/engine/texture.h"
 
+namespace kestro {
+
 // The most an asset package may hold once inflated: settings package_max_bytes and
 // package_max_entries.
 struct PackageLimits {
@@ -63,3 +65,5 @@ private:
     std::map<std::string, std::shared_ptr<engine::Texture>> textures_;
     bool loaded_ = false;
 };
+
+}  // namespace kestro

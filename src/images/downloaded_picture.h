@@ -8,6 +8,8 @@
 #include "images/image_store.h"
 #include "platform/engine/texture.h"
 
+namespace kestro {
+
 // What a worker made of a downloaded body.
 struct DownloadedPicture {
     std::shared_ptr<engine::Texture> texture;  // null when the body is no usable picture
@@ -20,3 +22,5 @@ struct DownloadedPicture {
 // arguments and logs nothing.
 DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, int maxSide, const ImageStore* store,
                                           const std::string& address, bool compress);
+
+}  // namespace kestro

@@ -8,6 +8,8 @@
 #include "platform/engine/log.h"
 #include "platform/http/http_client.h"
 
+namespace kestro {
+
 void GamedayAssetBundleManager::Awake() {
     if (!Instance) Instance = this;
 }
@@ -45,3 +47,5 @@ engine::Routine GamedayAssetBundleManager::DownloadAssetBundle() {
     if (AssetbundleDownloadComplete.HasHandlers()) AssetbundleDownloadComplete.Invoke();
     if (GamedayProgram::ImageDownloader::Instance) ++GamedayProgram::ImageDownloader::Instance->ImageDownloaded;
 }
+
+}  // namespace kestro

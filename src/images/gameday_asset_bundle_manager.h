@@ -9,6 +9,8 @@
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 
+namespace kestro {
+
 // Downloads the hunt's asset package and counts it as one more loaded item of the hunt
 // texture cache.
 class GamedayAssetBundleManager : public engine::Component {
@@ -26,3 +28,5 @@ public:
 private:
     engine::Routine DownloadAssetBundle();
 };
+
+}  // namespace kestro

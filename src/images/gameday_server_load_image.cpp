@@ -6,7 +6,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 void ServerLoadImage::OnEnable() { rawImage = GetComponent<engine::RawImage>(); }
 
@@ -76,4 +76,4 @@ void ServerLoadImage::OnImageDownloadingDone(const std::string& url) {
     }
 }
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -8,7 +8,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/ui.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 // Shows the hunt texture cache's image of ImageURL on the object's raw image and fits an
 // aspect-ratio fitter, if there is one, to the picture.
@@ -33,4 +33,4 @@ private:
     void StartLoad(const std::string& url);
 };
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

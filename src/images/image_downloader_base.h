@@ -23,6 +23,8 @@
 #include "platform/graphics/texture_compression.h"
 #include "platform/http/http_client.h"
 
+namespace kestro {
+
 // The texture cache both downloaders share. `Downloader` supplies its fields (TotalImages,
 // ImageDownloaded, isDownloadImageTiggred, AllImagesDownloaded, ImageDownloadingDone), its
 // memory map through Lookup() and its ImageCacheRules as kRules.
@@ -175,3 +177,5 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     request.reset();
     CheckCompletion();
 }
+
+}  // namespace kestro

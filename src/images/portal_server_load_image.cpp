@@ -7,7 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/rendering.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void ServerLoadImage::Start() {
     rawImage = GetComponent<engine::RawImage>();
@@ -89,4 +89,4 @@ void ServerLoadImage::ShowTexture(const std::shared_ptr<engine::Texture>& textur
     ownMaterial_->SetTexture(textureName, texture);
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace kestro {
+
 namespace {
 
 struct Lead {
@@ -46,3 +48,5 @@ std::string AsciiWithQuestionMarks(std::string_view utf8) {
     }
     return out;
 }
+
+}  // namespace kestro

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace kestro {
+
 // A callback list like engine::Event<> with one extra guarantee: handlers added with AddEarly
 // run before every handler added with Add, whichever was added first. Within each group they
 // run in the order added; one added twice runs twice; raising an empty list does nothing.
@@ -58,3 +60,5 @@ private:
     std::vector<Entry> entries_;
     Token lastToken_ = 0;
 };
+
+}  // namespace kestro

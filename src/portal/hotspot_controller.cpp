@@ -12,7 +12,7 @@
 #include "portal/hotspot_view.h"
 #include "portal/while_alive.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 const std::vector<Portal::hotspotComponent>* Hotspots() {
@@ -113,4 +113,4 @@ void HotspotController::CloseHotspot() {
     isHotspotActive = false;
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -12,7 +12,7 @@
 #include "portal/vector_text.h"
 #include "portal/while_alive.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 void Track(const std::string& typeMajor, const std::string& typeMinor, const std::string& resourceMajor,
@@ -104,4 +104,4 @@ std::shared_ptr<engine::Material> HotspotView::PictureMaterial() const { return 
 
 std::shared_ptr<engine::Material> HotspotView::VideoMaterial() const { return GraphicMaterial(videoPlayer); }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

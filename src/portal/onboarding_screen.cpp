@@ -6,7 +6,7 @@
 #include "portal/document/config.h"
 #include "portal/while_alive.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void OnboardingScreen::Start() {
     if (Config::Instance)
@@ -39,4 +39,4 @@ void OnboardingScreen::OnClickNext() {
     if (Next.HasHandlers()) Next.Invoke();
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -14,7 +14,7 @@
 #include "portal/vector_text.h"
 #include "portal/while_alive.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 engine::Renderer* RendererOf(engine::Transform* transform) {
@@ -160,4 +160,4 @@ void PortalController::DebugReset() {
     AnimateInPortal();
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

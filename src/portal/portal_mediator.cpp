@@ -14,7 +14,7 @@
 #include "portal/while_alive.h"
 #include "shell/launch_keys.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void PortalMediator::Start() {
     configURL =
@@ -141,4 +141,4 @@ void PortalMediator::OnHotspotClicked(const Portal::hotspotComponent& hotspot) {
     engine::TweenValue(audio->volume, 0.0f, 0.5, [audio](float volume) { audio->volume = volume; }).SetTarget(*audio);
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

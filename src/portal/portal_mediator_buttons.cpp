@@ -9,7 +9,7 @@
 #include "portal/skydome.h"
 #include "portal/while_alive.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 constexpr int kOpenButtonMovingPart = 2;
@@ -74,4 +74,4 @@ void PortalMediator::exitKestro() {
     QuitThroughHostDispatcher();
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

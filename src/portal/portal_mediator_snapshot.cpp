@@ -12,7 +12,7 @@
 #include "portal/share_file_name.h"
 #include "portal/while_alive.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 constexpr int kDepthBits = 24;
@@ -129,4 +129,4 @@ void PortalMediator::BackToCaptureSection() {
     captureSection->ShowScreen.Invoke();
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

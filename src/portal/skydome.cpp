@@ -6,7 +6,7 @@
 #include "portal/document/config.h"
 #include "portal/while_alive.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void Skydome::Awake() {
     if (!Instance) Instance = this;
@@ -48,4 +48,4 @@ void Skydome::OnImageDownloadingDone(const std::string& url) {
     if (skydomeMat) skydomeMat->SetTexture("_MainTex", found->second);
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

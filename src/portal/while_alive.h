@@ -4,7 +4,7 @@
 
 #include "platform/engine/object.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // A handler for an event that outlives the component: it calls fn(component, args...) only
 // while the component is alive.
@@ -15,4 +15,4 @@ auto WhileAlive(T& component, Fn fn) {
     };
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

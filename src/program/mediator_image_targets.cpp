@@ -11,6 +11,8 @@
 #include "program/marker_image_path.h"
 #include "program/mediator.h"
 
+namespace kestro {
+
 using GamedayProgram::TargetSlot;
 
 namespace {
@@ -142,3 +144,5 @@ std::optional<std::vector<std::uint8_t>> Mediator::loadImage(const std::string& 
     engine::Log("Loaded Data from: " + GamedayProgram::BackslashPath(path));
     return bytes;
 }
+
+}  // namespace kestro

@@ -12,6 +12,8 @@
 #include "support/test_certificates.h"
 #include "support/test_server.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -178,3 +180,5 @@ TEST(VerifyServerCertificate, CompletesTheChainWithIntermediatesTheServerSent) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -18,6 +18,8 @@
 #include "platform/http/certificate_verification.h"
 #include "support/test_server.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -560,3 +562,5 @@ TEST(ReasonPhrase, StandardPhrases) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

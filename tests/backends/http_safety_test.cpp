@@ -14,6 +14,8 @@
 #include "platform/http/http_client.h"
 #include "support/test_server.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -418,3 +420,5 @@ TEST_F(HttpSafety, QueuedRequestsReleasedBeforeTheirTurnAreNeverSent) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

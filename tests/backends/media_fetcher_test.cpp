@@ -14,6 +14,8 @@
 #include "platform/media/media_probe.h"
 #include "support/test_server.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -94,3 +96,5 @@ TEST(MediaFetcherTest, FailuresAreNotKeptAndPastTheLimitOnlyClipsNoLongerReadAre
 }
 
 }  // namespace
+
+}  // namespace kestro::test

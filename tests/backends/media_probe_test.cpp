@@ -18,6 +18,8 @@
 #include "support/test_server.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using engine::MediaInfo;
@@ -192,3 +194,5 @@ TEST(MediaProbeTest, DestroyingTheProbeEndsProbesStillRunning) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

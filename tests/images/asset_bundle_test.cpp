@@ -16,6 +16,8 @@
 #include "platform/engine/ui.h"
 #include "platform/storage/files.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::LaunchTest;
@@ -174,3 +176,5 @@ TEST_F(AssetBundleTest, TheHuntWidgetShowsPackageTexturesByName) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -9,6 +9,8 @@
 #include "net_fixture.h"
 #include "support/test_certificates.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::CertificateAuthority;
@@ -68,3 +70,5 @@ TEST_F(KestroWebRequestCertTest, AttachedHandlerDecidesWhetherTheRequestIsSent) 
 }
 
 }  // namespace
+
+}  // namespace kestro::test

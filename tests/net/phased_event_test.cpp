@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kestro::test {
+
 namespace {
 
 TEST(PhasedEventTest, EarlyGroupRunsFirstEachGroupInTheOrderAdded) {
@@ -34,3 +36,5 @@ TEST(PhasedEventTest, HandlersAddedWhileRaisingWaitForTheNextRaise) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -10,6 +10,8 @@
 #include "portal/document/config_model.h"
 #include "portal/document/required_records.h"
 
+namespace kestro::test {
+
 namespace {
 
 const char* const kFullDocument = R"({
@@ -188,3 +190,5 @@ TEST(PortalConfig, FirstHolderClaimsInstanceAndADestroyedOneLeavesItEmpty) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -5,10 +5,14 @@
 
 #include "platform/engine/log.h"
 
+namespace kestro {
+
 #define STB_DXT_IMPLEMENTATION
+
+}  // namespace kestro
 #include <stb/stb_dxt.h>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 std::size_t PixelCount(int width, int height) {
@@ -64,4 +68,4 @@ void Compress(Texture& texture) {
     texture.UseBlocks(CompressedBlocks(texture));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace engine::http_detail {
+namespace kestro::engine::http_detail {
 namespace {
 
 std::string Lower(std::string text) {
@@ -97,4 +97,4 @@ RedirectStep NextRedirect(const std::string& from, const std::string& method, lo
     return step;
 }
 
-}  // namespace engine::http_detail
+}  // namespace kestro::engine::http_detail

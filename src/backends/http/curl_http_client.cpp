@@ -26,7 +26,7 @@
 #include "platform/engine/settings.h"
 #include "platform/http/http_client.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 using namespace http_detail;
@@ -660,4 +660,4 @@ std::unique_ptr<HttpClient> MakeCurlHttpClient(HttpClientOptions options) {
     return std::make_unique<CurlHttpClient>(std::move(options));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

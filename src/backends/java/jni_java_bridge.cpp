@@ -8,7 +8,7 @@
 
 #include "platform/engine/log.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr jint kJniVersion = JNI_VERSION_1_8;
@@ -551,4 +551,4 @@ std::unique_ptr<JavaBridge> MakeJniJavaBridgeInRunningJvm(void* runningJvm, std:
     return BridgeOnThisThread(error);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

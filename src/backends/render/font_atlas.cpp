@@ -4,10 +4,14 @@
 #include <fstream>
 #include <iterator>
 
+namespace kestro {
+
 #define STB_TRUETYPE_IMPLEMENTATION
+
+}  // namespace kestro
 #include <stb/stb_truetype.h>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr int kMaxRasterSize = 128;  // larger text is drawn from glyphs of this size, scaled
@@ -176,4 +180,4 @@ std::vector<GlyphQuad> FontAtlas::Layout(const std::string& text, int size, glm:
     return quads;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

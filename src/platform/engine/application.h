@@ -6,7 +6,7 @@
 
 #include "platform/engine/event.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // What the module asks of the application it runs in. The desktop implementation records
 // every request so hosts and tests can read them back.
@@ -58,4 +58,4 @@ private:
     bool android_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

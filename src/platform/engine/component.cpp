@@ -3,7 +3,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 
-namespace engine {
+namespace kestro::engine {
 
 Transform& Component::transform() const { return owner_->transform(); }
 
@@ -40,4 +40,4 @@ void Component::CancelInvoke(const std::string& name) { Engine::Current().Cancel
 
 bool Component::IsInvoking(const std::string& name) const { return Engine::Current().HasDelayedCall(*this, name); }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -13,7 +13,7 @@
 #include "platform/engine/tween.h"
 #include "platform/engine/ui_pointer.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class Application;
 class ARWorld;
@@ -157,4 +157,4 @@ inline double Now() { return Engine::Current().time(); }
 inline Services& Platform() { return Engine::Current().services(); }
 GameObject* FindWithTag(std::string_view tag);
 
-}  // namespace engine
+}  // namespace kestro::engine

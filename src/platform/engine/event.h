@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace engine {
+namespace kestro::engine {
 
 // Multicast callback list: handlers run in the order added, one added twice runs twice,
 // raising an empty list does nothing. Removal is by the token that adding returned.
@@ -79,4 +79,4 @@ private:
     typename Event<Args...>::Token token_ = 0;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

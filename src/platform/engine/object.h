@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace engine {
+namespace kestro::engine {
 
 class Component;
 class GameObject;
@@ -50,4 +50,4 @@ private:
     std::weak_ptr<int> life_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

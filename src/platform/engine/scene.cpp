@@ -2,7 +2,7 @@
 
 #include "platform/engine/engine.h"
 
-namespace engine {
+namespace kestro::engine {
 
 Scene::~Scene() {
     for (auto& go : objects_)
@@ -42,4 +42,4 @@ GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
     return &engine.BuildInto(*scene, [&](Scene& s) -> GameObject& { return prefab.build(s, parent); });
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -11,7 +11,7 @@
 
 #include "platform/engine/game_object.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // A loaded scene: the objects a builder assembled. Objects created while the scene is being
 // built (or a prefab instantiated) wake only when the builder returns, so that their authored
@@ -93,4 +93,4 @@ struct Prefab {
 
 GameObject* Instantiate(const Prefab& prefab, Transform* parent = nullptr);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 #include "backends/http/curl_http_client.h"
 #include "backends/media/ffmpeg_media_probe.h"
 
-namespace shell {
+namespace kestro::shell {
 namespace {
 
 engine::HttpClientOptions HttpOptions(const DesktopPlatformOptions& options) {
@@ -52,4 +52,4 @@ engine::Services DesktopPlatform::services() {
     return services;
 }
 
-}  // namespace shell
+}  // namespace kestro::shell

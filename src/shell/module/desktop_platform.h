@@ -18,7 +18,7 @@
 #include "platform/media/media_probe.h"
 #include "platform/storage/key_value_store.h"
 
-namespace shell {
+namespace kestro::shell {
 
 struct DesktopPlatformOptions {
     std::filesystem::path dataDirectory;
@@ -64,4 +64,4 @@ private:
     engine::CameraPictureRenderer renderer_;
 };
 
-}  // namespace shell
+}  // namespace kestro::shell

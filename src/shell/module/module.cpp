@@ -2,7 +2,7 @@
 
 #include "shell/module/scene_registry.h"
 
-namespace shell {
+namespace kestro::shell {
 
 Module::Module(const engine::Services& services) : engine_(services) {
     RegisterScenes(engine_);
@@ -14,4 +14,4 @@ int Module::scene() const {
     return active ? active->buildIndex() : -1;
 }
 
-}  // namespace shell
+}  // namespace kestro::shell

@@ -2,7 +2,7 @@
 
 #include "platform/engine/engine.h"
 
-namespace shell {
+namespace kestro::shell {
 
 // The module as a host runs it: an engine over the platform's services with the module's
 // scenes registered, started at the first scene. Stopping is destroying it.
@@ -19,4 +19,4 @@ private:
     engine::Engine engine_;
 };
 
-}  // namespace shell
+}  // namespace kestro::shell
