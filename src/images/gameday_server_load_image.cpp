@@ -50,7 +50,7 @@ void ServerLoadImage::SetAssetUrl(const MultipleScreenAssets& assets) {
     engine::Log("Downloading: " + ImageURL);
 }
 
-void ServerLoadImage::SetAssetUrl(const std::shared_ptr<AssetBundle>& bundle, const std::string& assetPath,
+void ServerLoadImage::SetAssetUrl(const std::shared_ptr<AssetPackage>& bundle, const std::string& assetPath,
                                   bool useAspectRatio) {
     ImageURL = useAspectRatio ? assetPath + DeviceClassName(CurrentDeviceClass()) + ".png" : assetPath;
     if (!bundle) {

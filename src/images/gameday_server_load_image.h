@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "images/asset_bundle.h"
+#include "images/asset_package.h"
 #include "net/program_config_model.h"
 #include "platform/engine/component.h"
 #include "platform/engine/ui.h"
@@ -22,7 +22,7 @@ public:
     // The device-class variant: parentUrl + class name + ".png".
     void SetAssetUrl(const MultipleScreenAssets& assets);
     // Shows a texture of a loaded package: assetPath itself, or assetPath + class name + ".png".
-    void SetAssetUrl(const std::shared_ptr<AssetBundle>& bundle, const std::string& assetPath, bool useAspectRatio);
+    void SetAssetUrl(const std::shared_ptr<AssetPackage>& bundle, const std::string& assetPath, bool useAspectRatio);
     void OnImageDownloadingDone(const std::string& url);
 
     void OnEnable() override;

@@ -46,7 +46,7 @@ private:
     using Rules = ImageCacheRules;
 
     Downloader& self() { return static_cast<Downloader&>(*this); }
-    static ImageStore Store() { return ImageStore(engine::Platform().application->persistentDataPath()); }
+    static ImageStore Store() { return ImageStore(engine::Platform().application->dataDirectory()); }
 
     void Announce(const std::string& url) {
         if (self().ImageDownloadingDone.HasHandlers()) self().ImageDownloadingDone.Invoke(url);

@@ -57,7 +57,7 @@ void HotspotController::FixedUpdate() {
 
 void HotspotController::OpenPanel(const glm::vec3& point) {
     const auto model = GetHotspotData();
-    engine::GameObject* panel = model ? engine::Instantiate(hotspotComponent, parent) : nullptr;
+    engine::GameObject* panel = model ? engine::MakeCopy(hotspotComponent, parent) : nullptr;
     auto* view = panel ? panel->GetComponent<HotspotView>() : nullptr;
     if (!view) {
         engine::LogError("The hotspot panel template has no HotspotView");

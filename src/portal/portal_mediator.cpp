@@ -83,7 +83,7 @@ void PortalMediator::OnConfigReceived(const std::string& message) {
     config.ConfigModel = std::move(model);
     // Before anything is downloaded or looked up: a new checksum empties the image store first.
     const Portal::Global& global = *config.ConfigModel->global;
-    ImageStore(engine::Platform().application->persistentDataPath())
+    ImageStore(engine::Platform().application->dataDirectory())
         .ApplyCacheCheck(global.useCache, global.crc.value_or(""), ImageDownloader::kRules.cacheCheckRemovesPopashot);
     if (config.ConfigReady.HasHandlers()) config.ConfigReady.Invoke();
 }

@@ -35,7 +35,7 @@ engine::MediaDone WarnOnFailure(std::string what) {
 
 void PortalMediator::SetUpCapture() {
     const engine::Application& app = *engine::Platform().application;
-    screenShotPath = app.persistentDataPath().string() + "/" + ScreenshotName;
+    screenShotPath = app.dataDirectory().string() + "/" + ScreenshotName;
     const int width = app.screenWidth();
     const int height = app.screenHeight();
     dynamicRTex = std::make_shared<engine::RenderTexture>(width, height, kDepthBits);

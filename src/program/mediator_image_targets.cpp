@@ -55,7 +55,7 @@ void Mediator::SetImageTargets() {
 
 void Mediator::DownloadImageTarget(const std::string& url, const std::string& targetName, TargetSlot& slot) {
     engine::Log("Downloading Images");
-    const auto path = GamedayProgram::MarkerImagePath(engine::Platform().application->persistentDataPath(), targetName);
+    const auto path = GamedayProgram::MarkerImagePath(engine::Platform().application->dataDirectory(), targetName);
     if (!path) {
         engine::LogError("Marker name \"" + targetName +
                          "\" would place its picture outside the data directory; the marker is not downloaded");

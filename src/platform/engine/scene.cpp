@@ -35,7 +35,7 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
     return nullptr;
 }
 
-GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
+GameObject* MakeCopy(const Prefab& prefab, Transform* parent) {
     auto& engine = Engine::Current();
     Scene* scene = engine.activeScene();
     if (!scene || !prefab) return nullptr;
