@@ -104,6 +104,8 @@ struct WithInMemoryHttp {
 class InMemoryNetTest : public WithInMemoryHttp, public FetcherTest {
 protected:
     InMemoryNetTest() : FetcherTest({}, "https://content.test") { world.engine().services().http = &http; }
+
+    void ServeProgramConfig() { http.Answer(Url("/config.json"), ProgramConfigDocument(Url(""))); }
 };
 
 }  // namespace kestro::test
