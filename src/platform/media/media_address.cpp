@@ -10,10 +10,6 @@
 #include <string_view>
 #include <system_error>
 
-extern "C" {
-#include <libavutil/error.h>
-}
-
 namespace engine {
 namespace {
 
@@ -104,12 +100,6 @@ bool OpenDocumentPage(const std::string& url) {
     }
     Platform().application->OpenURL(url);
     return true;
-}
-
-std::string AvErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
 }
 
 }  // namespace engine
