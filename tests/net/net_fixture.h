@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,7 +11,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
-#include "support/in_memory_http_client.h"
+#include "backends/desktop/in_memory_http_client.h"
 #include "support/test_server.h"
 #include "support/test_world.h"
 
@@ -96,14 +97,19 @@ protected:
 };
 
 struct WithInMemoryHttp {
-    InMemoryHttpClient http;
+    engine::InMemoryHttpClient http;
 };
 
 // A world whose requests are answered from memory: for what fetchers do with answers and
 // failures, without a network.
 class InMemoryNetTest : public WithInMemoryHttp, public FetcherTest {
 protected:
-    InMemoryNetTest() : FetcherTest({}, "https://content.test") { world.engine().services().http = &http; }
+    InMemoryNetTest() : FetcherTest({}, "https://content.test") {
+        engine::Services& services = world.engine().services();
+        std::replace(services.polled.begin(), services.polled.end(), static_cast<engine::PolledService*>(services.http),
+                     static_cast<engine::PolledService*>(&http));
+        services.http = &http;
+    }
 
     void ServeProgramConfig() { http.Answer(Url("/config.json"), ProgramConfigDocument(Url(""))); }
 };

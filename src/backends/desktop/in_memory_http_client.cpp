@@ -1,21 +1,19 @@
-#include "support/in_memory_http_client.h"
+#include "backends/desktop/in_memory_http_client.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace kestro::test {
-
-using engine::HttpErrorKind;
+namespace engine {
 
 namespace {
 
-engine::HttpResponse WithStatus(const std::string& body, long status, std::map<std::string, std::string> headers) {
-    engine::HttpResponse response;
+HttpResponse WithStatus(const std::string& body, long status, std::map<std::string, std::string> headers) {
+    HttpResponse response;
     const bool failed = status >= 400;
     response.errorKind = failed ? HttpErrorKind::Status : HttpErrorKind::None;
-    response.result = engine::ResultOf(response.errorKind);
+    response.result = ResultOf(response.errorKind);
     response.status = status;
-    const std::string phrase = engine::ReasonPhrase(status);
+    const std::string phrase = ReasonPhrase(status);
     if (failed) response.error = std::to_string(status) + (phrase.empty() ? "" : " " + phrase);
     response.body.assign(body.begin(), body.end());
     response.headers = std::move(headers);
@@ -30,17 +28,17 @@ void InMemoryHttpClient::Answer(const std::string& url, std::string body, long s
 }
 
 void InMemoryHttpClient::Fail(const std::string& url, HttpErrorKind kind, std::string error) {
-    engine::HttpResponse& response = answers_[url].response = {};
-    response.result = engine::ResultOf(kind);
+    HttpResponse& response = answers_[url].response = {};
+    response.result = ResultOf(kind);
     response.errorKind = kind;
     response.error = std::move(error);
 }
 
 void InMemoryHttpClient::Delay(const std::string& url, int networkSteps) { answers_[url].delay = networkSteps; }
 
-std::shared_ptr<engine::HttpRequest> InMemoryHttpClient::Send(engine::HttpRequestOptions requestOptions) {
+std::shared_ptr<HttpRequest> InMemoryHttpClient::Send(HttpRequestOptions requestOptions) {
     sent_.push_back(requestOptions);
-    auto request = std::make_shared<engine::HttpRequest>(std::move(requestOptions));
+    auto request = std::make_shared<HttpRequest>(std::move(requestOptions));
     auto it = answers_.find(request->url());
     if (it == answers_.end()) it = answers_.find(request->url().substr(0, request->url().find('?')));
     if (it == answers_.end()) inFlight_.push_back({request, WithStatus("", 404, {}), 0});
@@ -65,7 +63,7 @@ void InMemoryHttpClient::Poll() {
 
 int InMemoryHttpClient::CountRequests(const std::string& url) const {
     return static_cast<int>(std::count_if(sent_.begin(), sent_.end(),
-                                          [&](const engine::HttpRequestOptions& sent) { return sent.url == url; }));
+                                          [&](const HttpRequestOptions& sent) { return sent.url == url; }));
 }
 
-}  // namespace kestro::test
+}  // namespace engine

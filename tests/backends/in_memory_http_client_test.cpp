@@ -1,4 +1,4 @@
-#include "support/in_memory_http_client.h"
+#include "backends/desktop/in_memory_http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@ namespace {
 
 using engine::HttpErrorKind;
 using engine::HttpResult;
-using kestro::test::InMemoryHttpClient;
+using engine::InMemoryHttpClient;
 
 engine::HttpRequestOptions Get(const std::string& url) {
     engine::HttpRequestOptions options;
