@@ -5,11 +5,7 @@
 
 #include "platform/engine/log.h"
 
-namespace kestro {
-
 #define STB_DXT_IMPLEMENTATION
-
-}  // namespace kestro
 #include <stb/stb_dxt.h>
 
 namespace kestro::engine {
