@@ -13,14 +13,14 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/java/java_bridge.h"
-#include "support/test_server.h"
+#include "content_server/content_server.h"
 
 namespace host {
 
 // Watches the running module and turns what it sees into events and the readable account.
 class Observer {
 public:
-    Observer(EventLog& log, kestro::test::TestServer& server, engine::RecordingJavaHost& java,
+    Observer(EventLog& log, kestro::content::ContentServer& server, engine::RecordingJavaHost& java,
              engine::DesktopApplication& app, engine::DirectoryGallery& gallery, engine::DirectoryShareSheet& share,
              Account& account);
 
@@ -46,7 +46,7 @@ private:
     void SaySummary(engine::Engine& engine);
 
     EventLog& log_;
-    kestro::test::TestServer& server_;
+    kestro::content::ContentServer& server_;
     engine::RecordingJavaHost& java_;
     engine::DesktopApplication& app_;
     engine::DirectoryGallery& gallery_;

@@ -16,12 +16,6 @@
 namespace host {
 namespace {
 
-engine::Camera* ArCamera(engine::Scene& scene) {
-    for (auto* camera : scene.FindObjectsOfType<engine::Camera>())
-        if (camera->showsCameraPicture) return camera;
-    return nullptr;
-}
-
 glm::vec2 ScreenSize(const engine::Services& platform) {
     const auto* app = platform.application;
     return app ? glm::vec2(app->screenWidth(), app->screenHeight()) : glm::vec2(0.0f);
@@ -65,7 +59,7 @@ struct ActionRunner {
         else if (hit) fields["on"] = hit->name;
     }
     void operator()(const CameraMove& a) {
-        auto* camera = scene ? ArCamera(*scene) : nullptr;
+        auto* camera = scene ? engine::FindArCamera(*scene) : nullptr;
         if (!camera) outcome = "no AR camera in this scene";
         else {
             camera->transform().SetPosition(a.position);

@@ -15,7 +15,7 @@
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/texture.h"
-#include "support/test_server.h"
+#include "content_server/content_server.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -90,7 +90,7 @@ protected:
         world->Tick();
     }
 
-    TestServer server;
+    content::ContentServer server;
     TempDir dataRoot;
     std::unique_ptr<TestWorld> world;
 };

@@ -10,7 +10,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
-#include "support/test_server.h"
+#include "content_server/content_server.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -26,8 +26,8 @@ inline std::string ProgramConfigDocument(const std::string& base) {
                "greenScreen":{}})";
 }
 
-inline Response Reply(int status, std::string body, int delayMs = 0, std::string contentType = "application/json") {
-    Response r;
+inline content::Response Reply(int status, std::string body, int delayMs = 0, std::string contentType = "application/json") {
+    content::Response r;
     r.status = status;
     r.body = std::move(body);
     r.delayMs = delayMs;
@@ -35,7 +35,7 @@ inline Response Reply(int status, std::string body, int delayMs = 0, std::string
     return r;
 }
 
-inline TestWorld::Options Trusting(const TestServer& server) {
+inline TestWorld::Options Trusting(const content::ContentServer& server) {
     TestWorld::Options options;
     options.caFile = server.caFile();
     return options;
@@ -77,7 +77,7 @@ protected:
 
     engine::LogCapture& log() { return world.log(); }
 
-    TestServer server;
+    content::ContentServer server;
     TestWorld world;
     std::function<void(engine::Scene&)> build;
 };

@@ -143,7 +143,7 @@ TEST_F(ProgramConfigTest, FailedOrUnreadableDocumentIsOnlyLogged) {
 
 TEST_F(ProgramConfigTest, GetConfigFetchesAgainAndEverySubscriberRunsAgain) {
     int served = 0;
-    server.ServeHandler("/config.json", [&](const kestro::test::RecordedRequest&) {
+    server.ServeHandler("/config.json", [&](const kestro::content::RecordedRequest&) {
         return kestro::test::Reply(200, R"({"global":{"crc":"v)" + std::to_string(++served) + R"("}})");
     });
     auto& config = LoadConfig();

@@ -14,7 +14,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/graphics/image_codec.h"
-#include "support/test_server.h"
+#include "content_server/content_server.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ using engine::HttpClientOptions;
 using engine::HttpRequest;
 using engine::HttpRequestOptions;
 using engine::HttpResult;
-using kestro::test::Response;
-using kestro::test::TestServer;
+using kestro::content::Response;
+using kestro::content::ContentServer;
 
 // Network completion is real I/O: poll with tiny real pauses, bounded.
 bool PollUntil(HttpClient& client, const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
@@ -43,7 +43,7 @@ bool PollUntilDone(HttpClient& client, const HttpRequest& request, std::chrono::
 }
 
 // Waits for the server to have seen `count` requests (without polling the client).
-bool WaitForRequests(const TestServer& server, std::size_t count, std::chrono::milliseconds limit = 10s) {
+bool WaitForRequests(const ContentServer& server, std::size_t count, std::chrono::milliseconds limit = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (server.Requests().size() < count) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -74,13 +74,13 @@ int ClosedPort() {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    std::unique_ptr<HttpClient> TrustingClient(const TestServer& s) {
+    std::unique_ptr<HttpClient> TrustingClient(const ContentServer& s) {
         HttpClientOptions options;
         options.caBundlePath = s.caFile().string();
         return engine::MakeCurlHttpClient(options);
     }
 
-    TestServer server;
+    ContentServer server;
     std::unique_ptr<HttpClient> client = TrustingClient(server);
 };
 
@@ -119,7 +119,7 @@ TEST_F(HttpClientTest, GetReturnsBodyAndHeadersAndTheServerRecordsTheRequest) {
 }
 
 TEST_F(HttpClientTest, PostSendsItsBodyAndHeaders) {
-    server.ServeHandler("/profile", [](const kestro::test::RecordedRequest& r) {
+    server.ServeHandler("/profile", [](const kestro::content::RecordedRequest& r) {
         Response response;
         response.body = "echo:" + r.body;
         response.contentType = "text/plain";
@@ -290,7 +290,7 @@ TEST_F(HttpClientTest, CertificateOfAnUntrustedCaIsRefused) {
 }
 
 TEST_F(HttpClientTest, CertificateOfAnotherServersCaIsRefused) {
-    TestServer other;
+    ContentServer other;
     other.ServeText("/config", "{}");
     auto request = client->Send(Get(other.baseUrl() + "/config"));  // client trusts server's CA only
     ASSERT_TRUE(PollUntilDone(*client, *request));
@@ -299,10 +299,10 @@ TEST_F(HttpClientTest, CertificateOfAnotherServersCaIsRefused) {
 }
 
 TEST(HttpClientHostName, CertificateForAnotherHostNameIsRefused) {
-    TestServer::Options options;
+    ContentServer::Options options;
     options.dnsNames = {"other.example"};
     options.includeLoopbackIp = false;
-    TestServer server(options);
+    ContentServer server(options);
     server.ServeText("/config", "{}");
 
     HttpClientOptions clientOptions;
@@ -503,7 +503,7 @@ TEST_F(HttpClientTest, ClientDestroyedWithTransfersInFlightCompletesNothing) {
 }
 
 TEST(TestServerFixture, NeverAnsweringRouteHoldsUntilTheServerStops) {
-    auto server = std::make_unique<TestServer>();
+    auto server = std::make_unique<ContentServer>();
     HttpClientOptions options;
     options.caBundlePath = server->caFile().string();
     auto client = engine::MakeCurlHttpClient(options);
@@ -524,7 +524,7 @@ TEST(TestServerFixture, NeverAnsweringRouteHoldsUntilTheServerStops) {
 }
 
 TEST(TestServerFixture, ServesADirectoryWithTheServerAddressFilledIn) {
-    TestServer server;
+    ContentServer server;
     const auto dir = std::filesystem::path(::testing::TempDir()) / ("kestro-dir-" + std::to_string(server.port()));
     std::filesystem::create_directories(dir / "img");
     std::ofstream(dir / "config.json") << R"({"image":"${server}/content/img/a.png"})";

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "platform/engine/background_jobs.h"
 #include "platform/engine/worker_pool.h"
 
@@ -30,40 +32,24 @@ TempDir::~TempDir() {
 
 TestWorld::TestWorld() : TestWorld(Options{}) {}
 
-TestWorld::TestWorld(Options options)
-    : clock_(std::chrono::system_clock::time_point(std::chrono::seconds(1704067200))) {
+TestWorld::TestWorld(Options options) {
     temp_ = std::make_unique<TempDir>();
     dataDir_ = options.dataDirectory.empty() ? temp_->path() / "data" : options.dataDirectory;
     packagedDir_ = temp_->path() / "packaged";
-    std::filesystem::create_directories(dataDir_);
     std::filesystem::create_directories(packagedDir_);
-    app_ = std::make_unique<engine::DesktopApplication>(dataDir_, packagedDir_, options.screenWidth,
-                                                        options.screenHeight, options.android);
+    engine::DesktopPlatformOptions platform;
+    platform.dataDirectory = dataDir_;
+    platform.packagedDirectory = packagedDir_;
+    platform.screenWidth = options.screenWidth;
+    platform.screenHeight = options.screenHeight;
+    platform.android = options.android;
+    platform.caBundle = options.caFile.string();
+    platform.fixedTime = std::chrono::system_clock::time_point(std::chrono::seconds(1704067200));
     std::string error;
-    store_ = engine::OpenSqliteKeyValueStore(dataDir_ / "prefs.sqlite", &error);
-    engine::HttpClientOptions httpOptions;
-    if (!options.caFile.empty()) httpOptions.caBundlePath = options.caFile.string();
-    http_ = engine::MakeCurlHttpClient(httpOptions);
-    engine::MediaProbeOptions mediaOptions;
-    if (!options.caFile.empty()) mediaOptions.caFile = options.caFile.string();
-    mediaOptions.packagedFolder = packagedDir_;
-    media_ = engine::MakeFfmpegMediaProbe(mediaOptions);
-    gallery_ = std::make_unique<engine::DirectoryGallery>(dataDir_ / "gallery");
-    share_ = std::make_unique<engine::DirectoryShareSheet>(dataDir_ / "share");
-
-    engine::Services services;
-    services.application = app_.get();
-    services.store = store_.get();
-    services.http = http_.get();
-    services.media = media_.get();
-    services.java = &java_;
-    services.ar = &ar_;
-    services.tracking = &tracking_;
-    services.gallery = gallery_.get();
-    services.share = share_.get();
-    services.clock = &clock_;
-    services.renderer = &renderer_;
-    engine_ = std::make_unique<engine::Engine>(services);
+    auto store = engine::DesktopPlatform::OpenStore(dataDir_, &error);
+    if (!store) ADD_FAILURE() << error;
+    platform_ = std::make_unique<engine::DesktopPlatform>(platform, std::move(store));
+    engine_ = std::make_unique<engine::Engine>(platform_->services());
 }
 
 TestWorld::~TestWorld() { engine_.reset(); }
@@ -74,7 +60,7 @@ void TestWorld::TickFor(double seconds, double dt) {
 }
 
 bool TestWorld::Quiet() const {
-    return http_->InFlight() == 0 && engine::BackgroundJobs::Unfinished() == 0 && engine::WorkerJobsOutstanding() == 0;
+    return platform_->http().InFlight() == 0 && engine::BackgroundJobs::Unfinished() == 0 && engine::WorkerJobsOutstanding() == 0;
 }
 
 bool TestWorld::TickUntil(const std::function<bool()>& condition, int maxFrames, double dt) {
