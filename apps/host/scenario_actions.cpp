@@ -43,10 +43,7 @@ struct ActionRunner {
     }
     void operator()(const Press& a) {
         fields["control"] = a.control;
-        engine::GameObject* go = scene ? scene->Find(a.control) : nullptr;
-        auto* button = go ? go->GetComponent<engine::Button>() : nullptr;
-        if (!button) outcome = "no active control of that name";
-        else outcome = engine::PressThroughScreen(*scene, ScreenSize(platform), *button).Describe();
+        outcome = engine::PressControlNamed(scene, ScreenSize(platform), a.control);
     }
     void operator()(const Touch& a) {
         engine.input().SetPointer(true, a.point);

@@ -134,13 +134,10 @@ bool PlayerSession::SimulateCameraPicture(const std::filesystem::path& picture, 
 }
 
 std::string PlayerSession::SimulatePress(const std::string& objectName) {
-    auto* scene = module_ ? module_->engine().activeScene() : nullptr;
-    auto* object = scene ? scene->Find(objectName) : nullptr;
-    auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-    if (!button) return "no active control of that name";
-    const auto* app = module_->engine().services().application;
-    const glm::vec2 screen = app ? glm::vec2(app->screenWidth(), app->screenHeight()) : glm::vec2(0.0f);
-    return engine::PressThroughScreen(*scene, screen, *button).Describe();
+    if (!module_) return engine::PressControlNamed(nullptr, {}, objectName);
+    const auto& app = platform_->app();
+    return engine::PressControlNamed(module_->engine().activeScene(), glm::vec2(app.screenWidth(), app.screenHeight()),
+                                     objectName);
 }
 
 }  // namespace embedding

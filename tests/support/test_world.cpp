@@ -44,6 +44,8 @@ TestWorld::TestWorld(Options options) {
     platform.screenHeight = options.screenHeight;
     platform.android = options.android;
     platform.caBundle = options.caFile.string();
+    platform.rendering = options.rendering;
+    platform.jniClassPath = options.javaClassPath;
     platform.fixedTime = std::chrono::system_clock::time_point(std::chrono::seconds(1704067200));
     std::string error;
     auto store = engine::DesktopPlatform::OpenStore(dataDir_, &error);

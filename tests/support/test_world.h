@@ -24,18 +24,21 @@ private:
     std::filesystem::path path_;
 };
 
-// The desktop platform over a fresh data directory with a recording Java host and a clock
-// standing still, an engine using it, and the captured log. The HTTP client trusts caFile
-// (the content server's CA) when given.
+// The desktop platform over a fresh data directory with a clock standing still and, unless
+// asked for a JVM, a recording Java host; an engine using it, and the captured log. The HTTP
+// client trusts caFile (the content server's CA) when given.
 class TestWorld {
 public:
     struct Options {
-        std::filesystem::path caFile;
+        std::filesystem::path caFile{};
         int screenWidth = 1080;
         int screenHeight = 1920;
         bool android = true;
         // Keep the data directory of an earlier world (second launch); empty: a fresh one.
-        std::filesystem::path dataDirectory;
+        std::filesystem::path dataDirectory{};
+        engine::DesktopRendering rendering = engine::DesktopRendering::Picture;
+        // The host classes of an embedded JVM; empty: the recording Java host.
+        std::string javaClassPath{};
     };
     TestWorld();
     explicit TestWorld(Options options);
@@ -48,6 +51,7 @@ public:
     engine::HttpClient& http() { return platform_->http(); }
     // No transfer in flight and no background job (decoding, storing) queued or running.
     bool Quiet() const;
+    // The recording Java host (not there with javaClassPath).
     engine::RecordingJavaHost& java() { return *platform_->recordingJava(); }
     engine::ARWorld& ar() { return platform_->ar(); }
     engine::ImageTrackingKit& tracking() { return platform_->tracking(); }

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/java/jni_java_bridge.h"
 #include "platform/render/gl_frame_renderer.h"
 
 namespace engine {
@@ -20,8 +21,13 @@ MediaProbeOptions MediaOptions(const DesktopPlatformOptions& options) {
     return options.shareMediaFetches ? SharingFetches(media) : media;
 }
 
-std::unique_ptr<RecordingJavaHost> RecordingHostUnless(const DesktopPlatformOptions& options) {
-    if (options.java) return nullptr;
+std::unique_ptr<JavaBridge> JniUnless(const DesktopPlatformOptions& options, std::string* error) {
+    if (options.java || options.jniClassPath.empty()) return nullptr;
+    return MakeJniJavaBridge(options.jniClassPath, error);
+}
+
+std::unique_ptr<RecordingJavaHost> RecordingHostUnless(const DesktopPlatformOptions& options, const JavaBridge* jni) {
+    if (options.java || jni) return nullptr;
     auto host = std::make_unique<RecordingJavaHost>();
     if (options.everyJavaClassExists) host->DeclareAllClasses();
     return host;
@@ -45,8 +51,9 @@ DesktopPlatform::DesktopPlatform(const DesktopPlatformOptions& options, std::uni
            options.android),
       store_(std::move(store)),
       http_(MakeCurlHttpClient(HttpOptions(options))),
-      recording_(RecordingHostUnless(options)),
-      java_(options.java ? options.java : recording_.get()),
+      jni_(JniUnless(options, &javaNote_)),
+      recording_(RecordingHostUnless(options, jni_.get())),
+      java_(options.java ? options.java : jni_ ? jni_.get() : recording_.get()),
       gallery_(options.dataDirectory / "gallery"),
       share_(options.dataDirectory / "share") {
     const MediaProbeOptions media = MediaOptions(options);

@@ -40,9 +40,11 @@ struct DesktopPlatformOptions {
     bool waitForVideoFrames = true;
     // The probe and the drawn video surfaces share one fetcher, so each clip is transferred once.
     bool shareMediaFetches = false;
-    // The host app's Java side: this bridge when given (it must outlive the platform), else a
-    // recording host that stands in for it.
+    // The host app's Java side: this bridge when given (it must outlive the platform); else a
+    // JVM embedded in this process with the host classes on jniClassPath, when that is set; else
+    // a recording host that stands in for it.
     JavaBridge* java = nullptr;
+    std::string jniClassPath;
     bool everyJavaClassExists = false;  // the recording host plays any host app
     // The wall clock stands at this time (settable) instead of running.
     std::optional<std::chrono::system_clock::time_point> fixedTime;
@@ -51,7 +53,7 @@ struct DesktopPlatformOptions {
 // Every platform kind with its desktop backend, chosen here once for the host, the tests and
 // the benchmarks: SQLite key-value store, libcurl HTTP client, FFmpeg media probe, the
 // simulated AR service and tracking kit, a directory gallery and share sheet, a picture-only
-// or OpenGL renderer, and the Java bridge given or a recording host.
+// or OpenGL renderer, and the Java bridge given, an embedded JVM or a recording host.
 class DesktopPlatform {
 public:
     // Creates the data directory and opens the key-value store inside it; null with *error set
@@ -69,8 +71,10 @@ public:
     HttpClient& http() { return *http_; }
     MediaProbe& media() { return *media_; }
     JavaBridge& java() { return *java_; }
-    // The recording host; null when the caller gave a bridge.
+    // The recording host; null when the bridge is another.
     RecordingJavaHost* recordingJava() { return recording_.get(); }
+    // Why the JVM asked for could not be started (the recording host stands in); empty otherwise.
+    const std::string& javaNote() const { return javaNote_; }
     ARWorld& ar() { return ar_; }
     ImageTrackingKit& tracking() { return tracking_; }
     DirectoryGallery& gallery() { return gallery_; }
@@ -88,6 +92,8 @@ private:
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<MediaProbe> media_;
+    std::string javaNote_;
+    std::unique_ptr<JavaBridge> jni_;
     std::unique_ptr<RecordingJavaHost> recording_;
     JavaBridge* java_;
     ARWorld ar_;
