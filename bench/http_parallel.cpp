@@ -11,8 +11,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/http/http_client.h"
+#include "backends/http/curl_http_client.h"
 #include "content_server/content_server.h"
+#include "platform/http/http_client.h"
 
 namespace {
 

@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "content_server/content_server.h"
 #include "host/scenario.h"
 #include "host/session.h"
 #include "images/image_store.h"
 #include "images/portal_image_downloader.h"
+#include "photo_png.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "portal/document/config.h"
-#include "photo_png.h"
 #include "portal_cache_world.h"
-#include "content_server/content_server.h"
 #include "support/test_world.h"
 
 namespace {

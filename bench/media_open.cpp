@@ -18,9 +18,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "platform/media/media_probe.h"
-#include "platform/media/video_frame_decoder.h"
+#include "backends/media/ffmpeg_media_probe.h"
+#include "backends/media/video_frame_decoder.h"
 #include "content_server/content_server.h"
+#include "platform/media/media_probe.h"
 
 namespace {
 

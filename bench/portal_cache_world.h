@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "content_server/content_server.h"
 #include "images/portal_image_downloader.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene.h"
 #include "portal/document/config.h"
-#include "content_server/content_server.h"
 #include "support/test_world.h"
 
 // A launch of the portal texture cache alone: the configuration holder, the cache and a

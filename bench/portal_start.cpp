@@ -15,13 +15,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/module/scene_registry.h"
+#include "backends/http/curl_http_client.h"
+#include "content_server/content_server.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
 #include "platform/http/http_client.h"
-#include "content_server/content_server.h"
+#include "shell/module/scene_registry.h"
 #include "support/test_world.h"
 
 namespace {

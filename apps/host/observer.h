@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/desktop/directory_gallery.h"
+#include "backends/desktop/recording_java_host.h"
+#include "content_server/content_server.h"
 #include "host/account.h"
 #include "host/event_log.h"
 #include "platform/device/gallery.h"
@@ -13,7 +16,6 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/java/java_bridge.h"
-#include "content_server/content_server.h"
 
 namespace host {
 

@@ -8,6 +8,8 @@
 #include <random>
 #include <thread>
 
+#include "backends/desktop/desktop_platform.h"
+#include "backends/tracking/camera_feed_tracker.h"
 #include "content_server/content_server.h"
 #include "host/account.h"
 #include "host/frame_timing.h"
@@ -16,15 +18,13 @@
 #include "host/scenario_actions.h"
 #include "host/timeline_svg.h"
 #include "host/touch_report.h"
-#include "platform/desktop/desktop_platform.h"
 #include "platform/engine/background_jobs.h"
-#include "platform/engine/worker_pool.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
-#include "platform/tracking/camera_feed_tracker.h"
 #include "shell/module/module.h"
 #include "shell/module/scene_registry.h"
 
@@ -155,6 +155,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::Services services = platform.services();
     TimedRenderer timedRenderer(platform.renderer());
     services.renderer = &timedRenderer;
+    services.polled = {services.http, services.gallery, services.share};
 
     shell::Module module(services);
     engine::Engine& eng = module.engine();

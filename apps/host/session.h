@@ -11,7 +11,7 @@
 #include "host/frame_timing.h"
 #include "host/live_control.h"
 #include "host/scenario.h"
-#include "platform/desktop/desktop_platform.h"
+#include "backends/desktop/desktop_platform.h"
 
 namespace host {
 

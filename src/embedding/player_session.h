@@ -9,7 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "embedding/host_quit_watch.h"
-#include "platform/desktop/desktop_platform.h"
+#include "backends/desktop/desktop_platform.h"
 #include "platform/java/java_bridge.h"
 #include "platform/storage/key_value_store.h"
 #include "shell/module/module.h"

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "content_server/content_server.h"
 #include "host/validate.h"
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
-#include "content_server/content_server.h"
 #include "support/test_world.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/desktop/desktop_platform.h"
+#include "backends/desktop/desktop_platform.h"
 #include "shell/module/module.h"
 #include "shell/module/scene_registry.h"
 #include "support/test_world.h"

@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "content_server/content_server.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/texture.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/graphics/texture.h"
-#include "content_server/content_server.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

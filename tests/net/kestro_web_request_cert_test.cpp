@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "net_fixture.h"
 #include "content_server/throwaway_ca.h"
+#include "net_fixture.h"
 
 namespace {
 

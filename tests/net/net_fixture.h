@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "content_server/content_server.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
-#include "content_server/content_server.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "content_server/content_server.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "portal/portal_mediator.h"
-#include "content_server/content_server.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "content_server/content_server.h"
 #include "images/image_test_support.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
@@ -18,7 +19,6 @@
 #include "platform/media/media_probe.h"
 #include "program/mediator.h"
 #include "program/target_slot.h"
-#include "content_server/content_server.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop/desktop_platform.h"
+#include "backends/desktop/desktop_platform.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
