@@ -1,6 +1,5 @@
 #include "embedding/player_session.h"
 
-#include "backends/storage/sqlite_key_value_store.h"
 #include "platform/engine/application.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/transform.h"
@@ -9,6 +8,7 @@
 #include "platform/graphics/image_codec.h"
 
 namespace embedding {
+
 std::unique_ptr<PlayerSession> PlayerSession::Open(const std::filesystem::path& dataDirectory,
                                                    const std::filesystem::path& packagedDirectory,
                                                    engine::JavaBridge& java, PlayerListener& listener,
@@ -135,10 +135,10 @@ bool PlayerSession::SimulateCameraPicture(const std::filesystem::path& picture, 
 }
 
 std::string PlayerSession::SimulatePress(const std::string& objectName) {
-    if (!module_) return engine::PressControlNamed(nullptr, {}, objectName);
-    const auto& app = platform_->app();
-    return engine::PressControlNamed(module_->engine().activeScene(), glm::vec2(app.screenWidth(), app.screenHeight()),
-                                     objectName);
+    auto* scene = module_ ? module_->engine().activeScene() : nullptr;
+    const glm::vec2 screen = platform_ ? glm::vec2(platform_->app().screenWidth(), platform_->app().screenHeight())
+                                       : glm::vec2(0.0f);
+    return engine::PressControlNamed(scene, screen, objectName);
 }
 
 }  // namespace embedding

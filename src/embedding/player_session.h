@@ -8,8 +8,8 @@
 
 #include <glm/glm.hpp>
 
-#include "embedding/host_quit_watch.h"
 #include "backends/desktop/desktop_platform.h"
+#include "embedding/host_quit_watch.h"
 #include "platform/java/java_bridge.h"
 #include "platform/storage/key_value_store.h"
 #include "shell/module/module.h"
