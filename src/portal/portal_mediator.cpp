@@ -11,7 +11,6 @@
 #include "platform/json/json_record.h"
 #include "portal/document/config.h"
 #include "portal/document/required_records.h"
-#include "portal/while_alive.h"
 #include "shell/launch_keys.h"
 
 namespace Portal {
@@ -30,10 +29,9 @@ void PortalMediator::Start() {
         OnGetConfig();
     }
     if (Config::Instance)
-        Config::Instance->ConfigReady.Add(WhileAlive(*this, [](PortalMediator& m) { m.OnConfigReady(); }));
+        Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
     if (ImageDownloader::Instance)
-        ImageDownloader::Instance->AllImagesDownloaded.Add(
-            WhileAlive(*this, [](PortalMediator& m) { m.OnAllImagesDownloaded(); }));
+        ImageDownloader::Instance->AllImagesDownloaded.Add(*this, [this] { OnAllImagesDownloaded(); });
     SetUpCapture();
 }
 
@@ -107,14 +105,14 @@ void PortalMediator::OnConfigReady() {
     }
     if (portalDoor) portalDoor->SetAsserUrl3D(config.portalDoor.value_or(""), "_MainTex");
 
-    onboardingScreen->Next.Add(WhileAlive(*this, [](PortalMediator& m) {
-        m.portalController->StartPlaneTracking();
-        m.hintScreen->ShowScreen.Invoke();
-    }));
+    onboardingScreen->Next.Add(*this, [this] {
+        portalController->StartPlaneTracking();
+        hintScreen->ShowScreen.Invoke();
+    });
     isGeneratePortalShowed = false;
-    portalController->PlaneFound.Add(WhileAlive(*this, [](PortalMediator& m) { m.OnPlaneFound(); }));
-    hotspotController->HotspotClicked.Add(WhileAlive(
-        *this, [](PortalMediator& m, const Portal::hotspotComponent& hotspot) { m.OnHotspotClicked(hotspot); }));
+    portalController->PlaneFound.Add(*this, [this] { OnPlaneFound(); });
+    hotspotController->HotspotClicked.Add(
+        *this, [this](const Portal::hotspotComponent& hotspot) { OnHotspotClicked(hotspot); });
 
     Download(config.skydomeImage.value_or(""));
 }
