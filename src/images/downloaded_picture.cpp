@@ -1,4 +1,5 @@
 #include "images/downloaded_picture.h"
+#include "platform/graphics/texture_compression.h"
 
 #include "platform/graphics/image_codec.h"
 
@@ -11,6 +12,6 @@ DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, in
         const auto bytes = store->FileBytes(address, body, *picture.texture, &picture.storeError);
         if (bytes) store->Write(address, *bytes, &picture.storeError);
     }
-    if (compress) picture.texture->UseBlocks(picture.texture->CompressedBlocks());
+    if (compress) picture.texture->UseBlocks(engine::CompressedBlocks(*picture.texture));
     return picture;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "images/image_store.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 // What a worker made of a downloaded body.
 struct DownloadedPicture {

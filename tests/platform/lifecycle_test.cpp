@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/tween.h"
+#include "support/engine_fixture.h"
 
 namespace kestro::test {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine_fixture.h"
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
+#include "support/engine_fixture.h"
 
 namespace kestro::test {
 namespace {
