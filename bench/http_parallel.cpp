@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "backends/http/curl_http_client.h"
 #include "platform/http/http_client.h"
 #include "support/test_server.h"
 

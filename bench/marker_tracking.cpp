@@ -16,11 +16,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "backends/tracking/marker_features.h"
+#include "backends/tracking/marker_recognizer.h"
+#include "backends/tracking/recognition_worker.h"
+#include "backends/tracking/synthetic_views.h"
 #include "platform/tracking/found_lost_filter.h"
-#include "platform/tracking/marker_features.h"
-#include "platform/tracking/marker_recognizer.h"
-#include "platform/tracking/recognition_worker.h"
-#include "platform/tracking/synthetic_views.h"
 
 namespace {
 

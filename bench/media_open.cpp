@@ -18,8 +18,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "backends/media/ffmpeg_media_probe.h"
+#include "backends/media/video_frame_decoder.h"
 #include "platform/media/media_probe.h"
-#include "platform/media/video_frame_decoder.h"
 #include "support/test_server.h"
 
 namespace {

@@ -16,12 +16,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/module/scene_registry.h"
+#include "backends/http/curl_http_client.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
 #include "platform/http/http_client.h"
+#include "shell/module/scene_registry.h"
 #include "support/test_server.h"
 #include "support/test_world.h"
 

@@ -12,13 +12,13 @@
 #include <random>
 #include <string>
 
+#include "backends/render/gl_context.h"
+#include "backends/render/gl_frame_renderer.h"
 #include "host/frame_timing.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/mesh.h"
 #include "platform/engine/rendering.h"
 #include "platform/engine/ui.h"
-#include "platform/render/gl_context.h"
-#include "platform/render/gl_frame_renderer.h"
 #include "support/test_world.h"
 
 namespace {

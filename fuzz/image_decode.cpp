@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/graphics/image_codec.h"
+#include "platform/graphics/texture_compression.h"
 #include "texture_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "a picture changes on its way through PNG");
 
     engine::Texture compressed = *texture;
-    compressed.Compress();
+    engine::Compress(compressed);
     bool opaque = true;
     for (std::size_t i = 3; i < texture->pixels().size(); i += 4) opaque = opaque && texture->pixels()[i] == 255;
     fuzz::Require(compressed.blockFormat() == (opaque ? engine::BlockFormat::BC1 : engine::BlockFormat::BC3),

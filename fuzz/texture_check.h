@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/texture.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/graphics/texture.h"
 #include "property.h"
 
 namespace fuzz {

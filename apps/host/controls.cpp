@@ -2,11 +2,12 @@
 
 #include <set>
 
-#include "shell/module/scene_registry.h"
+#include "backends/desktop/memory_key_value_store.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui.h"
 #include "platform/storage/key_value_store.h"
+#include "shell/module/scene_registry.h"
 
 namespace host {
 

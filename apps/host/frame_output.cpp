@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "backends/media/ffmpeg_media_probe.h"
+#include "backends/render/gl_frame_renderer.h"
+#include "backends/window/sdl_window.h"
+#include "backends/window/window_input.h"
 #include "host/hotspot_overlay.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/render/gl_frame_renderer.h"
-#include "platform/render/sdl_window.h"
-#include "platform/render/window_input.h"
 
 namespace host {
 

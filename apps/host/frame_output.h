@@ -10,6 +10,8 @@
 
 #include <glm/glm.hpp>
 
+#include "backends/desktop/camera_picture_renderer.h"
+#include "backends/media/ffmpeg_media_probe.h"
 #include "host/account.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rendering.h"

@@ -1,4 +1,5 @@
 #include "host/host_java.h"
+#include "backends/desktop/recording_java_host.h"
 
 namespace host {
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "backends/desktop/recording_java_host.h"
 #include "platform/java/java_bridge.h"
 
 namespace host {

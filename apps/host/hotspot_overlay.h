@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/engine/scene.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace host {
 

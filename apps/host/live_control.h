@@ -2,7 +2,7 @@
 
 #include "host/event_log.h"
 #include "platform/engine/engine.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace host {
 

@@ -2,14 +2,16 @@
 
 #include <cmath>
 
+#include "backends/desktop/directory_gallery.h"
+#include "backends/desktop/recording_java_host.h"
 #include "host/touch_report.h"
 #include "images/gameday_image_downloader.h"
 #include "images/portal_image_downloader.h"
-#include "shell/module/scene_registry.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/media/video_player.h"
 #include "program/onboarding.h"
 #include "shell/game_screen.h"
+#include "shell/module/scene_registry.h"
 #include "shell/portal_game_screen.h"
 
 namespace host {

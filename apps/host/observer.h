@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/desktop/directory_gallery.h"
+#include "backends/desktop/recording_java_host.h"
 #include "host/account.h"
 #include "host/event_log.h"
 #include "platform/device/gallery.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace host {
 

@@ -8,31 +8,35 @@
 #include <random>
 #include <thread>
 
+#include "backends/desktop/directory_gallery.h"
+#include "backends/http/curl_http_client.h"
+#include "backends/media/ffmpeg_media_probe.h"
+#include "backends/storage/sqlite_key_value_store.h"
+#include "backends/tracking/camera_feed_tracker.h"
 #include "host/account.h"
 #include "host/frame_timing.h"
 #include "host/host_java.h"
 #include "host/observer.h"
-#include "shell/module/scene_registry.h"
 #include "host/scenario_actions.h"
 #include "host/timeline_svg.h"
 #include "host/touch_report.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
 #include "platform/device/gallery.h"
-#include "platform/engine/background_jobs.h"
-#include "platform/engine/worker_pool.h"
 #include "platform/engine/application.h"
+#include "platform/engine/background_jobs.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rendering.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/http/http_client.h"
 #include "platform/media/media_probe.h"
 #include "platform/storage/files.h"
 #include "platform/storage/key_value_store.h"
-#include "platform/tracking/camera_feed_tracker.h"
+#include "shell/module/scene_registry.h"
 #include "support/test_server.h"
 
 namespace host {
@@ -175,6 +179,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     services.clock = &clock;
     TimedRenderer timedRenderer(frames.renderer());
     services.renderer = &timedRenderer;
+    services.polled = {services.http, services.gallery, services.share};
 
     engine::Engine eng(services);
     Observer observer(result.events, server, *java, app, gallery, share, account);

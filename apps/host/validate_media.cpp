@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "backends/http/curl_http_client.h"
+#include "backends/media/ffmpeg_media_probe.h"
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/http/http_client.h"

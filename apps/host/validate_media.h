@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/validate_findings.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace host {
 

@@ -9,8 +9,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "backends/tracking/synthetic_views.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/tracking/synthetic_views.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "backends/java/jni_java_bridge.h"
 #include "embedding/player_session.h"
-#include "platform/java/jni_java_bridge.h"
 
 namespace embedding {
 namespace {

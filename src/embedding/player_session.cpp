@@ -1,5 +1,6 @@
 #include "embedding/player_session.h"
 
+#include "backends/storage/sqlite_key_value_store.h"
 #include "platform/engine/application.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/transform.h"

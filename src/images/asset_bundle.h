@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 // The most an asset package may hold once inflated: settings package_max_bytes and
 // package_max_entries.

@@ -1,4 +1,5 @@
 #include "images/downloaded_picture.h"
+#include "platform/graphics/texture_compression.h"
 
 #include "platform/graphics/image_codec.h"
 
@@ -16,6 +17,6 @@ DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, in
                 return error;
             });
     }
-    if (compress) picture.texture->UseBlocks(picture.texture->CompressedBlocks());
+    if (compress) picture.texture->UseBlocks(engine::CompressedBlocks(*picture.texture));
     return picture;
 }

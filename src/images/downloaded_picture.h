@@ -6,8 +6,8 @@
 #include <string>
 
 #include "images/image_store.h"
+#include "platform/engine/texture.h"
 #include "platform/engine/worker_pool.h"
-#include "platform/graphics/texture.h"
 
 // What a worker made of a downloaded body.
 struct DownloadedPicture {

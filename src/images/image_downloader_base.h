@@ -13,13 +13,14 @@
 #include "images/texture_lookup.h"
 #include "net/kestro_web_request_cert.h"
 #include "platform/engine/application.h"
-#include "platform/engine/worker_pool.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/graphics/texture_compression.h"
 #include "platform/http/http_client.h"
 
 // The texture cache both downloaders share. `Downloader` supplies its fields (TotalImages,
@@ -71,7 +72,7 @@ private:
 
     engine::Routine CompressInBackground(std::shared_ptr<engine::Texture> texture) {
         auto job = engine::StartWorkerJob(
-            [picture = std::shared_ptr<const engine::Texture>(texture)] { return picture->CompressedBlocks(); });
+            [picture = std::shared_ptr<const engine::Texture>(texture)] { return engine::CompressedBlocks(*picture); });
         co_await job;
         texture->UseBlocks(std::move(job->result()));
     }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 // The on-disk side of the texture cache, under the persistent data directory:
 //   "crc"                     the checksum the stored images belong to

@@ -5,8 +5,8 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/material.h"
+#include "platform/engine/texture.h"
 #include "platform/engine/ui.h"
-#include "platform/graphics/texture.h"
 #include "portal/document/config_model.h"
 
 namespace Portal {

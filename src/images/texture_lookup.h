@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 // Address text to texture, compared byte for byte (letter case matters).
 using TextureLookup = std::map<std::string, std::shared_ptr<engine::Texture>>;

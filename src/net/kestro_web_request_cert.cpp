@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/engine/settings.h"
+#include "platform/http/certificate_verification.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/engine/background_jobs.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace Portal {
 

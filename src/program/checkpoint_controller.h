@@ -11,7 +11,7 @@
 #include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 #include "platform/media/video_player.h"
 #include "program/checkpoint_progress_model.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 // One snapshot of the hunt's progress for the progress screen.
 struct CheckpointProgressModel {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/texture.h"
 #include "platform/engine/ui.h"
-#include "platform/graphics/texture.h"
 #include "platform/media/video_player.h"
 #include "program/hunt_scene_pieces.h"
 
@@ -21,8 +21,6 @@ engine::GameObject& WorldCanvasObject(engine::Scene& scene, const std::string& n
     object.AddComponent<engine::RectTransform>().sizeDelta = glm::vec2(engine::ImageFileSource{}.scale);
     return object;
 }
-
-
 
 // Children by position: the video holder, the picture's parent, the model anchor.
 TargetSlot& BuildTargetSlot(engine::Scene& scene, int index, engine::Transform& parent) {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/engine/routine.h"
+#include "platform/engine/texture.h"
 #include "platform/engine/ui.h"
-#include "platform/graphics/texture.h"
 #include "shell/portal_game_screen.h"
 
 namespace Portal {

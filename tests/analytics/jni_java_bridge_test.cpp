@@ -1,4 +1,4 @@
-#include "platform/java/jni_java_bridge.h"
+#include "backends/java/jni_java_bridge.h"
 
 #include <gtest/gtest.h>
 

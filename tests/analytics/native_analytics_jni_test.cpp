@@ -7,8 +7,8 @@
 #include "analytics/gameday_native_analytics.h"
 #include "analytics/native_analytics.h"
 #include "analytics_cases.h"
+#include "backends/java/jni_java_bridge.h"
 #include "platform/engine/settings.h"
-#include "platform/java/jni_java_bridge.h"
 #include "support/test_world.h"
 
 namespace {

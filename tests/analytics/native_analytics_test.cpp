@@ -10,6 +10,7 @@
 
 #include "analytics/gameday_native_analytics.h"
 #include "analytics_cases.h"
+#include "backends/desktop/recording_java_host.h"
 #include "shell/deployment_defaults.h"
 #include "support/test_world.h"
 

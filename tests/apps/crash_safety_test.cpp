@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/storage/sqlite_key_value_store.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "platform/storage/key_value_store.h"
@@ -49,7 +50,6 @@ pid_t StartHost(const fs::path& out, const fs::path& data, int port) {
     ::execv(binary.c_str(), const_cast<char* const*>(argv));
     ::_exit(127);
 }
-
 
 struct CacheScan {
     std::vector<fs::path> images;        // at an image's address, decodes

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/render/gl_frame_renderer.h"
 #include "host/session.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/render/gl_frame_renderer.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/texture.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/graphics/texture.h"
 #include "platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "backends/render/gl_frame_renderer.h"
 #include "host/preview.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/render/gl_frame_renderer.h"
 #include "platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"

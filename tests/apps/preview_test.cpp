@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "backends/render/gl_frame_renderer.h"
 #include "host/preview.h"
 #include "host/preview_events.h"
 #include "host/preview_frames.h"
@@ -17,7 +18,6 @@
 #include "host/preview_report.h"
 #include "host/preview_source.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/render/gl_frame_renderer.h"
 #include "platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"

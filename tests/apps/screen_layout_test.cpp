@@ -4,13 +4,14 @@
 #include <sstream>
 #include <string>
 
-#include "shell/module/scene_registry.h"
+#include "backends/desktop/memory_key_value_store.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui.h"
-#include "platform/render/ui_layout.h"
+#include "platform/engine/ui_layout.h"
 #include "platform/storage/key_value_store.h"
+#include "shell/module/scene_registry.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/texture.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/graphics/texture.h"
 #include "support/test_server.h"
 #include "support/test_world.h"
 

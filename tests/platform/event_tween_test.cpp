@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
 #include "platform/engine/event.h"
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
+#include "support/engine_fixture.h"
 
 namespace kestro::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
 #include "platform/engine/object.h"
+#include "support/engine_fixture.h"
 
 namespace kestro::test {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
 #include "platform/engine/async_operation.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rendering.h"
+#include "support/engine_fixture.h"
 
 namespace kestro::test {
 namespace {

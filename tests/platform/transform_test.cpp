@@ -2,8 +2,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine_fixture.h"
 #include "platform/engine/transform.h"
+#include "support/engine_fixture.h"
 
 namespace kestro::test {
 namespace {

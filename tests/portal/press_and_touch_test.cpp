@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/engine/application.h"
+#include "platform/engine/ui_layout.h"
 #include "platform/engine/ui_pointer.h"
-#include "platform/render/ui_layout.h"
 #include "portal/portal_scene_fixture.h"
 
 namespace kestro::test {

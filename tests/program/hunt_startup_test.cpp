@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/desktop/recording_java_host.h"
 #include "hunt_fixture.h"
 #include "images/gameday_asset_bundle_manager.h"
 #include "net/program_config.h"

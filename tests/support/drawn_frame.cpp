@@ -6,7 +6,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui.h"
-#include "platform/render/ui_layout.h"
+#include "platform/engine/ui_layout.h"
 
 namespace kestro::test {
 

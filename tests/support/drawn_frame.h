@@ -6,9 +6,9 @@
 
 #include <glm/glm.hpp>
 
+#include "backends/render/gl_frame_renderer.h"
 #include "platform/engine/scene.h"
-#include "platform/graphics/texture.h"
-#include "platform/render/gl_frame_renderer.h"
+#include "platform/engine/texture.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

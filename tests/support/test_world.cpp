@@ -5,6 +5,10 @@
 #include <system_error>
 #include <thread>
 
+#include "backends/desktop/directory_gallery.h"
+#include "backends/http/curl_http_client.h"
+#include "backends/media/ffmpeg_media_probe.h"
+#include "backends/storage/sqlite_key_value_store.h"
 #include "platform/engine/background_jobs.h"
 #include "platform/engine/worker_pool.h"
 
@@ -63,6 +67,7 @@ TestWorld::TestWorld(Options options)
     services.share = share_.get();
     services.clock = &clock_;
     services.renderer = &renderer_;
+    services.polled = {services.http, services.gallery, services.share};
     engine_ = std::make_unique<engine::Engine>(services);
 }
 

@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "backends/desktop/camera_picture_renderer.h"
+#include "backends/desktop/directory_gallery.h"
+#include "backends/desktop/recording_java_host.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
 #include "platform/device/gallery.h"

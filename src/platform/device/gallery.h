@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/engine/background_jobs.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/polled_service.h"
+#include "platform/engine/texture.h"
 
 namespace engine {
 
@@ -23,28 +24,13 @@ struct SavedMedia {
 // The device's photo gallery. A save is encoded and stored off the main thread; the engine
 // polls for ended saves once per frame. The desktop gallery writes PNG files under
 // <data>/gallery/<album>/ and records each save when it has ended.
-class Gallery {
+class Gallery : public PolledService {
 public:
     virtual ~Gallery() = default;
     virtual void SaveImageToGallery(std::shared_ptr<const Texture> image, const std::string& album,
                                     const std::string& fileName, MediaDone done = {}) = 0;
-    // Runs the outcomes of the saves that have ended.
-    virtual void Poll() {}
-};
-
-class DirectoryGallery : public Gallery {
-public:
-    explicit DirectoryGallery(std::filesystem::path root) : root_(std::move(root)) {}
-    void SaveImageToGallery(std::shared_ptr<const Texture> image, const std::string& album, const std::string& fileName,
-                            MediaDone done = {}) override;
-    void Poll() override { jobs_.Poll(); }
-    // Waits for every save in progress and runs its outcome.
-    void Finish() { jobs_.Finish(); }
-    std::vector<SavedMedia> saved;
-
-private:
-    std::filesystem::path root_;
-    BackgroundJobs jobs_;
+    // Poll runs the outcomes of the saves that have ended.
+    void Poll() override {}
 };
 
 struct SharedItem {
@@ -58,28 +44,13 @@ struct SharedItem {
 
 // The system share sheet, opened off the main thread like a gallery save. The desktop sheet
 // writes the shared file under <data>/share/ and records it when it has been written.
-class ShareSheet {
+class ShareSheet : public PolledService {
 public:
     virtual ~ShareSheet() = default;
     virtual void ShareImage(std::shared_ptr<const Texture> image, const std::string& fileName,
                             const std::string& mimeType, const std::string& targetApp = "", MediaDone done = {}) = 0;
-    // Runs the outcomes of the shares that have ended.
-    virtual void Poll() {}
-};
-
-class DirectoryShareSheet : public ShareSheet {
-public:
-    explicit DirectoryShareSheet(std::filesystem::path root) : root_(std::move(root)) {}
-    void ShareImage(std::shared_ptr<const Texture> image, const std::string& fileName, const std::string& mimeType,
-                    const std::string& targetApp = "", MediaDone done = {}) override;
-    void Poll() override { jobs_.Poll(); }
-    // Waits for every share in progress and runs its outcome.
-    void Finish() { jobs_.Finish(); }
-    std::vector<SharedItem> shared;
-
-private:
-    std::filesystem::path root_;
-    BackgroundJobs jobs_;
+    // Poll runs the outcomes of the shares that have ended.
+    void Poll() override {}
 };
 
 }  // namespace engine

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/device/gallery.h"
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
+#include "platform/engine/polled_service.h"
 #include "platform/engine/rendering.h"
-#include "platform/http/http_client.h"
 
 namespace engine {
 namespace {
@@ -148,9 +147,8 @@ void Engine::Tick(double dt) {
         fixedAccumulator_ -= kFixedDeltaTime;
         RunFixedStep();
     }
-    if (services_.http) services_.http->Poll();
-    if (services_.gallery) services_.gallery->Poll();
-    if (services_.share) services_.share->Poll();
+    for (PolledService* service : services_.polled)
+        if (service) service->Poll();
     RunStarts();
     RunUpdates();
     ResumeRoutines(false);

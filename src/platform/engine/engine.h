@@ -25,6 +25,7 @@ class ImageTrackingKit;
 class JavaBridge;
 class KeyValueStore;
 class MediaProbe;
+class PolledService;
 class ShareSheet;
 
 // The platform kinds the module reaches. Chosen in one place (the desktop host, the test
@@ -41,6 +42,8 @@ struct Services {
     ShareSheet* share = nullptr;
     Clock* clock = nullptr;
     FrameRenderer* renderer = nullptr;
+    // Polled in this order in the network step: the HTTP client, the gallery, the share sheet.
+    std::vector<PolledService*> polled;
 };
 
 struct SceneLoaded {

@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace engine {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/ar/plane_detection.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -75,89 +74,6 @@ std::vector<Camera*> CamerasToRender(const Scene& scene) {
         out.push_back(camera);
     }
     return out;
-}
-
-namespace {
-
-constexpr std::uint8_t kOpaque = 255;
-
-std::size_t PixelOffset(int x, int y, int width, int channels) {
-    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
-           static_cast<std::size_t>(channels);
-}
-
-bool IsUsablePicture(const Texture* picture) {
-    return picture && picture->width() > 0 && picture->height() > 0 &&
-           picture->pixels().size() == PixelOffset(0, picture->height(), picture->width(), picture->channels());
-}
-
-// Source coordinate of a target pixel's centre when the picture is scaled by `scale` and centred.
-int SourceIndex(int target, int targetSize, int sourceSize, float scale) {
-    const float s = (static_cast<float>(target) + 0.5f - static_cast<float>(targetSize) * 0.5f) / scale +
-                    static_cast<float>(sourceSize) * 0.5f;
-    return std::clamp(static_cast<int>(std::floor(s)), 0, sourceSize - 1);
-}
-
-// Scales the picture to cover the whole target, cropping the overflow evenly on both sides,
-// and samples the nearest source pixel. The camera feed is opaque.
-void FillFromPicture(RenderTexture& target, const Texture& picture) {
-    const int tw = target.width();
-    const int th = target.height();
-    const int pw = picture.width();
-    const int ph = picture.height();
-    const float scale =
-        std::max(static_cast<float>(tw) / static_cast<float>(pw), static_cast<float>(th) / static_cast<float>(ph));
-    const std::uint8_t* source = picture.pixels().data();
-    std::uint8_t* out = target.pixels().data();
-    // Every row samples the same columns: work them out once.
-    std::vector<std::size_t> columns(static_cast<std::size_t>(tw));
-    for (int x = 0; x < tw; ++x)
-        columns[static_cast<std::size_t>(x)] = PixelOffset(SourceIndex(x, tw, pw, scale), 0, pw, picture.channels());
-    for (int y = 0; y < th; ++y) {
-        const std::uint8_t* row = source + PixelOffset(0, SourceIndex(y, th, ph, scale), pw, picture.channels());
-        for (const std::size_t column : columns) {
-            const std::uint8_t* from = row + column;
-            out[0] = from[0];
-            out[1] = from[1];
-            out[2] = from[2];
-            out[3] = kOpaque;
-            out += 4;
-        }
-    }
-}
-
-void FillBlack(RenderTexture& target) {
-    auto& out = target.pixels();
-    for (std::size_t i = 0; i < out.size(); i += 4) {
-        out[i] = out[i + 1] = out[i + 2] = 0;
-        out[i + 3] = kOpaque;
-    }
-}
-
-}  // namespace
-
-void CameraPictureRenderer::Render(Engine& engine) {
-    Scene* scene = engine.activeScene();
-    if (!scene) return;
-    const ARWorld* ar = engine.services().ar;
-    std::shared_ptr<Texture> source = ar ? ar->cameraPicture : nullptr;
-    const Texture* picture = IsUsablePicture(source.get()) ? source.get() : nullptr;
-    if (!picture) source.reset();
-    std::erase_if(filled_, [](const Filled& f) { return f.target.expired(); });
-    for (Camera* camera : CamerasToRender(*scene)) {
-        if (!camera->targetTexture) continue;
-        auto known = std::find_if(filled_.begin(), filled_.end(),
-                                  [&](const Filled& f) { return f.target.lock() == camera->targetTexture; });
-        if (known != filled_.end() && known->picture.lock() == source && source) continue;
-        if (known == filled_.end()) filled_.push_back({camera->targetTexture, source});
-        else known->picture = source;
-        RenderTexture& target = *camera->targetTexture;
-        target.pixels().resize(PixelOffset(0, target.height(), target.width(), 4));
-        if (picture)
-            FillFromPicture(target, *picture);
-        else
-            FillBlack(target);
-    }
 }
 
 }  // namespace engine

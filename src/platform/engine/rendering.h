@@ -8,7 +8,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/material.h"
 #include "platform/engine/mesh.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace engine {
 
@@ -72,20 +72,6 @@ class FrameRenderer {
 public:
     virtual ~FrameRenderer() = default;
     virtual void Render(Engine& engine) = 0;
-};
-
-// Fills each camera target with the AR camera picture (scaled to fit); draws nothing else.
-class CameraPictureRenderer : public FrameRenderer {
-public:
-    void Render(Engine& engine) override;
-
-private:
-    // What each target last received; an unchanged picture is not copied again.
-    struct Filled {
-        std::weak_ptr<RenderTexture> target;
-        std::weak_ptr<Texture> picture;
-    };
-    std::vector<Filled> filled_;
 };
 
 }  // namespace engine

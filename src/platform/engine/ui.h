@@ -7,7 +7,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/engine/async_operation.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/polled_service.h"
 
 namespace engine {
 
@@ -59,8 +59,6 @@ public:
     const std::vector<std::uint8_t>& bytes() const { return body_; }
     std::string text() const { return std::string(body_.begin(), body_.end()); }
     const std::map<std::string, std::string>& responseHeaders() const { return responseHeaders_; }
-    // The body decoded as a picture (PNG or JPEG), or null when it is not one.
-    std::shared_ptr<Texture> texture(std::string* error = nullptr) const;
 
     void Abort();
 
@@ -77,14 +75,13 @@ private:
     std::map<std::string, std::string> responseHeaders_;
 };
 
-class HttpClient {
+class HttpClient : public PolledService {
 public:
     virtual ~HttpClient() = default;
     // Starts the transfer, or queues it while the most transfers allowed are in flight; it
     // proceeds in the background.
     virtual std::shared_ptr<HttpRequest> Send(HttpRequestOptions requestOptions) = 0;
-    // The engine's network step: finished transfers become visible (done) here, on the main thread.
-    virtual void Poll() = 0;
+    // Poll, the engine's network step: finished transfers become visible (done) here, on the main thread.
     // Transfers started and not yet seen done.
     virtual int InFlight() const = 0;
 };
@@ -117,16 +114,6 @@ struct HttpClientOptions {
     // the requests' errors, for their owner to log.
     bool logs = true;
 };
-
-// libcurl multi interface on a worker thread; certificates are always verified; https only
-// unless the policy allows plain http; redirects are followed by the client itself, under the
-// same address rules, never carrying the request's headers or body to another origin.
-std::unique_ptr<HttpClient> MakeCurlHttpClient(HttpClientOptions options = {});
-
-// Standard validation of a server certificate: chain to a trusted root (system store plus the
-// CA bundle, if given), validity period, host name.
-bool VerifyServerCertificate(std::span<const std::uint8_t> leafDer, const std::string& host,
-                             const std::string& caBundlePath, std::string* error = nullptr);
 
 std::string ReasonPhrase(long status);
 

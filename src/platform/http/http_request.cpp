@@ -1,15 +1,6 @@
-#include "platform/graphics/image_codec.h"
 #include "platform/http/http_client.h"
 
 namespace engine {
-
-std::shared_ptr<Texture> HttpRequest::texture(std::string* error) const {
-    if (result_ != HttpResult::Success) {
-        if (error) *error = isDone() ? "The request did not succeed: " + error_ : "The request is not done yet";
-        return nullptr;
-    }
-    return DecodeImage(body_, error);
-}
 
 void HttpRequest::Abort() {
     if (isDone()) return;

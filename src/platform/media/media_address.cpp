@@ -9,10 +9,6 @@
 #include <string_view>
 #include <system_error>
 
-extern "C" {
-#include <libavutil/error.h>
-}
-
 namespace engine {
 namespace {
 
@@ -118,12 +114,6 @@ bool OpenDocumentPage(const std::string& url) {
     }
     Platform().application->OpenURL(url);
     return true;
-}
-
-std::string AvErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
 }
 
 }  // namespace engine

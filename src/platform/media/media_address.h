@@ -26,6 +26,4 @@ std::string PageAddressRefusal(const std::string& url);
 // Hands a page address from a document to the browser, or logs why it does not.
 bool OpenDocumentPage(const std::string& url);
 
-std::string AvErrorText(int code);
-
 }  // namespace engine

@@ -5,7 +5,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 #include "platform/media/media_probe.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace engine {
 

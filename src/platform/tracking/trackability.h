@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/graphics/texture.h"
+#include "platform/engine/texture.h"
 
 namespace engine {
 

@@ -1,4 +1,6 @@
 #include "shell/module/desktop_platform.h"
+#include "backends/http/curl_http_client.h"
+#include "backends/media/ffmpeg_media_probe.h"
 
 namespace shell {
 namespace {
@@ -46,6 +48,7 @@ engine::Services DesktopPlatform::services() {
     services.share = &share_;
     services.clock = &clock_;
     services.renderer = &renderer_;
+    services.polled = {services.http, services.gallery, services.share};
     return services;
 }
 

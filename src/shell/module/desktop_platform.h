@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "backends/desktop/camera_picture_renderer.h"
+#include "backends/desktop/directory_gallery.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
 #include "platform/device/gallery.h"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/engine/rendering.h"
+#include "platform/engine/texture.h"
+
+namespace engine {
+
+// Fills each camera target with the AR camera picture (scaled to fit); draws nothing else.
+class CameraPictureRenderer : public FrameRenderer {
+public:
+    void Render(Engine& engine) override;
+
+private:
+    // What each target last received; an unchanged picture is not copied again.
+    struct Filled {
+        std::weak_ptr<RenderTexture> target;
+        std::weak_ptr<Texture> picture;
+    };
+    std::vector<Filled> filled_;
+};
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/storage/key_value_store.h"
+
+namespace engine {
+
+// In memory, for tests that need no disk.
+std::unique_ptr<KeyValueStore> MakeMemoryKeyValueStore();
+
+}  // namespace engine

@@ -1,0 +1,742 @@
+#include "backends/http/curl_http_client.h"
+
+// The desktop HTTP client: libcurl's multi interface driven by one worker thread. Transfers
+// run in the background; Poll (the engine's network step, main thread) hands finished ones
+// to their requests. Certificates are always verified; there is no switch to turn that off.
+// Redirects are followed here, not by curl, so that each hop passes the address rules and
+// the request's own headers and body never reach another origin. The first request to an
+// origin also opens a few more connections to it, so that the requests a document leads to
+// find them ready instead of each waiting for a handshake of its own. curl keeps a connection
+// only after a whole exchange, so each carries "OPTIONS *", the request about the server
+// itself: no resource, no header or body of the module.
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <deque>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "backends/http/address_rules.h"
+#include "backends/http/tls_trust.h"
+#include "platform/engine/log.h"
+#include "platform/engine/settings.h"
+#include "platform/http/http_client.h"
+
+namespace engine {
+namespace {
+
+using namespace http_detail;
+
+constexpr const char* kRejectedByHandler = "Certificate rejected by handler";
+constexpr const char* kUserAgent = "Kestro/1.0";
+constexpr std::uint64_t kDefaultWarmConnections = 6;
+constexpr std::uint64_t kMostWarmConnections = 32;
+constexpr std::size_t kMostWarmUpAnswerBytes = 16 * 1024;
+constexpr long kWarmUpTimeoutMs = 10'000;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+const char* KindName(BodyKind kind) {
+    return kind == BodyKind::Image ? "a picture" : kind == BodyKind::Video ? "a video" : "a document";
+}
+const char* KindSetting(BodyKind kind) {
+    return kind == BodyKind::Image   ? setting::kMaxImageBytes
+           : kind == BodyKind::Video ? setting::kMaxVideoBytes
+                                     : setting::kMaxDocumentBytes;
+}
+
+// How the client ended a transfer itself.
+enum class Stop { None, OverLimit, ErrorBodyCut, RedirectBodySkipped };
+
+// One request, through all its redirect hops. Created on the main thread; while it runs only
+// the worker touches the curl side and the response fields; it reaches the main thread again
+// through the finished list (under the client's mutex), after the worker is done with it.
+struct Transfer {
+    std::uint64_t id = 0;
+    HttpRequestOptions requestOptions;
+    const HttpPolicy* policy = nullptr;
+
+    // The current hop.
+    std::string url;
+    std::string method;
+    bool sendBody = true;
+    bool sendHeaders = true;
+    int redirects = 0;
+    bool retried = false;  // sent once more after a stale kept-alive connection
+
+    CURL* easy = nullptr;
+    curl_slist* requestHeaders = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string rejection;  // set when the certificate check refused the connection
+
+    // The current hop's response.
+    long status = 0;
+    std::string statusReason;  // as the server sent it, for statuses without a standard phrase
+    std::map<std::string, std::string> headers;
+    std::vector<std::uint8_t> body;
+    std::size_t bodyBytesSeen = 0;  // of a redirect or failure answer, most of it not kept
+    bool encoded = false;           // the body arrives with a Content-Encoding that curl undoes
+    Stop stop = Stop::None;
+
+    HttpResult result = HttpResult::InProgress;
+    std::string error;
+    std::string notice;  // a line for the log, written in the network step
+
+    std::atomic<bool> cancelled{false};
+
+    std::size_t bodyLimit() const { return policy->BodyLimit(requestOptions.kind); }
+
+    void ResetResponse() {
+        status = 0;
+        statusReason.clear();
+        headers.clear();
+        body.clear();
+        bodyBytesSeen = 0;
+        encoded = false;
+        stop = Stop::None;
+    }
+    void ReleaseCurl() {
+        if (easy) curl_easy_cleanup(easy);
+        easy = nullptr;
+        if (requestHeaders) curl_slist_free_all(requestHeaders);
+        requestHeaders = nullptr;
+    }
+    ~Transfer() { ReleaseCurl(); }
+
+    // The transfer is over a body limit: it ends refused, with nothing of the body.
+    void StopOverLimit(std::string message) {
+        stop = Stop::OverLimit;
+        error = std::move(message);
+    }
+    void StopOverKindLimit(curl_off_t bytes, bool announced) {
+        const BodyKind kind = requestOptions.kind;
+        StopOverLimit("Refused: the body of " + url + (announced ? " announces " : " is more than ") +
+                      std::to_string(announced ? bytes : static_cast<curl_off_t>(bodyLimit())) +
+                      " bytes, over the limit of " + std::to_string(bodyLimit()) + " for " + KindName(kind) + " (" +
+                      KindSetting(kind) + "); the transfer was stopped");
+    }
+};
+
+// ---- curl callbacks (worker thread) ----
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.cancelled) return CURL_WRITEFUNC_ERROR;
+    const HttpPolicy& policy = *transfer.policy;
+    const size_t length = size * count;
+    const auto* bytes = reinterpret_cast<std::uint8_t*>(data);
+    if (IsRedirectStatus(transfer.status) || transfer.status >= 400) {
+        // A redirect's body is not needed; of a failure only what an error message may need.
+        const bool redirect = IsRedirectStatus(transfer.status);
+        const std::size_t keep = redirect ? 0 : policy.maxErrorBodyBytes;
+        const std::size_t room = keep > transfer.body.size() ? keep - transfer.body.size() : 0;
+        transfer.body.insert(transfer.body.end(), bytes, bytes + std::min(room, length));
+        transfer.bodyBytesSeen += length;
+        if (transfer.bodyBytesSeen <= policy.maxErrorBodyBytes) return length;
+        transfer.stop = redirect ? Stop::RedirectBodySkipped : Stop::ErrorBodyCut;
+        if (!redirect)
+            transfer.notice = "the " + std::to_string(transfer.status) + " answer of " + transfer.url +
+                              " is longer than " + std::to_string(keep) +
+                              " bytes (max_error_body_bytes): only its start is kept";
+        return CURL_WRITEFUNC_ERROR;
+    }
+    const std::size_t total = transfer.body.size() + length;
+    if (transfer.encoded && total > policy.maxDecodedBytes) {
+        transfer.StopOverLimit("Refused: the body of " + transfer.url + " decodes to more than " +
+                               std::to_string(policy.maxDecodedBytes) +
+                               " bytes (max_decoded_bytes); the transfer was stopped");
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (!transfer.encoded && total > transfer.bodyLimit()) {
+        transfer.StopOverKindLimit(static_cast<curl_off_t>(total), false);
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer.body.insert(transfer.body.end(), bytes, bytes + length);
+    return length;
+}
+
+// `received` counts body bytes as they arrive, before a Content-Encoding is undone.
+int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.cancelled) return 1;
+    if (transfer.encoded && received > static_cast<curl_off_t>(transfer.bodyLimit())) {
+        transfer.StopOverKindLimit(received, false);
+        return 1;
+    }
+    return 0;
+}
+
+// False stops the transfer: its announced body is over the limit.
+bool OnHeadersEnd(Transfer& transfer) {
+    if (transfer.status < 200 || transfer.status >= 300) return true;
+    const auto encoding = transfer.headers.find("content-encoding");
+    transfer.encoded = encoding != transfer.headers.end() && Lower(encoding->second) != "identity";
+    const auto lengthHeader = transfer.headers.find("content-length");
+    if (lengthHeader == transfer.headers.end()) return true;
+    curl_off_t announced = 0;
+    const std::string& text = lengthHeader->second;
+    if (std::from_chars(text.data(), text.data() + text.size(), announced).ec != std::errc()) return true;
+    if (announced > static_cast<curl_off_t>(transfer.bodyLimit())) {
+        transfer.StopOverKindLimit(announced, true);
+        return false;
+    }
+    if (!transfer.encoded) transfer.body.reserve(static_cast<std::size_t>(announced));
+    return true;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (transfer.cancelled) return 0;
+    const std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+        // A new response (the final one after an interim 1xx): its headers replace the
+        // previous ones.
+        transfer.ResetResponse();
+        const auto afterVersion = line.find(' ');
+        if (afterVersion != std::string_view::npos) {
+            const auto code = line.substr(afterVersion + 1);
+            std::from_chars(code.data(), code.data() + code.size(), transfer.status);
+            const auto afterCode = line.find(' ', afterVersion + 1);
+            if (afterCode != std::string_view::npos) transfer.statusReason = Trim(line.substr(afterCode + 1));
+        }
+        return length;
+    }
+    if (Trim(line).empty()) return OnHeadersEnd(transfer) ? length : 0;
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return length;
+    std::string name = Lower(Trim(line.substr(0, colon)));
+    std::string value = Trim(line.substr(colon + 1));
+    auto [it, inserted] = transfer.headers.emplace(name, value);
+    if (!inserted) it->second += ", " + value;
+    return length;
+}
+
+bool CheckCertificate(Transfer& transfer) {
+    const curl_tlssessioninfo* info = nullptr;
+    if (curl_easy_getinfo(transfer.easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || !info ||
+        info->backend == CURLSSLBACKEND_NONE || !info->internals) {
+        transfer.rejection = "Refused: a request that checks the certificate needs https: " + transfer.url;
+        return false;
+    }
+    if (info->backend != CURLSSLBACKEND_OPENSSL) {
+        transfer.rejection = "Certificate handler needs the OpenSSL backend";
+        return false;
+    }
+    SSL* ssl = static_cast<SSL*>(info->internals);
+    X509* leaf = SSL_get0_peer_certificate(ssl);
+    if (!leaf) {
+        transfer.rejection = kRejectedByHandler;
+        return false;
+    }
+    RememberIntermediates(SSL_get_peer_cert_chain(ssl));
+    unsigned char* der = nullptr;
+    const int derLength = i2d_X509(leaf, &der);
+    if (derLength <= 0) {
+        ERR_clear_error();
+        transfer.rejection = kRejectedByHandler;
+        return false;
+    }
+    std::vector<std::uint8_t> bytes(der, der + derLength);
+    OPENSSL_free(der);
+
+    const auto origin = OriginOf(transfer.url);
+    bool accepted = false;
+    try {
+        accepted = origin && transfer.requestOptions.certificateHandler(std::span<const std::uint8_t>(bytes), origin->host);
+    } catch (...) {
+        accepted = false;
+    }
+    if (!accepted) transfer.rejection = kRejectedByHandler;
+    return accepted;
+}
+
+// How many connections the first request to an origin opens besides its own; 0 opens none.
+int WarmConnectionsFromSettings() {
+    const Settings& settings = Settings::Current();
+    if (settings.GetOr(setting::kHttpWarmConnections, "") == "0") return 0;
+    return static_cast<int>(
+        settings.GetWholeNumber(setting::kHttpWarmConnections, kDefaultWarmConnections, kMostWarmConnections));
+}
+
+// The answer to a warm-up is not needed; one longer than a short note ends the warm-up (and
+// its connection).
+size_t DiscardWarmUpAnswer(char*, size_t size, size_t count, void* seen) {
+    auto& bytes = *static_cast<std::size_t*>(seen);
+    bytes += size * count;
+    return bytes <= kMostWarmUpAnswerBytes ? size * count : CURL_WRITEFUNC_ERROR;
+}
+
+// Called once the connection is made or reused, TLS handshake and curl's own checks
+// (chain, validity, host name) passed, and before anything of the request is sent.
+int OnConnected(void* user, char*, char*, int, int) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.cancelled) return CURL_PREREQFUNC_ABORT;
+    return CheckCertificate(transfer) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+class CurlHttpClient final : public HttpClient {
+public:
+    explicit CurlHttpClient(HttpClientOptions options) : options_(std::move(options)), policy_(options_.policy) {
+        InitCurlOnce();
+        for (const auto& entry : options_.resolve) resolve_ = curl_slist_append(resolve_, entry.c_str());
+        multi_ = curl_multi_init();
+        // Room for the warmed connections and every transfer's own, kept between transfers.
+        if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 4L * (policy_.maxTransfersInFlight + warmConnections_));
+        share_ = curl_share_init();
+        if (share_) curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        if (multi_) worker_ = std::thread([this] { Run(); });
+        else setupError_ = "Cannot create the HTTP transfer engine";
+    }
+
+    ~CurlHttpClient() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        if (multi_) curl_multi_wakeup(multi_);
+        if (worker_.joinable()) worker_.join();
+        if (multi_) curl_multi_cleanup(multi_);
+        if (share_) curl_share_cleanup(share_);
+        if (resolve_) curl_slist_free_all(resolve_);
+    }
+
+    std::shared_ptr<HttpRequest> Send(HttpRequestOptions requestOptions) override {
+        auto request = std::make_shared<HttpRequest>(requestOptions);
+        auto transfer = std::make_shared<Transfer>();
+        transfer->id = nextId_++;
+        transfer->url = requestOptions.url;
+        transfer->method = requestOptions.method;
+        transfer->policy = &policy_;
+        transfer->requestOptions = std::move(requestOptions);
+        inFlight_.emplace(transfer->id, Entry{transfer, request});
+        {
+            std::lock_guard lock(mutex_);
+            if (!setupError_.empty()) {
+                // Still seen done only in the network step, like any other failure.
+                transfer->result = HttpResult::ConnectionError;
+                transfer->error = setupError_;
+                finished_.push_back(transfer);
+                return request;
+            }
+            toStart_.push_back(transfer);
+        }
+        curl_multi_wakeup(multi_);
+        return request;
+    }
+
+    void Poll() override {
+        // In the first network step, so that the line reaches the running module's log.
+        if (std::exchange(announcePlainHttp_, false) && options_.logs)
+            LogWarning("HTTP: plain http is allowed (allow_plain_http): for local development only");
+        std::vector<std::shared_ptr<Transfer>> done;
+        {
+            std::lock_guard lock(mutex_);
+            done.swap(finished_);
+        }
+        for (auto& transfer : done) {
+            auto it = inFlight_.find(transfer->id);
+            if (it == inFlight_.end()) continue;
+            auto request = it->second.request.lock();
+            inFlight_.erase(it);
+            // A request released or aborted meanwhile is never completed.
+            if (!request || request->isDone()) continue;
+            if (!transfer->notice.empty() && options_.logs) LogWarning("HTTP: " + transfer->notice);
+            request->Complete(transfer->result, transfer->status, std::move(transfer->error),
+                              std::move(transfer->body), std::move(transfer->headers));
+        }
+
+        std::vector<std::shared_ptr<Transfer>> cancel;
+        for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+            auto request = it->second.request.lock();
+            if (!request || request->isDone()) {
+                it->second.transfer->cancelled = true;
+                cancel.push_back(std::move(it->second.transfer));
+                it = inFlight_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!cancel.empty()) {
+            {
+                std::lock_guard lock(mutex_);
+                for (auto& transfer : cancel) toCancel_.push_back(std::move(transfer));
+            }
+            curl_multi_wakeup(multi_);
+        }
+    }
+
+    int InFlight() const override { return static_cast<int>(inFlight_.size()); }
+
+private:
+    struct Entry {
+        std::shared_ptr<Transfer> transfer;
+        std::weak_ptr<HttpRequest> request;  // weak: letting go of the request cancels it
+    };
+
+    // ---- worker thread ----
+
+    void Run() {
+        // Loaded here, not in the constructor, so that the first request can be queued while
+        // the system store is read.
+        std::string storeError;
+        trustStore_ = TrustStore(options_.caBundlePath, &storeError);
+        if (!trustStore_) {
+            std::lock_guard lock(mutex_);
+            setupError_ = storeError;
+        }
+
+        std::map<CURL*, std::shared_ptr<Transfer>> active;
+        std::deque<std::shared_ptr<Transfer>> waiting;  // not started yet: no handle, no buffer
+        std::map<CURL*, std::size_t> warming;            // warm-ups running, with the answer bytes seen
+        for (;;) {
+            std::vector<std::shared_ptr<Transfer>> start, cancel;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) break;
+                start.swap(toStart_);
+                cancel.swap(toCancel_);
+            }
+            waiting.insert(waiting.end(), start.begin(), start.end());
+            for (auto& transfer : cancel) {
+                if (!transfer->easy) continue;  // never started (dropped when its turn comes) or finished
+                auto it = active.find(transfer->easy);
+                if (it == active.end()) continue;
+                curl_multi_remove_handle(multi_, transfer->easy);
+                transfer->ReleaseCurl();
+                active.erase(it);
+            }
+            while (!waiting.empty() && static_cast<int>(active.size()) < policy_.maxTransfersInFlight) {
+                auto transfer = std::move(waiting.front());
+                waiting.pop_front();
+                if (transfer->cancelled) continue;
+                if (!trustStore_) {
+                    transfer->result = HttpResult::ConnectionError;
+                    transfer->error = storeError;
+                    PushFinished(std::move(transfer));
+                } else if (Start(*transfer)) {
+                    active.emplace(transfer->easy, transfer);
+                    WarmConnections(transfer->url, warming);
+                } else {
+                    transfer->ReleaseCurl();
+                    PushFinished(std::move(transfer));
+                }
+            }
+
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                if (warming.erase(message->easy_handle)) {
+                    CURL* easy = message->easy_handle;  // the message is gone once the handle is removed
+                    curl_multi_remove_handle(multi_, easy);
+                    curl_easy_cleanup(easy);
+                    continue;
+                }
+                auto it = active.find(message->easy_handle);
+                if (it == active.end()) continue;
+                auto transfer = it->second;
+                active.erase(it);
+                const CURLcode code = message->data.result;
+                const std::string redirect = RedirectTarget(*transfer, code);
+                const bool stale = StaleConnection(*transfer, code);
+                curl_multi_remove_handle(multi_, transfer->easy);
+                if ((!redirect.empty() && FollowRedirect(*transfer, redirect)) || (stale && StartAgain(*transfer))) {
+                    active.emplace(transfer->easy, transfer);
+                    continue;
+                }
+                if (transfer->result == HttpResult::InProgress) Finish(*transfer, code);
+                transfer->ReleaseCurl();
+                PushFinished(std::move(transfer));
+            }
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+        for (auto& [easy, transfer] : active) {
+            curl_multi_remove_handle(multi_, easy);
+            transfer->ReleaseCurl();
+        }
+        for (auto& [easy, seen] : warming) {
+            curl_multi_remove_handle(multi_, easy);
+            curl_easy_cleanup(easy);
+        }
+    }
+
+    // The first time a transfer to an origin starts, opens warmConnections_ more connections
+    // to it, made exactly as the transfer's own (address rules passed, certificate and host
+    // name verified against the same trust store); a transfer's certificate handler is still
+    // asked when it takes one.
+    void WarmConnections(const std::string& url, std::map<CURL*, std::size_t>& warming) {
+        if (warmConnections_ == 0 || warmedOrigins_.size() >= kMaxWarmedOrigins) return;
+        const auto origin = OriginOf(url);
+        if (!origin || !warmedOrigins_.insert(origin->scheme + "://" + origin->host + ":" + std::to_string(origin->port)).second)
+            return;
+        for (int i = 0; i < warmConnections_; ++i) {
+            CURL* easy = curl_easy_init();
+            if (!easy) return;
+            SetConnectionOptions(easy, url);
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "OPTIONS");
+            curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, "*");
+            curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardWarmUpAnswer);
+            // One never answered does not hold its connection for the client's life.
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kWarmUpTimeoutMs);
+            auto& seen = warming[easy];
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &seen);
+            if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+                warming.erase(easy);
+                curl_easy_cleanup(easy);
+                return;
+            }
+        }
+    }
+
+    // What decides which connection a transfer gets: a warm-up and a transfer to one origin
+    // are made alike, so the transfer can take the warmed connection.
+    void SetConnectionOptions(CURL* easy, const std::string& url) {
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, policy_.allowPlainHttp ? "http,https" : "https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        if (share_) curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+        // Always verified: chain, validity and host name, against the one trust store this
+        // client shares with VerifyServerCertificate (set in OnSslContext); curl loads none.
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &CurlHttpClient::OnSslContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+        if (resolve_) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_);
+    }
+
+    void PushFinished(std::shared_ptr<Transfer> transfer) {
+        std::lock_guard lock(mutex_);
+        finished_.push_back(std::move(transfer));
+    }
+
+    static bool Refuse(Transfer& transfer, HttpResult result, std::string message) {
+        transfer.result = result;
+        transfer.error = message;
+        if (result == HttpResult::Refused) transfer.notice = std::move(message);
+        return false;
+    }
+
+    // The absolute address a finished hop redirects to, or "" when it does not.
+    static std::string RedirectTarget(Transfer& transfer, CURLcode code) {
+        const bool bodySkipped = transfer.stop == Stop::RedirectBodySkipped;
+        if ((code != CURLE_OK && !bodySkipped) || !transfer.rejection.empty() || !IsRedirectStatus(transfer.status))
+            return {};
+        // Read from the header, not from curl: a redirect whose body was skipped ends in an error.
+        const auto location = transfer.headers.find("location");
+        if (location == transfer.headers.end()) return {};
+        return ResolveLocation(transfer.url, location->second);
+    }
+
+    // A kept-alive connection the server had closed just as it was reused: nothing arrived, and
+    // a request without a body is sent once more on a fresh connection.
+    static bool StaleConnection(Transfer& transfer, CURLcode code) {
+        if (transfer.retried || transfer.stop != Stop::None || !transfer.rejection.empty()) return false;
+        if (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING) return false;
+        if (transfer.method != "GET" && transfer.method != "HEAD") return false;
+        long connects = 1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_NUM_CONNECTS, &connects);
+        return connects == 0 && transfer.status == 0;
+    }
+
+    bool StartAgain(Transfer& transfer) {
+        transfer.retried = true;
+        transfer.ReleaseCurl();
+        transfer.ResetResponse();
+        std::fill(std::begin(transfer.errorBuffer), std::end(transfer.errorBuffer), '\0');
+        return Start(transfer);
+    }
+
+    // Starts the next hop on the same transfer; false (with the outcome filled in) when the
+    // redirect is not followed.
+    bool FollowRedirect(Transfer& transfer, const std::string& target) {
+        const bool checksCertificate = static_cast<bool>(transfer.requestOptions.certificateHandler);
+        if (transfer.redirects >= policy_.maxRedirects)
+            return Refuse(transfer, HttpResult::Refused,
+                          "Refused redirect: more than " + std::to_string(policy_.maxRedirects) + " redirects: " + target);
+        const RedirectStep step = NextRedirect(transfer.url, transfer.method, transfer.status, target,
+                                               policy_.allowPlainHttp, checksCertificate);
+        if (!step.refusal.empty()) return Refuse(transfer, HttpResult::Refused, step.refusal);
+        transfer.ReleaseCurl();
+        transfer.ResetResponse();
+        ++transfer.redirects;
+        transfer.url = step.url;
+        transfer.method = step.method;
+        transfer.sendBody = transfer.sendBody && step.keepBody;
+        transfer.sendHeaders = transfer.sendHeaders && step.keepHeaders;
+        return Start(transfer);
+    }
+
+    // False (with the outcome filled in) when the hop cannot be started.
+    bool Start(Transfer& transfer) {
+        const auto& requestOptions = transfer.requestOptions;
+        if (std::string refusal = Refusal(transfer.url, policy_.allowPlainHttp,
+                                          static_cast<bool>(requestOptions.certificateHandler));
+            !refusal.empty())
+            return Refuse(transfer, HttpResult::Refused, std::move(refusal));
+        for (const auto& [name, value] : requestOptions.headers) {
+            if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos)
+                return Refuse(transfer, HttpResult::ConnectionError, "Invalid request header \"" + name + "\"");
+        }
+        const std::string& method = transfer.method;
+        if (method.empty() || HasLineBreak(method) || method.find(' ') != std::string::npos)
+            return Refuse(transfer, HttpResult::ConnectionError, "Invalid request method \"" + method + "\"");
+
+        CURL* easy = curl_easy_init();
+        if (!easy) return Refuse(transfer, HttpResult::ConnectionError, "Cannot create a transfer");
+        transfer.easy = easy;
+
+        SetConnectionOptions(easy, transfer.url);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+        // Every encoding curl can undo; the decoded size is bounded in OnBody.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        if (transfer.retried) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        if (requestOptions.certificateHandler) {
+            curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &OnConnected);
+            curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+        }
+
+        const std::string& body = requestOptions.body;
+        if (method == "GET") {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else if (method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else {
+            if (method == "POST" || (transfer.sendBody && !body.empty())) {
+                const std::size_t size = transfer.sendBody ? body.size() : 0;
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+            }
+            if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+
+        bool hasExpect = false;
+        if (transfer.sendHeaders) {
+            for (const auto& [name, value] : requestOptions.headers) {
+                const std::string line = value.empty() ? name + ";" : name + ": " + value;
+                transfer.requestHeaders = curl_slist_append(transfer.requestHeaders, line.c_str());
+                hasExpect = hasExpect || Lower(name) == "expect";
+            }
+        }
+        // No "Expect: 100-continue" round trip for larger bodies unless asked for.
+        if (!hasExpect) transfer.requestHeaders = curl_slist_append(transfer.requestHeaders, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.requestHeaders);
+
+        if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
+            return Refuse(transfer, HttpResult::ConnectionError, "Cannot start the transfer");
+        return true;
+    }
+
+    static void Finish(Transfer& transfer, CURLcode code) {
+        if (transfer.status == 0) curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.status);
+        if (!transfer.rejection.empty()) {
+            transfer.result = HttpResult::ConnectionError;
+            transfer.error = transfer.rejection;
+            if (transfer.rejection.starts_with("Refused")) {
+                transfer.result = HttpResult::Refused;
+                transfer.notice = transfer.rejection;
+            }
+        } else if (transfer.stop == Stop::OverLimit) {
+            transfer.result = HttpResult::Refused;
+            transfer.notice = transfer.error;
+        } else if (code != CURLE_OK && transfer.stop == Stop::None) {
+            transfer.result = HttpResult::ConnectionError;
+            transfer.error = Trim(transfer.errorBuffer);
+            if (transfer.error.empty()) transfer.error = curl_easy_strerror(code);
+        } else if (transfer.status >= 400) {
+            transfer.result = HttpResult::ProtocolError;
+            std::string phrase = ReasonPhrase(transfer.status);
+            if (phrase.empty()) phrase = transfer.statusReason;
+            transfer.error = std::to_string(transfer.status) + (phrase.empty() ? "" : " " + phrase);
+        } else {
+            transfer.result = HttpResult::Success;
+        }
+        if (transfer.result != HttpResult::Success && transfer.result != HttpResult::ProtocolError) {
+            // A broken or refused transfer hands over nothing of what arrived.
+            transfer.body.clear();
+            transfer.body.shrink_to_fit();
+        }
+    }
+
+    static CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
+        auto& client = *static_cast<CurlHttpClient*>(user);
+        if (!client.trustStore_) return CURLE_SSL_CACERT_BADFILE;
+        SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), client.trustStore_.get());
+        return CURLE_OK;
+    }
+
+    // A launch talks to a few origins; past these, no more connections are opened ahead.
+    static constexpr std::size_t kMaxWarmedOrigins = 8;
+
+    HttpClientOptions options_;
+    const HttpPolicy policy_;
+    const int warmConnections_ = WarmConnectionsFromSettings();
+    StorePtr trustStore_;  // worker only, once loaded
+    std::string setupError_;
+    curl_slist* resolve_ = nullptr;
+    CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;  // TLS sessions resumed across this client's connections
+    std::thread worker_;
+    std::set<std::string> warmedOrigins_;  // worker only
+
+    // Main thread only.
+    bool announcePlainHttp_ = policy_.allowPlainHttp;
+    std::map<std::uint64_t, Entry> inFlight_;
+    std::uint64_t nextId_ = 1;
+
+    // Shared with the worker.
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Transfer>> toStart_;
+    std::vector<std::shared_ptr<Transfer>> toCancel_;
+    std::vector<std::shared_ptr<Transfer>> finished_;
+    bool stopping_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> MakeCurlHttpClient(HttpClientOptions options) {
+    return std::make_unique<CurlHttpClient>(std::move(options));
+}
+
+}  // namespace engine

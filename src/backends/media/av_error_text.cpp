@@ -1,0 +1,15 @@
+#include "backends/media/av_error_text.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace engine {
+
+std::string AvErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#include "backends/render/draw_resources.h"
+#include "backends/media/ffmpeg_media_probe.h"
+
+#include <epoxy/gl.h>
+
+namespace engine {
+
+DrawResources::DrawResources(MediaProbeOptions media, bool waitForVideoFrames)
+    : videos(std::move(media), waitForVideoFrames), clampSampler(GlObject::Make(GlKind::Sampler)) {
+    glSamplerParameteri(clampSampler.id(), GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(clampSampler.id(), GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(clampSampler.id(), GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(clampSampler.id(), GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+}  // namespace engine

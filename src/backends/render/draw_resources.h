@@ -1,0 +1,38 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "backends/media/ffmpeg_media_probe.h"
+#include "backends/render/font_atlas.h"
+#include "backends/render/gl_mesh_cache.h"
+#include "backends/render/gl_object.h"
+#include "backends/render/gl_texture_cache.h"
+#include "backends/render/unlit_program.h"
+#include "backends/render/vertex_stream.h"
+#include "backends/render/video_surfaces.h"
+
+namespace engine {
+
+// What the painters share while drawing a frame; owned by the renderer, used with its context
+// current.
+struct DrawResources {
+    DrawResources(MediaProbeOptions media, bool waitForVideoFrames);
+
+    UnlitProgram program;
+    GlTextureCache textures;
+    GlMeshCache meshes;
+    VideoSurfaces videos;
+    VertexStream stream;
+    FontAtlas font;
+    GlObject fontTexture;
+    // Overrides a picture's own wrap mode where its edges must not bleed into each other.
+    GlObject clampSampler;
+    // Colour textures of the camera targets already drawn this frame, by their render texture.
+    std::unordered_map<const RenderTexture*, unsigned> drawnTargets;
+    // Shader names already reported as unknown.
+    std::set<std::string> reportedShaders;
+};
+
+}  // namespace engine

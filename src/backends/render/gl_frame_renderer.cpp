@@ -1,0 +1,202 @@
+#include "backends/render/gl_frame_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "backends/render/draw_resources.h"
+#include "backends/render/gl_context.h"
+#include "backends/render/gl_render_target.h"
+#include "backends/render/scene_painter.h"
+#include "backends/render/ui_painter.h"
+#include "platform/ar/plane_detection.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/ui_layout.h"
+
+namespace engine {
+namespace {
+
+constexpr GLuint64 kFrameWaitNanoseconds = 2'000'000'000;
+
+bool IsUsable(const Texture& picture) {
+    return picture.width() > 0 && picture.height() > 0 &&
+           picture.pixels().size() == static_cast<std::size_t>(picture.width()) *
+                                          static_cast<std::size_t>(picture.height()) *
+                                          static_cast<std::size_t>(picture.channels());
+}
+
+void ClearToBlack() {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepthf(1.0f);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+}  // namespace
+
+struct GlFrameRenderer::Target {
+    std::weak_ptr<RenderTexture> owner;
+    GlRenderTarget gl;
+    bool used = false;
+    bool failed = false;  // reported once
+};
+
+std::unique_ptr<GlFrameRenderer> GlFrameRenderer::Create(GlRendererOptions options, std::string* error) {
+    auto context = GlContext::CreateOffscreen(error);
+    if (!context) return nullptr;
+    auto resources = std::make_unique<DrawResources>(options.media, options.waitForVideoFrames);
+    std::string why;
+    if (!resources->program.Build(context->shaderVersion(), &why)) {
+        if (error) *error = "OpenGL shader does not build: " + why;
+        return nullptr;
+    }
+    if (!resources->font.Load(options.fontFile, &why))
+        LogWarning("GlFrameRenderer: " + why + "; texts are not drawn (install fonts-dejavu-core)");
+    return std::unique_ptr<GlFrameRenderer>(new GlFrameRenderer(std::move(context), std::move(resources)));
+}
+
+GlFrameRenderer::GlFrameRenderer(std::unique_ptr<GlContext> context, std::unique_ptr<DrawResources> resources)
+    : context_(std::move(context)), resources_(std::move(resources)) {}
+
+GlFrameRenderer::~GlFrameRenderer() {
+    // GL objects go while their context is current.
+    context_->MakeCurrent();
+    WaitForPreviousFrame();
+    resources_.reset();
+    targets_.clear();
+    screen_.reset();
+}
+
+void GlFrameRenderer::Render(Engine& engine) {
+    if (!context_->MakeCurrent()) {
+        if (!contextLost_) LogError("GlFrameRenderer: the OpenGL context cannot be made current; nothing is drawn");
+        contextLost_ = true;
+        return;
+    }
+    WaitForPreviousFrame();
+    const Services& services = engine.services();
+    const Scene* scene = engine.activeScene();
+    std::shared_ptr<Texture> picture = services.ar ? services.ar->cameraPicture : nullptr;
+    if (picture && !IsUsable(*picture)) picture = nullptr;
+
+    resources_->textures.BeginFrame();
+    resources_->drawnTargets.clear();
+    std::vector<Camera*> cameras;
+    if (scene) {
+        cameras = CamerasToRender(*scene);
+        resources_->videos.Update(*scene, services.application);
+        RenderTargets(*scene, cameras, picture);
+    }
+    if (const Application* app = services.application; app && app->screenWidth() > 0 && app->screenHeight() > 0)
+        RenderScreen(scene, cameras, picture, {app->screenWidth(), app->screenHeight()});
+    ReadBackTargets();
+    previousFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+
+    resources_->textures.ForgetReleased();
+    resources_->meshes.ForgetReleased();
+    // A target lives as long as its texture, so a camera that renders on request keeps its
+    // framebuffer between requests.
+    std::erase_if(targets_, [](auto& item) {
+        item.second->used = false;
+        return item.second->owner.expired();
+    });
+}
+
+void GlFrameRenderer::RenderTargets(const Scene& scene, const std::vector<Camera*>& cameras,
+                                    const std::shared_ptr<Texture>& picture) {
+    for (Camera* camera : cameras) {
+        const auto& texture = camera->targetTexture;
+        if (!texture || texture->width() <= 0 || texture->height() <= 0) continue;
+        const glm::ivec2 size{texture->width(), texture->height()};
+        auto& slot = targets_[texture.get()];
+        if (!slot || slot->owner.expired()) {
+            slot = std::make_unique<Target>();
+            slot->owner = texture;
+        }
+        slot->used = true;
+        if (!slot->gl.Prepare(size.x, size.y)) {
+            if (!slot->failed)
+                LogError("GlFrameRenderer: no framebuffer of " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+                         " for camera " + camera->gameObject().name + "; its target texture is not drawn");
+            slot->failed = true;
+            continue;
+        }
+        slot->gl.Bind();
+        ClearToBlack();
+        const auto canvases = LayoutCanvases(scene, size);
+        PaintCameraView(*resources_, scene, *camera, size, picture, canvases);
+        if (camera->rendersUi) PaintOverlays(canvases, size);
+        resources_->drawnTargets[texture.get()] = slot->gl.colorTexture();
+    }
+}
+
+void GlFrameRenderer::WaitForPreviousFrame() {
+    if (!previousFrame_) return;
+    auto fence = static_cast<GLsync>(previousFrame_);
+    glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNanoseconds);
+    glDeleteSync(fence);
+    previousFrame_ = nullptr;
+}
+
+// Read back once every pass is queued, so the screen pass is not held up by the wait for a
+// target's pixels.
+void GlFrameRenderer::ReadBackTargets() {
+    glFlush();
+    for (auto& [texture, slot] : targets_) {
+        auto owner = slot->owner.lock();
+        if (slot->used && owner && resources_->drawnTargets.count(texture)) slot->gl.ReadTopDown(owner->pixels());
+    }
+}
+
+void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*>& cameras,
+                                   const std::shared_ptr<Texture>& picture, glm::ivec2 size) {
+    if (!screen_) screen_ = std::make_unique<GlRenderTarget>();
+    if (!screen_->Prepare(size.x, size.y)) {
+        LogError("GlFrameRenderer: no framebuffer for a screen of " + std::to_string(size.x) + "x" +
+                 std::to_string(size.y));
+        return;
+    }
+    screen_->Bind();
+    ClearToBlack();
+    std::vector<UiCanvasLayout> canvases;
+    if (scene) canvases = LayoutCanvases(*scene, size);
+    bool anyScreenCamera = false;
+    bool drawsUi = false;
+    for (Camera* camera : cameras) {
+        if (camera->targetTexture) continue;
+        anyScreenCamera = true;
+        drawsUi = drawsUi || camera->rendersUi;
+        PaintCameraView(*resources_, *scene, *camera, size, picture, canvases);
+    }
+    if (drawsUi || !anyScreenCamera) PaintOverlays(canvases, size);
+    screenDrawn_ = true;
+    screenStale_ = true;
+}
+
+void GlFrameRenderer::PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size) {
+    const glm::mat4 clipFromScreen =
+        glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y), -1.0f, 1.0f);
+    for (const UiCanvasLayout& canvas : canvases)
+        if (!canvas.worldSpace) PaintCanvas(*resources_, canvas, clipFromScreen);
+}
+
+const Texture* GlFrameRenderer::screenFrame() {
+    if (!screenDrawn_ || !screen_) return nullptr;
+    if (screenStale_) {
+        if (!context_->MakeCurrent()) return nullptr;
+        if (screenFrame_.width() != screen_->width() || screenFrame_.height() != screen_->height())
+            screenFrame_ = Texture(screen_->width(), screen_->height());
+        screen_->ReadTopDown(screenFrame_.pixels());
+        screenStale_ = false;
+    }
+    return &screenFrame_;
+}
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "backends/media/ffmpeg_media_probe.h"
+#include "platform/engine/rendering.h"
+#include "platform/engine/texture.h"
+#include "platform/media/media_probe.h"
+
+namespace engine {
+
+class GlContext;
+class GlRenderTarget;
+struct DrawResources;
+struct UiCanvasLayout;
+class Scene;
+
+struct GlRendererOptions {
+    std::filesystem::path fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    // How video surfaces open their media (the CA for https clips).
+    MediaProbeOptions media;
+    // Each frame shows exactly the video picture at the player's time, waiting for the decoder
+    // when it is behind; a host running in real time may prefer to show what is ready.
+    bool waitForVideoFrames = true;
+};
+
+// Draws the scene with OpenGL on an offscreen context. Every active camera with a target
+// texture renders into it (its pixels are read back each time it renders: every frame, or
+// once per request for a camera that renders on request); the cameras without one
+// render the screen frame at the application's screen size. An AR camera (showsCameraPicture)
+// draws the AR camera picture behind the scene. Screen-space canvases are drawn over the
+// screen frame, and over a camera's target texture when the camera renders UI; world-space
+// canvases are part of every camera's view.
+class GlFrameRenderer : public FrameRenderer {
+public:
+    // Null, with the reason in *error, when OpenGL cannot be had on this machine.
+    static std::unique_ptr<GlFrameRenderer> Create(GlRendererOptions options, std::string* error);
+    ~GlFrameRenderer() override;
+    GlFrameRenderer(const GlFrameRenderer&) = delete;
+    GlFrameRenderer& operator=(const GlFrameRenderer&) = delete;
+
+    void Render(Engine& engine) override;
+
+    // The last screen frame, RGBA rows top to bottom, read back on the first call after each
+    // frame; null before the first frame or without a screen size. Valid until the next call.
+    const Texture* screenFrame();
+
+private:
+    GlFrameRenderer(std::unique_ptr<GlContext> context, std::unique_ptr<DrawResources> resources);
+    void RenderTargets(const Scene& scene, const std::vector<Camera*>& cameras,
+                       const std::shared_ptr<Texture>& picture);
+    void RenderScreen(const Scene* scene, const std::vector<Camera*>& cameras, const std::shared_ptr<Texture>& picture,
+                      glm::ivec2 size);
+    void ReadBackTargets();
+    void WaitForPreviousFrame();
+    void PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size);
+
+    struct Target;
+
+    std::unique_ptr<GlContext> context_;
+    std::unique_ptr<DrawResources> resources_;
+    std::unordered_map<const RenderTexture*, std::unique_ptr<Target>> targets_;
+    std::unique_ptr<GlRenderTarget> screen_;
+    Texture screenFrame_;
+    bool screenDrawn_ = false;
+    bool screenStale_ = false;
+    bool contextLost_ = false;
+    // The fence of the previous frame: at most one frame is in flight, so the driver's queue
+    // cannot grow without bound when nothing reads pixels back.
+    void* previousFrame_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "backends/render/gl_object.h"
+
+namespace engine {
+
+// An offscreen framebuffer: RGBA8 colour that can be sampled, depth 24 and stencil 8.
+class GlRenderTarget {
+public:
+    // (Re)allocates when the size changes; false when the driver refuses the framebuffer.
+    bool Prepare(int width, int height);
+    void Bind() const;
+    int width() const { return width_; }
+    int height() const { return height_; }
+    unsigned colorTexture() const { return color_.id(); }
+    // The colour buffer as RGBA rows top to bottom.
+    void ReadTopDown(std::vector<std::uint8_t>& out) const;
+
+private:
+    GlObject framebuffer_;
+    GlObject color_;
+    GlObject depthStencil_;
+    int width_ = 0;
+    int height_ = 0;
+    mutable std::vector<std::uint8_t> scratch_;
+};
+
+}  // namespace engine

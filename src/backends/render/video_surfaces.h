@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "backends/media/ffmpeg_media_probe.h"
+#include "backends/media/video_frame_decoder.h"
+#include "backends/render/gl_object.h"
+#include "backends/render/gl_texture_cache.h"
+#include "platform/engine/application.h"
+#include "platform/engine/scene.h"
+#include "platform/media/media_probe.h"
+#include "platform/media/video_player.h"
+
+namespace engine {
+
+// The pictures of the scene's video players. A player shows its video from its first frame of
+// playback; paused, at the end or stopped, it keeps its last picture until it plays again or
+// its object is hidden. The picture goes on a mesh renderer or raw image on the player's own
+// object, in its target texture, and on any raw image that shows that target texture.
+class VideoSurfaces {
+public:
+    // With waitForFrames, each frame shows exactly the picture at the player's time (decoding
+    // may hold up the frame); without, whatever is decoded by then.
+    VideoSurfaces(MediaProbeOptions options, bool waitForFrames);
+
+    // Decodes every showing player's picture for its time and uploads it.
+    void Update(const Scene& scene, const Application* app);
+
+    std::optional<GlTextureRef> ForObject(const GameObject& object) const;
+    std::optional<GlTextureRef> ForTarget(const RenderTexture* target) const;
+
+private:
+    struct Surface {
+        std::string address;
+        std::unique_ptr<VideoFrameDecoder> decoder;
+        GlObject texture;
+        int width = 0;
+        int height = 0;
+        std::uint64_t serial = 0;
+        bool showing = false;
+        bool seen = false;
+        bool errorLogged = false;
+        const GameObject* object = nullptr;
+        const RenderTexture* target = nullptr;
+    };
+
+    void Show(Surface& surface, const VideoFrame& frame, RenderTexture* target);
+
+    MediaProbeOptions options_;
+    bool wait_;
+    std::unordered_map<const VideoPlayer*, Surface> surfaces_;
+};
+
+}  // namespace engine

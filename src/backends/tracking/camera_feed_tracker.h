@@ -1,0 +1,89 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "backends/tracking/marker_recognizer.h"
+#include "platform/ar/image_tracking.h"
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+#include "platform/tracking/found_lost_filter.h"
+#include "platform/tracking/recognizer_options.h"
+
+namespace engine {
+
+class FrameSource;
+class RecognitionWorker;
+
+// Feeds camera pictures to the marker recogniser and reports what it sees through the
+// image-tracking kit, as a real camera would. Every Update, while the kit is initialised, the
+// frame filter started and a camera device of the scene started, it takes the next picture of
+// the feed, shows it as the AR camera picture and hands it to the recognition worker, which
+// recognises the targets loaded in the frame filter on a thread of its own. Each result that
+// comes back is reported, found and lost, through the hysteresis of
+// FoundLostThresholdsFromSettings (read when it wakes), so the counts are of recognised frames.
+// A found target's object is placed where the marker is, relative to the scene's AR camera (the
+// camera that shows the camera picture). When the camera stops, the feed ends or fails, or this
+// component is disabled, every target it found is reported lost.
+class CameraFeedTracker : public Component {
+public:
+    CameraFeedTracker();
+    ~CameraFeedTracker() override;
+
+    // A video file, a folder of PNG or JPEG frames, or (Linux) a camera such as /dev/video0.
+    std::string source;
+    // Starts a file or folder again when it ends.
+    bool loop = false;
+    // The frame filter whose targets are recognised; empty: the first one in the scene.
+    Ref<ImageTrackerFrameFilter> frameFilter;
+    // Taken when the first target is recognised.
+    RecognizerOptions options;
+    // Each frame's recognition finishes within the Update that hands it over, so that a run
+    // is the same every time however fast the machine is (tests, tools, runs in virtual time).
+    // Off, a result is reported in the first Update after it comes in and a slow frame never
+    // holds the frame loop.
+    bool waitForRecognition = false;
+
+    void Awake() override;
+    void Update() override;
+    void OnDisable() override;
+
+    // Blocks until the features of every target now loaded in the frame filter are computed,
+    // so that a run does not depend on how fast the worker threads are (tests, tools).
+    void WaitForTargets();
+    // Blocks until the frames handed over so far are recognised; their results are reported in
+    // the next Update (tests of the frame loop that does not wait).
+    void WaitForRecognition();
+    // The target's transform in the camera's space in the last frame, while it is found and seen.
+    std::optional<glm::mat4> PoseOf(const ImageTargetController& target) const;
+    bool feedEnded() const { return ended_; }
+
+private:
+    struct Entry;
+
+    RecognitionWorker& Worker();
+    ImageTrackerFrameFilter* Filter() const;
+    bool CameraRunning() const;
+    bool OpenFeed();
+    bool NextFrame(std::shared_ptr<Texture>* frame);
+    void SyncTargets(const ImageTrackerFrameFilter& filter);
+    void ReportFailures();
+    void Report(const std::vector<MarkerSighting>& sightings);
+    void Place(ImageTargetController& target, const glm::mat4& pose) const;
+    void ReleaseAll();
+
+    FoundLostThresholds thresholds_;
+    std::unique_ptr<FrameSource> feed_;
+    std::unique_ptr<RecognitionWorker> worker_;
+    bool fed_ = false;  // a frame was handed over since the worker last forgot its tracks
+    std::map<const ImageTargetController*, std::unique_ptr<Entry>> entries_;
+    int nextId_ = 0;
+    bool openFailed_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace engine

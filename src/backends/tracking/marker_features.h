@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "platform/engine/texture.h"
+#include "platform/tracking/recognizer_options.h"
+
+namespace engine {
+
+// What the recogniser keeps of one marker picture, computed once.
+struct MarkerFeatures {
+    cv::Size pictureSize;     // of the original picture
+    double referenceScale = 1.0;  // original picture pixels to reference pixels
+    cv::Size referenceSize;   // the resized picture the keypoints live in
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;      // ORB, one row per keypoint
+    cv::Mat thumbnail;        // small grey reference for the photometric check
+};
+
+// Grey copy of an RGBA or RGB texture.
+cv::Mat GreyFromTexture(const Texture& texture);
+
+// Null with *error set when the picture is empty or OpenCV fails.
+std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const Texture& picture, const RecognizerOptions& options,
+                                                            std::string* error = nullptr);
+std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const cv::Mat& grey, const RecognizerOptions& options,
+                                                            std::string* error = nullptr);
+
+// The thumbnail size for a reference of the given size: about 4,800 pixels, same aspect.
+cv::Size ThumbnailSize(cv::Size reference);
+
+}  // namespace engine

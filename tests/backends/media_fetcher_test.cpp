@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backends/media/ffmpeg_media_probe.h"
+#include "backends/media/media_fetcher.h"
+#include "backends/media/video_frame_decoder.h"
+#include "platform/media/media_probe.h"
+#include "support/test_server.h"
+
+namespace {
+
+using namespace engine;
+
+const std::filesystem::path kClips = std::filesystem::path(KESTRO_SOURCE_DIR) / "tests/support/media";
+constexpr auto kTimeout = std::chrono::seconds(20);
+
+std::vector<unsigned char> Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+MediaInfo Wait(const std::shared_ptr<MediaProbe::Pending>& pending) {
+    const auto end = std::chrono::steady_clock::now() + kTimeout;
+    while (!pending->ready() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return pending->info();
+}
+
+TEST(MediaFetcherTest, TheProbeAndEveryDecoderOfAClipShareOneTransfer) {
+    kestro::test::TestServer server;
+    server.ServeBytes("/a.mp4", Bytes(kClips / "sound_320x180_2s.mp4"), "video/mp4");
+    server.ServeBytes("/b.mp4", Bytes(kClips / "silent_64x48_1s.mp4"), "video/mp4");
+    MediaProbeOptions options;
+    options.caFile = server.caFile().string();
+    options = SharingFetches(options);
+    auto probe = MakeFfmpegMediaProbe(options);
+
+    const std::string a = server.baseUrl() + "/a.mp4";
+    ASSERT_TRUE(Wait(probe->Probe(a)).ok);
+    ASSERT_TRUE(Wait(probe->Probe(a)).ok) << "prepared again";
+    for (int surface = 0; surface < 2; ++surface) {
+        VideoFrameDecoder decoder(a, options);
+        ASSERT_TRUE(decoder.FrameAt(1.5, true)) << decoder.error();
+        ASSERT_TRUE(decoder.FrameAt(0.0, true)) << "a loop back seeks in the bytes already held";
+    }
+    EXPECT_EQ(server.CountRequests("/a.mp4"), 1);
+
+    const MediaInfo b = Wait(probe->Probe(server.baseUrl() + "/b.mp4"));
+    EXPECT_EQ(b.width, 64) << "another clip is its own transfer";
+    EXPECT_EQ(server.CountRequests("/b.mp4"), 1);
+    EXPECT_EQ(options.fetcher->transfers(), 2);
+}
+
+TEST(MediaFetcherTest, FailuresAreNotKeptAndPastTheLimitOnlyClipsNoLongerReadAreLetGo) {
+    kestro::test::TestServer server;
+    server.ServeText("/late.mp4", "", 404);
+    server.ServeBytes("/one.bin", std::vector<unsigned char>(600, 1), "application/octet-stream");
+    server.ServeBytes("/two.bin", std::vector<unsigned char>(600, 2), "application/octet-stream");
+    HttpClientOptions client;
+    client.caBundlePath = server.caFile().string();
+    MediaFetcher fetcher(client, 1000);
+    const auto fetch = [&](const std::string& path) { return fetcher.Fetch(server.baseUrl() + path, true, kTimeout, {}); };
+
+    EXPECT_EQ(fetch("/late.mp4").error, "404 Not Found");
+    server.ServeBytes("/late.mp4", std::vector<unsigned char>(10, 3), "video/mp4");
+    EXPECT_EQ(fetch("/late.mp4").bytes->size(), 10u) << "a failed fetch is tried again";
+
+    {
+        // Past the limit, the oldest clip nobody reads ("late") goes; "one" is read, so it stays.
+        const auto reading = fetch("/one.bin").bytes;
+        fetch("/two.bin");
+        fetch("/one.bin");
+        EXPECT_EQ(server.CountRequests("/one.bin"), 1);
+        EXPECT_EQ(*reading, std::vector<std::uint8_t>(600, 1));
+    }
+    fetch("/late.mp4");
+    EXPECT_EQ(server.CountRequests("/late.mp4"), 3) << "let go, so fetched again";
+
+    // Read by nobody now, "one" went when the limit was passed again; "two" is read and stays.
+    const auto two = fetch("/two.bin").bytes;
+    server.ServeBytes("/three.bin", std::vector<unsigned char>(600, 4), "application/octet-stream");
+    fetch("/three.bin");
+    fetch("/two.bin");
+    EXPECT_EQ(server.CountRequests("/two.bin"), 1);
+    fetch("/one.bin");
+    EXPECT_EQ(server.CountRequests("/one.bin"), 2);
+}
+
+}  // namespace
