@@ -136,6 +136,7 @@ struct ContentServer::Impl {
     std::map<std::string, Handler> routes;
     std::vector<std::pair<std::string, fs::path>> directories;  // longest prefix first
     std::vector<RecordedRequest> requests;
+    std::vector<RecordedRequest> serverRequests;  // OPTIONS *
     std::vector<std::uint64_t> requestIds;  // ascending, parallel to requests
     std::uint64_t nextRequestId = 1;
 
@@ -246,6 +247,14 @@ struct ContentServer::Impl {
         RecordedRequest recorded;
         recorded.method = req.method;
         recorded.path = req.path;
+        recorded.clientPort = req.remote_port;
+        if (req.method == "OPTIONS" && req.target == "*") {
+            // About the server itself, as a client warming a connection asks: kept apart.
+            std::lock_guard lock(mutex);
+            serverRequests.push_back(std::move(recorded));
+            res.status = 204;
+            return;
+        }
         if (const auto mark = req.target.find('?'); mark != std::string::npos) recorded.query = req.target.substr(mark + 1);
         for (const auto& [name, value] : req.headers) {
             if (IsServerAddedHeader(name)) continue;
@@ -429,6 +438,11 @@ void ContentServer::ServeDirectory(const std::string& prefix, const std::filesys
     directories.emplace_back(key, dir);
     std::stable_sort(directories.begin(), directories.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+}
+
+std::vector<RecordedRequest> ContentServer::ServerRequests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->serverRequests;
 }
 
 std::vector<RecordedRequest> ContentServer::Requests() const {

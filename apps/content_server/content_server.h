@@ -19,6 +19,7 @@ struct RecordedRequest {
     std::string body;
     int status = 0;          // what the server answered; 0 until it answers (or never answers)
     std::size_t bytes = 0;   // body bytes it sent (half the body for a cut-off answer)
+    int clientPort = 0;      // the connection's port on the client's side
 };
 
 struct Response {
@@ -78,7 +79,10 @@ public:
     // by baseUrl().
     void ServeDirectory(const std::string& prefix, const std::filesystem::path& dir);
 
+    // Every request but "OPTIONS *" (about the server itself), which answers 204 and is kept
+    // apart in ServerRequests.
     std::vector<RecordedRequest> Requests() const;
+    std::vector<RecordedRequest> ServerRequests() const;
     // The requests from the first-th on (none when there are not that many).
     std::vector<RecordedRequest> RequestsFrom(std::size_t first) const;
     int CountRequests(const std::string& path) const;

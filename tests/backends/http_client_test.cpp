@@ -10,11 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "backends/http/curl_http_client.h"
 #include "content_server/content_server.h"
 #include "platform/engine/log.h"
+#include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/http/certificate_verification.h"
 
@@ -482,6 +484,45 @@ TEST_F(HttpClientTest, CertificateHandlerIsAskedForEveryRequestOnAReusedConnecti
     ASSERT_TRUE(PollUntilDone(*client, *second));
     EXPECT_EQ(second->error(), "Certificate rejected by handler");
     EXPECT_EQ(calls.load(), 2);
+}
+
+// The first request to an origin opens the set number of further connections, each carrying
+// only "OPTIONS *" (no header, body or address of the module's); later requests to that origin
+// open none. Zero opens none.
+TEST_F(HttpClientTest, TheFirstRequestToAnOriginWarmsTheSetNumberOfConnections) {
+    struct Case {
+        const char* setting;  // null: the default
+        std::size_t warmed;
+    };
+    for (const Case& c : {Case{nullptr, 6}, Case{"3", 3}, Case{"0", 0}}) {
+        SCOPED_TRACE(c.setting ? c.setting : "default");
+        engine::Settings::Current().Clear();
+        if (c.setting) engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, c.setting);
+        ContentServer origin;
+        origin.ServeText("/doc", "{}");
+        auto fresh = TrustingClient(origin);
+        HttpRequestOptions requestOptions = Get(origin.baseUrl() + "/doc?first");
+        requestOptions.headers.emplace_back("X-Ticket", "secret");
+        auto first = fresh->Send(requestOptions);
+        ASSERT_TRUE(PollUntil(*fresh, [&] { return first->isDone() && origin.ServerRequests().size() >= c.warmed; }));
+        EXPECT_TRUE(first->succeeded()) << first->error();
+        auto second = fresh->Send(Get(origin.baseUrl() + "/doc?second"));
+        ASSERT_TRUE(PollUntilDone(*fresh, *second));
+        fresh.reset();  // every warm-up has ended
+
+        const auto warmUps = origin.ServerRequests();
+        EXPECT_EQ(warmUps.size(), c.warmed);
+        std::set<int> ports;
+        for (const auto& warmUp : warmUps) {
+            EXPECT_EQ(warmUp.method, "OPTIONS");
+            EXPECT_EQ(warmUp.headers.count("X-Ticket"), 0u);
+            EXPECT_TRUE(warmUp.body.empty());
+            ports.insert(warmUp.clientPort);
+        }
+        EXPECT_EQ(ports.size(), c.warmed) << "each on a connection of its own";
+        EXPECT_EQ(origin.Requests().size(), 2u);
+    }
+    engine::Settings::Current().Clear();
 }
 
 TEST_F(HttpClientTest, ParallelRequestsAllComplete) {
