@@ -17,13 +17,13 @@
 #include <benchmark/benchmark.h>
 
 #include "backends/http/curl_http_client.h"
+#include "content_server/content_server.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
 #include "platform/http/http_client.h"
 #include "shell/module/scene_registry.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace {
@@ -36,9 +36,9 @@ struct Figures {
     double fadeMs = -1.0;  // then to the loading screen gone
 };
 
-kestro::test::TestServer& Server() {
+kestro::content::ContentServer& Server() {
     static auto* server = [] {
-        auto* s = new kestro::test::TestServer;
+        auto* s = new kestro::content::ContentServer;
         s->ServeDirectory("/", std::filesystem::path(KESTRO_SOURCE_DIR) / "content");
         return s;
     }();

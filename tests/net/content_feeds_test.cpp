@@ -13,7 +13,7 @@
 namespace {
 
 using kestro::test::NetTest;
-using kestro::test::RecordedRequest;
+using kestro::content::RecordedRequest;
 using kestro::test::Reply;
 
 const char* kCheckpoints = R"({"data":[

@@ -182,10 +182,9 @@ std::optional<glm::mat4> CameraFeedTracker::PoseOf(const ImageTargetController& 
 }
 
 void CameraFeedTracker::Place(ImageTargetController& target, const glm::mat4& pose) const {
-    const auto cameras = gameObject().scene().FindObjectsOfType<Camera>();
-    const auto ar = std::find_if(cameras.begin(), cameras.end(), [](const Camera* c) { return c->showsCameraPicture; });
-    if (ar == cameras.end()) return;
-    const Transform& camera = (*ar)->transform();
+    const Camera* ar = FindArCamera(gameObject().scene());
+    if (!ar) return;
+    const Transform& camera = ar->transform();
     Transform& placed = target.transform();
     placed.SetPosition(camera.TransformPoint(glm::vec3(pose[3])));
     placed.SetRotation(camera.rotation() * glm::quat_cast(glm::mat3(pose)));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kestro::test {
+namespace kestro::content {
 
 struct RecordedRequest {
     std::string method;
@@ -39,9 +39,10 @@ struct Response {
 };
 
 // An HTTPS server on 127.0.0.1 (ephemeral port) whose certificate comes from a throwaway CA
-// made for it. Every request is recorded. Routes are exact paths; a directory may be served
-// below a prefix. Unknown paths answer 404.
-class TestServer {
+// made for it: the desktop host's content server and the tests' fixture. Every request is
+// recorded. Routes are exact paths; a directory may be served below a prefix. Unknown paths
+// answer 404.
+class ContentServer {
 public:
     struct Options {
         // Certificate names: by default DNS:localhost and IP:127.0.0.1.
@@ -55,11 +56,11 @@ public:
         // Plain http instead of https (no certificate; baseUrl starts with "http://").
         bool plainHttp = false;
     };
-    TestServer();
-    explicit TestServer(Options options);
-    ~TestServer();
-    TestServer(const TestServer&) = delete;
-    TestServer& operator=(const TestServer&) = delete;
+    ContentServer();
+    explicit ContentServer(Options options);
+    ~ContentServer();
+    ContentServer(const ContentServer&) = delete;
+    ContentServer& operator=(const ContentServer&) = delete;
 
     // "https://127.0.0.1:PORT" ("http://..." for a plain-http server)
     std::string baseUrl() const;
@@ -92,10 +93,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A CA and certificates made with the OpenSSL API, for tests of certificate checks.
-struct TestCertificates {
-    std::filesystem::path caFile;  // PEM
-    std::string caPem;
-};
-
-}  // namespace kestro::test
+}  // namespace kestro::content
