@@ -81,7 +81,11 @@ Launch RunLaunch(kestro::content::ContentServer& server, const fs::path& data, i
     cache.downloader->AllImagesDownloaded.Add([&] { launch.complete = true; });
     // The frame that asks for every image: a warm launch loads them all from disk in it.
     cache.AnnounceConfiguration();
-    for (int i = 0; i < images; ++i) cache.Get(server.baseUrl() + "/img/" + std::to_string(i) + ".png");
+    std::vector<std::string> urls;
+    for (int i = 0; i < images; ++i) urls.push_back(server.baseUrl() + "/img/" + std::to_string(i) + ".png");
+    // As the downloader does for the images a document names, before the scene asks for them.
+    cache.downloader->ReadAheadFromDisk(urls);
+    for (const std::string& url : urls) cache.Get(url);
     launch.worstFrameMs = Ms(Clock::now() - start);
     for (int frame = 0; frame < 100000 && !launch.complete; ++frame) {
         const auto tick = Clock::now();

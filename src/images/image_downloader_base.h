@@ -1,11 +1,13 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "images/downloaded_picture.h"
 #include "images/image_cache_rules.h"
@@ -37,8 +39,26 @@ public:
     // the result up in a later frame step.
     engine::Routine GetTexture2DFromURL(std::string url);
 
+    // Starts decoding, on workers and side by side, the stored copies of images about to be
+    // asked for. A disk hit still answers before its call returns; it waits for its decode
+    // instead of running it, so a launch's disk hits cost about one decode, not the sum.
+    void ReadAheadFromDisk(const std::vector<std::string>& urls) {
+        if (!storeUsable_) return;
+        const ImageStore store = Store();
+        for (const std::string& url : urls) {
+            if (url.empty() || Downloader::Lookup().contains(url) || readAhead_.contains(url) || !store.Has(url))
+                continue;
+            readAhead_[url] = engine::StartWorkerJob([store, url] {
+                StoredPicture picture;
+                picture.texture = store.Load(url, &picture.error);
+                return picture;
+            });
+        }
+    }
+
 protected:
     void CheckCache(bool useCache, std::string_view crc) {
+        readAhead_.clear();
         storeUsable_ = Store().ApplyCacheCheck(useCache, crc, Downloader::kRules.cacheCheckRemovesPopashot);
     }
 
@@ -58,7 +78,14 @@ private:
         const ImageStore store = Store();
         if (!store.Has(url)) return false;
         std::string error;
-        auto texture = store.Load(url, &error);
+        std::shared_ptr<engine::Texture> texture;
+        if (auto ahead = readAhead_.extract(url)) {
+            ahead.mapped()->Wait();
+            texture = std::move(ahead.mapped()->result().texture);
+            error = std::move(ahead.mapped()->result().error);
+        } else {
+            texture = store.Load(url, &error);
+        }
         if (!texture) {
             engine::LogWarning("Stored image of " + url + " is unreadable (" + error + "); downloading it again");
             return false;
@@ -91,6 +118,12 @@ private:
         engine::Log("Downloaded All Images");
     }
 
+    struct StoredPicture {
+        std::shared_ptr<engine::Texture> texture;
+        std::string error;
+    };
+    // Decodes started by ReadAheadFromDisk, taken by the disk hit of their address.
+    std::map<std::string, std::shared_ptr<engine::WorkerJob<StoredPicture>>> readAhead_;
     // Off once the store could not be emptied for a new checksum: no image is read from it or
     // written to it in this launch.
     bool storeUsable_ = true;

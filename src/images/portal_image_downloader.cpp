@@ -1,7 +1,13 @@
 #include "images/portal_image_downloader.h"
 
+#include <string>
+#include <vector>
+
+#include "images/device_class.h"
 #include "platform/engine/log.h"
 #include "portal/document/config.h"
+#include "portal/document/requested_images.h"
+#include "portal/document/required_records.h"
 
 namespace kestro::Portal {
 
@@ -15,7 +21,8 @@ void ImageDownloader::Start() {
         engine::LogError("ImageDownloader found no Portal Config in the scene; the image cache is never checked");
         return;
     }
-    Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
+    // Early, so the stored pictures are being decoded before any handler asks for them.
+    Config::Instance->ConfigReady.AddEarly(*this, [this] { OnConfigReady(); });
 }
 
 void ImageDownloader::OnConfigReady() {
@@ -25,6 +32,11 @@ void ImageDownloader::OnConfigReady() {
         return;
     }
     CheckCache(model->global->useCache, model->global->crc.value_or(""));
+    if (MissingRequiredRecord(*model)) return;
+    std::vector<std::string> urls;
+    for (const RequestedImage& image : RequestedImages(*model->portal, DeviceClassName(CurrentDeviceClass())))
+        urls.push_back(image.url);
+    ReadAheadFromDisk(urls);
 }
 
 }  // namespace kestro::Portal

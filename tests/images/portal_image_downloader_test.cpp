@@ -230,6 +230,40 @@ TEST_F(PortalImageDownloaderTest, AStoredFileThatDoesNotDecodeIsFetchedAgain) {
     EXPECT_NE(engine::LoadImageFile(path), nullptr) << "the fresh download replaced it";
 }
 
+TEST_F(PortalImageDownloaderTest, ReadAheadDiskHitsAnswerAtOnceAndNeverOutliveTheStore) {
+    const std::string a = Url("/img/a.png"), b = Url("/img/b.jpg");
+    LaunchPortal(true, "c1");
+    Get(a);
+    Get(b);
+    Settle();
+    const auto whole = *engine::ReadFileBytes(Stored(b));
+    ASSERT_TRUE(engine::WriteFileAtomic(Stored(b), std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
+
+    LaunchPortal(true, "c1", 2);
+    downloader->ReadAheadFromDisk({a, b, a, Url("/img/never-stored.png")});
+    Get(a);
+    EXPECT_EQ(heard.done, std::vector<std::string>{a}) << "a disk hit is still announced before the call returns";
+    EXPECT_TRUE(log().Contains("Loaded from disk: " + a));
+    Get(b);
+    EXPECT_EQ(heard.done.size(), 1u) << "a cut-off file read ahead is never loaded as the image";
+    EXPECT_TRUE(log().ContainsPrefix("Stored image of " + b + " is unreadable"));
+    Settle();
+    EXPECT_EQ(server.CountRequests("/img/a.png"), 1);
+    EXPECT_EQ(server.CountRequests("/img/b.jpg"), 2);
+    EXPECT_EQ(heard.all, 1);
+
+    // A new checksum empties the store: what was read ahead of it is not shown.
+    LaunchPortal(true, "c1");
+    downloader->ReadAheadFromDisk({a});
+    const int diskHits = log().Count("Loaded from disk: " + a);
+    Portal::Config::Instance->ConfigModel->global->crc = "c2";
+    Portal::Config::Instance->ConfigReady.Invoke();
+    Get(a);
+    EXPECT_EQ(log().Count("Loaded from disk: " + a), diskHits);
+    Settle();
+    EXPECT_EQ(server.CountRequests("/img/a.png"), 2);
+}
+
 TEST_F(PortalImageDownloaderTest, AQueryOrFragmentDoesNotHideTheExtension) {
     const std::vector<std::string> urls{Url("/img/a.png?v=2"), Url("/img/b.jpg#top"), Url("/img/c.PNG?name=x.webp")};
     LaunchPortal(true, "c1", 3);

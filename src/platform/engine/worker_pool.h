@@ -25,7 +25,10 @@ public:
     void Finish(Result result) {
         result_.emplace(std::move(result));
         ready_.store(true, std::memory_order_release);
+        ready_.notify_all();
     }
+    // Blocks the calling thread until the job is done; for a caller that must answer at once.
+    void Wait() const { ready_.wait(false, std::memory_order_acquire); }
 
 private:
     std::optional<Result> result_;
