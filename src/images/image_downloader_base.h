@@ -76,10 +76,12 @@ private:
     bool LoadFromDisk(const std::string& url) {
         if (!storeUsable_) return false;
         const ImageStore store = Store();
-        if (!store.Has(url)) return false;
+        // A decode read ahead had the file when it started (an unreadable copy is removed by it).
+        auto ahead = readAhead_.extract(url);
+        if (!ahead && !store.Has(url)) return false;
         std::string error;
         std::shared_ptr<engine::Texture> texture;
-        if (auto ahead = readAhead_.extract(url)) {
+        if (ahead) {
             ahead.mapped()->Wait();
             texture = std::move(ahead.mapped()->result().texture);
             error = std::move(ahead.mapped()->result().error);
