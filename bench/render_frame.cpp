@@ -43,21 +43,6 @@ std::shared_ptr<Texture> Photo(int width, int height, int seed) {
     return photo;
 }
 
-// Times the wrapped renderer's share of each frame.
-class TimedRenderer : public FrameRenderer {
-public:
-    explicit TimedRenderer(FrameRenderer& inner) : inner_(inner) {}
-    void Render(Engine& engine) override {
-        const auto start = Clock::now();
-        inner_.Render(engine);
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    double seconds = 0.0;
-
-private:
-    FrameRenderer& inner_;
-};
-
 enum class Capture { None = 0, EveryFrame = 1, OnRequest = 2 };
 
 void BuildPortalLikeScene(Scene& scene, Capture capturing, int width, int height) {
@@ -128,7 +113,7 @@ void BM_RenderFrame(benchmark::State& state) {
     options.screenWidth = width;
     options.screenHeight = height;
     kestro::test::TestWorld world(options);
-    TimedRenderer timed(*renderer);
+    host::TimedRenderer timed(*renderer);
     world.engine().services().renderer = &timed;
     world.ar().cameraPicture = Photo(1080, 1920, 1);
     world.engine().RegisterScene(0, "portal-like", [&](Scene& scene) { BuildPortalLikeScene(scene, capturing, width, height); });
@@ -140,10 +125,10 @@ void BM_RenderFrame(benchmark::State& state) {
         const auto start = Clock::now();
         world.Tick();
         const double frame = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(timed.seconds);
         host::FrameTime f;
         f.tickMs = frame * 1e3;
-        f.renderMs = timed.seconds * 1e3;
+        f.renderMs = timed.TakeLastMs();
+        state.SetIterationTime(f.renderMs / 1e3);
         frames.push_back(f);
     }
     const struct {

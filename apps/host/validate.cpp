@@ -18,6 +18,7 @@
 #include "platform/storage/files.h"
 #include "platform/tracking/trackability.h"
 #include "portal/document/ombrix_utility.h"
+#include "portal/document/requested_images.h"
 #include "portal/document/required_records.h"
 
 namespace host {
@@ -140,35 +141,27 @@ void ValidatePortal(const std::string& text, Context& c) {
     }
     CheckOverlaps(hotspots, t, out);
 
-    // The distinct images the scene requests; each counts once.
+    // The distinct images the scene requests, with the variants a 1080x1920 screen picks; each
+    // counts once. The single pictures are checked here, the variants and hotspots on their own.
+    using Role = Portal::RequestedImage::Role;
+    const glm::vec2 ratio = AspectRatio::GetAspectRatio(1080, 1920);
     std::set<std::string> images;
-    auto picture = [&](const std::optional<std::string>& url, const std::string& path) {
-        if (!url || url->empty()) return;
-        if (images.insert(*url).second) c.media.Check(*url, MediaKind::Picture, path, out);
-    };
-    picture(p.sponsor->url, "$.portal.sponsor.url");
-    picture(p.headline, "$.portal.headline");
-    picture(p.generate, "$.portal.generate");
-    picture(p.capture, "$.portal.capture");
-    picture(p.portalDoor, "$.portal.portalDoor");
-    picture(p.skydomeImage, "$.portal.skydomeImage");
+    for (const auto& image : Portal::RequestedImages(p, DeviceClassName(DeviceClassFor(ratio.x / ratio.y)))) {
+        const bool screen = image.role == Role::Splash || image.role == Role::Instructions;
+        if (image.url.empty() || (screen && !(image.role == Role::Splash ? p.splash : p.instructions)->parentUrl))
+            continue;
+        if (images.insert(image.url).second && !screen && image.role != Role::Hotspot)
+            c.media.Check(image.url, MediaKind::Picture, image.path, out);
+    }
     c.media.Check(p.portalAnim.value_or(""), MediaKind::Clip, "$.portal.portalAnim", out);
     if (p.isSkydomeVideo) c.media.Check(p.skydomeVideo.value_or(""), MediaKind::Clip, "$.portal.skydomeVideo", out);
-    // Full-screen artwork: every variant a screen may pick is checked; the one a 1080x1920
-    // screen picks is counted.
-    const glm::vec2 ratio = AspectRatio::GetAspectRatio(1080, 1920);
-    const std::string device = DeviceClassName(DeviceClassFor(ratio.x / ratio.y));
+    // Full-screen artwork: every variant a screen may pick is checked.
     for (const auto& [screen, name] : {std::pair{&*p.splash, "splash"}, {&*p.instructions, "instructions"}}) {
         if (!screen->parentUrl) continue;
         const std::string path = std::string("$.portal.") + name + ".parentUrl";
-        for (const DeviceClass each : kDeviceClasses) {
-            const std::string url = *screen->parentUrl + DeviceClassName(each) + "." + screen->format.value_or("");
-            c.media.Check(url, MediaKind::Picture, path, out);
-        }
-        images.insert(*screen->parentUrl + device + "." + screen->format.value_or(""));
+        for (const DeviceClass each : kDeviceClasses)
+            c.media.Check(Portal::ScreenAssetUrl(*screen, DeviceClassName(each)), MediaKind::Picture, path, out);
     }
-    for (std::size_t i = 0; i < hotspots.size(); ++i)
-        if (hotspots[i].contentType.value_or("") == "image" && hotspots[i].imageURL) images.insert(*hotspots[i].imageURL);
     const int distinct = static_cast<int>(images.size());
     if (p.totalNumberOfImages > distinct)
         out.Error("$.portal.totalNumberOfImages", std::to_string(p.totalNumberOfImages) +

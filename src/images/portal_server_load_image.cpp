@@ -6,6 +6,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rendering.h"
+#include "portal/document/requested_images.h"
 
 namespace Portal {
 
@@ -41,7 +42,7 @@ void ServerLoadImage::SetAssetUrl(const MultipleScreenAssets& assets) {
     const auto& app = *engine::Platform().application;
     const float r = ScreenRatio(app.screenWidth(), app.screenHeight());
     engine::Log("Screen ratio " + FloatText(r));
-    SetAssetUrl(assets.parentUrl.value_or("") + DeviceClassName(DeviceClassFor(r)) + "." + assets.format.value_or(""));
+    SetAssetUrl(ScreenAssetUrl(assets, DeviceClassName(DeviceClassFor(r))));
 }
 
 void ServerLoadImage::SetAsserUrl3D(const std::string& url, const std::string& textureName) {

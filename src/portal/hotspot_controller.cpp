@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "images/device_class.h"
 #include "images/float_text.h"
 #include "images/portal_image_downloader.h"
 #include "platform/engine/engine.h"
@@ -9,6 +10,7 @@
 #include "platform/engine/physics.h"
 #include "platform/engine/ui.h"
 #include "portal/document/config.h"
+#include "portal/document/requested_images.h"
 #include "portal/hotspot_view.h"
 #include "portal/while_alive.h"
 
@@ -29,11 +31,11 @@ void HotspotController::Start() {
 }
 
 void HotspotController::PreloadImages() {
-    const auto* hotspots = Hotspots();
-    if (!hotspots || !ImageDownloader::Instance) return;
-    for (const auto& hotspot : *hotspots)
-        if (hotspot.contentType == "image")
-            StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(hotspot.imageURL.value_or("")));
+    if (!Hotspots() || !ImageDownloader::Instance) return;
+    const portal& document = *Config::Instance->ConfigModel->portal;
+    for (const RequestedImage& image : RequestedImages(document, DeviceClassName(CurrentDeviceClass())))
+        if (image.role == RequestedImage::Role::Hotspot)
+            StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(image.url));
 }
 
 void HotspotController::FixedUpdate() {

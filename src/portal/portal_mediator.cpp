@@ -1,5 +1,6 @@
 #include "portal/portal_mediator.h"
 
+#include "images/device_class.h"
 #include "images/image_store.h"
 #include "images/portal_image_downloader.h"
 #include "net/kestro_web_request_cert.h"
@@ -10,6 +11,7 @@
 #include "platform/engine/tween.h"
 #include "platform/json/json_record.h"
 #include "portal/document/config.h"
+#include "portal/document/requested_images.h"
 #include "portal/document/required_records.h"
 #include "portal/while_alive.h"
 #include "shell/launch_keys.h"
@@ -95,17 +97,29 @@ void PortalMediator::OnConfigReady() {
     const bool sponsorShown = config.sponsor->isActive;
     headerSponsor->gameObject().SetActive(sponsorShown);
     shareScreenSponsor->gameObject().SetActive(sponsorShown);
-    const std::string sponsorUrl = config.sponsor->url.value_or("");
-    headerSponsor->ImageURL(sponsorUrl);
-    shareScreenSponsor->ImageURL(sponsorUrl);
-    Download(sponsorUrl);
 
-    for (auto [widget, url] : {std::pair{headline, &config.headline}, std::pair{generate, &config.generate},
-                               std::pair{capture, &config.capture}}) {
-        widget->ImageURL(url->value_or(""));
-        Download(url->value_or(""));
+    // The full-screen pictures are the onboarding screen's, the hotspots' the hotspot controller's.
+    using Role = RequestedImage::Role;
+    for (const RequestedImage& image : RequestedImages(config, DeviceClassName(CurrentDeviceClass()))) {
+        const std::string& url = image.url;
+        switch (image.role) {
+            case Role::Sponsor:
+                headerSponsor->ImageURL(url);
+                shareScreenSponsor->ImageURL(url);
+                Download(url);
+                break;
+            case Role::Headline: ShowAndDownload(*headline, url); break;
+            case Role::Generate: ShowAndDownload(*generate, url); break;
+            case Role::Capture: ShowAndDownload(*capture, url); break;
+            case Role::PortalDoor:
+                if (portalDoor) portalDoor->SetAsserUrl3D(url, "_MainTex");
+                break;
+            case Role::Skydome: Download(url); break;
+            case Role::Splash:
+            case Role::Instructions:
+            case Role::Hotspot: break;
+        }
     }
-    if (portalDoor) portalDoor->SetAsserUrl3D(config.portalDoor.value_or(""), "_MainTex");
 
     onboardingScreen->Next.Add(WhileAlive(*this, [](PortalMediator& m) {
         m.portalController->StartPlaneTracking();
@@ -115,8 +129,11 @@ void PortalMediator::OnConfigReady() {
     portalController->PlaneFound.Add(WhileAlive(*this, [](PortalMediator& m) { m.OnPlaneFound(); }));
     hotspotController->HotspotClicked.Add(WhileAlive(
         *this, [](PortalMediator& m, const Portal::hotspotComponent& hotspot) { m.OnHotspotClicked(hotspot); }));
+}
 
-    Download(config.skydomeImage.value_or(""));
+void PortalMediator::ShowAndDownload(ServerLoadImage& widget, const std::string& url) {
+    widget.ImageURL(url);
+    Download(url);
 }
 
 void PortalMediator::Download(const std::string& url) {

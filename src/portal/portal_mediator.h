@@ -88,6 +88,7 @@ private:
     void OnPlaneFound();
     void OnHotspotClicked(const Portal::hotspotComponent& hotspot);
     void Download(const std::string& url);
+    void ShowAndDownload(ServerLoadImage& widget, const std::string& url);
     void SetUpCapture();
     void ShowMediaSavedNotice();
     void BackToCaptureSection();

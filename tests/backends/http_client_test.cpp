@@ -25,6 +25,7 @@ using engine::HttpClient;
 using engine::HttpClientOptions;
 using engine::HttpRequest;
 using engine::HttpRequestOptions;
+using engine::HttpErrorKind;
 using engine::HttpResult;
 using kestro::test::Response;
 using kestro::test::TestServer;
@@ -259,6 +260,7 @@ TEST_F(HttpClientTest, RefusedConnectionIsAConnectionError) {
     auto request = client->Send(Get("https://127.0.0.1:" + std::to_string(ClosedPort()) + "/config"));
     ASSERT_TRUE(PollUntilDone(*client, *request));
     EXPECT_EQ(request->result(), HttpResult::ConnectionError);
+    EXPECT_EQ(request->errorKind(), HttpErrorKind::Network);
     EXPECT_FALSE(request->succeeded());
     EXPECT_NE(request->error().find("Couldn't connect to server"), std::string::npos) << request->error();
 }
@@ -287,6 +289,7 @@ TEST_F(HttpClientTest, CertificateOfAnUntrustedCaIsRefused) {
     auto request = untrusting->Send(Get(server.baseUrl() + "/config"));
     ASSERT_TRUE(PollUntilDone(*untrusting, *request));
     EXPECT_EQ(request->result(), HttpResult::ConnectionError);
+    EXPECT_EQ(request->errorKind(), HttpErrorKind::Tls);
     EXPECT_EQ(request->error(), "SSL certificate problem: unable to get local issuer certificate");
     EXPECT_EQ(server.CountRequests("/config"), 0);
 }
@@ -396,6 +399,7 @@ TEST_F(HttpClientTest, AbortedRequestKeepsItsAbortedResult) {
     request->Abort();
     EXPECT_TRUE(request->isDone());
     EXPECT_EQ(request->result(), HttpResult::Aborted);
+    EXPECT_EQ(request->errorKind(), HttpErrorKind::Aborted);
     EXPECT_FALSE(request->succeeded());
     EXPECT_EQ(request->error(), "Request aborted");
     client->Poll();
@@ -409,8 +413,8 @@ TEST_F(HttpClientTest, AbortedRequestKeepsItsAbortedResult) {
 
 TEST_F(HttpClientTest, CompleteAfterDoneIsIgnored) {
     HttpRequest request(Get("https://example.invalid/"));
-    request.Complete(HttpResult::Success, 200, "", {'a'}, {});
-    request.Complete(HttpResult::ProtocolError, 500, "500 Internal Server Error", {}, {});
+    request.Complete({HttpResult::Success, HttpErrorKind::None, 200, "", {'a'}, {}});
+    request.Complete({HttpResult::ProtocolError, HttpErrorKind::Status, 500, "500 Internal Server Error", {}, {}});
     EXPECT_EQ(request.result(), HttpResult::Success);
     EXPECT_EQ(request.text(), "a");
     request.Abort();
@@ -454,6 +458,7 @@ TEST_F(HttpClientTest, CertificateHandlerRefusalFailsTheRequestBeforeItIsSent) {
     auto request = client->Send(requestOptions);
     ASSERT_TRUE(PollUntilDone(*client, *request));
     EXPECT_EQ(request->result(), HttpResult::ConnectionError);
+    EXPECT_EQ(request->errorKind(), HttpErrorKind::CertificateRejected);
     EXPECT_EQ(request->error(), "Certificate rejected by handler");
     EXPECT_TRUE(request->bytes().empty());
     EXPECT_EQ(server.CountRequests("/profile"), 0);  // nothing of the request reached the server

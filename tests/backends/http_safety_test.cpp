@@ -19,6 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using engine::HttpRequest;
 using engine::HttpRequestOptions;
+using engine::HttpErrorKind;
 using engine::HttpResult;
 using kestro::test::RecordedRequest;
 using kestro::test::Response;
@@ -83,6 +84,7 @@ struct HostileCase {
     // Serves the hostile answer and returns the request the module would make.
     std::function<HttpRequestOptions(HttpSafety&)> setUp;
     HttpResult result;
+    HttpErrorKind errorKind;
     std::function<std::string(HttpSafety&)> error;  // also the log line after "HTTP: "
     // What must not have happened on the servers.
     std::function<void(HttpSafety&)> check;
@@ -109,6 +111,7 @@ TEST_P(HostileServer, IsRefusedLoggedAndStoppedEarly) {
     ASSERT_TRUE(PollUntilDone(*client, *request));
     const std::string error = c.error(*this);
     EXPECT_EQ(request->result(), c.result) << request->error();
+    EXPECT_EQ(request->errorKind(), c.errorKind);
     EXPECT_EQ(request->error(), error);
     EXPECT_FALSE(request->succeeded());
     if (c.result == HttpResult::Refused) {
@@ -140,7 +143,7 @@ const HostileCase kHostileCases[] = {
          t.plain.ServeText("/config.json", "{}");
          return Request("GET", t.plain.baseUrl() + "/config.json");
      },
-     HttpResult::Refused,
+     HttpResult::Refused, HttpErrorKind::AddressRule,
      [](HttpSafety& t) { return "Refused: plain http is not allowed: " + t.plain.baseUrl() + "/config.json"; },
      [](HttpSafety& t) { EXPECT_TRUE(t.plain.Requests().empty()); }},
     {"RedirectToPlainHttp",
@@ -149,7 +152,7 @@ const HostileCase kHostileCases[] = {
          t.plain.ServeText("/profile", "{}");
          return Request("GET", t.Here("/profile"));
      },
-     HttpResult::Refused,
+     HttpResult::Refused, HttpErrorKind::AddressRule,
      [](HttpSafety& t) { return "Refused redirect: plain http is not allowed: " + t.plain.baseUrl() + "/profile"; },
      [](HttpSafety& t) { EXPECT_TRUE(t.plain.Requests().empty()); }},
     {"PostRedirected307ToAnotherOrigin",
@@ -158,7 +161,7 @@ const HostileCase kHostileCases[] = {
          t.server.ServeText("/collect", "{}");
          return Request("POST", t.Here("/score?ts=1&sign=abc"), R"({"email":"a@b.c"})");
      },
-     HttpResult::Refused,
+     HttpResult::Refused, HttpErrorKind::AddressRule,
      [](HttpSafety& t) { return "Refused redirect: a POST is not sent again to another origin: " + t.OtherOrigin("/collect"); },
      [](HttpSafety& t) { EXPECT_TRUE(t.At(t.server, "/collect").empty()); }},
     {"PostRedirected308ToPlainHttp",
@@ -166,7 +169,7 @@ const HostileCase kHostileCases[] = {
          t.server.ServeRedirect("/score", t.plain.baseUrl() + "/collect", 308);
          return Request("POST", t.Here("/score"), R"({"email":"a@b.c"})");
      },
-     HttpResult::Refused,
+     HttpResult::Refused, HttpErrorKind::AddressRule,
      [](HttpSafety& t) { return "Refused redirect: plain http is not allowed: " + t.plain.baseUrl() + "/collect"; },
      [](HttpSafety& t) { EXPECT_TRUE(t.plain.Requests().empty()); }},
     {"EndlessRedirects",
@@ -174,14 +177,14 @@ const HostileCase kHostileCases[] = {
          t.server.ServeRedirect("/loop", "/loop");
          return Request("GET", t.Here("/loop"));
      },
-     HttpResult::Refused, [](HttpSafety& t) { return "Refused redirect: more than 10 redirects: " + t.Here("/loop"); },
+     HttpResult::Refused, HttpErrorKind::AddressRule, [](HttpSafety& t) { return "Refused redirect: more than 10 redirects: " + t.Here("/loop"); },
      [](HttpSafety& t) { EXPECT_EQ(t.At(t.server, "/loop").size(), 11u); }},
     {"AnnouncedBodyOverTheDocumentLimit",
      [](HttpSafety& t) {
          t.server.Serve("/big.json", Generated(128u << 20));
          return Request("GET", t.Here("/big.json"));
      },
-     HttpResult::Refused,
+     HttpResult::Refused, HttpErrorKind::BodyLimit,
      [](HttpSafety& t) {
          return "Refused: the body of " + t.Here("/big.json") +
                 " announces 134217728 bytes, over the limit of 1048576 for a document (max_document_bytes); the "
@@ -198,7 +201,7 @@ const HostileCase kHostileCases[] = {
          options.kind = engine::BodyKind::Image;
          return options;
      },
-     HttpResult::Refused,
+     HttpResult::Refused, HttpErrorKind::BodyLimit,
      [](HttpSafety& t) {
          return "Refused: the body of " + t.Here("/big.png") +
                 " is more than 2097152 bytes, over the limit of 2097152 for a picture (max_image_bytes); the "
@@ -212,7 +215,7 @@ const HostileCase kHostileCases[] = {
          t.server.Serve("/bomb.json", response);
          return Request("GET", t.Here("/bomb.json"));
      },
-     HttpResult::Refused,
+     HttpResult::Refused, HttpErrorKind::BodyLimit,
      [](HttpSafety& t) {
          return "Refused: the body of " + t.Here("/bomb.json") +
                 " decodes to more than 4194304 bytes (max_decoded_bytes); the transfer was stopped";
@@ -225,7 +228,7 @@ const HostileCase kHostileCases[] = {
          t.server.Serve("/config.json", Generated(128u << 20, 500));
          return Request("GET", t.Here("/config.json"));
      },
-     HttpResult::ProtocolError, [](HttpSafety&) { return std::string("500 Internal Server Error"); },
+     HttpResult::ProtocolError, HttpErrorKind::Status, [](HttpSafety&) { return std::string("500 Internal Server Error"); },
      [](HttpSafety& t) {
          EXPECT_TRUE(t.log.Contains("HTTP: the 500 answer of " + t.Here("/config.json") +
                                     " is longer than 1000 bytes (max_error_body_bytes): only its start is kept"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
+#include "backends/desktop/in_memory_http_client.h"
 #include "support/test_server.h"
 #include "support/test_world.h"
 
@@ -41,22 +43,20 @@ inline TestWorld::Options Trusting(const TestServer& server) {
     return options;
 }
 
-// The HTTPS fixture server, a world that trusts it, and a scene built by the test. The
-// default program configuration URL points at "/config.json" on the server.
-class NetTest : public ::testing::Test {
+// A world and a scene built by the test, for fetchers; the default program configuration URL
+// points at "/config.json" below `base`.
+class FetcherTest : public ::testing::Test {
 protected:
-    NetTest() : world(Trusting(server)) {
+    FetcherTest(TestWorld::Options options, std::string base) : world(std::move(options)), base_(std::move(base)) {
         engine::Settings::Current().Clear();
         engine::Settings::Current().Set(engine::setting::kProgramConfigUrl, Url("/config.json"));
         world.engine().RegisterScene(1, "Net", [this](engine::Scene& s) {
             if (build) build(s);
         });
     }
-    ~NetTest() override { engine::Settings::Current().Clear(); }
+    ~FetcherTest() override { engine::Settings::Current().Clear(); }
 
-    std::string Url(const std::string& path) const { return server.baseUrl() + path; }
-
-    void ServeProgramConfig() { server.ServeText("/config.json", ProgramConfigDocument(server.baseUrl())); }
+    std::string Url(const std::string& path) const { return base_ + path; }
 
     engine::Scene& Load(std::function<void(engine::Scene&)> builder) {
         build = std::move(builder);
@@ -70,16 +70,48 @@ protected:
 
     // Frames until every transfer has been seen done (and a couple more for routines).
     void Settle() {
-        ASSERT_TRUE(world.TickUntil([&] { return world.http().InFlight() == 0; }));
+        ASSERT_TRUE(world.TickUntil([&] { return engine::Platform().http->InFlight() == 0; }));
         world.Tick();
         world.Tick();
     }
 
     engine::LogCapture& log() { return world.log(); }
 
-    TestServer server;
     TestWorld world;
     std::function<void(engine::Scene&)> build;
+
+private:
+    std::string base_;
+};
+
+struct WithTestServer {
+    TestServer server;
+};
+
+// The HTTPS fixture server and a world that trusts it.
+class NetTest : public WithTestServer, public FetcherTest {
+protected:
+    NetTest() : FetcherTest(Trusting(server), server.baseUrl()) {}
+
+    void ServeProgramConfig() { server.ServeText("/config.json", ProgramConfigDocument(server.baseUrl())); }
+};
+
+struct WithInMemoryHttp {
+    engine::InMemoryHttpClient http;
+};
+
+// A world whose requests are answered from memory: for what fetchers do with answers and
+// failures, without a network.
+class InMemoryNetTest : public WithInMemoryHttp, public FetcherTest {
+protected:
+    InMemoryNetTest() : FetcherTest({}, "https://content.test") {
+        engine::Services& services = world.engine().services();
+        std::replace(services.polled.begin(), services.polled.end(), static_cast<engine::PolledService*>(services.http),
+                     static_cast<engine::PolledService*>(&http));
+        services.http = &http;
+    }
+
+    void ServeProgramConfig() { http.Answer(Url("/config.json"), ProgramConfigDocument(Url(""))); }
 };
 
 }  // namespace kestro::test

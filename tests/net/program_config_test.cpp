@@ -11,7 +11,7 @@
 namespace {
 
 using GamedayProgram::Config;
-using kestro::test::NetTest;
+using kestro::test::InMemoryNetTest;
 
 // Subscribes to ConfigReady when first active, the way the hunt's components do.
 class ReadyRecorder : public engine::Component {
@@ -30,7 +30,7 @@ private:
     bool early_;
 };
 
-class ProgramConfigTest : public NetTest {
+class ProgramConfigTest : public InMemoryNetTest {
 protected:
     Config& LoadConfig() {
         Config* made = nullptr;
@@ -59,7 +59,7 @@ TEST_F(ProgramConfigTest, FetchesTheDefaultUrlAndMapsEveryRecord) {
       },
       "extra": {"nested": true}
     })";
-    server.ServeText("/config.json", document);
+    http.Answer(Url("/config.json"), document);
     auto& config = LoadConfig();
     ASSERT_EQ(Config::Instance.get(), &config);
     EXPECT_TRUE(log().Contains("Getting Config: " + Url("/config.json")));
@@ -99,15 +99,16 @@ TEST_F(ProgramConfigTest, FetchesTheDefaultUrlAndMapsEveryRecord) {
 }
 
 TEST_F(ProgramConfigTest, StoredConfigurationUrlWinsOverTheDefault) {
-    server.ServeText("/hosted.json", R"({"global":{"crc":"hosted"}})");
+    http.Answer(Url("/hosted.json"), R"({"global":{"crc":"hosted"}})");
     world.store().SetString("kestro_config", Url("/hosted.json"));
     auto& config = LoadConfig();
     ASSERT_TRUE(world.TickUntil([&] { return !calls.empty(); }));
     EXPECT_EQ(config.ConfigModel.global.crc, "hosted");
-    EXPECT_EQ(server.CountRequests("/config.json"), 0);
+    EXPECT_EQ(http.CountRequests(Url("/config.json")), 0);
 }
 
 TEST_F(ProgramConfigTest, EmptyStoredUrlIsReportedAndNeverBecomesReady) {
+    http.Fail("", engine::HttpErrorKind::AddressRule, "Refused: not an absolute address: ");
     world.store().SetString("kestro_config", "");
     LoadConfig();
     EXPECT_TRUE(log().Contains("Set Config URL"));
@@ -132,7 +133,7 @@ TEST_F(ProgramConfigTest, FailedOrUnreadableDocumentIsOnlyLogged) {
         SCOPED_TRACE(c.body);
         calls.clear();
         log().Clear();
-        server.ServeText("/config.json", c.body, c.status);
+        http.Answer(Url("/config.json"), c.body, c.status);
         auto& config = LoadConfig();
         Settle();
         EXPECT_TRUE(calls.empty());
@@ -142,18 +143,16 @@ TEST_F(ProgramConfigTest, FailedOrUnreadableDocumentIsOnlyLogged) {
 }
 
 TEST_F(ProgramConfigTest, GetConfigFetchesAgainAndEverySubscriberRunsAgain) {
-    int served = 0;
-    server.ServeHandler("/config.json", [&](const kestro::test::RecordedRequest&) {
-        return kestro::test::Reply(200, R"({"global":{"crc":"v)" + std::to_string(++served) + R"("}})");
-    });
+    http.Answer(Url("/config.json"), R"({"global":{"crc":"v1"}})");
     auto& config = LoadConfig();
     ASSERT_TRUE(world.TickUntil([&] { return calls.size() == 1; }));
     EXPECT_EQ(config.ConfigModel.global.crc, "v1");
 
+    http.Answer(Url("/config.json"), R"({"global":{"crc":"v2"}})");
     config.GetConfig();
     ASSERT_TRUE(world.TickUntil([&] { return calls.size() == 2; }));
     EXPECT_EQ(config.ConfigModel.global.crc, "v2");
-    EXPECT_EQ(server.CountRequests("/config.json"), 2);
+    EXPECT_EQ(http.CountRequests(Url("/config.json")), 2);
 }
 
 // The cache's checksum rule must run before anything that starts downloads, even when the

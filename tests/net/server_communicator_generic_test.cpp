@@ -9,8 +9,7 @@
 
 namespace {
 
-using kestro::test::NetTest;
-using kestro::test::Reply;
+using kestro::test::InMemoryNetTest;
 
 struct ProbeItem {
     std::string name;
@@ -48,7 +47,7 @@ struct Listener {
     }
 };
 
-class GenericFetcherTest : public NetTest {
+class GenericFetcherTest : public InMemoryNetTest {
 protected:
     ProbeFetcher& Fetcher() {
         ProbeFetcher* made = nullptr;
@@ -58,7 +57,7 @@ protected:
 
     // Loads a first document so that later failures have something to keep.
     void Prime(ProbeFetcher& fetcher) {
-        server.ServeText("/first", R"({"title":"first","data":[{"name":"a","count":1}]})");
+        http.Answer(Url("/first"), R"({"title":"first","data":[{"name":"a","count":1}]})");
         fetcher.GetConfig(Url("/first"));
         Settle();
         ASSERT_EQ(fetcher.Model.title, "first");
@@ -67,7 +66,7 @@ protected:
 
 TEST_F(GenericFetcherTest, MapsTheBodyStoresItAndNotifiesWithTheStoredRecord) {
     const std::string body = R"({"title":"t","data":[{"name":"a","count":2,"colour":"red"}],"other":5})";
-    server.ServeText("/doc", body);
+    http.Answer(Url("/doc"), body);
     auto& fetcher = Fetcher();
     Listener listener;
     listener.Attach(fetcher);
@@ -86,13 +85,12 @@ TEST_F(GenericFetcherTest, MapsTheBodyStoresItAndNotifiesWithTheStoredRecord) {
     EXPECT_EQ(fetcher.Model.data[0].name, "a");
     EXPECT_EQ(fetcher.Model.data[0].count, 2);
 
-    const auto requests = server.Requests();
+    const auto& requests = http.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].path, "/doc");
-    EXPECT_EQ(requests[0].query, "x=1");
-    EXPECT_EQ(requests[0].headers.at("X-First"), "1");
-    EXPECT_EQ(requests[0].headers.at("Accept"), "application/json");
+    EXPECT_EQ(requests[0].url, Url("/doc?x=1"));
+    const HeaderMap sent{{"X-First", "1"}, {"Accept", "application/json"}};
+    EXPECT_EQ(requests[0].headers, sent);
     EXPECT_TRUE(requests[0].body.empty());
 
     const int getting = log().IndexOf("Getting Config: " + Url("/doc?x=1"));
@@ -120,9 +118,36 @@ TEST_F(GenericFetcherTest, FailedRequestRaisesCriticalErrorOnceAndKeepsTheModel)
     EXPECT_FALSE(log().ContainsPrefix("Request done: <"));
 }
 
+TEST_F(GenericFetcherTest, EveryKindOfFailureRaisesCriticalErrorWithItsTextAndKeepsTheModel) {
+    using engine::HttpErrorKind;
+    const struct {
+        HttpErrorKind kind;
+        std::string error;
+    } cases[] = {
+        {HttpErrorKind::Network, "Couldn't connect to server"},
+        {HttpErrorKind::Tls, "SSL certificate problem: unable to get local issuer certificate"},
+        {HttpErrorKind::AddressRule, "Refused redirect: plain http is not allowed: http://content.test/doc"},
+        {HttpErrorKind::BodyLimit, "Refused: the body of https://content.test/doc announces 99999999 bytes"},
+    };
+    auto& fetcher = Fetcher();
+    Prime(fetcher);
+    Listener listener;
+    listener.Attach(fetcher);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        http.Fail(Url("/doc"), c.kind, c.error);
+        fetcher.GetConfig(Url("/doc"));
+        Settle();
+        EXPECT_TRUE(log().Contains("Request failed: " + c.error));
+    }
+    EXPECT_EQ(listener.errors, 4);
+    EXPECT_EQ(listener.responses, 0);
+    EXPECT_EQ(fetcher.Model.title, "first");
+}
+
 // No body means no record for subscribers that expect one: a failure that keeps the model.
 TEST_F(GenericFetcherTest, ResponseWithoutBodyCountsAsFailure) {
-    server.Serve("/empty", Reply(204, ""));
+    http.Answer(Url("/empty"), "", 204);
     auto& fetcher = Fetcher();
     Prime(fetcher);
     Listener listener;
@@ -142,7 +167,7 @@ TEST_F(GenericFetcherTest, BodyThatCannotBeMappedChangesNothingAndRaisesNothing)
         "not json", R"([{"title":"array"}])", "\"text\"", R"({"title":"cut off)"};
     for (const auto& body : bodies) {
         SCOPED_TRACE(body);
-        server.ServeText("/bad", body);
+        http.Answer(Url("/bad"), body);
         auto& fetcher = Fetcher();
         Prime(fetcher);
         Listener listener;
@@ -161,7 +186,7 @@ TEST_F(GenericFetcherTest, BodyThatCannotBeMappedChangesNothingAndRaisesNothing)
 }
 
 TEST_F(GenericFetcherTest, AValueOfTheWrongTypeIsLoggedAndTheRestOfTheDocumentDelivered) {
-    server.ServeText("/typo", R"({"title":5,"data":[{"name":"b","count":"two"},{"name":"c","count":3}]})");
+    http.Answer(Url("/typo"), R"({"title":5,"data":[{"name":"b","count":"two"},{"name":"c","count":3}]})");
     auto& fetcher = Fetcher();
     Prime(fetcher);
     Listener listener;
@@ -183,7 +208,7 @@ TEST_F(GenericFetcherTest, AValueOfTheWrongTypeIsLoggedAndTheRestOfTheDocumentDe
 TEST_F(GenericFetcherTest, ManyValuesOfTheWrongTypeAreLoggedUpToALimitAndCounted) {
     std::string items;
     for (int i = 0; i < 1000; ++i) items += std::string(i ? "," : "") + R"({"count":"x"})";
-    server.ServeText("/many", R"({"data":[)" + items + "]}");
+    http.Answer(Url("/many"), R"({"data":[)" + items + "]}");
     auto& fetcher = Fetcher();
     log().Clear();
     fetcher.GetConfig(Url("/many"));
@@ -204,7 +229,7 @@ TEST_F(GenericFetcherTest, EachDocumentIsAFreshRecordAndReachesOnlyThoseSubscrib
     late.Attach(fetcher);
     EXPECT_EQ(late.responses, 0);
 
-    server.ServeText("/second", R"({"title":"second"})");
+    http.Answer(Url("/second"), R"({"title":"second"})");
     fetcher.GetConfig(Url("/second"));
     Settle();
 
@@ -214,26 +239,29 @@ TEST_F(GenericFetcherTest, EachDocumentIsAFreshRecordAndReachesOnlyThoseSubscrib
 }
 
 TEST_F(GenericFetcherTest, ConcurrentRequestsBothCompleteAndTheLastToFinishStays) {
-    server.Serve("/slow", Reply(200, R"({"title":"slow"})", 300));
-    server.ServeText("/fast", R"({"title":"fast"})");
+    http.Answer(Url("/slow"), R"({"title":"slow"})");
+    http.Delay(Url("/slow"), 10);
+    http.Answer(Url("/fast"), R"({"title":"fast"})");
     auto& fetcher = Fetcher();
     Listener listener;
     listener.Attach(fetcher);
 
     fetcher.GetConfig(Url("/slow"));
     fetcher.GetConfig(Url("/fast"));
-    ASSERT_TRUE(world.TickUntil([&] { return listener.responses == 2; }, 2000));
+    ASSERT_TRUE(world.TickUntil([&] { return listener.responses == 2; }));
 
     EXPECT_EQ(listener.received[0].title, "fast");
     EXPECT_EQ(fetcher.Model.title, "slow");
 }
 
 TEST_F(GenericFetcherTest, DestroyedFetcherLogsAndNeverProcessesItsPendingRequest) {
-    server.Serve("/late", Reply(200, R"({"title":"late"})", 200));
+    http.Answer(Url("/late"), R"({"title":"late"})");
+    http.Delay(Url("/late"), 10);
     auto& fetcher = Fetcher();
     ASSERT_EQ(ProbeFetcher::Instance.get(), &fetcher);
     fetcher.GetConfig(Url("/late"));
-    ASSERT_TRUE(world.TickUntil([&] { return server.CountRequests("/late") == 1; }));
+    world.Tick();
+    ASSERT_EQ(http.CountRequests(Url("/late")), 1);
 
     engine::Destroy(&fetcher.gameObject());
     EXPECT_TRUE(log().Contains("Destroying"));

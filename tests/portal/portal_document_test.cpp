@@ -8,6 +8,7 @@
 #include "platform/json/json_record.h"
 #include "portal/document/config.h"
 #include "portal/document/config_model.h"
+#include "portal/document/requested_images.h"
 #include "portal/document/required_records.h"
 
 namespace {
@@ -164,6 +165,37 @@ TEST(PortalDocument, RequiredRecordsAreNamedWhenMissing) {
         auto document = complete;
         (c.parent ? document[c.parent] : document).erase(c.key);
         EXPECT_EQ(Portal::MissingRequiredRecord(Map(document.dump())), std::optional<std::string>(c.reported));
+    }
+}
+
+TEST(PortalDocument, RequestedImagesAreEveryPictureTheSceneAsksForInItsOrder) {
+    auto model = Map(kFullDocument);
+    model.portal->hotspots->push_back({});
+    model.portal->hotspots->back().contentType = "image";  // no address: asked for all the same
+    using Role = Portal::RequestedImage::Role;
+    const struct {
+        Role role;
+        std::string url;
+        std::string path;
+    } expected[] = {
+        {Role::Sponsor, "https://cdn.example/sponsor.png", "$.portal.sponsor.url"},
+        {Role::Headline, "https://cdn.example/headline.png", "$.portal.headline"},
+        {Role::Generate, "https://cdn.example/generate.png", "$.portal.generate"},
+        {Role::Capture, "https://cdn.example/capture.png", "$.portal.capture"},
+        {Role::PortalDoor, "https://cdn.example/door.png", "$.portal.portalDoor"},
+        {Role::Skydome, "https://cdn.example/dome.jpg", "$.portal.skydomeImage"},
+        {Role::Splash, "https://cdn.example/splash_ipad.png", "$.portal.splash.parentUrl"},
+        {Role::Instructions, "https://cdn.example/instr_ipad.jpg", "$.portal.instructions.parentUrl"},
+        {Role::Hotspot, "https://cdn.example/h1.png", "$.portal.hotspots[0].imageURL"},
+        {Role::Hotspot, "", "$.portal.hotspots[2].imageURL"},
+    };
+    const auto images = Portal::RequestedImages(*model.portal, "ipad");
+    ASSERT_EQ(images.size(), std::size(expected));
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(expected[i].path);
+        EXPECT_EQ(images[i].role, expected[i].role);
+        EXPECT_EQ(images[i].url, expected[i].url);
+        EXPECT_EQ(images[i].path, expected[i].path);
     }
 }
 

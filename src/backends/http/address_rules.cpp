@@ -6,6 +6,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/http/address_scheme.h"
+
 namespace engine::http_detail {
 namespace {
 
@@ -48,9 +50,10 @@ std::optional<Origin> OriginOf(const std::string& url) {
 std::string Refusal(const std::string& url, bool allowPlainHttp, bool checksCertificate) {
     const auto origin = OriginOf(url);
     if (!origin) return "Refused: not an absolute address: " + url;
-    if (origin->scheme != "https" && origin->scheme != "http") return "Refused: only https addresses are fetched: " + url;
+    const std::string scheme = AddressScheme(url);
+    if (scheme != "https" && scheme != "http") return "Refused: only https addresses are fetched: " + url;
     if (origin->host.empty()) return "Refused: not an absolute address: " + url;
-    if (origin->scheme == "https") return {};
+    if (scheme == "https") return {};
     if (!allowPlainHttp) return "Refused: plain http is not allowed: " + url;
     if (checksCertificate) return "Refused: a request that checks the certificate needs https: " + url;
     return {};

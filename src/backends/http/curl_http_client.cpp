@@ -61,6 +61,21 @@ const char* KindSetting(BodyKind kind) {
                                      : setting::kMaxDocumentBytes;
 }
 
+HttpErrorKind FailureKind(CURLcode code) {
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: return HttpErrorKind::TimedOut;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return HttpErrorKind::Tls;
+        default: return HttpErrorKind::Network;
+    }
+}
+
 // How the client ended a transfer itself.
 enum class Stop { None, OverLimit, ErrorBodyCut, RedirectBodySkipped };
 
@@ -84,6 +99,7 @@ struct Transfer {
     curl_slist* requestHeaders = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string rejection;  // set when the certificate check refused the connection
+    HttpErrorKind rejectionKind = HttpErrorKind::None;
 
     // The current hop's response.
     long status = 0;
@@ -95,6 +111,7 @@ struct Transfer {
     Stop stop = Stop::None;
 
     HttpResult result = HttpResult::InProgress;
+    HttpErrorKind errorKind = HttpErrorKind::None;
     std::string error;
     std::string notice;  // a line for the log, written in the network step
 
@@ -110,6 +127,15 @@ struct Transfer {
         bodyBytesSeen = 0;
         encoded = false;
         stop = Stop::None;
+    }
+    void Reject(HttpErrorKind kind, std::string message) {
+        rejectionKind = kind;
+        rejection = std::move(message);
+    }
+    void Fail(HttpErrorKind kind, std::string message) {
+        result = ResultOf(kind);
+        errorKind = kind;
+        error = std::move(message);
     }
     void ReleaseCurl() {
         if (easy) curl_easy_cleanup(easy);
@@ -232,17 +258,18 @@ bool CheckCertificate(Transfer& transfer) {
     const curl_tlssessioninfo* info = nullptr;
     if (curl_easy_getinfo(transfer.easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || !info ||
         info->backend == CURLSSLBACKEND_NONE || !info->internals) {
-        transfer.rejection = "Refused: a request that checks the certificate needs https: " + transfer.url;
+        transfer.Reject(HttpErrorKind::AddressRule,
+                        "Refused: a request that checks the certificate needs https: " + transfer.url);
         return false;
     }
     if (info->backend != CURLSSLBACKEND_OPENSSL) {
-        transfer.rejection = "Certificate handler needs the OpenSSL backend";
+        transfer.Reject(HttpErrorKind::ClientSetup, "Certificate handler needs the OpenSSL backend");
         return false;
     }
     SSL* ssl = static_cast<SSL*>(info->internals);
     X509* leaf = SSL_get0_peer_certificate(ssl);
     if (!leaf) {
-        transfer.rejection = kRejectedByHandler;
+        transfer.Reject(HttpErrorKind::CertificateRejected, kRejectedByHandler);
         return false;
     }
     RememberIntermediates(SSL_get_peer_cert_chain(ssl));
@@ -250,7 +277,7 @@ bool CheckCertificate(Transfer& transfer) {
     const int derLength = i2d_X509(leaf, &der);
     if (derLength <= 0) {
         ERR_clear_error();
-        transfer.rejection = kRejectedByHandler;
+        transfer.Reject(HttpErrorKind::CertificateRejected, kRejectedByHandler);
         return false;
     }
     std::vector<std::uint8_t> bytes(der, der + derLength);
@@ -263,7 +290,7 @@ bool CheckCertificate(Transfer& transfer) {
     } catch (...) {
         accepted = false;
     }
-    if (!accepted) transfer.rejection = kRejectedByHandler;
+    if (!accepted) transfer.Reject(HttpErrorKind::CertificateRejected, kRejectedByHandler);
     return accepted;
 }
 
@@ -312,8 +339,7 @@ public:
             std::lock_guard lock(mutex_);
             if (!setupError_.empty()) {
                 // Still seen done only in the network step, like any other failure.
-                transfer->result = HttpResult::ConnectionError;
-                transfer->error = setupError_;
+                transfer->Fail(HttpErrorKind::ClientSetup, setupError_);
                 finished_.push_back(transfer);
                 return request;
             }
@@ -340,8 +366,8 @@ public:
             // A request released or aborted meanwhile is never completed.
             if (!request || request->isDone()) continue;
             if (!transfer->notice.empty() && options_.logs) LogWarning("HTTP: " + transfer->notice);
-            request->Complete(transfer->result, transfer->status, std::move(transfer->error),
-                              std::move(transfer->body), std::move(transfer->headers));
+            request->Complete({transfer->result, transfer->errorKind, transfer->status, std::move(transfer->error),
+                               std::move(transfer->body), std::move(transfer->headers)});
         }
 
         std::vector<std::shared_ptr<Transfer>> cancel;
@@ -408,8 +434,7 @@ private:
                 waiting.pop_front();
                 if (transfer->cancelled) continue;
                 if (!trustStore_) {
-                    transfer->result = HttpResult::ConnectionError;
-                    transfer->error = storeError;
+                    transfer->Fail(HttpErrorKind::ClientSetup, storeError);
                     PushFinished(std::move(transfer));
                 } else if (Start(*transfer)) {
                     active.emplace(transfer->easy, transfer);
@@ -453,10 +478,9 @@ private:
         finished_.push_back(std::move(transfer));
     }
 
-    static bool Refuse(Transfer& transfer, HttpResult result, std::string message) {
-        transfer.result = result;
-        transfer.error = message;
-        if (result == HttpResult::Refused) transfer.notice = std::move(message);
+    static bool Refuse(Transfer& transfer, HttpErrorKind kind, std::string message) {
+        transfer.Fail(kind, message);
+        if (transfer.result == HttpResult::Refused) transfer.notice = std::move(message);
         return false;
     }
 
@@ -495,11 +519,11 @@ private:
     bool FollowRedirect(Transfer& transfer, const std::string& target) {
         const bool checksCertificate = static_cast<bool>(transfer.requestOptions.certificateHandler);
         if (transfer.redirects >= policy_.maxRedirects)
-            return Refuse(transfer, HttpResult::Refused,
+            return Refuse(transfer, HttpErrorKind::AddressRule,
                           "Refused redirect: more than " + std::to_string(policy_.maxRedirects) + " redirects: " + target);
         const RedirectStep step = NextRedirect(transfer.url, transfer.method, transfer.status, target,
                                                policy_.allowPlainHttp, checksCertificate);
-        if (!step.refusal.empty()) return Refuse(transfer, HttpResult::Refused, step.refusal);
+        if (!step.refusal.empty()) return Refuse(transfer, HttpErrorKind::AddressRule, step.refusal);
         transfer.ReleaseCurl();
         transfer.ResetResponse();
         ++transfer.redirects;
@@ -516,17 +540,17 @@ private:
         if (std::string refusal = Refusal(transfer.url, policy_.allowPlainHttp,
                                           static_cast<bool>(requestOptions.certificateHandler));
             !refusal.empty())
-            return Refuse(transfer, HttpResult::Refused, std::move(refusal));
+            return Refuse(transfer, HttpErrorKind::AddressRule, std::move(refusal));
         for (const auto& [name, value] : requestOptions.headers) {
             if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos)
-                return Refuse(transfer, HttpResult::ConnectionError, "Invalid request header \"" + name + "\"");
+                return Refuse(transfer, HttpErrorKind::InvalidRequest, "Invalid request header \"" + name + "\"");
         }
         const std::string& method = transfer.method;
         if (method.empty() || HasLineBreak(method) || method.find(' ') != std::string::npos)
-            return Refuse(transfer, HttpResult::ConnectionError, "Invalid request method \"" + method + "\"");
+            return Refuse(transfer, HttpErrorKind::InvalidRequest, "Invalid request method \"" + method + "\"");
 
         CURL* easy = curl_easy_init();
-        if (!easy) return Refuse(transfer, HttpResult::ConnectionError, "Cannot create a transfer");
+        if (!easy) return Refuse(transfer, HttpErrorKind::ClientSetup, "Cannot create a transfer");
         transfer.easy = easy;
 
         curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());
@@ -590,31 +614,26 @@ private:
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.requestHeaders);
 
         if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
-            return Refuse(transfer, HttpResult::ConnectionError, "Cannot start the transfer");
+            return Refuse(transfer, HttpErrorKind::ClientSetup, "Cannot start the transfer");
         return true;
     }
 
     static void Finish(Transfer& transfer, CURLcode code) {
         if (transfer.status == 0) curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.status);
         if (!transfer.rejection.empty()) {
-            transfer.result = HttpResult::ConnectionError;
-            transfer.error = transfer.rejection;
-            if (transfer.rejection.starts_with("Refused")) {
-                transfer.result = HttpResult::Refused;
-                transfer.notice = transfer.rejection;
-            }
+            transfer.Fail(transfer.rejectionKind, transfer.rejection);
+            if (transfer.result == HttpResult::Refused) transfer.notice = transfer.rejection;
         } else if (transfer.stop == Stop::OverLimit) {
-            transfer.result = HttpResult::Refused;
+            transfer.Fail(HttpErrorKind::BodyLimit, transfer.error);
             transfer.notice = transfer.error;
         } else if (code != CURLE_OK && transfer.stop == Stop::None) {
-            transfer.result = HttpResult::ConnectionError;
-            transfer.error = Trim(transfer.errorBuffer);
-            if (transfer.error.empty()) transfer.error = curl_easy_strerror(code);
+            std::string message = Trim(transfer.errorBuffer);
+            if (message.empty()) message = curl_easy_strerror(code);
+            transfer.Fail(FailureKind(code), std::move(message));
         } else if (transfer.status >= 400) {
-            transfer.result = HttpResult::ProtocolError;
             std::string phrase = ReasonPhrase(transfer.status);
             if (phrase.empty()) phrase = transfer.statusReason;
-            transfer.error = std::to_string(transfer.status) + (phrase.empty() ? "" : " " + phrase);
+            transfer.Fail(HttpErrorKind::Status, std::to_string(transfer.status) + (phrase.empty() ? "" : " " + phrase));
         } else {
             transfer.result = HttpResult::Success;
         }

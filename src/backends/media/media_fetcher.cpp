@@ -8,7 +8,7 @@
 namespace engine {
 namespace {
 
-constexpr const char* kCancelled = "cancelled";
+MediaFetcher::Result Cancelled() { return {nullptr, "cancelled", HttpErrorKind::Aborted}; }
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 constexpr std::size_t kDefaultKeptBytes = std::size_t{256} << 20;
 
@@ -39,14 +39,15 @@ MediaFetcher::Result MediaFetcher::Transfer(const std::string& url, std::chrono:
             std::lock_guard lock(clientMutex_);
             client_->Poll();
             if (request->isDone()) {
-                if (!request->succeeded()) return {nullptr, request->error()};
+                if (!request->succeeded()) return {nullptr, request->error(), request->errorKind()};
                 return {std::make_shared<const MediaBytes>(request->bytes()), {}};
             }
             const bool stop = cancelled && cancelled();
             if (stop || std::chrono::steady_clock::now() >= deadline) {
                 request->Abort();
-                return {nullptr, stop ? kCancelled
-                                      : "no complete answer within " + std::to_string(timeout.count() / 1000) + " s"};
+                if (stop) return Cancelled();
+                return {nullptr, "no complete answer within " + std::to_string(timeout.count() / 1000) + " s",
+                        HttpErrorKind::TimedOut};
             }
         }
         std::this_thread::sleep_for(kPollInterval);
@@ -80,9 +81,9 @@ MediaFetcher::Result MediaFetcher::Fetch(const std::string& url, bool keep, std:
         }
         // Another thread is fetching the same clip: wait for its bytes.
         while (future.wait_for(kPollInterval) != std::future_status::ready)
-            if (cancelled && cancelled()) return {nullptr, kCancelled};
+            if (cancelled && cancelled()) return Cancelled();
         Result result = future.get();
-        if (result.error != kCancelled) return result;
+        if (result.errorKind != HttpErrorKind::Aborted) return result;
     }
 }
 

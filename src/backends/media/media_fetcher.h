@@ -29,6 +29,7 @@ public:
     struct Result {
         std::shared_ptr<const MediaBytes> bytes;  // null on failure
         std::string error;
+        HttpErrorKind errorKind = HttpErrorKind::None;  // Aborted when the caller cancelled
     };
     // keep: the bytes are kept for later fetches of the same address (a clip; not the parts of
     // a playlist, which may change).

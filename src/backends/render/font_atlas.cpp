@@ -7,35 +7,13 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
+#include "platform/engine/utf8.h"
+
 namespace engine {
 namespace {
 
 constexpr int kMaxRasterSize = 128;  // larger text is drawn from glyphs of this size, scaled
 constexpr int kPadding = 1;
-constexpr int kReplacement = 0xFFFD;
-
-std::vector<int> DecodeUtf8(const std::string& text) {
-    std::vector<int> out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        int codepoint = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            valid = valid && (next & 0xC0) == 0x80;
-            codepoint = (codepoint << 6) | (next & 0x3F);
-        }
-        out.push_back(valid ? codepoint : kReplacement);
-        i += valid ? static_cast<std::size_t>(length) : 1;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -116,7 +94,7 @@ float FontAtlas::Advance(int codepoint, int next, int rasterSize) {
 std::vector<GlyphQuad> FontAtlas::Layout(const std::string& text, int size, glm::vec2 rectMin, glm::vec2 rectMax) {
     std::vector<GlyphQuad> quads;
     if (!font_ || size <= 0) return quads;
-    const std::vector<int> codepoints = DecodeUtf8(text);
+    const std::u32string codepoints = DecodeUtf8(text);
     const int raster = std::clamp(size, 1, kMaxRasterSize);
     const float unit = static_cast<float>(size) / static_cast<float>(raster);
 

@@ -37,8 +37,37 @@ struct HttpRequestOptions {
 };
 
 // Refused: the client would not send the request or follow its redirect (an address rule),
-// or stopped the transfer at a limit; error() says which.
+// or stopped the transfer at a limit; errorKind() says which.
 enum class HttpResult { InProgress, Success, ConnectionError, ProtocolError, Refused, Aborted };
+
+// What a failed request ran into, for callers to tell failures apart; the error text says it
+// for people.
+enum class HttpErrorKind {
+    None,
+    Network,              // no connection, or it broke (a ConnectionError)
+    TimedOut,             // no complete answer in time
+    Tls,                  // the TLS handshake or the certificate verification failed (a ConnectionError)
+    CertificateRejected,  // the request's certificate handler refused the server (a ConnectionError)
+    InvalidRequest,       // a method or header that cannot be sent (a ConnectionError)
+    ClientSetup,          // the client itself could not start the transfer (a ConnectionError)
+    AddressRule,          // an address rule refused the request or a redirect (Refused)
+    BodyLimit,            // a body went over its limit and the transfer was stopped (Refused)
+    Status,               // a status of 400 or more (a ProtocolError)
+    Aborted,              // let go of by its owner
+};
+
+// The outcome a failure of that kind ends in (Success for None).
+HttpResult ResultOf(HttpErrorKind kind);
+
+// A request's outcome as the client hands it over.
+struct HttpResponse {
+    HttpResult result = HttpResult::Success;
+    HttpErrorKind errorKind = HttpErrorKind::None;
+    long status = 0;
+    std::string error;
+    std::vector<std::uint8_t> body;
+    std::map<std::string, std::string> headers;
+};
 
 // One request in flight. It becomes done in the engine's network step. A request whose last
 // owner lets go before completion is cancelled and its completion is never processed.
@@ -56,6 +85,7 @@ public:
     // Empty on success; the platform's description for a connection failure or a refusal;
     // "404 Not Found" (code, blank, reason phrase) for a status of 400 or more.
     const std::string& error() const { return error_; }
+    HttpErrorKind errorKind() const { return errorKind_; }
     const std::vector<std::uint8_t>& bytes() const { return body_; }
     std::string text() const { return std::string(body_.begin(), body_.end()); }
     const std::map<std::string, std::string>& responseHeaders() const { return responseHeaders_; }
@@ -63,12 +93,12 @@ public:
     void Abort();
 
     // Filled by the client in its network step.
-    void Complete(HttpResult result, long status, std::string error, std::vector<std::uint8_t> body,
-                  std::map<std::string, std::string> headers);
+    void Complete(HttpResponse response);
 
 private:
     HttpRequestOptions options_;
     HttpResult result_ = HttpResult::InProgress;
+    HttpErrorKind errorKind_ = HttpErrorKind::None;
     long status_ = 0;
     std::string error_;
     std::vector<std::uint8_t> body_;

@@ -7,19 +7,37 @@ void HttpRequest::Abort() {
     // The client sees the request done in its next network step and cancels the transfer;
     // nothing of the transfer reaches this request afterwards.
     result_ = HttpResult::Aborted;
+    errorKind_ = HttpErrorKind::Aborted;
     error_ = "Request aborted";
     MarkDone();
 }
 
-void HttpRequest::Complete(HttpResult result, long status, std::string error, std::vector<std::uint8_t> body,
-                           std::map<std::string, std::string> headers) {
+void HttpRequest::Complete(HttpResponse response) {
     if (isDone()) return;  // aborted meanwhile: the transfer's outcome is dropped
-    result_ = result;
-    status_ = status;
-    error_ = std::move(error);
-    body_ = std::move(body);
-    responseHeaders_ = std::move(headers);
+    result_ = response.result;
+    errorKind_ = response.errorKind;
+    status_ = response.status;
+    error_ = std::move(response.error);
+    body_ = std::move(response.body);
+    responseHeaders_ = std::move(response.headers);
     MarkDone();
+}
+
+HttpResult ResultOf(HttpErrorKind kind) {
+    switch (kind) {
+        case HttpErrorKind::None: return HttpResult::Success;
+        case HttpErrorKind::AddressRule:
+        case HttpErrorKind::BodyLimit: return HttpResult::Refused;
+        case HttpErrorKind::Status: return HttpResult::ProtocolError;
+        case HttpErrorKind::Aborted: return HttpResult::Aborted;
+        case HttpErrorKind::Network:
+        case HttpErrorKind::TimedOut:
+        case HttpErrorKind::Tls:
+        case HttpErrorKind::CertificateRejected:
+        case HttpErrorKind::InvalidRequest:
+        case HttpErrorKind::ClientSetup: return HttpResult::ConnectionError;
+    }
+    return HttpResult::ConnectionError;
 }
 
 std::string ReasonPhrase(long status) {

@@ -3,6 +3,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/http/address_scheme.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,21 +41,6 @@ std::string PercentDecoded(std::string_view text) {
     return out;
 }
 
-// The scheme in lower case ("" when the text has none: a path).
-std::string SchemeOf(const std::string& url) {
-    const auto colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return {};
-    const std::string_view scheme(url.data(), colon);
-    const bool valid = std::isalpha(static_cast<unsigned char>(scheme[0])) &&
-                       std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
-                           return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-                       });
-    if (!valid) return {};
-    std::string lower(scheme);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower;
-}
-
 // True when `path`, with links followed, lies inside `folder`.
 bool Inside(const fs::path& path, const fs::path& folder) {
     std::error_code ec;
@@ -72,7 +58,7 @@ MediaTarget Refused(std::string error) { return {MediaTarget::Kind::Refused, {},
 
 MediaTarget ClassifyMediaAddress(const std::string& url, const fs::path& packagedFolder) {
     if (url.empty()) return Refused("empty address");
-    const std::string scheme = SchemeOf(url);
+    const std::string scheme = AddressScheme(url);
     if (scheme == "https") return {MediaTarget::Kind::Remote, url, {}};
     fs::path path;
     if (scheme == "file") {
@@ -100,7 +86,7 @@ MediaTarget ClassifyMediaAddress(const std::string& url, const fs::path& package
 }
 
 std::string PageAddressRefusal(const std::string& url) {
-    const std::string scheme = SchemeOf(url);
+    const std::string scheme = AddressScheme(url);
     if ((scheme == "https" || scheme == "http") && url.size() > scheme.size() + 3 &&
         url.compare(scheme.size(), 3, "://") == 0)
         return {};

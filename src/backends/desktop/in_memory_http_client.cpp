@@ -1,0 +1,69 @@
+#include "backends/desktop/in_memory_http_client.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+HttpResponse WithStatus(const std::string& body, long status, std::map<std::string, std::string> headers) {
+    HttpResponse response;
+    const bool failed = status >= 400;
+    response.errorKind = failed ? HttpErrorKind::Status : HttpErrorKind::None;
+    response.result = ResultOf(response.errorKind);
+    response.status = status;
+    const std::string phrase = ReasonPhrase(status);
+    if (failed) response.error = std::to_string(status) + (phrase.empty() ? "" : " " + phrase);
+    response.body.assign(body.begin(), body.end());
+    response.headers = std::move(headers);
+    return response;
+}
+
+}  // namespace
+
+void InMemoryHttpClient::Answer(const std::string& url, std::string body, long status,
+                                std::map<std::string, std::string> headers) {
+    answers_[url].response = WithStatus(body, status, std::move(headers));
+}
+
+void InMemoryHttpClient::Fail(const std::string& url, HttpErrorKind kind, std::string error) {
+    HttpResponse& response = answers_[url].response = {};
+    response.result = ResultOf(kind);
+    response.errorKind = kind;
+    response.error = std::move(error);
+}
+
+void InMemoryHttpClient::Delay(const std::string& url, int networkSteps) { answers_[url].delay = networkSteps; }
+
+std::shared_ptr<HttpRequest> InMemoryHttpClient::Send(HttpRequestOptions requestOptions) {
+    sent_.push_back(requestOptions);
+    auto request = std::make_shared<HttpRequest>(std::move(requestOptions));
+    auto it = answers_.find(request->url());
+    if (it == answers_.end()) it = answers_.find(request->url().substr(0, request->url().find('?')));
+    if (it == answers_.end()) inFlight_.push_back({request, WithStatus("", 404, {}), 0});
+    else inFlight_.push_back({request, it->second.response, it->second.delay});
+    return request;
+}
+
+void InMemoryHttpClient::Poll() {
+    // Only what was in flight when the step began: a request sent by a completion waits for
+    // the next step, as with the real client.
+    std::vector<Pending> due;
+    std::erase_if(inFlight_, [&](Pending& pending) {
+        const auto request = pending.request.lock();
+        if (!request || request->isDone()) return true;
+        if (pending.stepsLeft-- > 0) return false;
+        due.push_back(std::move(pending));
+        return true;
+    });
+    for (Pending& pending : due)
+        if (const auto request = pending.request.lock()) request->Complete(std::move(pending.response));
+}
+
+int InMemoryHttpClient::CountRequests(const std::string& url) const {
+    return static_cast<int>(std::count_if(sent_.begin(), sent_.end(),
+                                          [&](const HttpRequestOptions& sent) { return sent.url == url; }));
+}
+
+}  // namespace engine

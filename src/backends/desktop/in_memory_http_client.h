@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/http/http_client.h"
+
+namespace engine {
+
+// An HTTP client that answers from a table of address -> response instead of the network, for
+// tests of what the module does with answers. Like the real client, a request is seen done in
+// a later network step (Poll), never in the frame that sent it, and one whose owner let go or
+// aborted it is never completed. An answer for an address without a query also answers it
+// with any query, as a server's route does; an address without an answer gets "404 Not Found".
+class InMemoryHttpClient final : public HttpClient {
+public:
+    // An answer with a status: 400 or more makes a ProtocolError with the status's text.
+    void Answer(const std::string& url, std::string body, long status = 200,
+                std::map<std::string, std::string> headers = {});
+    // A failure of that kind, with the error text the real client would give.
+    void Fail(const std::string& url, HttpErrorKind kind, std::string error);
+    // The answer is held back for this many more network steps (0: the next one).
+    void Delay(const std::string& url, int networkSteps);
+
+    std::shared_ptr<HttpRequest> Send(HttpRequestOptions requestOptions) override;
+    void Poll() override;
+    int InFlight() const override { return static_cast<int>(inFlight_.size()); }
+
+    // Every request sent, in order.
+    const std::vector<HttpRequestOptions>& Requests() const { return sent_; }
+    int CountRequests(const std::string& url) const;
+
+private:
+    struct Entry {
+        HttpResponse response;
+        int delay = 0;
+    };
+    struct Pending {
+        std::weak_ptr<HttpRequest> request;  // weak: letting go of the request cancels it
+        HttpResponse response;
+        int stepsLeft = 0;
+    };
+
+    std::map<std::string, Entry> answers_;
+    std::vector<Pending> inFlight_;
+    std::vector<HttpRequestOptions> sent_;
+};
+
+}  // namespace engine
