@@ -15,9 +15,7 @@ void ImageDownloader::Start() {
         engine::LogError("ImageDownloader found no GamedayProgram Config in the scene; the image cache is never checked");
         return;
     }
-    Config::Instance->ConfigReady.AddEarly([self = engine::Ref<ImageDownloader>(this)] {
-        if (self) self->OnConfigReady();
-    });
+    Config::Instance->ConfigReady.AddEarly(*this, [this] { OnConfigReady(); });
 }
 
 void ImageDownloader::OnConfigReady() {

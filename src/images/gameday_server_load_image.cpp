@@ -20,10 +20,8 @@ void ServerLoadImage::AttachHandler() {
         engine::LogError("ServerLoadImage on " + gameObject().name + " found no GamedayProgram ImageDownloader");
         return;
     }
-    ImageDownloader::Instance->ImageDownloadingDone.Add([self = engine::Ref<ServerLoadImage>(this)](
-                                                            const std::string& url) {
-        if (self) self->OnImageDownloadingDone(url);
-    });
+    ImageDownloader::Instance->ImageDownloadingDone.Add(
+        *this, [this](const std::string& url) { OnImageDownloadingDone(url); });
 }
 
 void ServerLoadImage::StartLoad(const std::string& url) {

@@ -15,9 +15,7 @@ void ImageDownloader::Start() {
         engine::LogError("ImageDownloader found no Portal Config in the scene; the image cache is never checked");
         return;
     }
-    Config::Instance->ConfigReady.Add([self = engine::Ref<ImageDownloader>(this)] {
-        if (self) self->OnConfigReady();
-    });
+    Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
 }
 
 void ImageDownloader::OnConfigReady() {

@@ -13,10 +13,8 @@ namespace Portal {
 void ServerLoadImage::Start() {
     rawImage = GetComponent<engine::RawImage>();
     if (ImageDownloader::Instance) {
-        ImageDownloader::Instance->ImageDownloadingDone.Add([self = engine::Ref<ServerLoadImage>(this)](
-                                                                const std::string& url) {
-            if (self) self->OnImageDownloadingDone(url);
-        });
+        ImageDownloader::Instance->ImageDownloadingDone.Add(
+            *this, [this](const std::string& url) { OnImageDownloadingDone(url); });
     } else {
         engine::LogError("ServerLoadImage on " + gameObject().name + " found no Portal ImageDownloader");
     }

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "net/phased_event.h"
 #include "net/program_config_model.h"
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 #include "platform/http/http_client.h"
@@ -30,7 +30,7 @@ class Config : public engine::Component {
 public:
     static inline engine::Ref<Config> Instance;
     GamedayProgram::ConfigModel ConfigModel;
-    PhasedEvent ConfigReady;
+    engine::Event<> ConfigReady;
 
     // Fetches the document again, exactly as at creation.
     void GetConfig();

@@ -23,14 +23,12 @@ void FetchOnEveryConfig(T& fetcher, std::string GamedayProgram::Endpoints::*endp
         return;
     }
     using Model = decltype(fetcher.Model);
-    engine::Ref<T> self(&fetcher);
     auto responseHandler = std::make_shared<std::function<void(const Model&)>>();
-    config->ConfigReady.Add([self, config, endpoint, query = std::move(query), header = std::move(header),
-                             label = std::move(label), responseHandler] {
-        T* target = self.get();
-        if (!target || !config) return;
-        target->GetConfig(config->ConfigModel.endpoints.*endpoint + query, header);
+    config->ConfigReady.Add(fetcher, [&fetcher, config, endpoint, query = std::move(query),
+                                      header = std::move(header), label = std::move(label), responseHandler] {
+        if (!config) return;
+        fetcher.GetConfig(config->ConfigModel.endpoints.*endpoint + query, header);
         if (!*responseHandler) *responseHandler = [label](const Model&) { engine::Log(label); };
-        target->ResponseReceived.Add(*responseHandler);
+        fetcher.ResponseReceived.Add(*responseHandler);
     });
 }

@@ -12,7 +12,6 @@
 #include "portal/document/config.h"
 #include "portal/document/requested_images.h"
 #include "portal/hotspot_view.h"
-#include "portal/while_alive.h"
 
 namespace Portal {
 namespace {
@@ -27,7 +26,7 @@ const std::vector<Portal::hotspotComponent>* Hotspots() {
 
 void HotspotController::Start() {
     if (Config::Instance)
-        Config::Instance->ConfigReady.Add(WhileAlive(*this, [](HotspotController& c) { c.PreloadImages(); }));
+        Config::Instance->ConfigReady.Add(*this, [this] { PreloadImages(); });
 }
 
 void HotspotController::PreloadImages() {
@@ -73,11 +72,11 @@ void HotspotController::OpenPanel(const glm::vec3& point) {
     view->SetModel(*model);
     if (HotspotClicked.HasHandlers()) HotspotClicked.Invoke(*model);
     view->SetActive(true);
-    view->Close.Add(WhileAlive(*this, [](HotspotController& c) {
-        c.CloseHotspot();
-        c.hotspotIndex = -1;
-        c.prevHotspotIndex = -1;
-    }));
+    view->Close.Add(*this, [this] {
+        CloseHotspot();
+        hotspotIndex = -1;
+        prevHotspotIndex = -1;
+    });
     activeHotspotComponent = panel;
     isHotspotActive = true;
 }

@@ -10,7 +10,6 @@
 #include "platform/media/media_address.h"
 #include "portal/tagged_material.h"
 #include "portal/vector_text.h"
-#include "portal/while_alive.h"
 
 namespace Portal {
 namespace {

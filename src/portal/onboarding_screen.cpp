@@ -4,13 +4,12 @@
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
 #include "portal/document/config.h"
-#include "portal/while_alive.h"
 
 namespace Portal {
 
 void OnboardingScreen::Start() {
     if (Config::Instance)
-        Config::Instance->ConfigReady.Add(WhileAlive(*this, [](OnboardingScreen& s) { s.OnConfigReady(); }));
+        Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
 }
 
 void OnboardingScreen::OnConfigReady() {

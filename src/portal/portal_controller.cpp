@@ -12,7 +12,6 @@
 #include "platform/engine/tween.h"
 #include "portal/document/config.h"
 #include "portal/vector_text.h"
-#include "portal/while_alive.h"
 
 namespace Portal {
 namespace {
@@ -44,11 +43,11 @@ void PortalController::Start() {
     if (auto* stone = RendererOf(portalStone)) stone->SetEnabled(false);
     fireVideo_ = portalFire ? portalFire->gameObject().GetComponent<engine::VideoPlayer>() : nullptr;
     if (Config::Instance)
-        Config::Instance->ConfigReady.Add(WhileAlive(*this, [](PortalController& c) { c.OnConfigReady(); }));
+        Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
     StopPlaneTracking();
-    arPlaneManager->planesChanged.Add(WhileAlive(*this, [](PortalController& c, const engine::ARPlanesChangedArgs&) {
-        if (c.PlaneFound.HasHandlers()) c.PlaneFound.Invoke();
-    }));
+    arPlaneManager->planesChanged.Add(*this, [this](const engine::ARPlanesChangedArgs&) {
+        if (PlaneFound.HasHandlers()) PlaneFound.Invoke();
+    });
 }
 
 void PortalController::OnConfigReady() {
@@ -123,27 +122,26 @@ void PortalController::AnimateInPortal() {
         engine::LogError("The portal fire has no video player; the portal cannot open");
         return;
     }
-    fireVideo_->prepareCompleted.Add(WhileAlive(*this, [](PortalController& c, engine::VideoPlayer& player) {
+    fireVideo_->prepareCompleted.Add(*this, [this](engine::VideoPlayer& player) {
         player.Play();
-        engine::TweenValue(0.0f, 1.0f, 0.0, nullptr)
-            .SetTarget(c)
-            .OnComplete(WhileAlive(c, [](PortalController& later) {
-                if (auto* fire = RendererOf(later.portalFire)) fire->SetEnabled(true);
-            }));
-    }));
-    fireVideo_->loopPointReached.Add(WhileAlive(*this, [](PortalController& c, engine::VideoPlayer& player) {
-        c.FadeInPortalStone();
+        engine::TweenValue(0.0f, 1.0f, 0.0, nullptr).SetTarget(*this).OnComplete([this] {
+            if (auto* fire = RendererOf(portalFire)) fire->SetEnabled(true);
+        });
+    });
+    fireVideo_->loopPointReached.Add(*this, [this](engine::VideoPlayer& player) {
+        FadeInPortalStone();
         player.Stop();
-    }));
+    });
     fireVideo_->Prepare();
 }
 
 void PortalController::FadeInPortalStone() {
-    engine::TweenValue(0.0f, 1.0f, 1.0, WhileAlive(*this, [](PortalController& c, float value) {
-                           if (auto* fire = RendererOf(c.portalFire)) fire->SetEnabled(false);
-                           if (auto* stone = RendererOf(c.portalStone)) stone->SetEnabled(true);
-                           if (auto dome = FirstMaterialOf(c.skyDome)) dome->SetFloat("_Opacity", value);
-                       }))
+    // The target stops the tween before an update can reach a destroyed controller.
+    engine::TweenValue(0.0f, 1.0f, 1.0, [this](float value) {
+        if (auto* fire = RendererOf(portalFire)) fire->SetEnabled(false);
+        if (auto* stone = RendererOf(portalStone)) stone->SetEnabled(true);
+        if (auto dome = FirstMaterialOf(skyDome)) dome->SetFloat("_Opacity", value);
+    })
         .SetEase(engine::Ease::OutQuad)
         .SetTarget(*this);
 }

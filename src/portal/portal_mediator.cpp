@@ -13,7 +13,6 @@
 #include "portal/document/config.h"
 #include "portal/document/requested_images.h"
 #include "portal/document/required_records.h"
-#include "portal/while_alive.h"
 #include "shell/launch_keys.h"
 
 namespace Portal {
@@ -32,10 +31,9 @@ void PortalMediator::Start() {
         OnGetConfig();
     }
     if (Config::Instance)
-        Config::Instance->ConfigReady.Add(WhileAlive(*this, [](PortalMediator& m) { m.OnConfigReady(); }));
+        Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
     if (ImageDownloader::Instance)
-        ImageDownloader::Instance->AllImagesDownloaded.Add(
-            WhileAlive(*this, [](PortalMediator& m) { m.OnAllImagesDownloaded(); }));
+        ImageDownloader::Instance->AllImagesDownloaded.Add(*this, [this] { OnAllImagesDownloaded(); });
     SetUpCapture();
 }
 
@@ -121,14 +119,14 @@ void PortalMediator::OnConfigReady() {
         }
     }
 
-    onboardingScreen->Next.Add(WhileAlive(*this, [](PortalMediator& m) {
-        m.portalController->StartPlaneTracking();
-        m.hintScreen->ShowScreen.Invoke();
-    }));
+    onboardingScreen->Next.Add(*this, [this] {
+        portalController->StartPlaneTracking();
+        hintScreen->ShowScreen.Invoke();
+    });
     isGeneratePortalShowed = false;
-    portalController->PlaneFound.Add(WhileAlive(*this, [](PortalMediator& m) { m.OnPlaneFound(); }));
-    hotspotController->HotspotClicked.Add(WhileAlive(
-        *this, [](PortalMediator& m, const Portal::hotspotComponent& hotspot) { m.OnHotspotClicked(hotspot); }));
+    portalController->PlaneFound.Add(*this, [this] { OnPlaneFound(); });
+    hotspotController->HotspotClicked.Add(
+        *this, [this](const Portal::hotspotComponent& hotspot) { OnHotspotClicked(hotspot); });
 }
 
 void PortalMediator::ShowAndDownload(ServerLoadImage& widget, const std::string& url) {

@@ -7,7 +7,6 @@
 #include "portal/document/config.h"
 #include "portal/portal_mediator.h"
 #include "portal/skydome.h"
-#include "portal/while_alive.h"
 
 namespace Portal {
 namespace {
@@ -31,10 +30,10 @@ void PortalMediator::OnOpenPortalButtonClick() {
         return;
     }
     engine::MoveLocalY(*movingPart, kOpenButtonPressedHeight, kOpenButtonPressSeconds)
-        .OnComplete(WhileAlive(*this, [](PortalMediator& m) {
-            m.openPortalButton->SetActive(false);
-            m.OnClickGeneratePortal();
-        }));
+        .OnComplete(*this, [this] {
+            openPortalButton->SetActive(false);
+            OnClickGeneratePortal();
+        });
 }
 
 void PortalMediator::OnClickGeneratePortal() {

@@ -10,7 +10,6 @@
 #include "portal/document/config.h"
 #include "portal/portal_mediator.h"
 #include "portal/share_file_name.h"
-#include "portal/while_alive.h"
 
 namespace Portal {
 namespace {

@@ -4,7 +4,6 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "portal/document/config.h"
-#include "portal/while_alive.h"
 
 namespace Portal {
 
@@ -16,14 +15,14 @@ void Skydome::Start() {
     video_ = GetComponent<engine::VideoPlayer>();
     if (ImageDownloader::Instance)
         ImageDownloader::Instance->ImageDownloadingDone.Add(
-            WhileAlive(*this, [](Skydome& dome, const std::string& url) { dome.OnImageDownloadingDone(url); }));
+            *this, [this](const std::string& url) { OnImageDownloadingDone(url); });
     if (Config::Instance)
-        Config::Instance->ConfigReady.Add(WhileAlive(*this, [](Skydome& dome) { dome.OnConfigReady(); }));
+        Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
     if (!video_) {
         engine::LogError("The dome has no video player; a dome video cannot play");
         return;
     }
-    PlaySkydomeVideo.Add(WhileAlive(*this, [](Skydome& dome) { dome.video_->Play(); }));
+    PlaySkydomeVideo.Add(*this, [this] { video_->Play(); });
     // The picture goes to a target of the video's own size, which the dome's shader samples.
     video_->prepareCompleted.Add([](engine::VideoPlayer& player) {
         if (!player.targetTexture && player.width() > 0 && player.height() > 0)

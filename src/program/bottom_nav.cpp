@@ -6,8 +6,8 @@ namespace {
 
 void Forward(engine::Button* button, BottomNav& nav, std::function<void()> BottomNav::*callback) {
     if (!button) return;
-    button->onClick.Add([self = engine::Ref<BottomNav>(&nav), callback] {
-        if (self && (*self).*callback) ((*self).*callback)();
+    button->onClick.Add(nav, [&nav, callback] {
+        if (nav.*callback) (nav.*callback)();
     });
 }
 

@@ -23,9 +23,7 @@ void CheckpointController::OnEnable() {
         engine::LogError("CheckpointController: the feedback video has no button, so no scan can be confirmed");
         return;
     }
-    button->onClick.Add([self = engine::Ref<CheckpointController>(this)] {
-        if (self) self->OnConfirmCheckpoint();
-    });
+    button->onClick.Add(*this, [this] { OnConfirmCheckpoint(); });
 }
 
 const std::vector<checkpoint>& CheckpointController::Checkpoints() const {
@@ -66,9 +64,7 @@ void CheckpointController::PlayFeedback(const char* clip) {
 void CheckpointController::ArmHideAtEnd() {
     if (hideAtEnd_) return;
     hideAtEnd_ = feedbackVideoPlayer->loopPointReached.Add(
-        [self = engine::Ref<CheckpointController>(this)](engine::VideoPlayer& player) {
-            if (self) self->HideVideoPlayer(player);
-        });
+        *this, [this](engine::VideoPlayer& player) { HideVideoPlayer(player); });
 }
 
 void CheckpointController::DisarmHideAtEnd() {

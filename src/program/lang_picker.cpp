@@ -29,9 +29,7 @@ void LangPicker::OnEnable() {
         engine::LogError("LangPicker on " + gameObject().name + " found no LanguageManager; it keeps its scene text");
         return;
     }
-    LanguageManager::Instance->LanguageStringsReady.Add([self = engine::Ref<LangPicker>(this)] {
-        if (self) self->OnLanguageStringsReady();
-    });
+    LanguageManager::Instance->LanguageStringsReady.Add(*this, [this] { OnLanguageStringsReady(); });
 }
 
 void LangPicker::OnLanguageStringsReady() {

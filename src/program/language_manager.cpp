@@ -19,9 +19,7 @@ void LanguageManager::OnEnable() {
         engine::Log("Config Null");
         return;
     }
-    GamedayProgram::Config::Instance->ConfigReady.Add([self = engine::Ref<LanguageManager>(this)] {
-        if (self) self->OnConfigReady();
-    });
+    GamedayProgram::Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
 }
 
 void LanguageManager::OnConfigReady() {

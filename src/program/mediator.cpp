@@ -13,14 +13,6 @@
 
 namespace {
 
-// A handler that does nothing once the mediator is gone.
-template <class... Args, class Fn>
-auto WhileAlive(Mediator& mediator, Fn fn) {
-    return [self = engine::Ref<Mediator>(&mediator), fn](Args... args) {
-        if (Mediator* m = self.get()) fn(*m, args...);
-    };
-}
-
 // An empty address hides the widget; any other is loaded and shown on it.
 void ShowOrHide(GamedayProgram::ServerLoadImage* widget, const std::string& url) {
     if (!widget) return;
@@ -33,30 +25,27 @@ void ShowOrHide(GamedayProgram::ServerLoadImage* widget, const std::string& url)
 void Mediator::OnEnable() {
     if (std::exchange(activated_, true)) return;
     for (GamedayProgram::TargetSlot* slot : imageTargetControllers) {
-        slot->TargetFound.Add(WhileAlive<engine::GameObject&>(
-            *this, [](Mediator& m, engine::GameObject& target) { m.OnTrackingFound(target); }));
-        slot->TargetLost.Add(WhileAlive<engine::GameObject&>(
-            *this, [](Mediator& m, engine::GameObject& target) { m.OnTrackingLost(target); }));
+        slot->TargetFound.Add(*this, [this](engine::GameObject& target) { OnTrackingFound(target); });
+        slot->TargetLost.Add(*this, [this](engine::GameObject& target) { OnTrackingLost(target); });
         slot->gameObject().SetActive(false);
     }
     if (!GamedayProgram::Config::Instance) {
         engine::LogError("Mediator found no GamedayProgram Config in the scene; the hunt never starts");
         return;
     }
-    GamedayProgram::Config::Instance->ConfigReady.Add(WhileAlive<>(*this, [](Mediator& m) { m.OnConfigReady(); }));
+    GamedayProgram::Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
 }
 
 void Mediator::OnConfigReady() {
     engine::Log("Config Init");
     if (OnboardingFetcher::Instance)
-        OnboardingFetcher::Instance->ResponseReceived.Add(WhileAlive<const OnboardingDataModel&>(
-            *this, [](Mediator& m, const OnboardingDataModel& model) { m.OnOnboardingFetched(model); }));
+        OnboardingFetcher::Instance->ResponseReceived.Add(
+            *this, [this](const OnboardingDataModel& model) { OnOnboardingFetched(model); });
     else
         engine::LogError("Mediator found no OnboardingFetcher; the onboarding screen stays on its loading panel");
     if (MarkerDataFetcher::Instance)
         MarkerDataFetcher::Instance->ResponseReceived.Add(
-            WhileAlive<const MarkerDataModel&>(
-                *this, [](Mediator& m, const MarkerDataModel& model) { m.OnMarkersFetched(model); }));
+            *this, [this](const MarkerDataModel& model) { OnMarkersFetched(model); });
     else
         engine::LogError("Mediator found no MarkerDataFetcher; no marker can be recognised");
     // A warm-up of the video decoder; a player without a clip has nothing to warm up.

@@ -84,8 +84,8 @@ void Mediator::ShowVideo(TargetSlot& slot) {
 void Mediator::WatchVideoStart(TargetSlot& slot) {
     if (!videoStartWatched_.insert(&slot).second) return;
     engine::Ref<engine::RawImage> surface(slot.videoSurface());
-    slot.holderVideoPlayer()->started.Add([self = engine::Ref<Mediator>(this), surface](engine::VideoPlayer& player) {
-        if (!self || !surface || player.width() <= 0 || player.height() <= 0) return;
+    slot.holderVideoPlayer()->started.Add(*this, [surface](engine::VideoPlayer& player) {
+        if (!surface || player.width() <= 0 || player.height() <= 0) return;
         if (auto* fitter = surface->GetComponent<engine::AspectRatioFitter>())
             fitter->aspectRatio = static_cast<float>(player.width()) / static_cast<float>(player.height());
         engine::Log(std::to_string(player.width()) + ", " + std::to_string(player.height()));

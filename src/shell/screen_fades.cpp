@@ -12,8 +12,8 @@ engine::CanvasGroup* FindCanvasGroup(const engine::Component& screen, engine::Ca
     return stored;
 }
 
-void Fade(engine::CanvasGroup& group, float alpha, std::function<void()> onComplete) {
-    engine::FadeCanvasGroup(group, alpha, kFadeSeconds).OnComplete(std::move(onComplete));
+void Fade(engine::CanvasGroup& group, float alpha, const engine::Object& screen, std::function<void()> onComplete) {
+    engine::FadeCanvasGroup(group, alpha, kFadeSeconds).OnComplete(screen, std::move(onComplete));
     const bool shown = alpha > 0.0f;
     group.interactable = shown;
     group.blocksRaycasts = shown;

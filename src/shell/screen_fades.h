@@ -15,25 +15,24 @@ inline constexpr double kFadeSeconds = 0.5;
 engine::CanvasGroup* FindCanvasGroup(const engine::Component& screen, engine::CanvasGroup* stored);
 
 // Fades the group's alpha over 0.5 s and switches its input at once, so a shown screen takes
-// touches from the first frame and a hidden one lets them through while it fades.
-void Fade(engine::CanvasGroup& group, float alpha, std::function<void()> onComplete);
+// touches from the first frame and a hidden one lets them through while it fades. The
+// completion runs only while `screen` is alive.
+void Fade(engine::CanvasGroup& group, float alpha, const engine::Object& screen, std::function<void()> onComplete);
 
 template <class Screen>
 void Show(Screen& screen) {
     screen.screenCG = FindCanvasGroup(screen, screen.screenCG);
     if (!screen.screenCG) return;
-    engine::Ref<Screen> self(&screen);
-    Fade(*screen.screenCG, 1.0f, [self] {
-        if (self && self->ShowScreenComplete) self->ShowScreenComplete();
+    Fade(*screen.screenCG, 1.0f, screen, [&screen] {
+        if (screen.ShowScreenComplete) screen.ShowScreenComplete();
     });
 }
 
 template <class Screen>
 void Hide(Screen& screen) {
     if (!screen.screenCG) return;
-    engine::Ref<Screen> self(&screen);
-    Fade(*screen.screenCG, 0.0f, [self] {
-        if (self && self->HideScreenComplete) self->HideScreenComplete();
+    Fade(*screen.screenCG, 0.0f, screen, [&screen] {
+        if (screen.HideScreenComplete) screen.HideScreenComplete();
     });
 }
 

@@ -17,15 +17,13 @@ void SplashScreen::OnScreenShow() {
 
 void SplashScreen::SplashHide() {
     if (!loading) return;
-    engine::Ref<SplashScreen> self(this);
-    engine::FadeImage(*loading, 0.0f, 1.0).OnComplete([self] {
-        if (!self) return;
+    engine::FadeImage(*loading, 0.0f, 1.0).OnComplete(*this, [this] {
         if (const auto* scene = engine::Engine::Current().activeScene()) {
             if (scene->buildIndex() == 1) engine::Log("CAMERA_FRONT");
             if (scene->buildIndex() == 2) engine::Log("CAMERA_BACK");
         }
-        if (auto* label = self->loading->gameObject().GetComponentInChildren<engine::Text>()) label->text.clear();
-        self->Invoke("StartCamera", 2.0, [screen = self.get()] { screen->StartCamera(); });
+        if (auto* label = loading->gameObject().GetComponentInChildren<engine::Text>()) label->text.clear();
+        Invoke("StartCamera", 2.0, [this] { StartCamera(); });
     });
 }
 

@@ -29,16 +29,83 @@ TEST(EventTest, HandlersRunInOrderAddedTwiceRunTwiceAndRemoveByToken) {
     EXPECT_EQ(calls, (std::vector<std::string>{"b2"}));
 }
 
-TEST(EventTest, AScopedConnectionRemovesItsHandler) {
+TEST(EventTest, EarlyGroupRunsFirstEachGroupInTheOrderAdded) {
     engine::Event<> event;
-    int calls = 0;
-    {
-        engine::ScopedConnection<> connection(event, [&] { ++calls; });
-        event.Invoke();
-    }
+    std::vector<std::string> calls;
+    auto note = [&](std::string name) { return [&calls, name] { calls.push_back(name); }; };
+    event.Add(note("a"));
+    event.AddEarly(note("early1"));
+    const auto removed = event.Add(note("b"));
+    event.AddEarly(note("early2"));
+    event.Add(note("a"));
+    EXPECT_TRUE(event.Remove(removed));
+    EXPECT_FALSE(event.Remove(removed));
+
     event.Invoke();
-    EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(event.HasHandlers());
+    EXPECT_EQ(calls, (std::vector<std::string>{"early1", "early2", "a", "a"}));
+}
+
+TEST(EventTest, HandlersAddedWhileRaisingWaitForTheNextRaise) {
+    engine::Event<> event;
+    int late = 0;
+    event.Add([&] { event.AddEarly([&] { ++late; }); });
+    event.Invoke();
+    EXPECT_EQ(late, 0);
+    event.Invoke();
+    EXPECT_EQ(late, 1);
+}
+
+TEST_F(EngineTest, AnOwnedHandlerStopsAndIsDroppedWhenItsOwnerIsDestroyed) {
+    auto& scene = Load();
+    auto& owner = scene.CreateGameObject("owner");
+    auto& ownerPart = owner.AddComponent<engine::CanvasGroup>();
+    engine::Event<int> event;
+    std::vector<std::string> calls;
+    event.Add([&](int v) { calls.push_back("free" + std::to_string(v)); });
+    event.AddEarly(ownerPart, [&](int v) { calls.push_back("early" + std::to_string(v)); });
+    event.Add(owner, [&](int v) { calls.push_back("object" + std::to_string(v)); });
+    event.Invoke(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"early1", "free1", "object1"}));
+
+    engine::Destroy(&ownerPart);
+    EXPECT_EQ(event.Count(), 2u);
+    engine::Destroy(&owner);
+    EXPECT_EQ(event.Count(), 1u);
+    calls.clear();
+    event.Invoke(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"free2"}));
+}
+
+TEST_F(EngineTest, AnOwnerDestroyedWhileRaisingSkipsItsLaterHandlersAtOnce) {
+    auto& scene = Load();
+    auto& first = scene.CreateGameObject("first");
+    auto& second = scene.CreateGameObject("second");
+    engine::Event<> event;
+    std::vector<std::string> calls;
+    event.Add(first, [&] {
+        calls.push_back("first");
+        engine::Destroy(&second);
+        engine::Destroy(&first);
+    });
+    event.Add(second, [&] { calls.push_back("second"); });
+    event.Add([&] { calls.push_back("free"); });
+    event.Add(first, [&] { calls.push_back("first again"); });
+    event.Invoke();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "free"}));
+    EXPECT_EQ(event.Count(), 1u);
+}
+
+TEST_F(EngineTest, AnOwnedCompletionIsSkippedOnceItsOwnerIsGone) {
+    auto& scene = Load();
+    auto& group = scene.CreateGameObject("panel").AddComponent<engine::CanvasGroup>();
+    auto& owner = scene.CreateGameObject("owner");
+    bool completed = false;
+    engine::FadeCanvasGroup(group, 1.0f, 0.1).OnComplete(owner, [&] { completed = true; });
+    Frames(2);
+    engine::Destroy(&owner);
+    Frames(10);
+    EXPECT_FLOAT_EQ(group.alpha, 1.0f);
+    EXPECT_FALSE(completed);
 }
 
 TEST(EaseTest, EndpointsAndShape) {

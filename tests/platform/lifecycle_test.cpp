@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/engine/log.h"
 #include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/tween.h"
 #include "support/engine_fixture.h"
 
 namespace kestro::test {
@@ -83,6 +86,41 @@ TEST_F(EngineTest, ADestroyedHolderCountsAsAnEmptyInstanceSlot) {
     EXPECT_FALSE(Singleton::Instance);
     auto& third = scene.CreateGameObject("third").AddComponent<Singleton>();
     EXPECT_EQ(Singleton::Instance.get(), &third);
+}
+
+TEST(NoEngineTest, CallsThatNeedAnEngineLogWhatWasCalledAndDoNothing) {
+    ASSERT_FALSE(engine::Engine::HasCurrent());
+    Hooks hooks;
+    engine::LogCapture log;
+    {
+        engine::Scene scene(0, "Apart");
+        auto& holder = scene.CreateGameObject("holder").AddComponent<HookRecorder>(&hooks);
+        bool ran = false;
+        EXPECT_FALSE(holder.StartRoutine([](bool& flag) -> engine::Routine {
+            flag = true;
+            co_return;
+        }(ran)));
+        EXPECT_FALSE(ran);
+        holder.Invoke("Later", 1.0, [&] { ran = true; });
+        EXPECT_FALSE(holder.IsInvoking("Later"));
+        EXPECT_EQ(engine::Now(), 0.0);
+        EXPECT_EQ(engine::DeltaTime(), 0.0);
+        EXPECT_EQ(engine::Platform().http, nullptr);
+        EXPECT_EQ(engine::FindWithTag("Player"), nullptr);
+        const engine::Prefab prefab{[](engine::Scene& s, engine::Transform*) -> engine::GameObject& {
+            return s.CreateGameObject("copy");
+        }};
+        EXPECT_EQ(engine::Instantiate(prefab), nullptr);
+        engine::TweenValue(0.0f, 1.0f, 0.5, nullptr).OnComplete([&] { ran = true; });
+        EXPECT_FALSE(ran);
+    }
+    const std::string rest = " was called with no engine running, so it did nothing; create the engine first";
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                               "StartRoutine on 'holder'" + rest, "Invoke on 'holder'" + rest,
+                               "IsInvoking on 'holder'" + rest, "Now" + rest, "DeltaTime" + rest, "Platform" + rest,
+                               "FindWithTag" + rest, "Instantiate" + rest, "TweenValue" + rest}));
+    EXPECT_EQ(hooks, (Hooks{"holder:Awake", "holder:OnEnable", "holder:OnDisable", "holder:OnDestroy"}))
+        << "a scene apart from any engine still wakes and retires its objects";
 }
 
 TEST_F(EngineTest, ASceneLoadTakesEffectAtTheEndOfTheFrame) {

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/engine/log.h"
 #include "platform/engine/transform.h"
 #include "support/engine_fixture.h"
 
@@ -45,6 +46,31 @@ TEST_F(EngineTest, WorldPoseFollowsTheParentAndReparentingKeepsIt) {
     ExpectVec(child.position(), {3, 2, 3});
     ExpectVec(child.lossyScale(), {2, 2, 2});
     EXPECT_EQ(parent.childCount(), 0);
+}
+
+TEST_F(EngineTest, AParentingCycleIsRefusedWithALineNamingBothObjects) {
+    auto& scene = Load();
+    auto& root = scene.CreateGameObject("root").transform();
+    auto& child = scene.CreateGameObject("child", &root).transform();
+    auto& grandchild = scene.CreateGameObject("grandchild", &child).transform();
+    struct Case {
+        engine::Transform* moved;
+        engine::Transform* under;
+        std::string line;
+    };
+    const std::string rest = ": that is the object itself or one of its children, and a cycle would form; the parent stays";
+    for (const Case& c : {Case{&root, &root, "'root' cannot be parented under 'root'" + rest},
+                          Case{&root, &child, "'root' cannot be parented under 'child'" + rest},
+                          Case{&root, &grandchild, "'root' cannot be parented under 'grandchild'" + rest},
+                          Case{&child, &grandchild, "'child' cannot be parented under 'grandchild'" + rest}}) {
+        engine::LogCapture log;
+        c.moved->SetParent(c.under, true);
+        EXPECT_EQ(log.Texts(), std::vector<std::string>{c.line});
+    }
+    EXPECT_EQ(root.parent(), nullptr);
+    EXPECT_EQ(child.parent(), &root);
+    EXPECT_EQ(grandchild.parent(), &child);
+    EXPECT_EQ(root.childCount(), 1);
 }
 
 TEST_F(EngineTest, LookAtPointsForwardAtTheTarget) {

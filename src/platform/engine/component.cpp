@@ -2,6 +2,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/lifecycle.h"
 
 namespace engine {
 
@@ -10,34 +11,44 @@ Transform& Component::transform() const { return owner_->transform(); }
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
-    if (!IsAlive() || !owner_->activeInHierarchy() || !awoken_) return;
-    if (value && !enabledCalled_) {
-        enabledCalled_ = true;
-        OnEnable();
-    } else if (!value && enabledCalled_) {
-        enabledCalled_ = false;
-        OnDisable();
-    }
+    if (!IsAlive() || !owner_->activeInHierarchy()) return;
+    if (!value) Lifecycle::Disable(*this);
+    else Lifecycle::Enable(*this);  // one that has not woken yet is enabled by its wake
 }
 
 bool Component::isActiveAndEnabled() const { return IsAlive() && enabled_ && owner_->activeInHierarchy(); }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-    return Engine::Current().StartRoutine(*this, std::move(routine));
+    Engine* engine = Engine::CurrentFor("StartRoutine", gameObject().name);
+    return engine ? engine->StartRoutine(*this, std::move(routine)) : RoutineHandle{};
 }
 
-void Component::StopRoutine(RoutineHandle handle) { Engine::Current().StopRoutine(handle); }
+void Component::StopRoutine(RoutineHandle handle) {
+    if (Engine* engine = Engine::CurrentFor("StopRoutine", gameObject().name)) engine->StopRoutine(handle);
+}
 
-void Component::StopAllRoutines() { Engine::Current().StopRoutinesOf(*this); }
+void Component::StopAllRoutines() {
+    if (Engine* engine = Engine::CurrentFor("StopAllRoutines", gameObject().name)) engine->StopRoutinesOf(*this);
+}
 
 void Component::Invoke(const std::string& name, double seconds, std::function<void()> fn) {
-    Engine::Current().AddDelayedCall(*this, name, seconds, std::move(fn));
+    if (Engine* engine = Engine::CurrentFor("Invoke", gameObject().name))
+        engine->AddDelayedCall(*this, name, seconds, std::move(fn));
 }
 
-void Component::CancelInvoke() { Engine::Current().CancelDelayedCalls(*this, nullptr); }
+void Component::CancelInvoke() {
+    if (Engine* engine = Engine::CurrentFor("CancelInvoke", gameObject().name))
+        engine->CancelDelayedCalls(*this, nullptr);
+}
 
-void Component::CancelInvoke(const std::string& name) { Engine::Current().CancelDelayedCalls(*this, &name); }
+void Component::CancelInvoke(const std::string& name) {
+    if (Engine* engine = Engine::CurrentFor("CancelInvoke", gameObject().name))
+        engine->CancelDelayedCalls(*this, &name);
+}
 
-bool Component::IsInvoking(const std::string& name) const { return Engine::Current().HasDelayedCall(*this, name); }
+bool Component::IsInvoking(const std::string& name) const {
+    const Engine* engine = Engine::CurrentFor("IsInvoking", gameObject().name);
+    return engine && engine->HasDelayedCall(*this, name);
+}
 
 }  // namespace engine

@@ -14,7 +14,8 @@ class Collider;
 
 // A behaviour attached to a game object. The engine calls the hooks in the lifecycle order:
 // Awake (once, when the object is first active), OnEnable (each activation), Start (once,
-// before the first FixedUpdate/Update), Update and FixedUpdate, OnDisable, OnDestroy.
+// before the first FixedUpdate/Update), Update and FixedUpdate, OnDisable, OnDestroy; the
+// rules for waking and retiring are in lifecycle.h.
 class Component : public Object {
 public:
     ~Component() override = default;
@@ -54,7 +55,7 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
-    friend void Destroy(Component* component);
+    friend struct Lifecycle;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;

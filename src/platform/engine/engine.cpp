@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/application.h"
+#include "platform/engine/lifecycle.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/polled_service.h"
@@ -65,6 +66,31 @@ Engine::~Engine() {
 Engine& Engine::Current() { return *CurrentSlot(); }
 bool Engine::HasCurrent() { return CurrentSlot() != nullptr; }
 
+Engine* Engine::CurrentFor(std::string_view call, std::string_view object) {
+    if (Engine* engine = CurrentSlot()) return engine;
+    std::string line(call);
+    if (!object.empty()) line += " on '" + std::string(object) + "'";
+    LogError(line + " was called with no engine running, so it did nothing; create the engine first");
+    return nullptr;
+}
+
+double DeltaTime() {
+    const Engine* engine = Engine::CurrentFor("DeltaTime");
+    return engine ? engine->deltaTime() : 0.0;
+}
+
+double Now() {
+    const Engine* engine = Engine::CurrentFor("Now");
+    return engine ? engine->time() : 0.0;
+}
+
+Services& Platform() {
+    if (Engine* engine = Engine::CurrentFor("Platform")) return engine->services();
+    static Services none;
+    none = Services{};
+    return none;
+}
+
 void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder builder) {
     builders_[buildIndex] = {std::move(name), std::move(builder)};
 }
@@ -81,17 +107,7 @@ GameObject& Engine::BuildInto(Scene& scene, const std::function<GameObject&(Scen
     if (scene.buildDepth_ == 0) {
         auto pending = std::move(scene.pendingWake_);
         scene.pendingWake_.clear();
-        for (Component* c : pending) {
-            if (!c->IsAlive() || !c->gameObject().activeInHierarchy() || c->awoken_) continue;
-            c->awoken_ = true;
-            c->Awake();
-        }
-        for (Component* c : pending) {
-            if (!c->IsAlive() || !c->awoken_ || !c->enabled_ || c->enabledCalled_) continue;
-            if (!c->gameObject().activeInHierarchy()) continue;
-            c->enabledCalled_ = true;
-            c->OnEnable();
-        }
+        Lifecycle::Wake(pending);
     }
     return root;
 }
@@ -398,7 +414,8 @@ void Engine::Reclaim() {
 }
 
 GameObject* FindWithTag(std::string_view tag) {
-    Scene* scene = Engine::Current().activeScene();
+    const Engine* engine = Engine::CurrentFor("FindWithTag");
+    Scene* scene = engine ? engine->activeScene() : nullptr;
     return scene ? scene->FindWithTag(tag) : nullptr;
 }
 

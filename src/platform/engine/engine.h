@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/event.h"
@@ -73,8 +74,12 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The running engine; only while one exists (HasCurrent). Entry points that can be reached
+    // without one ask CurrentFor, which then logs the call (and the object it was called on)
+    // and returns null.
     static Engine& Current();
     static bool HasCurrent();
+    static Engine* CurrentFor(std::string_view call, std::string_view object = {});
 
     Services& services() { return services_; }
 
@@ -151,10 +156,10 @@ private:
     Engine* previous_ = nullptr;
 };
 
-// Shortcuts to the current engine.
-inline double DeltaTime() { return Engine::Current().deltaTime(); }
-inline double Now() { return Engine::Current().time(); }
-inline Services& Platform() { return Engine::Current().services(); }
+// Shortcuts to the current engine; with none running they log and return zero or nothing.
+double DeltaTime();
+double Now();
+Services& Platform();
 GameObject* FindWithTag(std::string_view tag);
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "platform/engine/game_object.h"
 
-#include "platform/engine/engine.h"
+#include "platform/engine/lifecycle.h"
 #include "platform/engine/scene.h"
 
 namespace engine {
@@ -9,11 +9,6 @@ namespace {
 void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
     out.push_back(&root);
     for (auto* child : root.transform().children()) CollectSubtree(child->gameObject(), out);
-}
-
-void Wake(Component& c) {
-    if (!c.IsAlive()) return;
-    c.Awake();
 }
 
 }  // namespace
@@ -38,13 +33,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
         scene_.pendingWake_.push_back(&c);
         return;
     }
-    if (!activeInHierarchy()) return;
-    c.awoken_ = true;
-    Wake(c);
-    if (c.IsAlive() && c.enabled_ && activeInHierarchy()) {
-        c.enabledCalled_ = true;
-        c.OnEnable();
-    }
+    Lifecycle::Wake(c);
 }
 
 void GameObject::SetActive(bool value) {
@@ -63,57 +52,22 @@ void GameObject::SetActive(bool value) {
 }
 
 void GameObject::PropagateActivation(bool becameActive) {
-    auto& engine = Engine::Current();
     const std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component& c = *components_[i];
-        if (!c.IsAlive()) continue;
-        if (becameActive) {
-            if (!activeInHierarchy()) return;
-            if (!c.awoken_) {
-                c.awoken_ = true;
-                Wake(c);
-            }
-            if (c.IsAlive() && c.enabled_ && !c.enabledCalled_ && activeInHierarchy()) {
-                c.enabledCalled_ = true;
-                c.OnEnable();
-            }
-        } else {
-            engine.StopRoutinesOf(c);
-            if (c.enabledCalled_) {
-                c.enabledCalled_ = false;
-                c.OnDisable();
-            }
-        }
+        if (becameActive) Lifecycle::Wake(c);
+        else Lifecycle::Deactivate(c);
     }
 }
 
 void GameObject::MarkDestroyed() {
     std::vector<GameObject*> subtree;
     CollectSubtree(*this, subtree);
-    auto& engine = Engine::Current();
-    for (auto* go : subtree) {
-        if (go->destroyed_) continue;
-        for (auto& c : go->components_) {
-            if (!c->IsAlive()) continue;
-            engine.StopRoutinesOf(*c);
-            engine.CancelDelayedCalls(*c, nullptr);
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                c->OnDisable();
-            }
-        }
-    }
-    for (auto* go : subtree) {
-        if (go->destroyed_) continue;
-        for (auto& c : go->components_) {
-            if (!c->IsAlive()) continue;
-            if (c->awoken_) c->OnDestroy();
-            engine.StopRoutinesOf(*c);
-            engine.CancelDelayedCalls(*c, nullptr);
-            c->EndLife();
-        }
-    }
+    std::vector<Component*> components;
+    for (auto* go : subtree)
+        if (!go->destroyed_)
+            for (auto& c : go->components_) components.push_back(c.get());
+    Lifecycle::Retire(components);
     for (auto* go : subtree) {
         go->destroyed_ = true;
         go->EndLife();
@@ -129,15 +83,7 @@ void Destroy(GameObject* object) {
 
 void Destroy(Component* component) {
     if (!component || !component->IsAlive()) return;
-    auto& engine = Engine::Current();
-    engine.StopRoutinesOf(*component);
-    engine.CancelDelayedCalls(*component, nullptr);
-    if (component->enabledCalled_) {
-        component->enabledCalled_ = false;
-        component->OnDisable();
-    }
-    if (component->awoken_) component->OnDestroy();
-    component->EndLife();
+    Lifecycle::Retire(*component);
     component->gameObject().scene().ComponentsChanged();
 }
 

@@ -27,9 +27,7 @@ protected:
 
 private:
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
-    friend class Engine;
-    friend class GameObject;
-    friend void Destroy(Component* component);
+    friend struct Lifecycle;
 };
 
 template <class T>

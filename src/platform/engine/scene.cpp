@@ -36,10 +36,10 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
 }
 
 GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
-    auto& engine = Engine::Current();
-    Scene* scene = engine.activeScene();
+    Engine* engine = Engine::CurrentFor("Instantiate");
+    Scene* scene = engine ? engine->activeScene() : nullptr;
     if (!scene || !prefab) return nullptr;
-    return &engine.BuildInto(*scene, [&](Scene& s) -> GameObject& { return prefab.build(s, parent); });
+    return &engine->BuildInto(*scene, [&](Scene& s) -> GameObject& { return prefab.build(s, parent); });
 }
 
 }  // namespace engine

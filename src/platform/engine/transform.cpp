@@ -7,6 +7,7 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
 
 namespace engine {
 
@@ -49,8 +50,12 @@ glm::vec3 EulerFromQuat(const glm::quat& q) {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
-    for (Transform* p = parent; p; p = p->parent_)
-        if (p == this) return;  // never make a cycle
+    for (Transform* p = parent; p; p = p->parent_) {
+        if (p != this) continue;
+        LogError("'" + gameObject().name + "' cannot be parented under '" + parent->gameObject().name +
+                 "': that is the object itself or one of its children, and a cycle would form; the parent stays");
+        return;
+    }
     const glm::vec3 worldPos = position();
     const glm::quat worldRot = rotation();
     const glm::vec3 worldScale = lossyScale();

@@ -83,7 +83,11 @@ std::size_t TweenManager::ActiveCount() const {
 }
 
 Tween& TweenValue(float from, float to, double duration, std::function<void(float)> onUpdate) {
-    return Engine::Current().tweens().Value(from, to, duration, std::move(onUpdate));
+    if (Engine* engine = Engine::CurrentFor("TweenValue")) return engine->tweens().Value(from, to, duration, std::move(onUpdate));
+    // A tween no manager holds: it never runs, and the next such call replaces it.
+    static Tween detached;
+    detached = Tween{};
+    return detached;
 }
 
 Tween& FadeCanvasGroup(CanvasGroup& group, float to, double duration) {

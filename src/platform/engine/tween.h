@@ -28,6 +28,13 @@ class Tween {
 public:
     Tween& SetEase(Ease ease) { ease_ = ease; return *this; }
     Tween& OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return *this; }
+    // The completion runs only if `owner` is still alive then.
+    Tween& OnComplete(const Object& owner, std::function<void()> fn) {
+        onComplete_ = [owner = owner.LifeToken(), fn = std::move(fn)] {
+            if (!owner.expired()) fn();
+        };
+        return *this;
+    }
     // The tween stops (without completing) once the target is destroyed.
     Tween& SetTarget(const Object& target) { target_ = target.LifeToken(); hasTarget_ = true; return *this; }
     void Kill() { killed_ = true; }
