@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     run->add_option("--data", options.dataDir,
                     "Keep the module's data directory here between runs (default: a fresh one inside --out)");
+    run->add_option("--packaged", options.packagedDir,
+                    "The module's packaged files (default: the installed share/kestro/packaged)")
+        ->check(CLI::ExistingDirectory);
     run->add_flag("--realtime", options.realtime, "Pace every frame by the clock instead of running ahead");
     run->add_option("--port", options.port,
                     "The content server's port; a port in use is an error; 0 takes any free port")
@@ -133,6 +136,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     preview->add_option("--data", previewOptions.dataDir,
                         "Keep the module's data directory here (default: a fresh one inside --out)");
+    preview->add_option("--packaged", previewOptions.packagedDir,
+                        "The module's packaged files (default: the installed share/kestro/packaged)")
+        ->check(CLI::ExistingDirectory);
     preview->add_option("--screen", screen, "The first launch's screen size in pixels, WIDTHxHEIGHT")
         ->check([](const std::string& text) {
             int width = 0, height = 0;
@@ -183,7 +189,7 @@ int main(int argc, char** argv) {
         return code == 0 ? host::kExitDone : host::kExitUsage;
     }
     if (run->parsed()) {
-        options.render = render == "gl" ? host::RenderMode::Gl : host::RenderMode::Picture;
+        options.render = render == "gl" ? engine::DesktopRendering::Gl : engine::DesktopRendering::Picture;
         return RunCommand(scenarioFile, options, timing);
     }
     if (preview->parsed()) {

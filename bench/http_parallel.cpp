@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "backends/http/curl_http_client.h"
+#include "content_server/content_server.h"
 #include "platform/http/http_client.h"
-#include "support/test_server.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ constexpr int kRequests = 20;
 constexpr int kDelayMs = 100;
 
 void BM_ParallelDelayedGets(benchmark::State& state) {
-    kestro::test::TestServer server;
-    kestro::test::Response response;
+    kestro::content::ContentServer server;
+    kestro::content::Response response;
     response.body = R"({"ok":true})";
     response.delayMs = kDelayMs;
     server.Serve("/slow", response);
@@ -62,8 +62,8 @@ void BM_ParallelDelayedGets(benchmark::State& state) {
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_TenThousandQueuedGets(benchmark::State& state) {
-    kestro::test::TestServer server;
-    kestro::test::Response picture;
+    kestro::content::ContentServer server;
+    kestro::content::Response picture;
     picture.body = std::string(20000, 'p');
     picture.contentType = "image/png";
     server.Serve("/hotspot.png", picture);

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "content_server/content_server.h"
 #include "images/portal_image_downloader.h"
+#include "photo_png.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "portal/document/config.h"
-#include "photo_png.h"
 #include "portal_cache_world.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct Launch {
 
 // One launch: the scene starts, the document is announced, every image is asked for, and
 // the frames run until the cache has all of them.
-Launch RunLaunch(kestro::test::TestServer& server, const std::filesystem::path& data) {
+Launch RunLaunch(kestro::content::ContentServer& server, const std::filesystem::path& data) {
     PortalCacheWorld cache(server, data);
     const auto start = std::chrono::steady_clock::now();
     Launch launch;
@@ -48,7 +48,7 @@ Launch RunLaunch(kestro::test::TestServer& server, const std::filesystem::path& 
 }
 
 void BM_ColdAgainstWarmLaunch(benchmark::State& state) {
-    kestro::test::TestServer server;
+    kestro::content::ContentServer server;
     engine::Settings::Current().Set(engine::setting::kCaBundle, server.caFile().string());
     for (int i = 0; i < kImages; ++i) server.ServeBytes("/img/" + std::to_string(i) + ".png", PhotoPng(kSide, i), "image/png");
 

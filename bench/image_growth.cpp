@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "content_server/content_server.h"
 #include "host/scenario.h"
 #include "host/session.h"
 #include "images/image_store.h"
 #include "images/portal_image_downloader.h"
+#include "photo_png.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "portal/document/config.h"
-#include "photo_png.h"
 #include "portal_cache_world.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace {
@@ -70,7 +70,7 @@ struct Launch {
 
 // One launch of a portal texture cache asking for every address at once; frames run until the
 // cache has all of them.
-Launch RunLaunch(kestro::test::TestServer& server, const fs::path& data, int images) {
+Launch RunLaunch(kestro::content::ContentServer& server, const fs::path& data, int images) {
     PortalCacheWorld cache(server, data);
     Launch launch;
     const double residentBefore = ResidentMb();
@@ -96,7 +96,7 @@ Launch RunLaunch(kestro::test::TestServer& server, const fs::path& data, int ima
 
 void BM_HotspotImages(benchmark::State& state, bool warm) {
     const int images = static_cast<int>(state.range(0));
-    kestro::test::TestServer server;
+    kestro::content::ContentServer server;
     engine::Settings::Current().Set(engine::setting::kCaBundle, server.caFile().string());
     kestro::test::TempDir served;
     std::vector<fs::path> files;

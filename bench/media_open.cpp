@@ -20,8 +20,8 @@ extern "C" {
 
 #include "backends/media/ffmpeg_media_probe.h"
 #include "backends/media/video_frame_decoder.h"
+#include "content_server/content_server.h"
 #include "platform/media/media_probe.h"
-#include "support/test_server.h"
 
 namespace {
 
@@ -32,14 +32,14 @@ struct Fixture {
     explicit Fixture(const char* clip) {
         const auto file = std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / clip;
         std::ifstream in(file, std::ios::binary);
-        kestro::test::Response response;
+        kestro::content::Response response;
         response.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         response.contentType = "video/mp4";
         response.delayMs = kDelayMs;
         server.Serve("/clip.mp4", response);
         url = server.baseUrl() + "/clip.mp4";
     }
-    kestro::test::TestServer server;
+    kestro::content::ContentServer server;
     std::string url;
 };
 

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "content_server/content_server.h"
 #include "images/portal_image_downloader.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene.h"
 #include "portal/document/config.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 // A launch of the portal texture cache alone: the configuration holder, the cache and a
@@ -15,7 +15,7 @@ class PortalCacheWorld {
 public:
     class Host : public engine::Component {};
 
-    PortalCacheWorld(kestro::test::TestServer& server, const std::filesystem::path& data)
+    PortalCacheWorld(kestro::content::ContentServer& server, const std::filesystem::path& data)
         : world(kestro::test::TestWorld::Options{.caFile = server.caFile(), .dataDirectory = data}) {
         world.engine().RegisterScene(1, "Bench", [&](engine::Scene& s) {
             s.CreateGameObject("Config").AddComponent<Portal::Config>();

@@ -41,7 +41,7 @@ void BM_PortalTourFrames(benchmark::State& state) {
     kestro::test::TempDir out;
     host::RunOptions options;
     options.outDir = out.path();
-    options.render = host::RenderMode::Gl;
+    options.render = engine::DesktopRendering::Gl;
     host::RunResult result;
     for (auto _ : state) result = host::RunScenario(*scenario, options);
 

@@ -3,7 +3,8 @@
 // Each start runs in a fresh child process with a fresh client, as a launch does, so the
 // trust store load and the first connections are part of it. Frames are ticked as fast as
 // the bare fetch polls, with the clock's own time as each frame's dt; the loading screen's
-// fade after the images is reported apart.
+// fade after the images is reported apart. The bare fetch opens no connections ahead; the cold
+// start is also measured that way, for the warmed connections' share.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,13 +17,13 @@
 #include <benchmark/benchmark.h>
 
 #include "backends/http/curl_http_client.h"
+#include "content_server/content_server.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
 #include "platform/http/http_client.h"
 #include "shell/module/scene_registry.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace {
@@ -35,9 +36,9 @@ struct Figures {
     double fadeMs = -1.0;  // then to the loading screen gone
 };
 
-kestro::test::TestServer& Server() {
+kestro::content::ContentServer& Server() {
     static auto* server = [] {
-        auto* s = new kestro::test::TestServer;
+        auto* s = new kestro::content::ContentServer;
         s->ServeDirectory("/", std::filesystem::path(KESTRO_SOURCE_DIR) / "content");
         return s;
     }();
@@ -110,6 +111,8 @@ Figures BareFetch() {
                            "/portal/images/dome.jpg", "/portal/images/splash/iphone67.png",
                            "/portal/images/instructions/iphone67.png", "/portal/images/hotspots/stand.png",
                            "/portal/images/hotspots/trophy.png"};
+    // Bare: no connections opened ahead, every request makes its own.
+    engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "0");
     const auto start = Clock::now();
     engine::HttpClientOptions clientOptions;
     clientOptions.caBundlePath = Server().caFile().string();
@@ -155,6 +158,16 @@ void BM_PortalStartCold(benchmark::State& state) {
     });
 }
 
+// The same cold start with every request making its own connection, for the warmed ones' share.
+void BM_PortalStartColdNoWarmConnections(benchmark::State& state) {
+    kestro::test::TempDir dir;
+    Report(state, [&] {
+        std::filesystem::remove_all(dir.path() / "data");
+        engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "0");
+        return StartPortal(dir.path() / "data");
+    });
+}
+
 void BM_PortalStartWarm(benchmark::State& state) {
     kestro::test::TempDir dir;
     Server();
@@ -164,6 +177,7 @@ void BM_PortalStartWarm(benchmark::State& state) {
 
 BENCHMARK(BM_BareParallelFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PortalStartCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PortalStartColdNoWarmConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PortalStartWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -8,7 +8,7 @@ set(KESTRO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kestro)
 set(KESTRO_JAVA_DIR ${CMAKE_INSTALL_DATADIR}/java)
 
 get_property(_libraries GLOBAL PROPERTY KESTRO_LIBRARIES)
-install(TARGETS ${_libraries} kestro_backends kestro EXPORT kestroTargets
+install(TARGETS ${_libraries} kestro_desktop_platform kestro_backends kestro EXPORT kestroTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT kestroTargets NAMESPACE kestro:: DESTINATION ${KESTRO_CMAKE_DIR})

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "backends/media/ffmpeg_media_probe.h"
 #include "backends/render/gl_frame_renderer.h"
 #include "backends/window/sdl_window.h"
 #include "backends/window/window_input.h"
@@ -12,29 +11,17 @@
 
 namespace host {
 
-FrameOutput::FrameOutput(RenderMode mode, bool window, bool showHotspots, const engine::MediaProbeOptions& media,
-                         int width, int height, Account& account)
-    : showHotspots_(showHotspots), width_(width), height_(height) {
-    std::string error;
-    if (mode == RenderMode::Gl || window) {
-        engine::GlRendererOptions options;
-        options.media = media;
-        options.waitForVideoFrames = !window;
-        gl_ = engine::GlFrameRenderer::Create(options, &error);
-        if (!gl_) account.Note("no OpenGL here (" + error + "): snapshots show the camera picture only");
-    }
+FrameOutput::FrameOutput(engine::GlFrameRenderer* gl, bool window, bool showHotspots, int width, int height,
+                         Account& account)
+    : gl_(gl), showHotspots_(showHotspots), width_(width), height_(height) {
     if (window) {
+        std::string error;
         window_ = engine::SdlWindow::Open("Kestro", width, height, &error);
         if (!window_) account.Note("no window: " + error);
     }
 }
 
 FrameOutput::~FrameOutput() { Finish(); }
-
-engine::FrameRenderer& FrameOutput::renderer() {
-    if (gl_) return *gl_;
-    return picture_;
-}
 
 FrameOutput::WindowActions FrameOutput::BeforeFrame(engine::Engine& engine, double dt) {
     WindowActions actions;

@@ -10,12 +10,8 @@
 
 #include <glm/glm.hpp>
 
-#include "backends/desktop/camera_picture_renderer.h"
-#include "backends/media/ffmpeg_media_probe.h"
 #include "host/account.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/rendering.h"
-#include "platform/media/media_probe.h"
 
 namespace engine {
 class GlFrameRenderer;
@@ -24,21 +20,15 @@ class SdlWindow;
 
 namespace host {
 
-enum class RenderMode {
-    Picture,  // the AR camera picture copied into the capture texture; nothing drawn
-    Gl,       // the scene drawn with OpenGL (falls back to Picture when there is none)
-};
-
-// What a run shows: the frame renderer the engine uses, the frames written at the scenario's
-// shot times, and the live window.
+// What a run shows: the frames written at the scenario's shot times and the live window.
 class FrameOutput {
 public:
-    // showHotspots outlines every hotspot's square on the dome in the window and the shots.
-    FrameOutput(RenderMode mode, bool window, bool showHotspots, const engine::MediaProbeOptions& media, int width,
-                int height, Account& account);
+    // Over the platform's OpenGL renderer (null when nothing is drawn: no shots, no window
+    // picture). showHotspots outlines every hotspot's square on the dome in the window and the
+    // shots.
+    FrameOutput(engine::GlFrameRenderer* gl, bool window, bool showHotspots, int width, int height, Account& account);
     ~FrameOutput();
 
-    engine::FrameRenderer& renderer();
     // What the window's user did before the coming frame.
     struct WindowActions {
         bool closed = false;
@@ -55,8 +45,7 @@ public:
     std::vector<std::filesystem::path> Finish(std::vector<std::string>* failures = nullptr);
 
 private:
-    std::unique_ptr<engine::GlFrameRenderer> gl_;
-    engine::CameraPictureRenderer picture_;
+    engine::GlFrameRenderer* gl_;
     std::unique_ptr<engine::SdlWindow> window_;
     std::size_t nextShot_ = 0;
     std::vector<std::thread> writers_;

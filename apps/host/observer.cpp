@@ -58,7 +58,7 @@ double Rounded(double value, double scale) { return std::round(value * scale) / 
 
 }  // namespace
 
-Observer::Observer(EventLog& log, kestro::test::TestServer& server, engine::RecordingJavaHost& java,
+Observer::Observer(EventLog& log, kestro::content::ContentServer& server, engine::RecordingJavaHost& java,
                    engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
                    engine::DirectoryShareSheet& share, Account& account)
     : log_(log), server_(server), java_(java), app_(app), gallery_(gallery), share_(share), account_(account) {}

@@ -8,6 +8,7 @@
 
 #include "backends/desktop/directory_gallery.h"
 #include "backends/desktop/recording_java_host.h"
+#include "content_server/content_server.h"
 #include "host/account.h"
 #include "host/event_log.h"
 #include "platform/device/gallery.h"
@@ -15,14 +16,13 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/java/java_bridge.h"
-#include "support/test_server.h"
 
 namespace host {
 
 // Watches the running module and turns what it sees into events and the readable account.
 class Observer {
 public:
-    Observer(EventLog& log, kestro::test::TestServer& server, engine::RecordingJavaHost& java,
+    Observer(EventLog& log, kestro::content::ContentServer& server, engine::RecordingJavaHost& java,
              engine::DesktopApplication& app, engine::DirectoryGallery& gallery, engine::DirectoryShareSheet& share,
              Account& account);
 
@@ -48,7 +48,7 @@ private:
     void SaySummary(engine::Engine& engine);
 
     EventLog& log_;
-    kestro::test::TestServer& server_;
+    kestro::content::ContentServer& server_;
     engine::RecordingJavaHost& java_;
     engine::DesktopApplication& app_;
     engine::DirectoryGallery& gallery_;

@@ -184,8 +184,9 @@ void Preview::RunLaunches() {
             RunOptions run;
             run.outDir = options_.outDir;
             run.dataDir = dataDir_;
+            run.packagedDir = options_.packagedDir;
             run.realtime = true;
-            run.render = RenderMode::Gl;
+            run.render = engine::DesktopRendering::Gl;
             run.account = options_.account;
             run.live = &live;
             {

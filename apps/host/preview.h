@@ -26,6 +26,7 @@ struct PreviewOptions {
     std::filesystem::path source;  // a content folder or a scenario file
     std::filesystem::path outDir;  // each launch's events.jsonl and files; data/ unless dataDir says
     std::filesystem::path dataDir; // empty: a fresh directory inside outDir
+    std::filesystem::path packagedDir;  // the module's packaged files; empty: the installed ones
     int port = 0;                  // the page's port on 127.0.0.1; 0: any free port
     LaunchChoices choices;
     bool clearCache = false;       // each relaunch starts on an empty data directory

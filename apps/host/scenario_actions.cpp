@@ -16,12 +16,6 @@
 namespace host {
 namespace {
 
-engine::Camera* ArCamera(engine::Scene& scene) {
-    for (auto* camera : scene.FindObjectsOfType<engine::Camera>())
-        if (camera->showsCameraPicture) return camera;
-    return nullptr;
-}
-
 glm::vec2 ScreenSize(const engine::Services& platform) {
     const auto* app = platform.application;
     return app ? glm::vec2(app->screenWidth(), app->screenHeight()) : glm::vec2(0.0f);
@@ -49,10 +43,7 @@ struct ActionRunner {
     }
     void operator()(const Press& a) {
         fields["control"] = a.control;
-        engine::GameObject* go = scene ? scene->Find(a.control) : nullptr;
-        auto* button = go ? go->GetComponent<engine::Button>() : nullptr;
-        if (!button) outcome = "no active control of that name";
-        else outcome = engine::PressThroughScreen(*scene, ScreenSize(platform), *button).Describe();
+        outcome = engine::PressControlNamed(scene, ScreenSize(platform), a.control);
     }
     void operator()(const Touch& a) {
         engine.input().SetPointer(true, a.point);
@@ -65,7 +56,7 @@ struct ActionRunner {
         else if (hit) fields["on"] = hit->name;
     }
     void operator()(const CameraMove& a) {
-        auto* camera = scene ? ArCamera(*scene) : nullptr;
+        auto* camera = scene ? engine::FindArCamera(*scene) : nullptr;
         if (!camera) outcome = "no AR camera in this scene";
         else {
             camera->transform().SetPosition(a.position);

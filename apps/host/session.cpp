@@ -8,36 +8,25 @@
 #include <random>
 #include <thread>
 
-#include "backends/desktop/directory_gallery.h"
-#include "backends/http/curl_http_client.h"
-#include "backends/media/ffmpeg_media_probe.h"
-#include "backends/storage/sqlite_key_value_store.h"
+#include "backends/desktop/desktop_platform.h"
 #include "backends/tracking/camera_feed_tracker.h"
+#include "content_server/content_server.h"
 #include "host/account.h"
 #include "host/frame_timing.h"
-#include "host/host_java.h"
 #include "host/observer.h"
+#include "host/packaged_content.h"
 #include "host/scenario_actions.h"
 #include "host/timeline_svg.h"
 #include "host/touch_report.h"
-#include "platform/ar/image_tracking.h"
-#include "platform/ar/plane_detection.h"
-#include "platform/device/gallery.h"
-#include "platform/engine/application.h"
 #include "platform/engine/background_jobs.h"
-#include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/engine/rendering.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/worker_pool.h"
 #include "platform/graphics/image_codec.h"
-#include "platform/http/http_client.h"
-#include "platform/media/media_probe.h"
 #include "platform/storage/files.h"
-#include "platform/storage/key_value_store.h"
+#include "shell/module/module.h"
 #include "shell/module/scene_registry.h"
-#include "support/test_server.h"
 
 namespace host {
 namespace {
@@ -58,10 +47,10 @@ std::string GarbageBytes(const std::string& path, std::size_t size) {
     return bytes;
 }
 
-void ServeContent(kestro::test::TestServer& server, const Scenario& scenario) {
+void ServeContent(kestro::content::ContentServer& server, const Scenario& scenario) {
     server.ServeDirectory("/", scenario.content);
     for (const auto& [path, rule] : scenario.server) {
-        kestro::test::Response response;
+        kestro::content::Response response;
         response.delayMs = rule.delayMs;
         response.cutOff = rule.cutOff;
         response.neverAnswer = rule.neverAnswer;
@@ -104,16 +93,16 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         return result;
     }
 
-    kestro::test::TestServer::Options serverOptions;
+    kestro::content::ContentServer::Options serverOptions;
     serverOptions.port = options.port;
-    std::unique_ptr<kestro::test::TestServer> started;
+    std::unique_ptr<kestro::content::ContentServer> started;
     try {
-        started = std::make_unique<kestro::test::TestServer>(serverOptions);
+        started = std::make_unique<kestro::content::ContentServer>(serverOptions);
     } catch (const std::exception& e) {
         result.error = std::string("cannot start the content server: ") + e.what();
         return result;
     }
-    kestro::test::TestServer& server = *started;
+    kestro::content::ContentServer& server = *started;
     result.port = server.port();
     ServeContent(server, scenario);
     const std::string base = server.baseUrl();
@@ -130,11 +119,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     if (!caFile.empty()) settings.Set(engine::setting::kCaBundle, caFile);
     const bool android = settings.GetOr("is_android", "true") != "false";
 
-    engine::DesktopApplication app(dataDir, std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "packaged",
-                                   scenario.screenWidth, scenario.screenHeight, android);
     std::string error;
     std::string storeNotice;
-    auto store = engine::OpenSqliteKeyValueStore(dataDir / "prefs.sqlite", &error, &storeNotice);
+    auto store = engine::DesktopPlatform::OpenStore(dataDir, &error, &storeNotice);
     if (!storeNotice.empty()) account.Note(storeNotice);
     if (!store) {
         result.error = error;
@@ -144,45 +131,35 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (const auto* text = std::get_if<std::string>(&value)) store->SetString(key, ReplaceServer(*text, base));
         else store->SetInt(key, std::get<int>(value));
     }
-    engine::HttpClientOptions httpOptions;
-    httpOptions.caBundlePath = caFile;
-    auto http = engine::MakeCurlHttpClient(httpOptions);
-    engine::MediaProbeOptions mediaOptions;
-    mediaOptions.caFile = caFile;
-    mediaOptions.packagedFolder = app.streamingAssetsPath();
-    // The probe and the drawn surfaces share one fetcher: each clip is transferred once.
-    mediaOptions = engine::SharingFetches(mediaOptions);
-    auto media = engine::MakeFfmpegMediaProbe(mediaOptions);
-    auto java = MakeHostJava();
-    engine::ARWorld ar;
+    engine::DesktopPlatformOptions platformOptions;
+    platformOptions.dataDirectory = dataDir;
+    platformOptions.packagedDirectory = options.packagedDir.empty() ? InstalledPackagedDirectory() : options.packagedDir;
+    platformOptions.screenWidth = scenario.screenWidth;
+    platformOptions.screenHeight = scenario.screenHeight;
+    platformOptions.android = android;
+    platformOptions.caBundle = caFile;
+    platformOptions.rendering = options.window ? engine::DesktopRendering::Gl : options.render;  // a window shows drawn frames
+    platformOptions.waitForVideoFrames = !options.window;
+    platformOptions.shareMediaFetches = true;
+    platformOptions.everyJavaClassExists = true;
+    engine::DesktopPlatform platform(platformOptions, std::move(store));
     if (!scenario.cameraPicture.empty()) {
-        ar.cameraPicture = engine::LoadImageFile(scenario.cameraPicture, &error);
-        if (!ar.cameraPicture) account.Note("camera picture not loaded: " + error);
+        platform.ar().cameraPicture = engine::LoadImageFile(scenario.cameraPicture, &error);
+        if (!platform.ar().cameraPicture) account.Note("camera picture not loaded: " + error);
     }
-    engine::ImageTrackingKit tracking;
-    engine::DirectoryGallery gallery(dataDir / "gallery");
-    engine::DirectoryShareSheet share(dataDir / "share");
-    engine::SystemClock clock;
-    FrameOutput frames(options.render, options.window, options.showHotspots, mediaOptions, scenario.screenWidth,
+    if (!platform.renderingNote().empty())
+        account.Note("no OpenGL here (" + platform.renderingNote() + "): snapshots show the camera picture only");
+    FrameOutput frames(platform.gl(), options.window, options.showHotspots, scenario.screenWidth,
                        scenario.screenHeight, account);
 
-    engine::Services services;
-    services.application = &app;
-    services.store = store.get();
-    services.http = http.get();
-    services.media = media.get();
-    services.java = java.get();
-    services.ar = &ar;
-    services.tracking = &tracking;
-    services.gallery = &gallery;
-    services.share = &share;
-    services.clock = &clock;
-    TimedRenderer timedRenderer(frames.renderer());
+    engine::Services services = platform.services();
+    TimedRenderer timedRenderer(platform.renderer());
     services.renderer = &timedRenderer;
     services.polled = {services.http, services.gallery, services.share};
 
-    engine::Engine eng(services);
-    Observer observer(result.events, server, *java, app, gallery, share, account);
+    shell::Module module(services);
+    engine::Engine& eng = module.engine();
+    Observer observer(result.events, server, *platform.recordingJava(), platform.app(), platform.gallery(), platform.share(), account);
     auto logSink = engine::AddLogSink([&](const engine::LogLine& line) { observer.OnLog(eng, line); });
     eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) {
         observer.OnScene(eng, loaded);
@@ -193,8 +170,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         // In virtual time frames run faster than recognition: each waits for its own.
         feed.waitForRecognition = !options.realtime && !options.window;
     });
-    shell::RegisterScenes(eng);
-    eng.LoadSceneNow(0);
+    module.Start();
 
     const double dt = 1.0 / scenario.fps;
     std::size_t nextEvent = 0;
@@ -233,7 +209,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             observer.OnAction(eng, "touch", fields);
         }
         const auto tickStart = std::chrono::steady_clock::now();
-        eng.Tick(dt);
+        module.Frame(dt);
         timing.tickMs = msSince(tickStart);
         timing.renderMs = timedRenderer.TakeLastMs();
         timing.t = eng.time();
@@ -248,7 +224,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (observer.quit()) break;
         if (options.realtime) {
             std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(eng.time()));
-        } else if (http->InFlight() > 0 || media->Outstanding() > 0 || engine::BackgroundJobs::Unfinished() > 0 ||
+        } else if (platform.http().InFlight() > 0 || platform.media().Outstanding() > 0 || engine::BackgroundJobs::Unfinished() > 0 ||
                    engine::WorkerJobsOutstanding() > 0) {
             // Transfers, probes, file writes and picture decoding take real time: while any is
             // outstanding, virtual time may not run ahead of the clock, so a slow server looks

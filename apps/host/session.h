@@ -11,19 +11,21 @@
 #include "host/frame_timing.h"
 #include "host/live_control.h"
 #include "host/scenario.h"
+#include "backends/desktop/desktop_platform.h"
 
 namespace host {
 
 struct RunOptions {
     std::filesystem::path outDir;   // where events.jsonl, timeline.svg and the files go
     std::filesystem::path dataDir;  // empty: a fresh directory inside outDir
+    std::filesystem::path packagedDir;  // the module's packaged files; empty: the installed ones
     bool realtime = false;
     // The content server's port: the cache keys images by address, so a kept data directory
     // only helps when the port stays the same. 0: any free port.
     int port = 0;
     // Draw the scene with OpenGL (snapshots and shots show the portal and dome), or only copy
     // the camera picture, which is much faster.
-    RenderMode render = RenderMode::Picture;
+    engine::DesktopRendering render = engine::DesktopRendering::Picture;
     bool window = false;  // show the module live in a window (implies drawing)
     bool showHotspots = false;  // outline every hotspot's square on the dome in drawn frames
     std::ostream* account = nullptr;  // the readable account; null for none

@@ -1,6 +1,5 @@
 #include "embedding/player_session.h"
 
-#include "backends/storage/sqlite_key_value_store.h"
 #include "platform/engine/application.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/transform.h"
@@ -9,27 +8,12 @@
 #include "platform/graphics/image_codec.h"
 
 namespace embedding {
-namespace {
-
-engine::Camera* ArCamera(engine::Scene& scene) {
-    for (auto* camera : scene.FindObjectsOfType<engine::Camera>())
-        if (camera->showsCameraPicture) return camera;
-    return nullptr;
-}
-
-}  // namespace
 
 std::unique_ptr<PlayerSession> PlayerSession::Open(const std::filesystem::path& dataDirectory,
                                                    const std::filesystem::path& packagedDirectory,
                                                    engine::JavaBridge& java, PlayerListener& listener,
                                                    std::string* error) {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDirectory, ec);
-    if (ec) {
-        if (error) *error = "cannot create the data directory " + dataDirectory.string() + ": " + ec.message();
-        return nullptr;
-    }
-    auto store = engine::OpenSqliteKeyValueStore(shell::DesktopPlatform::StoreFile(dataDirectory), error);
+    auto store = engine::DesktopPlatform::OpenStore(dataDirectory, error);
     if (!store) return nullptr;
     return std::unique_ptr<PlayerSession>(
         new PlayerSession(dataDirectory, packagedDirectory, java, listener, std::move(store)));
@@ -61,15 +45,17 @@ bool PlayerSession::Start(const std::map<std::string, std::string>& settings, in
     current.LoadEnvironment();
     for (const auto& [name, value] : settings) current.Set(name, value);
 
-    shell::DesktopPlatformOptions options;
+    engine::DesktopPlatformOptions options;
     options.dataDirectory = dataDirectory_;
     options.packagedDirectory = packagedDirectory_;
     options.screenWidth = screenWidth;
     options.screenHeight = screenHeight;
     options.android = current.GetOr("is_android", "true") != "false";
     options.caBundle = current.GetOr(engine::setting::kCaBundle, "");
-    platform_ = std::make_unique<shell::DesktopPlatform>(options, java_, std::move(pendingStore_));
+    options.java = &java_;
+    platform_ = std::make_unique<engine::DesktopPlatform>(options, std::move(pendingStore_));
     module_ = std::make_unique<shell::Module>(platform_->services());
+    module_->Start();
     return true;
 }
 
@@ -131,7 +117,7 @@ void PlayerSession::SimulateHit(glm::vec3 position, glm::vec3 euler) {
 
 void PlayerSession::SimulateCameraPose(glm::vec3 position, glm::vec3 euler) {
     auto* scene = module_ ? module_->engine().activeScene() : nullptr;
-    auto* camera = scene ? ArCamera(*scene) : nullptr;
+    auto* camera = scene ? engine::FindArCamera(*scene) : nullptr;
     if (!camera) return;
     camera->transform().SetPosition(position);
     camera->transform().SetEulerAngles(euler);
@@ -150,12 +136,9 @@ bool PlayerSession::SimulateCameraPicture(const std::filesystem::path& picture, 
 
 std::string PlayerSession::SimulatePress(const std::string& objectName) {
     auto* scene = module_ ? module_->engine().activeScene() : nullptr;
-    auto* object = scene ? scene->Find(objectName) : nullptr;
-    auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-    if (!button) return "no active control of that name";
-    const auto* app = module_->engine().services().application;
-    const glm::vec2 screen = app ? glm::vec2(app->screenWidth(), app->screenHeight()) : glm::vec2(0.0f);
-    return engine::PressThroughScreen(*scene, screen, *button).Describe();
+    const glm::vec2 screen = platform_ ? glm::vec2(platform_->app().screenWidth(), platform_->app().screenHeight())
+                                       : glm::vec2(0.0f);
+    return engine::PressControlNamed(scene, screen, objectName);
 }
 
 }  // namespace embedding

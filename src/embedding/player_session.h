@@ -8,10 +8,10 @@
 
 #include <glm/glm.hpp>
 
+#include "backends/desktop/desktop_platform.h"
 #include "embedding/host_quit_watch.h"
 #include "platform/java/java_bridge.h"
 #include "platform/storage/key_value_store.h"
-#include "shell/module/desktop_platform.h"
 #include "shell/module/module.h"
 
 namespace embedding {
@@ -81,7 +81,7 @@ private:
     HostQuitWatch java_;
     PlayerListener& listener_;
     std::unique_ptr<engine::KeyValueStore> pendingStore_;  // until the start hands it to the platform
-    std::unique_ptr<shell::DesktopPlatform> platform_;
+    std::unique_ptr<engine::DesktopPlatform> platform_;
     std::unique_ptr<shell::Module> module_;
     bool paused_ = false;
     bool quitDelivered_ = false;

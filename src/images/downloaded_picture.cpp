@@ -9,8 +9,13 @@ DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, in
     picture.texture = engine::DecodeImage(body, &picture.error, maxSide);
     if (!picture.texture) return picture;
     if (store) {
-        const auto bytes = store->FileBytes(address, body, *picture.texture, &picture.storeError);
-        if (bytes) store->Write(address, *bytes, &picture.storeError);
+        auto bytes = store->FileBytes(address, body, *picture.texture, &picture.storeError);
+        if (bytes)
+            picture.stored = engine::StartWorkerJob([store = *store, address, bytes = std::move(*bytes)] {
+                std::string error;
+                store.Write(address, bytes, &error);
+                return error;
+            });
     }
     if (compress) picture.texture->UseBlocks(engine::CompressedBlocks(*picture.texture));
     return picture;

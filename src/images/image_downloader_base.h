@@ -145,6 +145,11 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     co_await job;
     if (!alive) co_return;
     DownloadedPicture& picture = job->result();
+    if (picture.stored) {
+        co_await picture.stored;
+        if (!alive) co_return;
+        picture.storeError = picture.stored->result();
+    }
 
     if (!picture.texture) {
         // A body that is no picture is a failed download, not an image.

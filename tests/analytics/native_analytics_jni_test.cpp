@@ -42,10 +42,8 @@ std::vector<std::string> HostCallsFor(Report report) {
 class JniAnalytics : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        bridge = engine::MakeJniJavaBridge(KESTRO_JAVA_CLASSES, &error);
-        ASSERT_TRUE(bridge) << error;
-        world.engine().services().java = bridge.get();
+        ASSERT_EQ(world.platform().javaNote(), "");
+        bridge = &world.platform().java();
         auto& settings = engine::Settings::Current();
         settings.Set(engine::setting::kPlayerClass, "com.kestro.testhost.PlayerActivity");
         for (const char* name : {engine::setting::kAnalyticsClass, engine::setting::kProgramAnalyticsClass})
@@ -55,10 +53,7 @@ protected:
         ASSERT_TRUE(bridge->CallStatic(kHostLog, "clear", {}, engine::JavaReturn::Void));
     }
 
-    void TearDown() override {
-        world.engine().services().java = &world.java();
-        engine::Settings::Current().Clear();
-    }
+    void TearDown() override { engine::Settings::Current().Clear(); }
 
     template <class Analytics>
     Analytics& Place() {
@@ -82,8 +77,8 @@ protected:
         return lines;
     }
 
-    kestro::test::TestWorld world;
-    std::unique_ptr<engine::JavaBridge> bridge;
+    kestro::test::TestWorld world{{.javaClassPath = KESTRO_JAVA_CLASSES}};
+    engine::JavaBridge* bridge = nullptr;
 };
 
 TEST_F(JniAnalytics, EachReportReachesTheHostInOrderWhenDebugIsOff) {

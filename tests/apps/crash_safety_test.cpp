@@ -151,6 +151,11 @@ WrittenValues ValuesWritten(const host::Scenario& scenario, const std::string& b
 
 // Keys that held a value once must keep one; each must hold a value that was written.
 int CheckStore(const fs::path& data, const WrittenValues& written, std::set<std::string>& seen) {
+    // Killed before the host made its data directory (a slow start): nothing was stored yet.
+    if (!fs::exists(data)) {
+        EXPECT_TRUE(seen.empty()) << "the data directory went away after keys were stored";
+        return static_cast<int>(seen.size());
+    }
     std::string error;
     auto store = engine::OpenSqliteKeyValueStore(data / "prefs.sqlite", &error);
     EXPECT_TRUE(store) << "the store does not open after a kill: " << error;

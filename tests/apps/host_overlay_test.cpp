@@ -32,7 +32,7 @@ TEST(HostOverlay, HotspotSquaresAreOutlinedWhereTheTouchReportPutsThem) {
         SCOPED_TRACE(show ? "shown" : "not shown");
         host::RunOptions options;
         options.outDir = dir.path() / (show ? "shown" : "plain");
-        options.render = host::RenderMode::Gl;
+        options.render = engine::DesktopRendering::Gl;
         options.showHotspots = show;
         const auto run = host::RunScenario(tour, options);
         ASSERT_TRUE(run.ok) << run.error;

@@ -12,7 +12,7 @@
 
 namespace {
 
-host::RunResult RunTour(const std::filesystem::path& out, host::RenderMode mode) {
+host::RunResult RunTour(const std::filesystem::path& out, engine::DesktopRendering mode) {
     std::string error;
     auto scenario = host::LoadScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json", &error);
     EXPECT_TRUE(scenario) << error;
@@ -26,8 +26,8 @@ TEST(HostRendering, TheTourSnapshotTakenInsideTheDomeShowsTheDomeAndTheShotsAreW
     std::string error;
     if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
     kestro::test::TempDir out;
-    const auto drawn = RunTour(out.path() / "drawn", host::RenderMode::Gl);
-    const auto plain = RunTour(out.path() / "plain", host::RenderMode::Picture);
+    const auto drawn = RunTour(out.path() / "drawn", engine::DesktopRendering::Gl);
+    const auto plain = RunTour(out.path() / "plain", engine::DesktopRendering::Picture);
     ASSERT_TRUE(drawn.ok && plain.ok);
     auto withDome = engine::LoadImageFile(drawn.snapshotFile, &error);
     auto pictureOnly = engine::LoadImageFile(plain.snapshotFile, &error);

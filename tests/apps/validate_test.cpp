@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "content_server/content_server.h"
 #include "host/validate.h"
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace {
@@ -332,7 +332,7 @@ TEST(Validate, PicturesAndClipsOverTheModulesLimitsAreErrorsNamingSizeLimitAndSe
 }
 
 TEST(Validate, OnlineFetchesHttpsPicturesAndSaysWhatItDidNotCheck) {
-    kestro::test::TestServer server;
+    kestro::content::ContentServer server;
     server.ServeBytes("/clear.png", Png(16, 16, 0), "image/png");
     server.ServeBytes("/good.png", Png(16, 16, 255), "image/png");
     server.ServeDirectory("/video", fs::path(KESTRO_SOURCE_DIR) / "content/portal/video");

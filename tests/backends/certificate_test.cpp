@@ -7,19 +7,19 @@
 #include <thread>
 
 #include "backends/http/curl_http_client.h"
+#include "content_server/content_server.h"
+#include "content_server/throwaway_ca.h"
 #include "platform/http/certificate_verification.h"
 #include "platform/http/http_client.h"
-#include "support/test_certificates.h"
-#include "support/test_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using engine::HttpRequestOptions;
 using engine::VerifyServerCertificate;
-using kestro::test::CertificateAuthority;
-using kestro::test::CertificateRequest;
-using kestro::test::TestServer;
+using kestro::content::CertificateAuthority;
+using kestro::content::CertificateRequest;
+using kestro::content::ContentServer;
 
 // A CA file written for the test, removed afterwards.
 class CaFile {
@@ -28,7 +28,7 @@ public:
         static int counter = 0;
         path_ = std::filesystem::path(::testing::TempDir()) /
                 ("kestro-ca-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".pem");
-        kestro::test::WritePem(path_, pem);
+        kestro::content::WritePem(path_, pem);
     }
     ~CaFile() { std::filesystem::remove(path_); }
     std::string path() const { return path_.string(); }
@@ -48,7 +48,7 @@ bool PollUntilDone(engine::HttpClient& client, const engine::HttpRequest& reques
 }
 
 // The leaf certificate the fixture presents, as a certificate handler receives it.
-std::vector<std::uint8_t> FixtureLeaf(const TestServer& server) {
+std::vector<std::uint8_t> FixtureLeaf(const ContentServer& server) {
     engine::HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
     auto client = engine::MakeCurlHttpClient(options);
@@ -68,7 +68,7 @@ std::vector<std::uint8_t> FixtureLeaf(const TestServer& server) {
 
 class FixtureCertificate : public ::testing::Test {
 protected:
-    TestServer server;
+    ContentServer server;
     std::vector<std::uint8_t> der = FixtureLeaf(server);
 };
 
@@ -150,9 +150,9 @@ TEST(VerifyServerCertificate, FailsForALeafOfAnUnseenIntermediate) {
 }
 
 TEST(VerifyServerCertificate, CompletesTheChainWithIntermediatesTheServerSent) {
-    TestServer::Options options;
+    ContentServer::Options options;
     options.withIntermediate = true;
-    TestServer server(options);
+    ContentServer server(options);
     server.ServeText("/config", "{}");
 
     engine::HttpClientOptions clientOptions;

@@ -10,13 +10,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "backends/http/curl_http_client.h"
+#include "content_server/content_server.h"
 #include "platform/engine/log.h"
+#include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/http/certificate_verification.h"
-#include "support/test_server.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ using engine::HttpRequest;
 using engine::HttpRequestOptions;
 using engine::HttpErrorKind;
 using engine::HttpResult;
-using kestro::test::Response;
-using kestro::test::TestServer;
+using kestro::content::Response;
+using kestro::content::ContentServer;
 
 // Network completion is real I/O: poll with tiny real pauses, bounded.
 bool PollUntil(HttpClient& client, const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
@@ -46,7 +48,7 @@ bool PollUntilDone(HttpClient& client, const HttpRequest& request, std::chrono::
 }
 
 // Waits for the server to have seen `count` requests (without polling the client).
-bool WaitForRequests(const TestServer& server, std::size_t count, std::chrono::milliseconds limit = 10s) {
+bool WaitForRequests(const ContentServer& server, std::size_t count, std::chrono::milliseconds limit = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (server.Requests().size() < count) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -77,13 +79,13 @@ int ClosedPort() {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    std::unique_ptr<HttpClient> TrustingClient(const TestServer& s) {
+    std::unique_ptr<HttpClient> TrustingClient(const ContentServer& s) {
         HttpClientOptions options;
         options.caBundlePath = s.caFile().string();
         return engine::MakeCurlHttpClient(options);
     }
 
-    TestServer server;
+    ContentServer server;
     std::unique_ptr<HttpClient> client = TrustingClient(server);
 };
 
@@ -122,7 +124,7 @@ TEST_F(HttpClientTest, GetReturnsBodyAndHeadersAndTheServerRecordsTheRequest) {
 }
 
 TEST_F(HttpClientTest, PostSendsItsBodyAndHeaders) {
-    server.ServeHandler("/profile", [](const kestro::test::RecordedRequest& r) {
+    server.ServeHandler("/profile", [](const kestro::content::RecordedRequest& r) {
         Response response;
         response.body = "echo:" + r.body;
         response.contentType = "text/plain";
@@ -295,7 +297,7 @@ TEST_F(HttpClientTest, CertificateOfAnUntrustedCaIsRefused) {
 }
 
 TEST_F(HttpClientTest, CertificateOfAnotherServersCaIsRefused) {
-    TestServer other;
+    ContentServer other;
     other.ServeText("/config", "{}");
     auto request = client->Send(Get(other.baseUrl() + "/config"));  // client trusts server's CA only
     ASSERT_TRUE(PollUntilDone(*client, *request));
@@ -304,10 +306,10 @@ TEST_F(HttpClientTest, CertificateOfAnotherServersCaIsRefused) {
 }
 
 TEST(HttpClientHostName, CertificateForAnotherHostNameIsRefused) {
-    TestServer::Options options;
+    ContentServer::Options options;
     options.dnsNames = {"other.example"};
     options.includeLoopbackIp = false;
-    TestServer server(options);
+    ContentServer server(options);
     server.ServeText("/config", "{}");
 
     HttpClientOptions clientOptions;
@@ -484,6 +486,45 @@ TEST_F(HttpClientTest, CertificateHandlerIsAskedForEveryRequestOnAReusedConnecti
     EXPECT_EQ(calls.load(), 2);
 }
 
+// The first request to an origin opens the set number of further connections, each carrying
+// only "OPTIONS *" (no header, body or address of the module's); later requests to that origin
+// open none. Zero opens none.
+TEST_F(HttpClientTest, TheFirstRequestToAnOriginWarmsTheSetNumberOfConnections) {
+    struct Case {
+        const char* setting;  // null: the default
+        std::size_t warmed;
+    };
+    for (const Case& c : {Case{nullptr, 6}, Case{"3", 3}, Case{"0", 0}}) {
+        SCOPED_TRACE(c.setting ? c.setting : "default");
+        engine::Settings::Current().Clear();
+        if (c.setting) engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, c.setting);
+        ContentServer origin;
+        origin.ServeText("/doc", "{}");
+        auto fresh = TrustingClient(origin);
+        HttpRequestOptions requestOptions = Get(origin.baseUrl() + "/doc?first");
+        requestOptions.headers.emplace_back("X-Ticket", "secret");
+        auto first = fresh->Send(requestOptions);
+        ASSERT_TRUE(PollUntil(*fresh, [&] { return first->isDone() && origin.ServerRequests().size() >= c.warmed; }));
+        EXPECT_TRUE(first->succeeded()) << first->error();
+        auto second = fresh->Send(Get(origin.baseUrl() + "/doc?second"));
+        ASSERT_TRUE(PollUntilDone(*fresh, *second));
+        fresh.reset();  // every warm-up has ended
+
+        const auto warmUps = origin.ServerRequests();
+        EXPECT_EQ(warmUps.size(), c.warmed);
+        std::set<int> ports;
+        for (const auto& warmUp : warmUps) {
+            EXPECT_EQ(warmUp.method, "OPTIONS");
+            EXPECT_EQ(warmUp.headers.count("X-Ticket"), 0u);
+            EXPECT_TRUE(warmUp.body.empty());
+            ports.insert(warmUp.clientPort);
+        }
+        EXPECT_EQ(ports.size(), c.warmed) << "each on a connection of its own";
+        EXPECT_EQ(origin.Requests().size(), 2u);
+    }
+    engine::Settings::Current().Clear();
+}
+
 TEST_F(HttpClientTest, ParallelRequestsAllComplete) {
     Response slow;
     slow.body = "ok";
@@ -510,7 +551,7 @@ TEST_F(HttpClientTest, ClientDestroyedWithTransfersInFlightCompletesNothing) {
 }
 
 TEST(TestServerFixture, NeverAnsweringRouteHoldsUntilTheServerStops) {
-    auto server = std::make_unique<TestServer>();
+    auto server = std::make_unique<ContentServer>();
     HttpClientOptions options;
     options.caBundlePath = server->caFile().string();
     auto client = engine::MakeCurlHttpClient(options);
@@ -531,7 +572,7 @@ TEST(TestServerFixture, NeverAnsweringRouteHoldsUntilTheServerStops) {
 }
 
 TEST(TestServerFixture, ServesADirectoryWithTheServerAddressFilledIn) {
-    TestServer server;
+    ContentServer server;
     const auto dir = std::filesystem::path(::testing::TempDir()) / ("kestro-dir-" + std::to_string(server.port()));
     std::filesystem::create_directories(dir / "img");
     std::ofstream(dir / "config.json") << R"({"image":"${server}/content/img/a.png"})";

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "backends/http/curl_http_client.h"
+#include "content_server/content_server.h"
 #include "platform/engine/log.h"
 #include "platform/http/http_client.h"
-#include "support/test_server.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ using engine::HttpRequest;
 using engine::HttpRequestOptions;
 using engine::HttpErrorKind;
 using engine::HttpResult;
-using kestro::test::RecordedRequest;
-using kestro::test::Response;
-using kestro::test::TestServer;
+using kestro::content::RecordedRequest;
+using kestro::content::Response;
+using kestro::content::ContentServer;
 
 constexpr const char* kTicketHeader = "X-Ombrix-Ticket";
 constexpr const char* kTicket = "ticket-secret-1";
@@ -38,8 +38,8 @@ bool PollUntilDone(engine::HttpClient& client, const HttpRequest& request) {
     return true;
 }
 
-TestServer::Options PlainHttp() {
-    TestServer::Options options;
+ContentServer::Options PlainHttp() {
+    ContentServer::Options options;
     options.plainHttp = true;
     return options;
 }
@@ -59,15 +59,15 @@ public:
     std::string OtherOrigin(const std::string& path) const {
         return "https://localhost:" + std::to_string(server.port()) + path;
     }
-    std::vector<RecordedRequest> At(const TestServer& s, const std::string& path) const {
+    std::vector<RecordedRequest> At(const ContentServer& s, const std::string& path) const {
         auto requests = s.Requests();
         std::erase_if(requests, [&](const RecordedRequest& r) { return r.path != path; });
         return requests;
     }
 
     engine::LogCapture log;
-    TestServer server;
-    TestServer plain{PlainHttp()};
+    ContentServer server;
+    ContentServer plain{PlainHttp()};
 };
 
 HttpRequestOptions Request(std::string method, std::string url, std::string body = "") {
@@ -122,7 +122,7 @@ TEST_P(HostileServer, IsRefusedLoggedAndStoppedEarly) {
 }
 
 // The server stopped sending long before the whole body: the client closed the transfer.
-void SentLittleOf(HttpSafety& t, const TestServer& s, const std::string& path, std::size_t total) {
+void SentLittleOf(HttpSafety& t, const ContentServer& s, const std::string& path, std::size_t total) {
     // The server notices the closed connection within a few pieces.
     std::this_thread::sleep_for(100ms);
     const auto requests = t.At(s, path);

@@ -11,8 +11,8 @@
 #include "backends/media/ffmpeg_media_probe.h"
 #include "backends/media/media_fetcher.h"
 #include "backends/media/video_frame_decoder.h"
+#include "content_server/content_server.h"
 #include "platform/media/media_probe.h"
-#include "support/test_server.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ MediaInfo Wait(const std::shared_ptr<MediaProbe::Pending>& pending) {
 }
 
 TEST(MediaFetcherTest, TheProbeAndEveryDecoderOfAClipShareOneTransfer) {
-    kestro::test::TestServer server;
+    kestro::content::ContentServer server;
     server.ServeBytes("/a.mp4", Bytes(kClips / "sound_320x180_2s.mp4"), "video/mp4");
     server.ServeBytes("/b.mp4", Bytes(kClips / "silent_64x48_1s.mp4"), "video/mp4");
     MediaProbeOptions options;
@@ -59,7 +59,7 @@ TEST(MediaFetcherTest, TheProbeAndEveryDecoderOfAClipShareOneTransfer) {
 }
 
 TEST(MediaFetcherTest, FailuresAreNotKeptAndPastTheLimitOnlyClipsNoLongerReadAreLetGo) {
-    kestro::test::TestServer server;
+    kestro::content::ContentServer server;
     server.ServeText("/late.mp4", "", 404);
     server.ServeBytes("/one.bin", std::vector<unsigned char>(600, 1), "application/octet-stream");
     server.ServeBytes("/two.bin", std::vector<unsigned char>(600, 2), "application/octet-stream");

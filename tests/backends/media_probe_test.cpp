@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "backends/media/ffmpeg_media_probe.h"
+#include "content_server/content_server.h"
 #include "platform/media/media_probe.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace {
@@ -133,7 +133,7 @@ TEST(MediaProbeTest, UnopenableMediaFailsWithAReadableError) {
 }
 
 TEST(MediaProbeTest, HttpsMediaIsProbedOnlyFromAServerWithATrustedCertificate) {
-    kestro::test::TestServer server;
+    kestro::content::ContentServer server;
     server.ServeBytes("/clip.mp4", Bytes(kClips / "sound_320x180_2s.mp4"), "video/mp4");
     const std::string url = server.baseUrl() + "/clip.mp4";
 
@@ -152,8 +152,8 @@ TEST(MediaProbeTest, HttpsMediaIsProbedOnlyFromAServerWithATrustedCertificate) {
 }
 
 TEST(MediaProbeTest, DeadServersEndTheProbeWithinTheTimeout) {
-    kestro::test::TestServer server;
-    kestro::test::Response silent;
+    kestro::content::ContentServer server;
+    kestro::content::Response silent;
     silent.neverAnswer = true;
     server.Serve("/silent.mp4", silent);
     MediaProbeOptions options;
@@ -172,8 +172,8 @@ TEST(MediaProbeTest, DeadServersEndTheProbeWithinTheTimeout) {
 }
 
 TEST(MediaProbeTest, DestroyingTheProbeEndsProbesStillRunning) {
-    kestro::test::TestServer server;
-    kestro::test::Response silent;
+    kestro::content::ContentServer server;
+    kestro::content::Response silent;
     silent.neverAnswer = true;
     server.Serve("/silent.mp4", silent);
     MediaProbeOptions options;

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "backends/http/curl_http_client.h"
+#include "content_server/content_server.h"
+#include "content_server/throwaway_ca.h"
 #include "platform/http/http_client.h"
 #include "platform/media/video_player.h"
-#include "support/test_certificates.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 // Hostile media: addresses and streams a server document can name. Each must be refused with
@@ -56,7 +56,7 @@ long PeakResidentKb() {
 // trusts; it answers every request with the body it was given.
 class Tls10Server {
 public:
-    Tls10Server(const kestro::test::CertificateAuthority& ca, std::string body) : body_(std::move(body)) {
+    Tls10Server(const kestro::content::CertificateAuthority& ca, std::string body) : body_(std::move(body)) {
         const auto issued = ca.Issue();
         context_ = SSL_CTX_new(TLS_server_method());
         SSL_CTX_set_security_level(context_, 0);
@@ -136,7 +136,7 @@ protected:
                                     (files.path() / "seg0.ts").string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         segment = Bytes(files.path() / "seg0.ts");
-        for (kestro::test::TestServer* server : {&trusted, &untrusted, &wrongHost})
+        for (kestro::content::ContentServer* server : {&trusted, &untrusted, &wrongHost})
             server->ServeBytes("/seg0.ts", segment, "video/mp2t");
         // The module trusts the CAs of the trusted and the wrong-host servers, not the untrusted one.
         std::ofstream(bundle) << Text(trusted.caFile()) << Text(wrongHost.caFile());
@@ -169,9 +169,9 @@ protected:
     }
 
     kestro::test::TempDir files;
-    kestro::test::TestServer trusted;
-    kestro::test::TestServer untrusted;
-    kestro::test::TestServer wrongHost{{.dnsNames = {"elsewhere.test"}, .includeLoopbackIp = false}};
+    kestro::content::ContentServer trusted;
+    kestro::content::ContentServer untrusted;
+    kestro::content::ContentServer wrongHost{{.dnsNames = {"elsewhere.test"}, .includeLoopbackIp = false}};
     const fs::path bundle = files.path() / "bundle.pem";
     std::vector<unsigned char> segment;
     std::unique_ptr<kestro::test::TestWorld> world;
@@ -246,7 +246,7 @@ TEST_F(MediaSafetyTest, HostileAddressesAndStreamsAreRefusedWithTheirReason) {
 }
 
 TEST_F(MediaSafetyTest, AServerOfferingOnlyTls10IsRefusedAsTheHttpClientRefusesIt) {
-    kestro::test::CertificateAuthority ca("Old TLS CA");
+    kestro::content::CertificateAuthority ca("Old TLS CA");
     Tls10Server server(ca, std::string(segment.begin(), segment.end()));
     std::ofstream(bundle, std::ios::app) << ca.pem();
     StartWorld();

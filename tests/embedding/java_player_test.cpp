@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_server.h"
+#include "content_server/content_server.h"
 #include "support/test_world.h"
 
 namespace {
@@ -20,7 +20,7 @@ struct JavaRun {
     std::string output;
 };
 
-JavaRun RunTour(const std::string& mode, const kestro::test::TestServer& server, const fs::path& data) {
+JavaRun RunTour(const std::string& mode, const kestro::content::ContentServer& server, const fs::path& data) {
     const fs::path source = KESTRO_SOURCE_DIR;
     const std::string classPath = std::string(KESTRO_PLAYER_JAR) + ":" + KESTRO_JAVA_CLASSES + ":" + KESTRO_PLAYER_TEST_CLASSES;
     const std::string command = std::string("'") + KESTRO_JAVA + "' -Xrs -Dkestro.library='" + KESTRO_LIBRARY +
@@ -47,7 +47,7 @@ protected:
         server_.ServeDirectory("/", fs::path(KESTRO_SOURCE_DIR) / "content");
     }
 
-    kestro::test::TestServer server_{kestro::test::TestServer::Options{}};
+    kestro::content::ContentServer server_{kestro::content::ContentServer::Options{}};
     kestro::test::TempDir data_;
 };
 

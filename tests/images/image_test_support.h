@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content_server/content_server.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -15,7 +16,6 @@
 #include "platform/engine/settings.h"
 #include "platform/engine/texture.h"
 #include "platform/graphics/image_codec.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -90,7 +90,7 @@ protected:
         world->Tick();
     }
 
-    TestServer server;
+    content::ContentServer server;
     TempDir dataRoot;
     std::unique_ptr<TestWorld> world;
 };

@@ -13,7 +13,7 @@
 namespace {
 
 using kestro::test::NetTest;
-using kestro::test::RecordedRequest;
+using kestro::content::RecordedRequest;
 using kestro::test::Reply;
 
 const char* kCheckpoints = R"({"data":[
@@ -152,7 +152,8 @@ TEST_F(ContentFeedsTest, ConfigurationReceivedTwiceRequestsTwiceAndHandlesLaterD
     LoadAllFeeds();
     int notified = 0;
     markers->ResponseReceived.Add([&](const MarkerDataModel&) { ++notified; });
-    ASSERT_TRUE(world.TickUntil([&] { return notified == 1; }));
+    // Every feed has handled its first document before the configuration comes again.
+    ASSERT_TRUE(world.TickUntil([&] { return notified == 1 && AllFour(); }));
     EXPECT_EQ(markers->model.data.size(), 2u);
     EXPECT_EQ(log().Count("marker fetcher"), 1);
 

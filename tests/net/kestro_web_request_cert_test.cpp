@@ -6,20 +6,20 @@
 #include <filesystem>
 #include <string>
 
+#include "content_server/throwaway_ca.h"
 #include "net_fixture.h"
-#include "support/test_certificates.h"
 
 namespace {
 
-using kestro::test::CertificateAuthority;
-using kestro::test::CertificateRequest;
+using kestro::content::CertificateAuthority;
+using kestro::content::CertificateRequest;
 using kestro::test::NetTest;
 
 class KestroWebRequestCertTest : public NetTest {
 protected:
     KestroWebRequestCertTest() {
         caFile = world.dataDir() / "trusted-ca.pem";
-        kestro::test::WritePem(caFile, trusted.pem());
+        kestro::content::WritePem(caFile, trusted.pem());
         engine::Settings::Current().Set(engine::setting::kCaBundle, caFile.string());
     }
     CertificateAuthority trusted{"Trusted Test CA"};

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/desktop/in_memory_http_client.h"
+#include "content_server/content_server.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
-#include "backends/desktop/in_memory_http_client.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -28,8 +28,8 @@ inline std::string ProgramConfigDocument(const std::string& base) {
                "greenScreen":{}})";
 }
 
-inline Response Reply(int status, std::string body, int delayMs = 0, std::string contentType = "application/json") {
-    Response r;
+inline content::Response Reply(int status, std::string body, int delayMs = 0, std::string contentType = "application/json") {
+    content::Response r;
     r.status = status;
     r.body = std::move(body);
     r.delayMs = delayMs;
@@ -37,7 +37,7 @@ inline Response Reply(int status, std::string body, int delayMs = 0, std::string
     return r;
 }
 
-inline TestWorld::Options Trusting(const TestServer& server) {
+inline TestWorld::Options Trusting(const content::ContentServer& server) {
     TestWorld::Options options;
     options.caFile = server.caFile();
     return options;
@@ -85,7 +85,7 @@ private:
 };
 
 struct WithTestServer {
-    TestServer server;
+    content::ContentServer server;
 };
 
 // The HTTPS fixture server and a world that trusts it.

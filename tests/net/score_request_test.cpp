@@ -15,7 +15,7 @@
 namespace {
 
 using kestro::test::NetTest;
-using kestro::test::RecordedRequest;
+using kestro::content::RecordedRequest;
 
 const char* kSigningKey = "kS9fQ2mZr7TxW4bLp1NcV8hJd3GyE6uAo5XiRtMn";
 

@@ -17,9 +17,9 @@
 namespace {
 
 using kestro::test::NetTest;
-using kestro::test::RecordedRequest;
+using kestro::content::RecordedRequest;
 using kestro::test::Reply;
-using kestro::test::Response;
+using kestro::content::Response;
 
 const char* kTicket = "tkt-5f2c9a-secret";
 

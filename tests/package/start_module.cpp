@@ -13,9 +13,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path data = argv[1];
-    std::filesystem::create_directories(data);
     std::string error;
-    auto store = engine::OpenSqliteKeyValueStore(shell::DesktopPlatform::StoreFile(data), &error);
+    auto store = engine::DesktopPlatform::OpenStore(data, &error);
     if (!store) {
         std::fprintf(stderr, "cannot open the store: %s\n", error.c_str());
         return 1;
@@ -23,12 +22,12 @@ int main(int argc, char** argv) {
     constexpr int kPortalLaunch = 1;  // the launch number that opens the portal
     store->SetInt(LaunchKeys::kSceneId, kPortalLaunch);
 
-    engine::RecordingJavaHost java;
-    java.DeclareAllClasses();
-    shell::DesktopPlatformOptions options;
+    engine::DesktopPlatformOptions options;
     options.dataDirectory = data;
-    shell::DesktopPlatform platform(options, java, std::move(store));
+    options.everyJavaClassExists = true;
+    engine::DesktopPlatform platform(options, std::move(store));
     shell::Module module(platform.services());
+    module.Start();
     std::printf("kestro %s: started at the %s scene\n", kestro::kVersion, shell::SceneName(module.scene()));
 
     constexpr double kFrame = 1.0 / 30;
@@ -36,8 +35,10 @@ int main(int argc, char** argv) {
     for (int frame = 1; frame <= kFrames; ++frame) {
         module.Frame(kFrame);
         if (module.scene() != shell::kFirstScene) {
-            std::printf("frame %d: the first scene dispatched to the %s scene\n", frame, shell::SceneName(module.scene()));
-            return module.scene() == shell::kPortalScene ? 0 : 1;
+            const int scene = module.scene();
+            std::printf("frame %d: the first scene dispatched to the %s scene\n", frame, shell::SceneName(scene));
+            module.Stop();
+            return scene == shell::kPortalScene && module.scene() == -1 ? 0 : 1;
         }
     }
     std::fprintf(stderr, "the first scene did not dispatch in %d frames\n", kFrames);

@@ -214,10 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PortalFlow, ADocumentThatComesLateFindsTheWarningUpAndTheFlowGoesOn) {
     std::atomic<bool> answer{false};
     const std::string body = document.dump();
-    server.ServeHandler(kDocumentPath, [&](const RecordedRequest&) {
+    server.ServeHandler(kDocumentPath, [&](const content::RecordedRequest&) {
         // Held until the test lets it go (at most 10 s, so that a failed test still ends).
         for (int waited = 0; waited < 10000 && !answer; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Response response;
+        content::Response response;
         response.body = body;
         return response;
     });
@@ -269,7 +269,7 @@ TEST_F(PortalFlow, TheWidgetsShowTheirImagesAndTheDoorGetsItsTexture) {
 // A launch that finds most images in the disk store still waits for the one it must download:
 // the image count is set before any cached image is counted.
 TEST_F(PortalFlow, ASecondLaunchWaitsForTheImageThatWasNotStored) {
-    server.Serve("/img/capture.png", Response{.status = 404, .body = "gone", .contentType = "text/plain", .headers = {}});
+    server.Serve("/img/capture.png", content::Response{.status = 404, .body = "gone", .contentType = "text/plain", .headers = {}});
     Load(document);
     ASSERT_TRUE(TickUntil([this] {
         return world.log().ContainsPrefix("404 Not Found- ") &&

@@ -73,7 +73,7 @@ nlohmann::json DefaultDocument(const std::string& base) {
     };
 }
 
-TestWorld::Options WithCa(TestWorld::Options options, const TestServer& server) {
+TestWorld::Options WithCa(TestWorld::Options options, const content::ContentServer& server) {
     options.caFile = server.caFile();
     return options;
 }

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "content_server/content_server.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "portal/portal_mediator.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -86,7 +86,7 @@ public:
     // middle of the screen for one physics step; then lifts the finger unless told to keep it.
     void TouchDome(float u, float v, bool lift = true);
 
-    TestServer server;
+    content::ContentServer server;
     TestWorld world;
     nlohmann::json document;  // the default document, at this server
 };

@@ -21,13 +21,13 @@ private:
     engine::MediaInfo info_;
 };
 
-TestWorld::Options Trusting(const TestServer& server, TestWorld::Options options) {
+TestWorld::Options Trusting(const content::ContentServer& server, TestWorld::Options options) {
     options.caFile = server.caFile();
     return options;
 }
 
-Response Json(const std::string& body, int delayMs) {
-    Response response;
+content::Response Json(const std::string& body, int delayMs) {
+    content::Response response;
     response.body = body;
     response.delayMs = delayMs;
     return response;
@@ -121,7 +121,7 @@ void HuntTest::ServeCheckpoints(int count) {
 }
 
 void HuntTest::ServePicture(const std::string& path, const std::vector<std::uint8_t>& bytes, int delayMs) {
-    Response response;
+    content::Response response;
     response.body.assign(bytes.begin(), bytes.end());
     response.contentType = "image/jpeg";
     response.delayMs = delayMs;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "content_server/content_server.h"
 #include "images/image_test_support.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
@@ -18,7 +19,6 @@
 #include "platform/media/media_probe.h"
 #include "program/mediator.h"
 #include "program/target_slot.h"
-#include "support/test_server.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -104,7 +104,7 @@ protected:
     float GhostAlpha() const { return Get<engine::RawImage>("GhostImage").alpha(); }
     engine::LogCapture& log() { return world.log(); }
 
-    TestServer server;
+    content::ContentServer server;
     TestWorld world;
     ClipTable clips;
     engine::MediaProbe* ffmpeg = nullptr;

@@ -73,7 +73,7 @@ TEST_F(ImageTargetsTest, AValueOfTheWrongTypeInAFieldNothingReadsLosesOnlyThatVa
            {"ar_video_url", Url("/v/one.mp4")}},
           {{"id", 18}, {"marker_name", "p2"}, {"marker_url", Url("/m/p2.jpg")}, {"trackable_type", "IMAGE"},
            {"ar_image_url", Url("/content/two.png")}}}}};
-    kestro::test::Response response;
+    kestro::content::Response response;
     response.body = markers.dump();
     server.Serve("/markers", response);
     Start();
@@ -165,7 +165,7 @@ TEST_F(ImageTargetsTest, TwoRecordsWithOneNameShareTheFileAndEachLoadsItsOwnDown
 TEST_F(ImageTargetsTest, AFailedDownloadLeavesTheSlotBoundButNeverRecognised) {
     ServeAll({{"gone", Url("/m/missing.jpg"), "VIDEO", Url("/v/clip.mp4"), Url("/content/x.png")},
               {"ok", Url("/m/ok.jpg"), "IMAGE"}});
-    kestro::test::Response missing;
+    kestro::content::Response missing;
     missing.status = 404;
     server.Serve("/m/missing.jpg", missing);
     Start();

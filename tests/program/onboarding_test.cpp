@@ -53,9 +53,9 @@ TEST_F(OnboardingTest, TimersRunFromTheFeedWhileTheWarningKeepsToTheSceneStart) 
     ServeAll({});
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    server.ServeHandler("/onboarding", [this, released](const kestro::test::RecordedRequest&) {
+    server.ServeHandler("/onboarding", [this, released](const kestro::content::RecordedRequest&) {
         released.wait();
-        kestro::test::Response response;
+        kestro::content::Response response;
         response.body = R"({"data":[{"splash_image_url":")" + Url("/splash.png") + R"(","instructions_image_url":")" +
                         Url("/instructions.png") + R"("}]})";
         return response;

@@ -16,13 +16,11 @@ class FirstSceneDrawn : public ::testing::TestWithParam<ScreenSize> {};
 // With a launch number no record has, the warning panel shows "Loading..." in light text
 // on a dark panel, in the middle of any screen.
 TEST_P(FirstSceneDrawn, AnUnknownLaunchNumberShowsAReadableStatus) {
-    TestWorld::Options options;
-    options.screenWidth = GetParam().width;
-    options.screenHeight = GetParam().height;
+    TestWorld::Options options = OnScreen(GetParam());
+    options.rendering = engine::DesktopRendering::Gl;
     TestWorld world(options);
-    std::string why;
-    auto renderer = DrawWith(world, &why);
-    if (!renderer) GTEST_SKIP() << "no offscreen OpenGL: " << why;
+    auto* renderer = world.platform().gl();
+    if (!renderer) GTEST_SKIP() << "no offscreen OpenGL: " << world.platform().renderingNote();
     world.store().SetInt("scene_id", 7);
     world.engine().RegisterScene(0, "First", BuildFirstScene);
     world.engine().LoadSceneNow(0);

@@ -10,12 +10,6 @@
 
 namespace kestro::test {
 
-std::unique_ptr<engine::GlFrameRenderer> DrawWith(TestWorld& world, std::string* why) {
-    auto renderer = engine::GlFrameRenderer::Create({}, why);
-    if (renderer) world.engine().services().renderer = renderer.get();
-    return renderer;
-}
-
 TestWorld::Options OnScreen(const ScreenSize& size) {
     TestWorld::Options options;
     options.screenWidth = size.width;

@@ -26,10 +26,6 @@ inline constexpr ScreenSize kJudgedScreens[] = {{"Narrow720x1280", 720, 1280},
 // Options of a world with a screen of that size.
 TestWorld::Options OnScreen(const ScreenSize& size);
 
-// Draws the world's frames with OpenGL from now on; null (and the test should skip) when
-// this machine has no offscreen OpenGL, with the reason in *why.
-std::unique_ptr<engine::GlFrameRenderer> DrawWith(TestWorld& world, std::string* why);
-
 class Frame;
 
 // Draws only the frames a test judges, so the frames between (waits, fades) stay quick on

@@ -5,10 +5,8 @@
 #include <system_error>
 #include <thread>
 
-#include "backends/desktop/directory_gallery.h"
-#include "backends/http/curl_http_client.h"
-#include "backends/media/ffmpeg_media_probe.h"
-#include "backends/storage/sqlite_key_value_store.h"
+#include <gtest/gtest.h>
+
 #include "platform/engine/background_jobs.h"
 #include "platform/engine/worker_pool.h"
 
@@ -34,41 +32,26 @@ TempDir::~TempDir() {
 
 TestWorld::TestWorld() : TestWorld(Options{}) {}
 
-TestWorld::TestWorld(Options options)
-    : clock_(std::chrono::system_clock::time_point(std::chrono::seconds(1704067200))) {
+TestWorld::TestWorld(Options options) {
     temp_ = std::make_unique<TempDir>();
     dataDir_ = options.dataDirectory.empty() ? temp_->path() / "data" : options.dataDirectory;
     packagedDir_ = temp_->path() / "packaged";
-    std::filesystem::create_directories(dataDir_);
     std::filesystem::create_directories(packagedDir_);
-    app_ = std::make_unique<engine::DesktopApplication>(dataDir_, packagedDir_, options.screenWidth,
-                                                        options.screenHeight, options.android);
+    engine::DesktopPlatformOptions platform;
+    platform.dataDirectory = dataDir_;
+    platform.packagedDirectory = packagedDir_;
+    platform.screenWidth = options.screenWidth;
+    platform.screenHeight = options.screenHeight;
+    platform.android = options.android;
+    platform.caBundle = options.caFile.string();
+    platform.rendering = options.rendering;
+    platform.jniClassPath = options.javaClassPath;
+    platform.fixedTime = std::chrono::system_clock::time_point(std::chrono::seconds(1704067200));
     std::string error;
-    store_ = engine::OpenSqliteKeyValueStore(dataDir_ / "prefs.sqlite", &error);
-    engine::HttpClientOptions httpOptions;
-    if (!options.caFile.empty()) httpOptions.caBundlePath = options.caFile.string();
-    http_ = engine::MakeCurlHttpClient(httpOptions);
-    engine::MediaProbeOptions mediaOptions;
-    if (!options.caFile.empty()) mediaOptions.caFile = options.caFile.string();
-    mediaOptions.packagedFolder = packagedDir_;
-    media_ = engine::MakeFfmpegMediaProbe(mediaOptions);
-    gallery_ = std::make_unique<engine::DirectoryGallery>(dataDir_ / "gallery");
-    share_ = std::make_unique<engine::DirectoryShareSheet>(dataDir_ / "share");
-
-    engine::Services services;
-    services.application = app_.get();
-    services.store = store_.get();
-    services.http = http_.get();
-    services.media = media_.get();
-    services.java = &java_;
-    services.ar = &ar_;
-    services.tracking = &tracking_;
-    services.gallery = gallery_.get();
-    services.share = share_.get();
-    services.clock = &clock_;
-    services.renderer = &renderer_;
-    services.polled = {services.http, services.gallery, services.share};
-    engine_ = std::make_unique<engine::Engine>(services);
+    auto store = engine::DesktopPlatform::OpenStore(dataDir_, &error);
+    if (!store) ADD_FAILURE() << error;
+    platform_ = std::make_unique<engine::DesktopPlatform>(platform, std::move(store));
+    engine_ = std::make_unique<engine::Engine>(platform_->services());
 }
 
 TestWorld::~TestWorld() { engine_.reset(); }
@@ -79,7 +62,7 @@ void TestWorld::TickFor(double seconds, double dt) {
 }
 
 bool TestWorld::Quiet() const {
-    return http_->InFlight() == 0 && engine::BackgroundJobs::Unfinished() == 0 && engine::WorkerJobsOutstanding() == 0;
+    return platform_->http().InFlight() == 0 && engine::BackgroundJobs::Unfinished() == 0 && engine::WorkerJobsOutstanding() == 0;
 }
 
 bool TestWorld::TickUntil(const std::function<bool()>& condition, int maxFrames, double dt) {

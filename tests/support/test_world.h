@@ -5,21 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "backends/desktop/camera_picture_renderer.h"
-#include "backends/desktop/directory_gallery.h"
-#include "backends/desktop/recording_java_host.h"
-#include "platform/ar/image_tracking.h"
-#include "platform/ar/plane_detection.h"
-#include "platform/device/gallery.h"
-#include "platform/engine/application.h"
-#include "platform/engine/clock.h"
+#include "backends/desktop/desktop_platform.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/engine/rendering.h"
-#include "platform/http/http_client.h"
-#include "platform/java/java_bridge.h"
-#include "platform/media/media_probe.h"
-#include "platform/storage/key_value_store.h"
 
 namespace kestro::test {
 
@@ -36,34 +24,40 @@ private:
     std::filesystem::path path_;
 };
 
-// Every platform kind with its desktop backend over a fresh data directory, an engine using
-// them, and the captured log. The HTTP client trusts caFile (the test server's CA) when given.
+// The desktop platform over a fresh data directory with a clock standing still and, unless
+// asked for a JVM, a recording Java host; an engine using it, and the captured log. The HTTP
+// client trusts caFile (the content server's CA) when given.
 class TestWorld {
 public:
     struct Options {
-        std::filesystem::path caFile;
+        std::filesystem::path caFile{};
         int screenWidth = 1080;
         int screenHeight = 1920;
         bool android = true;
         // Keep the data directory of an earlier world (second launch); empty: a fresh one.
-        std::filesystem::path dataDirectory;
+        std::filesystem::path dataDirectory{};
+        engine::DesktopRendering rendering = engine::DesktopRendering::Picture;
+        // The host classes of an embedded JVM; empty: the recording Java host.
+        std::string javaClassPath{};
     };
     TestWorld();
     explicit TestWorld(Options options);
     ~TestWorld();
 
     engine::Engine& engine() { return *engine_; }
-    engine::DesktopApplication& app() { return *app_; }
-    engine::KeyValueStore& store() { return *store_; }
-    engine::HttpClient& http() { return *http_; }
+    engine::DesktopPlatform& platform() { return *platform_; }
+    engine::DesktopApplication& app() { return platform_->app(); }
+    engine::KeyValueStore& store() { return platform_->store(); }
+    engine::HttpClient& http() { return platform_->http(); }
     // No transfer in flight and no background job (decoding, storing) queued or running.
     bool Quiet() const;
-    engine::RecordingJavaHost& java() { return java_; }
-    engine::ARWorld& ar() { return ar_; }
-    engine::ImageTrackingKit& tracking() { return tracking_; }
-    engine::DirectoryGallery& gallery() { return *gallery_; }
-    engine::DirectoryShareSheet& share() { return *share_; }
-    engine::FixedClock& clock() { return clock_; }
+    // The recording Java host (not there with javaClassPath).
+    engine::RecordingJavaHost& java() { return *platform_->recordingJava(); }
+    engine::ARWorld& ar() { return platform_->ar(); }
+    engine::ImageTrackingKit& tracking() { return platform_->tracking(); }
+    engine::DirectoryGallery& gallery() { return platform_->gallery(); }
+    engine::DirectoryShareSheet& share() { return platform_->share(); }
+    engine::FixedClock& clock() { return *platform_->fixedClock(); }
     engine::LogCapture& log() { return log_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
     const std::filesystem::path& packagedDir() const { return packagedDir_; }
@@ -81,17 +75,7 @@ private:
     std::unique_ptr<TempDir> temp_;
     std::filesystem::path dataDir_;
     std::filesystem::path packagedDir_;
-    std::unique_ptr<engine::DesktopApplication> app_;
-    std::unique_ptr<engine::KeyValueStore> store_;
-    std::unique_ptr<engine::HttpClient> http_;
-    std::unique_ptr<engine::MediaProbe> media_;
-    engine::RecordingJavaHost java_;
-    engine::ARWorld ar_;
-    engine::ImageTrackingKit tracking_;
-    std::unique_ptr<engine::DirectoryGallery> gallery_;
-    std::unique_ptr<engine::DirectoryShareSheet> share_;
-    engine::FixedClock clock_;
-    engine::CameraPictureRenderer renderer_;
+    std::unique_ptr<engine::DesktopPlatform> platform_;
     engine::LogCapture log_;
     std::unique_ptr<engine::Engine> engine_;
 };

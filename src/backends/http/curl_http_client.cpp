@@ -4,7 +4,11 @@
 // run in the background; Poll (the engine's network step, main thread) hands finished ones
 // to their requests. Certificates are always verified; there is no switch to turn that off.
 // Redirects are followed here, not by curl, so that each hop passes the address rules and
-// the request's own headers and body never reach another origin.
+// the request's own headers and body never reach another origin. The first request to an
+// origin also opens a few more connections to it, so that the requests a document leads to
+// find them ready instead of each waiting for a handshake of its own. curl keeps a connection
+// only after a whole exchange, so each carries "OPTIONS *", the request about the server
+// itself: no resource, no header or body of the module.
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -17,6 +21,7 @@
 #include <charconv>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -32,6 +37,11 @@ namespace {
 using namespace http_detail;
 
 constexpr const char* kRejectedByHandler = "Certificate rejected by handler";
+constexpr const char* kUserAgent = "Kestro/1.0";
+constexpr std::uint64_t kDefaultWarmConnections = 6;
+constexpr std::uint64_t kMostWarmConnections = 32;
+constexpr std::size_t kMostWarmUpAnswerBytes = 16 * 1024;
+constexpr long kWarmUpTimeoutMs = 10'000;
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -294,6 +304,22 @@ bool CheckCertificate(Transfer& transfer) {
     return accepted;
 }
 
+// How many connections the first request to an origin opens besides its own; 0 opens none.
+int WarmConnectionsFromSettings() {
+    const Settings& settings = Settings::Current();
+    if (settings.GetOr(setting::kHttpWarmConnections, "") == "0") return 0;
+    return static_cast<int>(
+        settings.GetWholeNumber(setting::kHttpWarmConnections, kDefaultWarmConnections, kMostWarmConnections));
+}
+
+// The answer to a warm-up is not needed; one longer than a short note ends the warm-up (and
+// its connection).
+size_t DiscardWarmUpAnswer(char*, size_t size, size_t count, void* seen) {
+    auto& bytes = *static_cast<std::size_t*>(seen);
+    bytes += size * count;
+    return bytes <= kMostWarmUpAnswerBytes ? size * count : CURL_WRITEFUNC_ERROR;
+}
+
 // Called once the connection is made or reused, TLS handshake and curl's own checks
 // (chain, validity, host name) passed, and before anything of the request is sent.
 int OnConnected(void* user, char*, char*, int, int) {
@@ -308,6 +334,8 @@ public:
         InitCurlOnce();
         for (const auto& entry : options_.resolve) resolve_ = curl_slist_append(resolve_, entry.c_str());
         multi_ = curl_multi_init();
+        // Room for the warmed connections and every transfer's own, kept between transfers.
+        if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 4L * (policy_.maxTransfersInFlight + warmConnections_));
         share_ = curl_share_init();
         if (share_) curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         if (multi_) worker_ = std::thread([this] { Run(); });
@@ -412,6 +440,7 @@ private:
 
         std::map<CURL*, std::shared_ptr<Transfer>> active;
         std::deque<std::shared_ptr<Transfer>> waiting;  // not started yet: no handle, no buffer
+        std::map<CURL*, std::size_t> warming;            // warm-ups running, with the answer bytes seen
         for (;;) {
             std::vector<std::shared_ptr<Transfer>> start, cancel;
             {
@@ -438,6 +467,7 @@ private:
                     PushFinished(std::move(transfer));
                 } else if (Start(*transfer)) {
                     active.emplace(transfer->easy, transfer);
+                    WarmConnections(transfer->url, warming);
                 } else {
                     transfer->ReleaseCurl();
                     PushFinished(std::move(transfer));
@@ -449,6 +479,12 @@ private:
             int queued = 0;
             while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
                 if (message->msg != CURLMSG_DONE) continue;
+                if (warming.erase(message->easy_handle)) {
+                    CURL* easy = message->easy_handle;  // the message is gone once the handle is removed
+                    curl_multi_remove_handle(multi_, easy);
+                    curl_easy_cleanup(easy);
+                    continue;
+                }
                 auto it = active.find(message->easy_handle);
                 if (it == active.end()) continue;
                 auto transfer = it->second;
@@ -471,6 +507,59 @@ private:
             curl_multi_remove_handle(multi_, easy);
             transfer->ReleaseCurl();
         }
+        for (auto& [easy, seen] : warming) {
+            curl_multi_remove_handle(multi_, easy);
+            curl_easy_cleanup(easy);
+        }
+    }
+
+    // The first time a transfer to an origin starts, opens warmConnections_ more connections
+    // to it, made exactly as the transfer's own (address rules passed, certificate and host
+    // name verified against the same trust store); a transfer's certificate handler is still
+    // asked when it takes one.
+    void WarmConnections(const std::string& url, std::map<CURL*, std::size_t>& warming) {
+        if (warmConnections_ == 0 || warmedOrigins_.size() >= kMaxWarmedOrigins) return;
+        const auto origin = OriginOf(url);
+        if (!origin || !warmedOrigins_.insert(origin->scheme + "://" + origin->host + ":" + std::to_string(origin->port)).second)
+            return;
+        for (int i = 0; i < warmConnections_; ++i) {
+            CURL* easy = curl_easy_init();
+            if (!easy) return;
+            SetConnectionOptions(easy, url);
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "OPTIONS");
+            curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, "*");
+            curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardWarmUpAnswer);
+            // One never answered does not hold its connection for the client's life.
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kWarmUpTimeoutMs);
+            auto& seen = warming[easy];
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &seen);
+            if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+                warming.erase(easy);
+                curl_easy_cleanup(easy);
+                return;
+            }
+        }
+    }
+
+    // What decides which connection a transfer gets: a warm-up and a transfer to one origin
+    // are made alike, so the transfer can take the warmed connection.
+    void SetConnectionOptions(CURL* easy, const std::string& url) {
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, policy_.allowPlainHttp ? "http,https" : "https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        if (share_) curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+        // Always verified: chain, validity and host name, against the one trust store this
+        // client shares with VerifyServerCertificate (set in OnSslContext); curl loads none.
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &CurlHttpClient::OnSslContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+        if (resolve_) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_);
     }
 
     void PushFinished(std::shared_ptr<Transfer> transfer) {
@@ -553,12 +642,9 @@ private:
         if (!easy) return Refuse(transfer, HttpErrorKind::ClientSetup, "Cannot create a transfer");
         transfer.easy = easy;
 
-        curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());
+        SetConnectionOptions(easy, transfer.url);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, policy_.allowPlainHttp ? "http,https" : "https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Kestro/1.0");
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
@@ -569,23 +655,11 @@ private:
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
         // Every encoding curl can undo; the decoded size is bounded in OnBody.
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        if (share_) curl_easy_setopt(easy, CURLOPT_SHARE, share_);
         if (transfer.retried) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-
-        // Always verified: chain, validity and host name, against the one trust store this
-        // client shares with VerifyServerCertificate (set in OnSslContext); curl loads none.
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-        curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &CurlHttpClient::OnSslContext);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
         if (requestOptions.certificateHandler) {
             curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &OnConnected);
             curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
         }
-        if (resolve_) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_);
 
         const std::string& body = requestOptions.body;
         if (method == "GET") {
@@ -651,14 +725,19 @@ private:
         return CURLE_OK;
     }
 
+    // A launch talks to a few origins; past these, no more connections are opened ahead.
+    static constexpr std::size_t kMaxWarmedOrigins = 8;
+
     HttpClientOptions options_;
     const HttpPolicy policy_;
+    const int warmConnections_ = WarmConnectionsFromSettings();
     StorePtr trustStore_;  // worker only, once loaded
     std::string setupError_;
     curl_slist* resolve_ = nullptr;
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;  // TLS sessions resumed across this client's connections
     std::thread worker_;
+    std::set<std::string> warmedOrigins_;  // worker only
 
     // Main thread only.
     bool announcePlainHttp_ = policy_.allowPlainHttp;

@@ -59,12 +59,17 @@ void CameraFeedTracker::Update() {
     if (!NextFrame(&frame)) return;
     if (Platform().ar) Platform().ar->cameraPicture = frame;
 
+    // Without waiting, the result is the one that came in before this frame: taken before the
+    // frame is handed over, so that a worker quick enough to finish it cannot replace it unseen.
+    auto result = waitForRecognition ? std::nullopt : Worker().TakeResult();
     // The grey copy is the worker's own: the frame's pixels stay the renderer's.
     Worker().Submit(GreyFromTexture(*frame));
     fed_ = true;
-    if (waitForRecognition) Worker().Drain();
+    if (waitForRecognition) {
+        Worker().Drain();
+        result = Worker().TakeResult();
+    }
     ReportFailures();
-    const auto result = Worker().TakeResult();
     if (!result) return;
     // A failed frame counts as one in which nothing was seen.
     if (!result->error.empty())
@@ -177,10 +182,9 @@ std::optional<glm::mat4> CameraFeedTracker::PoseOf(const ImageTargetController& 
 }
 
 void CameraFeedTracker::Place(ImageTargetController& target, const glm::mat4& pose) const {
-    const auto cameras = gameObject().scene().FindObjectsOfType<Camera>();
-    const auto ar = std::find_if(cameras.begin(), cameras.end(), [](const Camera* c) { return c->showsCameraPicture; });
-    if (ar == cameras.end()) return;
-    const Transform& camera = (*ar)->transform();
+    const Camera* ar = FindArCamera(gameObject().scene());
+    if (!ar) return;
+    const Transform& camera = ar->transform();
     Transform& placed = target.transform();
     placed.SetPosition(camera.TransformPoint(glm::vec3(pose[3])));
     placed.SetRotation(camera.rotation() * glm::quat_cast(glm::mat3(pose)));

@@ -21,6 +21,12 @@ float TanHalfFov(const Camera& camera) { return std::tan(glm::radians(camera.fie
 
 }  // namespace
 
+Camera* FindArCamera(const Scene& scene) {
+    for (auto* camera : scene.FindObjectsOfType<Camera>())
+        if (camera->showsCameraPicture) return camera;
+    return nullptr;
+}
+
 int Camera::pixelWidth() const {
     if (targetTexture) return targetTexture->width();
     const Application* app = Engine::HasCurrent() ? Platform().application : nullptr;

@@ -60,6 +60,9 @@ private:
     bool renderRequested_ = false;
 };
 
+// The AR camera: the scene's first active camera that shows the camera picture; null when none.
+Camera* FindArCamera(const Scene& scene);
+
 // The active cameras of the scene that render in this rendering step, in scene order. A camera
 // that renders on request is among them once per request; the request is taken here.
 std::vector<Camera*> CamerasToRender(const Scene& scene);

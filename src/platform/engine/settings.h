@@ -45,7 +45,7 @@ inline constexpr const char* kClientId = "client_id";
 inline constexpr const char* kSigningKey = "signing_key";
 inline constexpr const char* kCaBundle = "ca_bundle";
 // HTTP: "true" lets requests go to plain http (local development only); body limits in bytes;
-// transfers running at once.
+// transfers running at once; connections opened ahead on the first request to an origin.
 inline constexpr const char* kAllowPlainHttp = "allow_plain_http";
 inline constexpr const char* kMaxDocumentBytes = "max_document_bytes";
 inline constexpr const char* kMaxImageBytes = "max_image_bytes";
@@ -53,6 +53,7 @@ inline constexpr const char* kMaxVideoBytes = "max_video_bytes";
 inline constexpr const char* kMaxDecodedBytes = "max_decoded_bytes";
 inline constexpr const char* kMaxErrorBodyBytes = "max_error_body_bytes";
 inline constexpr const char* kMaxTransfersInFlight = "max_transfers_in_flight";
+inline constexpr const char* kHttpWarmConnections = "http_warm_connections";
 // Camera-feed image tracking: consecutive frames seen before a marker is reported found, and
 // consecutive frames missed before it is reported lost.
 inline constexpr const char* kTrackingFoundFrames = "tracking_found_frames";

@@ -145,6 +145,13 @@ PressOutcome PressThroughScreen(const Scene& scene, glm::vec2 screenSize, Button
     return {};
 }
 
+std::string PressControlNamed(const Scene* scene, glm::vec2 screenSize, std::string_view objectName) {
+    GameObject* object = scene ? scene->Find(objectName) : nullptr;
+    Button* button = object ? object->GetComponent<Button>() : nullptr;
+    if (!button) return "no active control of that name";
+    return PressThroughScreen(*scene, screenSize, *button).Describe();
+}
+
 void UiPointer::Step(const Scene* scene, glm::vec2 screenSize, Input& input) {
     const bool down = input.PrimaryPointerDown();
     if (down) lastPoint_ = input.PrimaryPointerPosition();

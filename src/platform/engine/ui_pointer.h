@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -36,6 +37,9 @@ struct PressOutcome {
 // touches through) or covered there by another element that takes touches; otherwise its
 // click list runs.
 PressOutcome PressThroughScreen(const Scene& scene, glm::vec2 screenSize, Button& button);
+// The same press of the button on the scene's object of that name, told in words: Describe(),
+// or "no active control of that name".
+std::string PressControlNamed(const Scene* scene, glm::vec2 screenSize, std::string_view objectName);
 
 // The one path of the primary pointer into screen and world-space UI: a button is clicked
 // when the pointer goes down and comes up on it while it takes touches and is interactable.

@@ -1,22 +1,35 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/engine/engine.h"
 
 namespace shell {
 
-// The module as a host runs it: an engine over the platform's services with the module's
-// scenes registered, started at the first scene. Stopping is destroying it.
+// The module's front door: an engine over the platform's services (the data directory is the
+// application's) with the module's scenes registered. Start loads the first scene; frames run
+// until Stop, which tears the scenes down. Backends stay behind the services' interfaces.
 class Module {
 public:
-    explicit Module(const engine::Services& services);
+    explicit Module(const engine::Services& platform);
+    ~Module();
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
 
-    void Frame(double dt) { engine_.Tick(dt); }
-    // Build index of the active scene; -1 when none is loaded.
+    // Loads the first scene now; hooks added to engine() before it see that scene load.
+    void Start();
+    // Runs one frame of dt seconds; nothing after Stop.
+    void Frame(double dt);
+    // Ends the module; later frames do nothing. Safe to call more than once.
+    void Stop();
+    bool running() const { return engine_.has_value(); }
+    // Build index of the active scene; -1 before the start or after the stop.
     int scene() const;
-    engine::Engine& engine() { return engine_; }
+    // The running engine; only while running().
+    engine::Engine& engine() { return *engine_; }
 
 private:
-    engine::Engine engine_;
+    std::optional<engine::Engine> engine_;
 };
 
 }  // namespace shell

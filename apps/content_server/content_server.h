@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kestro::test {
+namespace kestro::content {
 
 struct RecordedRequest {
     std::string method;
@@ -19,6 +19,7 @@ struct RecordedRequest {
     std::string body;
     int status = 0;          // what the server answered; 0 until it answers (or never answers)
     std::size_t bytes = 0;   // body bytes it sent (half the body for a cut-off answer)
+    int clientPort = 0;      // the connection's port on the client's side
 };
 
 struct Response {
@@ -38,9 +39,10 @@ struct Response {
 };
 
 // An HTTPS server on 127.0.0.1 (ephemeral port) whose certificate comes from a throwaway CA
-// made for it. Every request is recorded. Routes are exact paths; a directory may be served
-// below a prefix. Unknown paths answer 404.
-class TestServer {
+// made for it: the desktop host's content server and the tests' fixture. Every request is
+// recorded. Routes are exact paths; a directory may be served below a prefix. Unknown paths
+// answer 404.
+class ContentServer {
 public:
     struct Options {
         // Certificate names: by default DNS:localhost and IP:127.0.0.1.
@@ -54,11 +56,11 @@ public:
         // Plain http instead of https (no certificate; baseUrl starts with "http://").
         bool plainHttp = false;
     };
-    TestServer();
-    explicit TestServer(Options options);
-    ~TestServer();
-    TestServer(const TestServer&) = delete;
-    TestServer& operator=(const TestServer&) = delete;
+    ContentServer();
+    explicit ContentServer(Options options);
+    ~ContentServer();
+    ContentServer(const ContentServer&) = delete;
+    ContentServer& operator=(const ContentServer&) = delete;
 
     // "https://127.0.0.1:PORT" ("http://..." for a plain-http server)
     std::string baseUrl() const;
@@ -77,7 +79,10 @@ public:
     // by baseUrl().
     void ServeDirectory(const std::string& prefix, const std::filesystem::path& dir);
 
+    // Every request but "OPTIONS *" (about the server itself), which answers 204 and is kept
+    // apart in ServerRequests.
     std::vector<RecordedRequest> Requests() const;
+    std::vector<RecordedRequest> ServerRequests() const;
     // The requests from the first-th on (none when there are not that many).
     std::vector<RecordedRequest> RequestsFrom(std::size_t first) const;
     int CountRequests(const std::string& path) const;
@@ -88,10 +93,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A CA and certificates made with the OpenSSL API, for tests of certificate checks.
-struct TestCertificates {
-    std::filesystem::path caFile;  // PEM
-    std::string caPem;
-};
-
-}  // namespace kestro::test
+}  // namespace kestro::content

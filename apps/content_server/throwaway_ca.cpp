@@ -1,4 +1,4 @@
-#include "support/test_certificates.h"
+#include "content_server/throwaway_ca.h"
 
 #include <openssl/bn.h>
 #include <openssl/err.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace kestro::test {
+namespace kestro::content {
 
 namespace {
 
@@ -123,4 +123,4 @@ IssuedCertificate CertificateAuthority::Issue(const CertificateRequest& requestO
     return issued;
 }
 
-}  // namespace kestro::test
+}  // namespace kestro::content

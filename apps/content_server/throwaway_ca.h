@@ -1,7 +1,7 @@
 #pragma once
 
 // Throwaway certificate authorities and server certificates made with the OpenSSL 3 API, for
-// the HTTPS test server and for tests of certificate checks. Keys are EC P-256.
+// the content server and for tests of certificate checks. Keys are EC P-256.
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace kestro::test {
+namespace kestro::content {
 
 struct X509Deleter {
     void operator()(X509* x) const { X509_free(x); }
@@ -65,4 +65,4 @@ private:
     PKeyPtr key_;
 };
 
-}  // namespace kestro::test
+}  // namespace kestro::content

@@ -1,4 +1,4 @@
-#include "support/test_server.h"
+#include "content_server/content_server.h"
 
 #include <httplib.h>
 #include <openssl/ssl.h>
@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/test_certificates.h"
+#include "content_server/throwaway_ca.h"
 
-namespace kestro::test {
+namespace kestro::content {
 
 namespace fs = std::filesystem;
 
@@ -53,7 +53,7 @@ fs::path MakeTempDirectory() {
         auto candidate = base / ("kestro-tls-" + std::to_string(rd()) + std::to_string(rd()));
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) return candidate;
-        if (ec) throw std::runtime_error("TestServer: cannot create a directory in " + base.string());
+        if (ec) throw std::runtime_error("ContentServer: cannot create a directory in " + base.string());
     }
 }
 
@@ -116,7 +116,7 @@ private:
 
 }  // namespace
 
-struct TestServer::Impl {
+struct ContentServer::Impl {
     using Handler = std::function<Response(const RecordedRequest&)>;
 
     Options options;
@@ -136,6 +136,7 @@ struct TestServer::Impl {
     std::map<std::string, Handler> routes;
     std::vector<std::pair<std::string, fs::path>> directories;  // longest prefix first
     std::vector<RecordedRequest> requests;
+    std::vector<RecordedRequest> serverRequests;  // OPTIONS *
     std::vector<std::uint64_t> requestIds;  // ascending, parallel to requests
     std::uint64_t nextRequestId = 1;
 
@@ -160,7 +161,7 @@ struct TestServer::Impl {
             server = std::make_unique<httplib::Server>();
         } else {
             auto tls = std::make_unique<httplib::SSLServer>(leaf.cert.get(), leaf.key.get());
-            if (!tls->is_valid()) throw std::runtime_error("TestServer: the TLS server did not set up");
+            if (!tls->is_valid()) throw std::runtime_error("ContentServer: the TLS server did not set up");
             if (intermediate) SSL_CTX_add1_chain_cert(tls->ssl_context(), intermediate->cert());
             server = std::move(tls);
         }
@@ -213,7 +214,7 @@ struct TestServer::Impl {
         } else {
             port = server->bind_to_any_port("127.0.0.1");
         }
-        if (port <= 0) throw std::runtime_error("TestServer: cannot bind a port on 127.0.0.1");
+        if (port <= 0) throw std::runtime_error("ContentServer: cannot bind a port on 127.0.0.1");
         if (listenSocket >= 0) ::listen(listenSocket, SOMAXCONN);
         server->set_socket_options([](socket_t) {});
         baseUrl = (options.plainHttp ? "http://127.0.0.1:" : "https://127.0.0.1:") + std::to_string(port);
@@ -222,7 +223,7 @@ struct TestServer::Impl {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!server->is_running()) {
             Stop();
-            throw std::runtime_error("TestServer: the server did not start");
+            throw std::runtime_error("ContentServer: the server did not start");
         }
     }
 
@@ -246,6 +247,14 @@ struct TestServer::Impl {
         RecordedRequest recorded;
         recorded.method = req.method;
         recorded.path = req.path;
+        recorded.clientPort = req.remote_port;
+        if (req.method == "OPTIONS" && req.target == "*") {
+            // About the server itself, as a client warming a connection asks: kept apart.
+            std::lock_guard lock(mutex);
+            serverRequests.push_back(std::move(recorded));
+            res.status = 204;
+            return;
+        }
         if (const auto mark = req.target.find('?'); mark != std::string::npos) recorded.query = req.target.substr(mark + 1);
         for (const auto& [name, value] : req.headers) {
             if (IsServerAddedHeader(name)) continue;
@@ -374,23 +383,23 @@ struct TestServer::Impl {
     }
 };
 
-TestServer::TestServer() : TestServer(Options{}) {}
+ContentServer::ContentServer() : ContentServer(Options{}) {}
 
-TestServer::TestServer(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+ContentServer::ContentServer(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
-TestServer::~TestServer() = default;
+ContentServer::~ContentServer() = default;
 
-std::string TestServer::baseUrl() const { return impl_->baseUrl; }
+std::string ContentServer::baseUrl() const { return impl_->baseUrl; }
 
-int TestServer::port() const { return impl_->port; }
+int ContentServer::port() const { return impl_->port; }
 
-const std::filesystem::path& TestServer::caFile() const { return impl_->caFile; }
+const std::filesystem::path& ContentServer::caFile() const { return impl_->caFile; }
 
-void TestServer::Serve(const std::string& path, Response response) {
+void ContentServer::Serve(const std::string& path, Response response) {
     ServeHandler(path, [response = std::move(response)](const RecordedRequest&) { return response; });
 }
 
-void TestServer::ServeText(const std::string& path, const std::string& body, int status,
+void ContentServer::ServeText(const std::string& path, const std::string& body, int status,
                            const std::string& contentType) {
     Response response;
     response.status = status;
@@ -399,7 +408,7 @@ void TestServer::ServeText(const std::string& path, const std::string& body, int
     Serve(path, std::move(response));
 }
 
-void TestServer::ServeBytes(const std::string& path, const std::vector<unsigned char>& body,
+void ContentServer::ServeBytes(const std::string& path, const std::vector<unsigned char>& body,
                             const std::string& contentType) {
     Response response;
     response.body.assign(body.begin(), body.end());
@@ -407,12 +416,12 @@ void TestServer::ServeBytes(const std::string& path, const std::vector<unsigned 
     Serve(path, std::move(response));
 }
 
-void TestServer::ServeHandler(const std::string& path, std::function<Response(const RecordedRequest&)> handler) {
+void ContentServer::ServeHandler(const std::string& path, std::function<Response(const RecordedRequest&)> handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->routes[path] = std::move(handler);
 }
 
-void TestServer::ServeRedirect(const std::string& path, const std::string& location, int status) {
+void ContentServer::ServeRedirect(const std::string& path, const std::string& location, int status) {
     Response response;
     response.status = status;
     response.contentType = "text/plain";
@@ -420,7 +429,7 @@ void TestServer::ServeRedirect(const std::string& path, const std::string& locat
     Serve(path, std::move(response));
 }
 
-void TestServer::ServeDirectory(const std::string& prefix, const std::filesystem::path& dir) {
+void ContentServer::ServeDirectory(const std::string& prefix, const std::filesystem::path& dir) {
     std::lock_guard lock(impl_->mutex);
     auto& directories = impl_->directories;
     std::string key = prefix;
@@ -431,27 +440,32 @@ void TestServer::ServeDirectory(const std::string& prefix, const std::filesystem
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
 }
 
-std::vector<RecordedRequest> TestServer::Requests() const {
+std::vector<RecordedRequest> ContentServer::ServerRequests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->serverRequests;
+}
+
+std::vector<RecordedRequest> ContentServer::Requests() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->requests;
 }
 
-std::vector<RecordedRequest> TestServer::RequestsFrom(std::size_t first) const {
+std::vector<RecordedRequest> ContentServer::RequestsFrom(std::size_t first) const {
     std::lock_guard lock(impl_->mutex);
     if (first >= impl_->requests.size()) return {};
     return {impl_->requests.begin() + static_cast<std::ptrdiff_t>(first), impl_->requests.end()};
 }
 
-int TestServer::CountRequests(const std::string& path) const {
+int ContentServer::CountRequests(const std::string& path) const {
     std::lock_guard lock(impl_->mutex);
     return static_cast<int>(std::count_if(impl_->requests.begin(), impl_->requests.end(),
                                           [&](const RecordedRequest& r) { return r.path == path; }));
 }
 
-void TestServer::ClearRequests() {
+void ContentServer::ClearRequests() {
     std::lock_guard lock(impl_->mutex);
     impl_->requests.clear();
     impl_->requestIds.clear();
 }
 
-}  // namespace kestro::test
+}  // namespace kestro::content

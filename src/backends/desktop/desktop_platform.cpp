@@ -1,0 +1,97 @@
+#include "backends/desktop/desktop_platform.h"
+
+#include <system_error>
+
+#include "backends/http/curl_http_client.h"
+#include "backends/java/jni_java_bridge.h"
+#include "backends/media/ffmpeg_media_probe.h"
+#include "backends/render/gl_frame_renderer.h"
+#include "backends/storage/sqlite_key_value_store.h"
+
+namespace engine {
+namespace {
+
+HttpClientOptions HttpOptions(const DesktopPlatformOptions& options) {
+    HttpClientOptions http;
+    http.caBundlePath = options.caBundle;
+    return http;
+}
+
+MediaProbeOptions MediaOptions(const DesktopPlatformOptions& options) {
+    MediaProbeOptions media;
+    media.caFile = options.caBundle;
+    media.packagedFolder = options.packagedDirectory;
+    return options.shareMediaFetches ? SharingFetches(media) : media;
+}
+
+std::unique_ptr<JavaBridge> JniUnless(const DesktopPlatformOptions& options, std::string* error) {
+    if (options.java || options.jniClassPath.empty()) return nullptr;
+    return MakeJniJavaBridge(options.jniClassPath, error);
+}
+
+std::unique_ptr<RecordingJavaHost> RecordingHostUnless(const DesktopPlatformOptions& options, const JavaBridge* jni) {
+    if (options.java || jni) return nullptr;
+    auto host = std::make_unique<RecordingJavaHost>();
+    if (options.everyJavaClassExists) host->DeclareAllClasses();
+    return host;
+}
+
+}  // namespace
+
+std::unique_ptr<KeyValueStore> DesktopPlatform::OpenStore(const std::filesystem::path& dataDirectory,
+                                                          std::string* error, std::string* notice) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDirectory, ec);
+    if (ec) {
+        if (error) *error = "cannot create the data directory " + dataDirectory.string() + ": " + ec.message();
+        return nullptr;
+    }
+    return OpenSqliteKeyValueStore(dataDirectory / "prefs.sqlite", error, notice);
+}
+
+DesktopPlatform::DesktopPlatform(const DesktopPlatformOptions& options, std::unique_ptr<KeyValueStore> store)
+    : app_(options.dataDirectory, options.packagedDirectory, options.screenWidth, options.screenHeight,
+           options.android),
+      store_(std::move(store)),
+      http_(MakeCurlHttpClient(HttpOptions(options))),
+      jni_(JniUnless(options, &javaNote_)),
+      recording_(RecordingHostUnless(options, jni_.get())),
+      java_(options.java ? options.java : jni_ ? jni_.get() : recording_.get()),
+      gallery_(options.dataDirectory / "gallery"),
+      share_(options.dataDirectory / "share") {
+    const MediaProbeOptions media = MediaOptions(options);
+    media_ = MakeFfmpegMediaProbe(media);
+    if (options.fixedTime) fixed_.emplace(*options.fixedTime);
+    if (options.rendering == DesktopRendering::Gl) {
+        GlRendererOptions gl;
+        gl.media = media;
+        gl.waitForVideoFrames = options.waitForVideoFrames;
+        gl_ = GlFrameRenderer::Create(gl, &renderingNote_);
+    }
+}
+
+DesktopPlatform::~DesktopPlatform() = default;
+
+FrameRenderer& DesktopPlatform::renderer() {
+    if (gl_) return *gl_;
+    return picture_;
+}
+
+Services DesktopPlatform::services() {
+    Services services;
+    services.application = &app_;
+    services.store = store_.get();
+    services.http = http_.get();
+    services.media = media_.get();
+    services.java = java_;
+    services.ar = &ar_;
+    services.tracking = &tracking_;
+    services.gallery = &gallery_;
+    services.share = &share_;
+    services.clock = fixed_ ? static_cast<Clock*>(&*fixed_) : &system_;
+    services.renderer = &renderer();
+    services.polled = {services.http, services.gallery, services.share};
+    return services;
+}
+
+}  // namespace engine

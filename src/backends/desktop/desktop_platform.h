@@ -1,0 +1,112 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backends/desktop/camera_picture_renderer.h"
+#include "backends/desktop/directory_gallery.h"
+#include "backends/desktop/recording_java_host.h"
+#include "platform/ar/image_tracking.h"
+#include "platform/ar/plane_detection.h"
+#include "platform/device/gallery.h"
+#include "platform/engine/application.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/http/http_client.h"
+#include "platform/java/java_bridge.h"
+#include "platform/media/media_probe.h"
+#include "platform/storage/key_value_store.h"
+
+namespace engine {
+
+class GlFrameRenderer;
+
+enum class DesktopRendering {
+    Picture,  // the AR camera picture copied into camera targets; nothing drawn
+    Gl,       // the scene drawn with OpenGL (Picture where this machine has none)
+};
+
+struct DesktopPlatformOptions {
+    std::filesystem::path dataDirectory;
+    std::filesystem::path packagedDirectory;  // the module's own packaged files
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    bool android = true;
+    std::string caBundle;  // extra trusted CA certificates (PEM file), on top of the system store
+    DesktopRendering rendering = DesktopRendering::Picture;
+    // Drawn video surfaces show exactly the picture at the player's time, waiting for the
+    // decoder; a live window prefers what is ready.
+    bool waitForVideoFrames = true;
+    // The probe and the drawn video surfaces share one fetcher, so each clip is transferred once.
+    bool shareMediaFetches = false;
+    // The host app's Java side: this bridge when given (it must outlive the platform); else a
+    // JVM embedded in this process with the host classes on jniClassPath, when that is set; else
+    // a recording host that stands in for it.
+    JavaBridge* java = nullptr;
+    std::string jniClassPath;
+    bool everyJavaClassExists = false;  // the recording host plays any host app
+    // The wall clock stands at this time (settable) instead of running.
+    std::optional<std::chrono::system_clock::time_point> fixedTime;
+};
+
+// Every platform kind with its desktop backend, chosen here once for the host, the tests and
+// the benchmarks: SQLite key-value store, libcurl HTTP client, FFmpeg media probe, the
+// simulated AR service and tracking kit, a directory gallery and share sheet, a picture-only
+// or OpenGL renderer, and the Java bridge given, an embedded JVM or a recording host.
+class DesktopPlatform {
+public:
+    // Creates the data directory and opens the key-value store inside it; null with *error set
+    // when either fails. *notice tells of a store that had to be recovered.
+    static std::unique_ptr<KeyValueStore> OpenStore(const std::filesystem::path& dataDirectory, std::string* error,
+                                                    std::string* notice = nullptr);
+
+    // Over a store opened with OpenStore (the host writes launch keys before the start).
+    DesktopPlatform(const DesktopPlatformOptions& options, std::unique_ptr<KeyValueStore> store);
+    ~DesktopPlatform();
+
+    Services services();
+    DesktopApplication& app() { return app_; }
+    KeyValueStore& store() { return *store_; }
+    HttpClient& http() { return *http_; }
+    MediaProbe& media() { return *media_; }
+    JavaBridge& java() { return *java_; }
+    // The recording host; null when the bridge is another.
+    RecordingJavaHost* recordingJava() { return recording_.get(); }
+    // Why the JVM asked for could not be started (the recording host stands in); empty otherwise.
+    const std::string& javaNote() const { return javaNote_; }
+    ARWorld& ar() { return ar_; }
+    ImageTrackingKit& tracking() { return tracking_; }
+    DirectoryGallery& gallery() { return gallery_; }
+    DirectoryShareSheet& share() { return share_; }
+    // The clock standing at fixedTime; null when the clock runs.
+    FixedClock* fixedClock() { return fixed_ ? &*fixed_ : nullptr; }
+    FrameRenderer& renderer();
+    // The OpenGL renderer; null when nothing is drawn.
+    GlFrameRenderer* gl() { return gl_.get(); }
+    // Why OpenGL was asked for and is not there; empty otherwise.
+    const std::string& renderingNote() const { return renderingNote_; }
+
+private:
+    DesktopApplication app_;
+    std::unique_ptr<KeyValueStore> store_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<MediaProbe> media_;
+    std::string javaNote_;
+    std::unique_ptr<JavaBridge> jni_;
+    std::unique_ptr<RecordingJavaHost> recording_;
+    JavaBridge* java_;
+    ARWorld ar_;
+    ImageTrackingKit tracking_;
+    DirectoryGallery gallery_;
+    DirectoryShareSheet share_;
+    SystemClock system_;
+    std::optional<FixedClock> fixed_;
+    CameraPictureRenderer picture_;
+    std::unique_ptr<GlFrameRenderer> gl_;
+    std::string renderingNote_;
+};
+
+}  // namespace engine
