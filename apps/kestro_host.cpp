@@ -18,6 +18,8 @@
 #include "kestro/version.h"
 #include "platform/engine/settings.h"
 
+namespace kestro {
+
 namespace {
 
 // A fixed port by default, so a second run on a kept data directory finds its cached images.
@@ -84,7 +86,10 @@ int PreviewCommand(const host::PreviewOptions& options) {
 
 }  // namespace
 
+}  // namespace kestro
+
 int main(int argc, char** argv) {
+    using namespace kestro;
     CLI::App app{"Plays the host app for the Kestro module: runs scenarios, lists controls, checks documents.",
                  "kestro-host"};
     app.set_version_flag("--version", std::string("kestro-host ") + KESTRO_VERSION);

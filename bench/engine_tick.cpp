@@ -9,6 +9,8 @@
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
 
+namespace kestro::bench {
+
 namespace {
 
 struct Idle : engine::Component {
@@ -91,5 +93,7 @@ void BM_FindCameras(benchmark::State& state) {
 BENCHMARK(BM_FindCameras)->ArgNames({"walk_scene"})->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

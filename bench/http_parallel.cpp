@@ -15,6 +15,8 @@
 #include "content_server/content_server.h"
 #include "platform/http/http_client.h"
 
+namespace kestro::bench {
+
 namespace {
 
 constexpr int kRequests = 20;
@@ -111,5 +113,7 @@ BENCHMARK(BM_ParallelDelayedGets)->UseManualTime()->Unit(benchmark::kMillisecond
 }  // namespace
 
 BENCHMARK(BM_TenThousandQueuedGets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

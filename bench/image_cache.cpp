@@ -19,6 +19,8 @@
 #include "portal_cache_world.h"
 #include "support/test_world.h"
 
+namespace kestro::bench {
+
 namespace {
 
 constexpr int kImages = 50;
@@ -85,5 +87,7 @@ void BM_ColdAgainstWarmLaunch(benchmark::State& state) {
 BENCHMARK(BM_ColdAgainstWarmLaunch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

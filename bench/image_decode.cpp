@@ -17,6 +17,8 @@
 #include "platform/graphics/image_codec.h"
 #include "support/test_world.h"
 
+namespace kestro::bench {
+
 namespace {
 
 using engine::Texture;
@@ -171,5 +173,7 @@ void BM_EncodePng1080x1920(benchmark::State& state) {
 BENCHMARK(BM_EncodePng1080x1920)->ArgName("level")->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

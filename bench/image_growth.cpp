@@ -29,6 +29,8 @@
 #include "portal_cache_world.h"
 #include "support/test_world.h"
 
+namespace kestro::bench {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -204,5 +206,7 @@ BENCHMARK(BM_SamplePortalLoading)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleHuntLoading)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

@@ -22,6 +22,8 @@
 #include "backends/tracking/synthetic_views.h"
 #include "platform/tracking/found_lost_filter.h"
 
+namespace kestro::bench {
+
 namespace {
 
 using namespace engine;
@@ -264,7 +266,10 @@ BENCHMARK(BM_SyntheticSet)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
+}  // namespace kestro::bench
+
 int main(int argc, char** argv) {
+    using namespace kestro;
     cv::setNumThreads(1);  // one core
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

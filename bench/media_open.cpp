@@ -23,6 +23,8 @@ extern "C" {
 #include "content_server/content_server.h"
 #include "platform/media/media_probe.h"
 
+namespace kestro::bench {
+
 namespace {
 
 constexpr int kDelayMs = 100;
@@ -127,5 +129,7 @@ BENCHMARK(BM_FirstPicture_BaselineProbeThenDecoderEachOpen)->Arg(0)->Arg(1)->Ite
 BENCHMARK(BM_FirstPicture_SharedFetch)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

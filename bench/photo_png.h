@@ -5,6 +5,8 @@
 
 #include "platform/graphics/image_codec.h"
 
+namespace kestro::bench {
+
 // A photo-like square picture as PNG, so that the codec has real work to do; `seed` tells
 // pictures apart.
 inline std::vector<std::uint8_t> PhotoPng(int side, int seed) {
@@ -23,3 +25,5 @@ inline std::vector<std::uint8_t> PhotoPng(int side, int seed) {
     }
     return engine::EncodePng(texture);
 }
+
+}  // namespace kestro::bench

@@ -9,6 +9,8 @@
 #include "portal/document/config.h"
 #include "support/test_world.h"
 
+namespace kestro::bench {
+
 // A launch of the portal texture cache alone: the configuration holder, the cache and a
 // component to run its routines on, against the fixture server, over a data directory.
 class PortalCacheWorld {
@@ -40,3 +42,5 @@ public:
     Portal::ImageDownloader* downloader = nullptr;
     Host* host = nullptr;
 };
+
+}  // namespace kestro::bench

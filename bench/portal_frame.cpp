@@ -10,6 +10,8 @@
 #include "host/session.h"
 #include "support/test_world.h"
 
+namespace kestro::bench {
+
 namespace {
 
 void Report(benchmark::State& state, const char* name, const host::FrameFigures& figures) {
@@ -73,5 +75,7 @@ void BM_PortalTourFrames(benchmark::State& state) {
 BENCHMARK(BM_PortalTourFrames)->Args({1080, 1920})->Args({540, 960})->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

@@ -26,6 +26,8 @@
 #include "shell/module/scene_registry.h"
 #include "support/test_world.h"
 
+namespace kestro::bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -181,5 +183,7 @@ BENCHMARK(BM_PortalStartColdNoWarmConnections)->UseManualTime()->Unit(benchmark:
 BENCHMARK(BM_PortalStartWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

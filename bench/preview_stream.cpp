@@ -14,6 +14,8 @@
 #include "host/preview.h"
 #include "support/test_world.h"
 
+namespace kestro::bench {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -86,5 +88,7 @@ void BM_PreviewStream(benchmark::State& state) {
 BENCHMARK(BM_PreviewStream)->Args({540, 960})->Args({1080, 1920})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

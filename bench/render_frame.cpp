@@ -21,6 +21,8 @@
 #include "platform/engine/ui.h"
 #include "support/test_world.h"
 
+namespace kestro::bench {
+
 namespace {
 
 using namespace engine;
@@ -180,5 +182,7 @@ void BM_ScreenFrameReadback(benchmark::State& state) {
 BENCHMARK(BM_ScreenFrameReadback)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace kestro::bench
 
 BENCHMARK_MAIN();

@@ -10,6 +10,8 @@
 #include "platform/engine/log.h"
 #include "property.h"
 
+namespace kestro {
+
 namespace {
 
 double Hundredths(float p) { return std::nearbyint(static_cast<double>(p) * 100.0) / 100.0; }
@@ -47,8 +49,11 @@ T Field(const std::uint8_t* data, std::size_t size, std::size_t offset) {
 
 }  // namespace
 
+}  // namespace kestro
+
 // The input: one byte of flags (1: log the ratio, 2: float size), then the width and height.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kestro;
     const std::uint8_t flags = size > 0 ? data[0] : 0;
     const bool debug = flags & 1;
     engine::LogCapture log;

@@ -4,22 +4,23 @@
 #include <span>
 #include <string>
 
-#include "images/asset_bundle.h"
+#include "images/asset_package.h"
 #include "platform/engine/log.h"
 #include "texture_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kestro;
     const std::span<const std::uint8_t> bytes(data, size);
     engine::LogCapture log;
-    const auto loaded = AssetBundle::LoadFromMemory(bytes);
+    const auto loaded = AssetPackage::Open(bytes);
     if (!loaded.bundle) {
         fuzz::Require(loaded.error.starts_with("The asset package cannot be read: "), "an unexplained failure");
-        fuzz::Require(AssetBundle::GetAllLoadedAssetBundles().empty(), "a failed package stays registered");
+        fuzz::Require(AssetPackage::LoadedPackages().empty(), "a failed package stays registered");
         return 0;
     }
     fuzz::Require(loaded.error.empty() && loaded.bundle->isLoaded(), "a package without an error is not loaded");
 
-    const auto twice = AssetBundle::LoadFromMemory(bytes);
+    const auto twice = AssetPackage::Open(bytes);
     fuzz::Require(twice.bundle == loaded.bundle && twice.error.find("already loaded") != std::string::npos,
                   "the same content loads twice");
 
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (texture) fuzz::Require(texture->name == name && loaded.bundle->LoadTexture(name) == texture, "not cached");
     }
 
-    AssetBundle::UnloadAllAssetBundles(true);
-    fuzz::Require(AssetBundle::GetAllLoadedAssetBundles().empty() && !loaded.bundle->isLoaded(), "still loaded");
+    AssetPackage::UnloadAll(true);
+    fuzz::Require(AssetPackage::LoadedPackages().empty() && !loaded.bundle->isLoaded(), "still loaded");
     fuzz::Require(loaded.bundle->GetAllAssetNames().empty(), "an unloaded package still lists assets");
     return 0;
 }

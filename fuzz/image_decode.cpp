@@ -11,6 +11,7 @@
 #include "texture_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kestro;
     const std::span<const std::uint8_t> bytes(data, size);
     std::string error;
     const auto texture = engine::DecodeImage(bytes, &error);

@@ -10,7 +10,7 @@
 #include "platform/json/json_record.h"
 #include "property.h"
 
-namespace fuzz {
+namespace kestro::fuzz {
 
 // Follows a mapping error's path ("$.portal.hotspots[2].u") through the parsed document; null
 // when a step is not there. Field names never hold '.' or '[', so the path reads unambiguously.
@@ -84,4 +84,4 @@ void CheckMapping(std::string_view text) {
     Require(engine::json::ToJson(again) == written, "a written record maps back to a different one");
 }
 
-}  // namespace fuzz
+}  // namespace kestro::fuzz

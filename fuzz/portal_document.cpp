@@ -8,6 +8,7 @@
 #include "portal/document/required_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kestro;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     fuzz::CheckMapping<Portal::ConfigModel>(text);
     Portal::ConfigModel model;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace fuzz {
+namespace kestro::fuzz {
 
 // A broken property is a finding like a crash: libFuzzer keeps the input that caused it.
 inline void Require(bool holds, const std::string& what) {
@@ -13,4 +13,4 @@ inline void Require(bool holds, const std::string& what) {
     std::abort();
 }
 
-}  // namespace fuzz
+}  // namespace kestro::fuzz

@@ -12,6 +12,8 @@
 #include "program/marker_image_path.h"
 #include "property.h"
 
+namespace kestro {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,7 +72,10 @@ void CheckMarkerPath(const std::string& name) {
 
 }  // namespace
 
+}  // namespace kestro
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kestro;
     FuzzedDataProvider input(data, size);
     const std::string first = input.ConsumeRandomLengthString();
     const std::string second = input.ConsumeRemainingBytesAsString();

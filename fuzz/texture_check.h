@@ -8,7 +8,7 @@
 #include "platform/graphics/image_codec.h"
 #include "property.h"
 
-namespace fuzz {
+namespace kestro::fuzz {
 
 // A decoded picture is RGBA8 with one pixel per width * height, and a positive size.
 inline void CheckDecoded(const std::shared_ptr<engine::Texture>& texture, const std::string& error) {
@@ -25,4 +25,4 @@ inline void CheckDecoded(const std::shared_ptr<engine::Texture>& texture, const 
     Require(texture->pixels().size() == expected, "the pixel buffer does not match width * height * 4");
 }
 
-}  // namespace fuzz
+}  // namespace kestro::fuzz

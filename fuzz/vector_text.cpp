@@ -14,6 +14,8 @@
 #include "portal/vector_text.h"
 #include "property.h"
 
+namespace kestro {
+
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -61,7 +63,10 @@ bool SameFloat(float a, float b) { return a == b && std::signbit(a) == std::sign
 
 }  // namespace
 
+}  // namespace kestro
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kestro;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const auto parts = SplitCommas(text);
     Reading expected[3] = {{Reading::NotNumber, 0.0f}, {Reading::NotNumber, 0.0f}, {Reading::NotNumber, 0.0f}};

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace host {
+namespace kestro::host {
 
 void Account::Say(double t, const std::string& text) {
     char stamp[32];
@@ -14,4 +14,4 @@ void Account::Note(const std::string& text) {
     if (out_) *out_ << text << std::endl;
 }
 
-}  // namespace host
+}  // namespace kestro::host

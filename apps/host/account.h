@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-namespace host {
+namespace kestro::host {
 
 // The readable account of a run. Every line is flushed as it is written, so a reader at the
 // other end of a pipe sees each one when it happens.
@@ -20,4 +20,4 @@ private:
     std::ostream* out_;
 };
 
-}  // namespace host
+}  // namespace kestro::host

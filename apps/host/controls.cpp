@@ -9,7 +9,7 @@
 #include "platform/storage/key_value_store.h"
 #include "shell/module/scene_registry.h"
 
-namespace host {
+namespace kestro::host {
 
 int PrintControls(const std::string& scene, std::ostream& out, std::ostream& err) {
     int index = -1;
@@ -36,4 +36,4 @@ int PrintControls(const std::string& scene, std::ostream& out, std::ostream& err
     return 0;
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -11,7 +11,7 @@
 #include "net/user_profile_data_fetcher.h"
 #include "portal/document/config_model.h"
 
-namespace host {
+namespace kestro::host {
 
 // The document kinds the host's tools know, each with the record the module maps it onto.
 inline constexpr const char* kDocumentKinds[] = {"portal",     "program", "checkpoints", "markers",
@@ -34,4 +34,4 @@ bool VisitDocumentKind(const std::string& kind, Visit&& visit) {
     return true;
 }
 
-}  // namespace host
+}  // namespace kestro::host

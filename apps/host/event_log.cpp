@@ -4,7 +4,7 @@
 
 #include "platform/storage/files.h"
 
-namespace host {
+namespace kestro::host {
 
 void EventLog::Add(double t, long frame, const std::string& type, nlohmann::json fields) {
     nlohmann::json entry = nlohmann::json::object();
@@ -31,4 +31,4 @@ bool EventLog::WriteJsonl(const std::filesystem::path& file, std::string* error)
     return engine::WriteTextFileAtomic(file, text, error);
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace host {
+namespace kestro::host {
 
 // What happened during a run, in order: one JSON object per event with its time, frame and type.
 class EventLog {
@@ -20,4 +20,4 @@ private:
     std::vector<nlohmann::json> entries_;
 };
 
-}  // namespace host
+}  // namespace kestro::host

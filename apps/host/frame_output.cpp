@@ -9,7 +9,7 @@
 #include "host/hotspot_overlay.h"
 #include "platform/graphics/image_codec.h"
 
-namespace host {
+namespace kestro::host {
 
 FrameOutput::FrameOutput(engine::GlFrameRenderer* gl, bool window, bool showHotspots, int width, int height,
                          Account& account)
@@ -82,4 +82,4 @@ std::vector<std::filesystem::path> FrameOutput::Finish(std::vector<std::string>*
     return written_;
 }
 
-}  // namespace host
+}  // namespace kestro::host

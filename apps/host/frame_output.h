@@ -13,12 +13,12 @@
 #include "host/account.h"
 #include "platform/engine/engine.h"
 
-namespace engine {
+namespace kestro::engine {
 class GlFrameRenderer;
 class SdlWindow;
-}  // namespace engine
+}  // namespace kestro::engine
 
-namespace host {
+namespace kestro::host {
 
 // What a run shows: the frames written at the scenario's shot times and the live window.
 class FrameOutput {
@@ -59,4 +59,4 @@ private:
     int height_;
 };
 
-}  // namespace host
+}  // namespace kestro::host

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 double NearestRank(const std::vector<double>& sorted, double share) {
@@ -87,4 +87,4 @@ void PrintFrameTiming(std::ostream& out, const std::vector<FrameTime>& frames, c
     PrintLine(out, "observer", Figures(frames, ObserverMs), frames, events);
 }
 
-}  // namespace host
+}  // namespace kestro::host

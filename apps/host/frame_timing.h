@@ -9,7 +9,7 @@
 #include "host/event_log.h"
 #include "platform/engine/rendering.h"
 
-namespace host {
+namespace kestro::host {
 
 // How long one frame took on the wall clock: the scripted actions applied before it (their
 // presses run the module's button handlers), all of Tick, and the drawing inside Tick.
@@ -70,4 +70,4 @@ private:
     double lastMs_ = 0.0;
 };
 
-}  // namespace host
+}  // namespace kestro::host

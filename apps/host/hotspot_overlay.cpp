@@ -11,7 +11,7 @@
 #include "portal/document/config.h"
 #include "portal/hotspot_controller.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 constexpr int kSamplesPerSide = 24;
@@ -93,4 +93,4 @@ void DrawHotspotSquares(const engine::Scene& scene, engine::Texture& frame) {
     }
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -4,7 +4,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/texture.h"
 
-namespace host {
+namespace kestro::host {
 
 class Observer;
 
@@ -22,4 +22,4 @@ public:
     virtual bool StopRequested() = 0;
 };
 
-}  // namespace host
+}  // namespace kestro::host

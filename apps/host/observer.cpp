@@ -14,7 +14,7 @@
 #include "shell/module/scene_registry.h"
 #include "shell/portal_game_screen.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 constexpr const char* kTicketHeader = "x-ombrix-ticket";
@@ -299,4 +299,4 @@ void Observer::Finish(engine::Engine& engine) {
     SaySummary(engine);
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -17,7 +17,7 @@
 #include "platform/engine/log.h"
 #include "platform/java/java_bridge.h"
 
-namespace host {
+namespace kestro::host {
 
 // Watches the running module and turns what it sees into events and the readable account.
 class Observer {
@@ -82,4 +82,4 @@ private:
     bool quit_ = false;
 };
 
-}  // namespace host
+}  // namespace kestro::host

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-namespace host {
+namespace kestro::host {
 
 std::filesystem::path InstalledPackagedDirectory() {
     std::error_code ec;
@@ -11,4 +11,4 @@ std::filesystem::path InstalledPackagedDirectory() {
     return (base / KESTRO_PACKAGED_FROM_PROGRAM).lexically_normal();
 }
 
-}  // namespace host
+}  // namespace kestro::host

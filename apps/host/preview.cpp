@@ -13,7 +13,7 @@
 #include "host/touch_report.h"
 #include "platform/engine/ui.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 using nlohmann::json;
@@ -384,4 +384,4 @@ void Preview::Serve() {
     });
 }
 
-}  // namespace host
+}  // namespace kestro::host

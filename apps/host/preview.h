@@ -20,7 +20,7 @@ namespace httplib {
 class Server;
 }
 
-namespace host {
+namespace kestro::host {
 
 struct PreviewOptions {
     std::filesystem::path source;  // a content folder or a scenario file
@@ -91,4 +91,4 @@ private:
     std::string controls_ = "[]";
 };
 
-}  // namespace host
+}  // namespace kestro::host

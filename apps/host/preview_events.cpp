@@ -1,6 +1,6 @@
 #include "host/preview_events.h"
 
-namespace host {
+namespace kestro::host {
 
 EventStream::EventStream(std::size_t keep) : keep_(keep) {}
 
@@ -41,4 +41,4 @@ std::string FormatServerSentEvent(const StreamMessage& message) {
     return "id: " + std::to_string(message.number) + "\nevent: " + message.kind + "\ndata: " + message.data + "\n\n";
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace kestro::host {
 
 // One message of the page's event stream: a kind ("event", "launch", "report", "controls") and
 // one line of JSON.
@@ -42,4 +42,4 @@ private:
 // The message as server-sent events carry it.
 std::string FormatServerSentEvent(const StreamMessage& message);
 
-}  // namespace host
+}  // namespace kestro::host

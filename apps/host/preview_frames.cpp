@@ -2,7 +2,7 @@
 
 #include "platform/graphics/image_codec.h"
 
-namespace host {
+namespace kestro::host {
 
 FrameStream::FrameStream(int quality) : quality_(quality), worker_([this] { Work(); }) {}
 
@@ -69,4 +69,4 @@ void FrameStream::Close() {
     published_.notify_all();
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -10,7 +10,7 @@
 
 #include "platform/engine/texture.h"
 
-namespace host {
+namespace kestro::host {
 
 // A drawn frame as the page receives it.
 struct JpegFrame {
@@ -55,4 +55,4 @@ private:
     std::thread worker_;
 };
 
-}  // namespace host
+}  // namespace kestro::host

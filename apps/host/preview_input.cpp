@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace kestro::host {
 
 void PreviewInput::Pointer(bool down, glm::vec2 fromTopLeft, int frameHeight) {
     std::lock_guard lock(mutex_);
@@ -77,4 +77,4 @@ PreviewInput::Frame PreviewInput::Take() {
     return frame;
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -11,7 +11,7 @@
 #include "backends/window/window_input.h"
 #include "host/scenario.h"
 
-namespace host {
+namespace kestro::host {
 
 // The page's input, gathered from the server's threads and taken by the frame loop once per
 // frame, as the desktop window's input is.
@@ -52,4 +52,4 @@ private:
     std::vector<ScenarioEvent> actions_;
 };
 
-}  // namespace host
+}  // namespace kestro::host

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace host {
+namespace kestro::host {
 
 // The preview's page: plain HTML and JavaScript, built into the host.
 extern const char* const kPreviewPage;
 
-}  // namespace host
+}  // namespace kestro::host

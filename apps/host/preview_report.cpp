@@ -6,7 +6,7 @@
 #include "host/validate.h"
 #include "platform/storage/files.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 constexpr std::string_view kServer = "${server}/";
@@ -98,4 +98,4 @@ nlohmann::json ValidationReports::Report(const Scenario& scenario, const std::st
     return report;
 }
 
-}  // namespace host
+}  // namespace kestro::host

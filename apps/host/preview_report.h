@@ -7,7 +7,7 @@
 
 #include "host/scenario.h"
 
-namespace host {
+namespace kestro::host {
 
 // The validator's report on the documents a launch is served: the configuration its launch keys
 // name and, for the program, the feeds and profile its endpoints name. `contentStamp` changes
@@ -22,4 +22,4 @@ private:
     std::map<std::string, nlohmann::json> done_;
 };
 
-}  // namespace host
+}  // namespace kestro::host

@@ -5,7 +5,7 @@
 
 #include "platform/storage/files.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 constexpr const char* kPortalConfig = "portal/config.json";
@@ -85,4 +85,4 @@ std::optional<Scenario> PreviewScenario(const std::filesystem::path& source, con
     return scenario;
 }
 
-}  // namespace host
+}  // namespace kestro::host

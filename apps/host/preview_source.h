@@ -7,7 +7,7 @@
 
 #include "host/scenario.h"
 
-namespace host {
+namespace kestro::host {
 
 // What the author picked on the page for the next launch.
 struct LaunchChoices {
@@ -28,4 +28,4 @@ std::vector<std::string> Experiences(const std::filesystem::path& content);
 // The video clips below the content folder, relative to it, sorted.
 std::vector<std::string> CameraClips(const std::filesystem::path& content);
 
-}  // namespace host
+}  // namespace kestro::host

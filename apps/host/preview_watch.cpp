@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace kestro::host {
 
 std::string ContentStamp(const std::vector<std::filesystem::path>& paths) {
     std::vector<std::string> entries;
@@ -69,4 +69,4 @@ void ContentWatcher::Watch() {
     }
 }
 
-}  // namespace host
+}  // namespace kestro::host

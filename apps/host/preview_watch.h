@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace host {
+namespace kestro::host {
 
 // A stamp of every file below the paths (each file's name, size and time of change): it differs
 // as soon as a file is added, removed or rewritten.
@@ -40,4 +40,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace host
+}  // namespace kestro::host

@@ -6,7 +6,7 @@
 #include "platform/json/json_record.h"
 #include "platform/storage/files.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 using TextOrInteger = std::variant<std::string, int>;
@@ -289,4 +289,4 @@ std::optional<ScenarioEvent> ReadScenarioAction(const std::string& jsonText, std
     return ScenarioEvent{0.0, std::move(*action)};
 }
 
-}  // namespace host
+}  // namespace kestro::host

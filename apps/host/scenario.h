@@ -9,7 +9,7 @@
 
 #include <glm/glm.hpp>
 
-namespace host {
+namespace kestro::host {
 
 // The scripted user and world actions, one type each.
 struct PlanesChanged {
@@ -99,4 +99,4 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
 // ({"planes_changed": 1}); the message names the field ("$.hit.position: expected [x, y, z]").
 std::optional<ScenarioEvent> ReadScenarioAction(const std::string& jsonText, std::string* error);
 
-}  // namespace host
+}  // namespace kestro::host

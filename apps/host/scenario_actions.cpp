@@ -13,7 +13,7 @@
 #include "platform/engine/ui_pointer.h"
 #include "platform/storage/key_value_store.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 glm::vec2 ScreenSize(const engine::Services& platform) {
@@ -101,4 +101,4 @@ void ApplyEvent(engine::Engine& engine, const ScenarioEvent& e, Observer& observ
     observer.OnAction(engine, ActionName(e.action), fields);
 }
 
-}  // namespace host
+}  // namespace kestro::host

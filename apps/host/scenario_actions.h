@@ -3,11 +3,11 @@
 #include "host/scenario.h"
 #include "platform/engine/engine.h"
 
-namespace host {
+namespace kestro::host {
 
 class Observer;
 
 // Carries out one scenario event on the running module (between frames).
 void ApplyEvent(engine::Engine& engine, const ScenarioEvent& event, Observer& observer);
 
-}  // namespace host
+}  // namespace kestro::host

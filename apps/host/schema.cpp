@@ -3,7 +3,7 @@
 #include "host/document_kinds.h"
 #include "platform/json/json_schema.h"
 
-namespace host {
+namespace kestro::host {
 
 std::string DocumentKindList() {
     std::string list;
@@ -34,4 +34,4 @@ int RunSchema(const std::string& kind, SchemaFormat format, std::ostream& out, s
     return 0;
 }
 
-}  // namespace host
+}  // namespace kestro::host

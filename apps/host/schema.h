@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-namespace host {
+namespace kestro::host {
 
 enum class SchemaFormat { JsonSchema, FieldTable };
 
@@ -11,4 +11,4 @@ enum class SchemaFormat { JsonSchema, FieldTable };
 // records the module maps it onto. 0, or 2 with a message for an unknown kind.
 int RunSchema(const std::string& kind, SchemaFormat format, std::ostream& out, std::ostream& err);
 
-}  // namespace host
+}  // namespace kestro::host

@@ -28,7 +28,7 @@
 #include "shell/module/module.h"
 #include "shell/module/scene_registry.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 std::string ReplaceServer(std::string text, const std::string& base) {
@@ -285,4 +285,4 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     return result;
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -13,7 +13,7 @@
 #include "host/scenario.h"
 #include "backends/desktop/desktop_platform.h"
 
-namespace host {
+namespace kestro::host {
 
 struct RunOptions {
     std::filesystem::path outDir;   // where events.jsonl, timeline.svg and the files go
@@ -50,4 +50,4 @@ struct RunResult {
 // the module at its first scene and applies the scenario's events frame by frame.
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options);
 
-}  // namespace host
+}  // namespace kestro::host

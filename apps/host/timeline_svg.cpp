@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 std::string Escape(const std::string& text) {
@@ -131,4 +131,4 @@ std::string RenderTimelineSvg(const EventLog& log, double duration) {
     return svg;
 }
 
-}  // namespace host
+}  // namespace kestro::host

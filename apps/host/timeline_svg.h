@@ -4,10 +4,10 @@
 
 #include "host/event_log.h"
 
-namespace host {
+namespace kestro::host {
 
 // A picture of the run: one lane per screen showing when it was visible (its fade alpha), and
 // marks for requests, touches, presses and host calls along the time axis.
 std::string RenderTimelineSvg(const EventLog& log, double duration);
 
-}  // namespace host
+}  // namespace kestro::host

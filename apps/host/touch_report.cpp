@@ -8,7 +8,7 @@
 #include "portal/document/config.h"
 #include "portal/hotspot_controller.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 std::string Fixed(double value) {
@@ -87,4 +87,4 @@ std::string DescribeDomeHit(const nlohmann::json& dome) {
     return text + "no hotspots configured";
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -5,7 +5,7 @@
 
 #include "platform/engine/scene.h"
 
-namespace host {
+namespace kestro::host {
 
 // What lies under a screen point for a touch: the dome's texture coordinate and the hotspot
 // whose square holds it, or the nearest hotspot and how far outside its square the point fell.
@@ -19,4 +19,4 @@ nlohmann::json TouchAt(engine::Scene* scene, glm::vec2 point);
 // One line for the account: "dome u 0.512 v 0.433: hotspot 1 (video)".
 std::string DescribeDomeHit(const nlohmann::json& dome);
 
-}  // namespace host
+}  // namespace kestro::host

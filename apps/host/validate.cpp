@@ -21,7 +21,7 @@
 #include "portal/document/requested_images.h"
 #include "portal/document/required_records.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 using Findings = FindingList;
@@ -343,4 +343,4 @@ int ValidateDocument(const std::filesystem::path& file, const std::string& kind,
     return errors ? 1 : 0;
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -7,7 +7,7 @@
 
 #include "host/validate_findings.h"
 
-namespace host {
+namespace kestro::host {
 
 struct ValidateOptions {
     // "${server}/" addresses resolve below this folder; without it, below the document's
@@ -29,4 +29,4 @@ std::vector<Finding> ValidateText(const std::string& text, const std::string& ki
 int ValidateDocument(const std::filesystem::path& file, const std::string& kind, ValidateOptions options,
                      std::ostream& out);
 
-}  // namespace host
+}  // namespace kestro::host

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 // "$.portal.hotspots[17].u" -> "$.portal.hotspots[*].u"
@@ -39,4 +39,4 @@ std::vector<Finding> FindingList::Take() {
     return out;
 }
 
-}  // namespace host
+}  // namespace kestro::host

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace kestro::host {
 
 struct Finding {
     bool error = true;  // false: a warning
@@ -35,4 +35,4 @@ private:
     std::map<std::string, int> seen_;  // pattern key -> findings so far
 };
 
-}  // namespace host
+}  // namespace kestro::host

@@ -12,7 +12,7 @@
 #include "platform/media/media_probe.h"
 #include "platform/storage/files.h"
 
-namespace host {
+namespace kestro::host {
 namespace {
 
 constexpr const char* kServerToken = "${server}/";
@@ -187,4 +187,4 @@ void MediaChecker::Summarise(FindingList& out) const {
                       (sources_.online ? "" : "; https:// addresses with --online"));
 }
 
-}  // namespace host
+}  // namespace kestro::host

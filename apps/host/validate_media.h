@@ -9,7 +9,7 @@
 #include "host/validate_findings.h"
 #include "platform/engine/texture.h"
 
-namespace host {
+namespace kestro::host {
 
 // Where validate finds what a document's addresses name.
 struct MediaSources {
@@ -50,4 +50,4 @@ private:
     std::unique_ptr<Online> online_;
 };
 
-}  // namespace host
+}  // namespace kestro::host

@@ -12,6 +12,8 @@
 #include "backends/tracking/synthetic_views.h"
 #include "platform/graphics/image_codec.h"
 
+namespace kestro {
+
 namespace {
 
 // A wooden table top with a mug, a pen and a match scarf on it, as the camera looks down at it.
@@ -41,7 +43,10 @@ cv::Mat Table(cv::Size size) {
 
 }  // namespace
 
+}  // namespace kestro
+
 int main(int argc, char** argv) {
+    using namespace kestro;
     if (argc != 3) {
         std::cerr << "usage: make_camera_clip MARKERS_DIR OUT_FRAMES_DIR\n";
         return 2;

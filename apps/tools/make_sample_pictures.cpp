@@ -13,6 +13,8 @@
 
 #include "platform/graphics/image_codec.h"
 
+namespace kestro {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -449,7 +451,10 @@ cv::Mat Backdrop(cv::Size size, cv::Vec3b top, cv::Vec3b bottom) {
 
 }  // namespace
 
+}  // namespace kestro
+
 int main(int argc, char** argv) {
+    using namespace kestro;
     if (argc != 2) {
         std::cerr << "usage: make_sample_pictures OUT_DIR\n";
         return 2;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace kestro {
+
 // The event names both analytics bridges offer their callers; the bridges do not read them.
 struct AnalyticsEventNames {
     std::string AR_FEATURE_NAME;
@@ -22,3 +24,5 @@ struct AnalyticsEventNames {
     std::string OFFICIAL_RULES = "OFFICIAL_RULES";
     std::string SESSION_KEY;
 };
+
+}  // namespace kestro

@@ -9,7 +9,7 @@
 #include "shell/host_interface.h"
 #include "shell/launch_keys.h"
 
-namespace AnalyticsReports {
+namespace kestro::AnalyticsReports {
 namespace {
 
 constexpr const char* kGettingIntent = "[NativeAnalytics] Getting Intent";
@@ -134,4 +134,4 @@ bool TrackCustomWithResource(const Target& target, const std::string& typeMajor,
     return StartThroughNewInstance(target.analyticsClass, intent.value);
 }
 
-}  // namespace AnalyticsReports
+}  // namespace kestro::AnalyticsReports

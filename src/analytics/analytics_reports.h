@@ -7,7 +7,7 @@
 // The report sequences both analytics variants share: each writes its log lines, stops at the
 // gate while reports are kept inside the module, and otherwise makes the host calls in order.
 // A failed host call is logged and ends the report with false.
-namespace AnalyticsReports {
+namespace kestro::AnalyticsReports {
 
 struct Target {
     bool debug;
@@ -29,4 +29,4 @@ bool TrackCustom(const Target& target, const std::string& typeMajor, const std::
 bool TrackCustomWithResource(const Target& target, const std::string& typeMajor, const std::string& typeMinor,
                              const std::string& resourceMajor, const std::string& resourceMinor);
 
-}  // namespace AnalyticsReports
+}  // namespace kestro::AnalyticsReports

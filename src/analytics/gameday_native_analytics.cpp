@@ -3,7 +3,7 @@
 #include "analytics/analytics_reports.h"
 #include "shell/deployment_defaults.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 NativeAnalytics::NativeAnalytics()
     : AndroidNativeAnalyticsPackageName(DeploymentDefaults::ProgramAnalyticsClass()),
@@ -37,4 +37,4 @@ bool NativeAnalytics::TrackCustomWithResource(const std::string&, const std::str
     return true;
 }
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -6,9 +6,9 @@
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
-// The hunt scene's twin of ::NativeAnalytics: reports reach the host unless "analyticsDebug"
+// The hunt scene's twin of kestro::NativeAnalytics: reports reach the host unless "analyticsDebug"
 // says otherwise, and reports about a resource are not made at all.
 class NativeAnalytics : public engine::Component, public AnalyticsEventNames {
 public:
@@ -35,4 +35,4 @@ private:
     bool debug_ = true;
 };
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -5,6 +5,8 @@
 #include "shell/deployment_defaults.h"
 #include "shell/host_interface.h"
 
+namespace kestro {
+
 NativeAnalytics::NativeAnalytics()
     : AndroidNativeAnalyticsPackageName(DeploymentDefaults::AnalyticsClass()),
       KestroDispatcherClass(DeploymentDefaults::DispatcherClass()) {}
@@ -51,3 +53,5 @@ bool QuitThroughHostDispatcher() {
     }
     return true;
 }
+
+}  // namespace kestro

@@ -6,6 +6,8 @@
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 
+namespace kestro {
+
 // Reports page views and custom events to the host's analytics service through its Java
 // classes; also names the host's dispatcher class through which both scenes quit.
 // Host calls that fail are logged and reported back as false.
@@ -36,3 +38,5 @@ private:
 // Makes a new instance of the dispatcher class named by NativeAnalytics.Instance and calls its
 // "quitKestroActivity"; logs and returns false when that is not possible.
 bool QuitThroughHostDispatcher();
+
+}  // namespace kestro

@@ -5,7 +5,7 @@
 
 #include "platform/java/java_bridge.h"
 
-namespace embedding {
+namespace kestro::embedding {
 
 // Passes every call to the host's Java classes through, and notes when the module tells the
 // host's dispatcher to quit: that is the other way the module hands control back.
@@ -38,4 +38,4 @@ private:
     bool quitCalled_ = false;
 };
 
-}  // namespace embedding
+}  // namespace kestro::embedding

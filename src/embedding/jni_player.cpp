@@ -11,7 +11,7 @@
 #include "backends/java/jni_java_bridge.h"
 #include "embedding/player_session.h"
 
-namespace embedding {
+namespace kestro::embedding {
 namespace {
 
 JavaVM* g_vm = nullptr;
@@ -114,8 +114,10 @@ glm::vec3 Vector(JNIEnv* env, jfloatArray values) {
 }
 
 }  // namespace
-}  // namespace embedding
+}  // namespace kestro::embedding
 
+// The entry points stay global for the JVM to find them.
+using namespace kestro;
 using embedding::Guarded;
 using embedding::PlayerSession;
 

@@ -7,7 +7,7 @@
 #include "platform/engine/ui_pointer.h"
 #include "platform/graphics/image_codec.h"
 
-namespace embedding {
+namespace kestro::embedding {
 
 std::unique_ptr<PlayerSession> PlayerSession::Open(const std::filesystem::path& dataDirectory,
                                                    const std::filesystem::path& packagedDirectory,
@@ -141,4 +141,4 @@ std::string PlayerSession::SimulatePress(const std::string& objectName) {
     return engine::PressControlNamed(scene, screen, objectName);
 }
 
-}  // namespace embedding
+}  // namespace kestro::embedding

@@ -14,7 +14,7 @@
 #include "platform/storage/key_value_store.h"
 #include "shell/module/module.h"
 
-namespace embedding {
+namespace kestro::embedding {
 
 // What the module asks of the host app, delivered on the host's thread during a frame. The
 // quit arrives once, whether the module quit itself or told the host's dispatcher to.
@@ -91,4 +91,4 @@ private:
     std::size_t sharesDelivered_ = 0;
 };
 
-}  // namespace embedding
+}  // namespace kestro::embedding

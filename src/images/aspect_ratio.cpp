@@ -6,6 +6,8 @@
 #include "images/float_text.h"
 #include "platform/engine/log.h"
 
+namespace kestro {
+
 namespace {
 
 struct Reduction {
@@ -51,3 +53,5 @@ glm::vec2 AspectRatio::GetAspectRatio(glm::vec2 xy, bool debug) {
     if (debug) LogRatio(r, FloatText(xy.x), FloatText(xy.y));
     return {r.rounded, static_cast<float>(r.multiplier)};
 }
+
+}  // namespace kestro

@@ -2,6 +2,8 @@
 
 #include <glm/vec2.hpp>
 
+namespace kestro {
+
 // Reduces a width and height to a small ratio (a, b): b is the first whole multiplier for
 // which (width / height) * b is a whole number to two decimals, and a is that product rounded
 // to two decimals. Nearly-9:16 screens therefore snap to (9, 16). No float ratio needs a
@@ -15,3 +17,5 @@ public:
     static glm::vec2 GetAspectRatio(int x, int y, bool debug);
     static glm::vec2 GetAspectRatio(glm::vec2 xy, bool debug);
 };
+
+}  // namespace kestro

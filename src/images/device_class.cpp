@@ -4,6 +4,8 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 
+namespace kestro {
+
 float ScreenRatio(int width, int height) {
     const glm::vec2 ratio = AspectRatio::GetAspectRatio(width, height);
     return ratio.x / ratio.y;
@@ -36,3 +38,5 @@ const char* DeviceClassName(DeviceClass deviceClass) {
     }
     return "android";
 }
+
+}  // namespace kestro

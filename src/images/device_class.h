@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace kestro {
+
 // The screen shapes full-screen artwork comes in, chosen from the reduced screen ratio.
 enum class DeviceClass { iphonex, iphone6p7p, iphone67, iphone5, iphone4, ipad, android };
 inline constexpr DeviceClass kDeviceClasses[] = {DeviceClass::iphonex, DeviceClass::iphone6p7p, DeviceClass::iphone67,
@@ -16,3 +18,5 @@ DeviceClass DeviceClassFor(float r);
 // The class of the current screen.
 DeviceClass CurrentDeviceClass();
 const char* DeviceClassName(DeviceClass deviceClass);
+
+}  // namespace kestro

@@ -3,6 +3,8 @@
 
 #include "platform/graphics/image_codec.h"
 
+namespace kestro {
+
 DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, int maxSide, const ImageStore* store,
                                           const std::string& address, bool compress) {
     DownloadedPicture picture;
@@ -20,3 +22,5 @@ DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, in
     if (compress) picture.texture->UseBlocks(engine::CompressedBlocks(*picture.texture));
     return picture;
 }
+
+}  // namespace kestro

@@ -9,6 +9,8 @@
 #include "platform/engine/texture.h"
 #include "platform/engine/worker_pool.h"
 
+namespace kestro {
+
 // What a worker made of a downloaded body.
 struct DownloadedPicture {
     std::shared_ptr<engine::Texture> texture;  // null when the body is no usable picture
@@ -24,3 +26,5 @@ struct DownloadedPicture {
 // Runs on a worker: touches only its arguments and logs nothing.
 DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, int maxSide, const ImageStore* store,
                                           const std::string& address, bool compress);
+
+}  // namespace kestro

@@ -8,12 +8,14 @@
 #include "platform/engine/log.h"
 #include "platform/http/http_client.h"
 
+namespace kestro {
+
 void GamedayAssetBundleManager::Awake() {
     if (!Instance) Instance = this;
 }
 
 void GamedayAssetBundleManager::StartAssetBundleDownload() {
-    AssetBundle::UnloadAllAssetBundles(true);
+    AssetPackage::UnloadAll(true);
     StartRoutine(DownloadAssetBundle());
 }
 
@@ -24,15 +26,15 @@ engine::Routine GamedayAssetBundleManager::DownloadAssetBundle() {
     auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;
 
-    AssetBundle::LoadResult loaded;
+    AssetPackage::LoadResult loaded;
     if (request->succeeded()) {
         // Inflating a package is heavy: a worker does it.
         auto inflated = engine::StartWorkerJob(
             [request = std::shared_ptr<const engine::HttpRequest>(request), limits = PackageLimits::FromSettings()] {
-                return AssetBundle::Inflate(request->bytes(), limits);
+                return AssetPackage::Inflate(request->bytes(), limits);
             });
         co_await inflated;
-        loaded = AssetBundle::Register(std::move(inflated->result()));
+        loaded = AssetPackage::Register(std::move(inflated->result()));
     } else {
         loaded.error = request->error();
     }
@@ -45,3 +47,5 @@ engine::Routine GamedayAssetBundleManager::DownloadAssetBundle() {
     if (AssetbundleDownloadComplete.HasHandlers()) AssetbundleDownloadComplete.Invoke();
     if (GamedayProgram::ImageDownloader::Instance) ++GamedayProgram::ImageDownloader::Instance->ImageDownloaded;
 }
+
+}  // namespace kestro

@@ -3,11 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "images/asset_bundle.h"
+#include "images/asset_package.h"
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
+
+namespace kestro {
 
 // Downloads the hunt's asset package and counts it as one more loaded item of the hunt
 // texture cache.
@@ -16,7 +18,7 @@ public:
     static inline engine::Ref<GamedayAssetBundleManager> Instance;
     std::string AssetBundleUrl;
     engine::Event<> AssetbundleDownloadComplete;
-    std::shared_ptr<AssetBundle> GameDayAssetBundle;
+    std::shared_ptr<AssetPackage> GameDayAssetBundle;
 
     // Unloads every loaded package (and what was taken from them) first.
     void StartAssetBundleDownload();
@@ -26,3 +28,5 @@ public:
 private:
     engine::Routine DownloadAssetBundle();
 };
+
+}  // namespace kestro

@@ -3,7 +3,7 @@
 #include "net/program_config.h"
 #include "platform/engine/log.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 void ImageDownloader::Awake() {
     if (!Instance) Instance = this;
@@ -23,4 +23,4 @@ void ImageDownloader::OnConfigReady() {
     CheckCache(global.useCache, global.crc);
 }
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

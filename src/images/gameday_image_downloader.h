@@ -10,7 +10,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/object.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 // The hunt scene's texture cache. Its cache check runs before every other ConfigReady handler
 // of the program configuration, so a changed checksum empties the store before anything in
@@ -43,4 +43,4 @@ private:
     void OnConfigReady();
 };
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -6,7 +6,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 void ServerLoadImage::OnEnable() { rawImage = GetComponent<engine::RawImage>(); }
 
@@ -48,7 +48,7 @@ void ServerLoadImage::SetAssetUrl(const MultipleScreenAssets& assets) {
     engine::Log("Downloading: " + ImageURL);
 }
 
-void ServerLoadImage::SetAssetUrl(const std::shared_ptr<AssetBundle>& bundle, const std::string& assetPath,
+void ServerLoadImage::SetAssetUrl(const std::shared_ptr<AssetPackage>& bundle, const std::string& assetPath,
                                   bool useAspectRatio) {
     ImageURL = useAspectRatio ? assetPath + DeviceClassName(CurrentDeviceClass()) + ".png" : assetPath;
     if (!bundle) {
@@ -74,4 +74,4 @@ void ServerLoadImage::OnImageDownloadingDone(const std::string& url) {
     }
 }
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

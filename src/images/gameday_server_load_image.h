@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "images/asset_bundle.h"
+#include "images/asset_package.h"
 #include "net/program_config_model.h"
 #include "platform/engine/component.h"
 #include "platform/engine/ui.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 // Shows the hunt texture cache's image of ImageURL on the object's raw image and fits an
 // aspect-ratio fitter, if there is one, to the picture.
@@ -22,7 +22,7 @@ public:
     // The device-class variant: parentUrl + class name + ".png".
     void SetAssetUrl(const MultipleScreenAssets& assets);
     // Shows a texture of a loaded package: assetPath itself, or assetPath + class name + ".png".
-    void SetAssetUrl(const std::shared_ptr<AssetBundle>& bundle, const std::string& assetPath, bool useAspectRatio);
+    void SetAssetUrl(const std::shared_ptr<AssetPackage>& bundle, const std::string& assetPath, bool useAspectRatio);
     void OnImageDownloadingDone(const std::string& url);
 
     void OnEnable() override;
@@ -33,4 +33,4 @@ private:
     void StartLoad(const std::string& url);
 };
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

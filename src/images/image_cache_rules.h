@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kestro {
+
 // Where the hunt's and the portal's texture caches differ; everything else they share.
 // Each also has its own class-wide memory map (UltimateHeadshotLookup in the hunt,
 // SeverAssets in the portal), and only the hunt keeps ModelAssetLookup.
@@ -41,3 +43,5 @@ inline constexpr ImageCacheRules kPortalImageCacheRules{
     .compressInMemory = false,
     .checksCertificate = true,
 };
+
+}  // namespace kestro

@@ -23,6 +23,8 @@
 #include "platform/graphics/texture_compression.h"
 #include "platform/http/http_client.h"
 
+namespace kestro {
+
 // The texture cache both downloaders share. `Downloader` supplies its fields (TotalImages,
 // ImageDownloaded, isDownloadImageTiggred, AllImagesDownloaded, ImageDownloadingDone), its
 // memory map through Lookup() and its ImageCacheRules as kRules.
@@ -44,7 +46,7 @@ private:
     using Rules = ImageCacheRules;
 
     Downloader& self() { return static_cast<Downloader&>(*this); }
-    static ImageStore Store() { return ImageStore(engine::Platform().application->persistentDataPath()); }
+    static ImageStore Store() { return ImageStore(engine::Platform().application->dataDirectory()); }
 
     void Announce(const std::string& url) {
         if (self().ImageDownloadingDone.HasHandlers()) self().ImageDownloadingDone.Invoke(url);
@@ -180,3 +182,5 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     request.reset();
     CheckCompletion();
 }
+
+}  // namespace kestro

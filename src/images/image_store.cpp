@@ -9,6 +9,8 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 
+namespace kestro {
+
 namespace {
 
 constexpr const char* kCrcFile = "crc";
@@ -157,3 +159,5 @@ std::string ImageExtension(std::string_view address) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
 }
+
+}  // namespace kestro

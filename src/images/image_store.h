@@ -10,6 +10,8 @@
 
 #include "platform/engine/texture.h"
 
+namespace kestro {
+
 // The on-disk side of the texture cache, under the persistent data directory:
 //   "crc"                     the checksum the stored images belong to
 //   "headshots/" + address    one image per address; its slashes form sub-directories
@@ -54,3 +56,5 @@ private:
 // path segment (the query and fragment are not part of it), lower-cased, with its dot
 // (".png"); empty when there is none.
 std::string ImageExtension(std::string_view address);
+
+}  // namespace kestro

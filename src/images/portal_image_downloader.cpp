@@ -3,7 +3,7 @@
 #include "platform/engine/log.h"
 #include "portal/document/config.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void ImageDownloader::Awake() {
     if (!Instance) Instance = this;
@@ -27,4 +27,4 @@ void ImageDownloader::OnConfigReady() {
     CheckCache(model->global->useCache, model->global->crc.value_or(""));
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

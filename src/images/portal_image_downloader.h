@@ -8,7 +8,7 @@
 #include "platform/engine/event.h"
 #include "platform/engine/object.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // The portal scene's texture cache. It applies the cache check when Portal::Config announces
 // a document; the scene start-up sets TotalImages from the document.
@@ -39,4 +39,4 @@ private:
     void OnConfigReady();
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

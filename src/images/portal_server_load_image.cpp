@@ -8,7 +8,7 @@
 #include "platform/engine/rendering.h"
 #include "portal/document/requested_images.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void ServerLoadImage::Start() {
     rawImage = GetComponent<engine::RawImage>();
@@ -88,4 +88,4 @@ void ServerLoadImage::ShowTexture(const std::shared_ptr<engine::Texture>& textur
     ownMaterial_->SetTexture(textureName, texture);
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

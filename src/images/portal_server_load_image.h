@@ -9,7 +9,7 @@
 #include "platform/engine/ui.h"
 #include "portal/document/config_model.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // Shows the portal texture cache's image of one address on a raw image, or on the object's
 // mesh material when is3D. Authored offline artwork per device class can stand in until then.
@@ -50,4 +50,4 @@ private:
     std::shared_ptr<engine::Material> ownMaterial_;
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

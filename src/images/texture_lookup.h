@@ -6,5 +6,9 @@
 
 #include "platform/engine/texture.h"
 
+namespace kestro {
+
 // Address text to texture, compared byte for byte (letter case matters).
 using TextureLookup = std::map<std::string, std::shared_ptr<engine::Texture>>;
+
+}  // namespace kestro

@@ -4,6 +4,8 @@
 
 #include "platform/engine/utf8.h"
 
+namespace kestro {
+
 std::string AsciiWithQuestionMarks(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
@@ -14,3 +16,5 @@ std::string AsciiWithQuestionMarks(std::string_view utf8) {
     }
     return out;
 }
+
+}  // namespace kestro

@@ -5,8 +5,12 @@
 #include "net/program_feed.h"
 #include "shell/launch_keys.h"
 
+namespace kestro {
+
 void CheckpointsDataFetcher::OnEnable() {
     if (std::exchange(activated_, true)) return;
     FetchOnEveryConfig(*this, &GamedayProgram::Endpoints::checkpointsServer, "?app_id=" + LaunchKeys::AppId(), {},
                        "checkpoints fetcher");
 }
+
+}  // namespace kestro

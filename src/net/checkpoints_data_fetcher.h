@@ -8,6 +8,8 @@
 
 #include "net/server_communicator_generic.h"
 
+namespace kestro {
+
 // One checkpoint of the hunt; the feed lists them in hunt order.
 struct checkpoint {
     int id = 0;
@@ -58,3 +60,5 @@ public:
 private:
     bool activated_ = false;
 };
+
+}  // namespace kestro

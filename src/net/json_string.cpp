@@ -1,5 +1,7 @@
 #include "net/json_string.h"
 
+namespace kestro {
+
 std::string JsonStringContents(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
@@ -26,3 +28,5 @@ std::string JsonStringContents(std::string_view text) {
     }
     return out;
 }
+
+}  // namespace kestro

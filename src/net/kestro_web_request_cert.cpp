@@ -5,6 +5,8 @@
 #include "platform/engine/settings.h"
 #include "platform/http/certificate_verification.h"
 
+namespace kestro {
+
 namespace {
 
 std::string CaBundleSetting() { return engine::Settings::Current().GetOr(engine::setting::kCaBundle, ""); }
@@ -26,3 +28,5 @@ engine::CertificateHandler KestroWebRequestCert::Handler() {
         return KestroWebRequestCert(host, caBundlePath).ValidateCertificate(der);
     };
 }
+
+}  // namespace kestro

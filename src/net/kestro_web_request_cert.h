@@ -6,6 +6,8 @@
 
 #include "platform/http/http_client.h"
 
+namespace kestro {
+
 // Lets a request proceed only to a server whose certificate passes standard validation:
 // a chain to a trusted root (the system store plus the ca_bundle setting), the validity
 // period and the host name.
@@ -25,3 +27,5 @@ private:
     std::string host_;
     std::string caBundlePath_;
 };
+
+}  // namespace kestro

@@ -7,6 +7,8 @@
 
 #include "net/server_communicator_generic.h"
 
+namespace kestro {
+
 // One image marker and what it shows when found.
 struct db_marker {
     int id = 0;
@@ -63,3 +65,5 @@ public:
 private:
     bool activated_ = false;
 };
+
+}  // namespace kestro

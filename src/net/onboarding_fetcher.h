@@ -7,6 +7,8 @@
 
 #include "net/server_communicator_generic.h"
 
+namespace kestro {
+
 // The onboarding images; the hunt uses the first record only.
 struct onboarding {
     int id = 0;
@@ -55,3 +57,5 @@ public:
 private:
     bool activated_ = false;
 };
+
+}  // namespace kestro

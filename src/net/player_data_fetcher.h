@@ -7,6 +7,8 @@
 
 #include "net/server_communicator_generic.h"
 
+namespace kestro {
+
 // One player; the players feed is the checkpoints feed read through these fields.
 struct player {
     int id = 0;
@@ -50,3 +52,5 @@ public:
 private:
     bool activated_ = false;
 };
+
+}  // namespace kestro

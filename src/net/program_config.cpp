@@ -9,7 +9,7 @@
 #include "platform/json/json_record.h"
 #include "shell/launch_keys.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 void Config::Awake() {
     if (!Instance) Instance = this;
@@ -48,4 +48,4 @@ engine::Routine Config::WaitForConfig(std::shared_ptr<engine::HttpRequest> reque
     if (holder.ConfigReady.HasHandlers()) holder.ConfigReady.Invoke();
 }
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

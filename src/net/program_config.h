@@ -10,7 +10,7 @@
 #include "platform/engine/routine.h"
 #include "platform/http/http_client.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 // Fetches the program configuration as soon as it is created, keeps the parsed document and
 // announces each one with ConfigReady. The URL is the launch key "kestro_config", or the
@@ -43,4 +43,4 @@ private:
     std::string configURL;
 };
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -8,7 +8,7 @@
 // The records of the game-day program's configuration document. Absent keys keep the initial
 // values below, so a document that lacks a block the hunt reads still yields an empty record
 // rather than nothing to read.
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 struct Global {
     std::string errorMessage;
@@ -193,4 +193,4 @@ struct MultipleScreenAssets {
     }
 };
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

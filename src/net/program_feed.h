@@ -9,6 +9,8 @@
 #include "net/server_communicator_generic.h"
 #include "platform/engine/log.h"
 
+namespace kestro {
+
 // How a concrete fetcher plugs into the program configuration, called once when it first
 // becomes active: on every ConfigReady it GETs the configured endpoint followed directly by
 // `query` (with `header`), then subscribes its response handler to its own ResponseReceived
@@ -32,3 +34,5 @@ void FetchOnEveryConfig(T& fetcher, std::string GamedayProgram::Endpoints::*endp
         fetcher.ResponseReceived.Add(*responseHandler);
     });
 }
+
+}  // namespace kestro

@@ -4,7 +4,7 @@
 #include "net/json_string.h"
 #include "platform/crypto/sha512.h"
 
-namespace ScoreRequest {
+namespace kestro::ScoreRequest {
 
 namespace {
 const std::string kTargetName;
@@ -31,4 +31,4 @@ std::string Signature(const User& user, const std::string& input, const std::str
     return engine::Sha512Hex(AsciiWithQuestionMarks(text));
 }
 
-}  // namespace ScoreRequest
+}  // namespace kestro::ScoreRequest

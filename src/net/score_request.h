@@ -5,7 +5,7 @@
 #include <string>
 
 // The pieces of the signed score request.
-namespace ScoreRequest {
+namespace kestro::ScoreRequest {
 
 struct User {
     std::string username;
@@ -27,4 +27,4 @@ std::int64_t TimeStamp(std::chrono::system_clock::time_point now);
 std::string Signature(const User& user, const std::string& input, const std::string& signingKey,
                       const std::string& ts);
 
-}  // namespace ScoreRequest
+}  // namespace kestro::ScoreRequest

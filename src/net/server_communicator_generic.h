@@ -15,6 +15,8 @@
 #include "platform/http/http_client.h"
 #include "platform/json/json_record.h"
 
+namespace kestro {
+
 // Request headers, sent in this order, one header per entry.
 using HeaderMap = std::vector<std::pair<std::string, std::string>>;
 
@@ -87,3 +89,5 @@ private:
         engine::LogError(RequestLabels::kFailed + error);
     }
 };
+
+}  // namespace kestro

@@ -11,6 +11,8 @@
 #include "platform/engine/settings.h"
 #include "shell/launch_keys.h"
 
+namespace kestro {
+
 void UserProfileDataFetcher::OnEnable() {
     if (std::exchange(activated_, true)) return;
     ssoTicket = LaunchKeys::SsoTicket();
@@ -90,3 +92,5 @@ engine::Routine UserProfileDataFetcher::SendScore(std::string url, std::string b
     }
     engine::Log(request->text());
 }
+
+}  // namespace kestro

@@ -10,6 +10,8 @@
 #include "net/server_communicator_generic.h"
 #include "platform/engine/routine.h"
 
+namespace kestro {
+
 struct Entry {
     std::string Key;
     std::string Value;
@@ -43,7 +45,7 @@ struct UserCheckpointProgress {
 };
 
 struct UserProfileDataModel {
-    std::vector<::Entry> Entry;
+    std::vector<kestro::Entry> Entry;
     // Empty when the profile carries no progress record.
     std::optional<UserCheckpointProgress> UserProgress;
 
@@ -85,3 +87,5 @@ private:
     HeaderMap header_;
     bool activated_ = false;
 };
+
+}  // namespace kestro

@@ -13,7 +13,7 @@
 #include "portal/document/requested_images.h"
 #include "portal/hotspot_view.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 const std::vector<Portal::hotspotComponent>* Hotspots() {
@@ -58,7 +58,7 @@ void HotspotController::FixedUpdate() {
 
 void HotspotController::OpenPanel(const glm::vec3& point) {
     const auto model = GetHotspotData();
-    engine::GameObject* panel = model ? engine::Instantiate(hotspotComponent, parent) : nullptr;
+    engine::GameObject* panel = model ? engine::MakeCopy(hotspotComponent, parent) : nullptr;
     auto* view = panel ? panel->GetComponent<HotspotView>() : nullptr;
     if (!view) {
         engine::LogError("The hotspot panel template has no HotspotView");
@@ -114,4 +114,4 @@ void HotspotController::CloseHotspot() {
     isHotspotActive = false;
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -11,7 +11,7 @@
 #include "platform/engine/transform.h"
 #include "portal/document/config_model.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // Turns touches on the dome into hotspot hits, by the touched texture coordinate, and keeps
 // one hotspot panel open at a time.
@@ -43,4 +43,4 @@ private:
     void FaceCamera(engine::Transform& panel) const;
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

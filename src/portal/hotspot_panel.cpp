@@ -2,7 +2,7 @@
 #include "portal/portal_camera_controller.h"
 #include "portal/portal_scene_pieces.h"
 
-namespace Portal::ScenePieces {
+namespace kestro::Portal::ScenePieces {
 namespace {
 
 constexpr glm::vec4 kCloseShade{0.08f, 0.08f, 0.12f, 0.85f};
@@ -61,4 +61,4 @@ engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) 
 
 engine::Prefab HotspotPanelPrefab() { return engine::Prefab{BuildPanel}; }
 
-}  // namespace Portal::ScenePieces
+}  // namespace kestro::Portal::ScenePieces

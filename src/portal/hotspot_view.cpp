@@ -11,7 +11,7 @@
 #include "portal/tagged_material.h"
 #include "portal/vector_text.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 void Track(const std::string& typeMajor, const std::string& typeMinor, const std::string& resourceMajor,
@@ -103,4 +103,4 @@ std::shared_ptr<engine::Material> HotspotView::PictureMaterial() const { return 
 
 std::shared_ptr<engine::Material> HotspotView::VideoMaterial() const { return GraphicMaterial(videoPlayer); }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -10,7 +10,7 @@
 #include "portal/document/config_model.h"
 #include "shell/portal_game_screen.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // One hotspot panel in the world: a picture (which may link to a page), a video, or a page
 // opened in the browser; masked by the dome's stencil test.
@@ -38,4 +38,4 @@ private:
     std::shared_ptr<engine::Material> VideoMaterial() const;
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

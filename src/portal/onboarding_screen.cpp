@@ -5,7 +5,7 @@
 #include "platform/engine/ui.h"
 #include "portal/document/config.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void OnboardingScreen::Start() {
     if (Config::Instance)
@@ -38,4 +38,4 @@ void OnboardingScreen::OnClickNext() {
     if (Next.HasHandlers()) Next.Invoke();
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -4,7 +4,7 @@
 #include "platform/engine/event.h"
 #include "shell/portal_game_screen.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // The splash, then (when configured) the instructions page under it; Next ends onboarding.
 class OnboardingScreen : public GameScreen {
@@ -27,4 +27,4 @@ private:
     void OnConfigReady();
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

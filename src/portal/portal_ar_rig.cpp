@@ -1,7 +1,7 @@
 #include "platform/engine/physics.h"
 #include "portal/portal_scene_pieces.h"
 
-namespace Portal::ScenePieces {
+namespace kestro::Portal::ScenePieces {
 namespace {
 
 // Where the generated portal stands: ahead of the camera (only the horizontal part is used).
@@ -32,4 +32,4 @@ ArRig BuildArRig(engine::Scene& scene) {
     return {&planes, &raycaster, &camera, &marker, &captureCamera};
 }
 
-}  // namespace Portal::ScenePieces
+}  // namespace kestro::Portal::ScenePieces

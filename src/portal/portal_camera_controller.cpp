@@ -4,7 +4,7 @@
 #include "platform/engine/transform.h"
 #include "portal/tagged_material.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void PortalCameraController::Start() {
     LookUpMaterials();
@@ -40,4 +40,4 @@ void PortalCameraController::Apply(int stencil, int cull) {
     if (PlanePortal) PlanePortal->SetInt("_CullMode", cull);
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -6,7 +6,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/material.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // Sits on the door: while the camera is inside the door's trigger volume it tells, at every
 // physics step, which side of the door the camera is on, and sets the dome's stencil test and
@@ -34,4 +34,4 @@ private:
     void Apply(int stencil, int cull);
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

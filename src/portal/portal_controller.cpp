@@ -13,7 +13,7 @@
 #include "portal/document/config.h"
 #include "portal/vector_text.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 engine::Renderer* RendererOf(engine::Transform* transform) {
@@ -158,4 +158,4 @@ void PortalController::DebugReset() {
     AnimateInPortal();
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -8,7 +8,7 @@
 #include "platform/engine/transform.h"
 #include "platform/media/video_player.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // Plane detection and the portal's arrival: the generate flow sets the portal down without a
 // plane and plays its opening (fire video, then the stone frame while the dome fades in).
@@ -45,4 +45,4 @@ private:
     engine::VideoPlayer* fireVideo_ = nullptr;
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -15,7 +15,7 @@
 #include "portal/document/required_records.h"
 #include "shell/launch_keys.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void PortalMediator::Start() {
     configURL =
@@ -83,7 +83,7 @@ void PortalMediator::OnConfigReceived(const std::string& message) {
     config.ConfigModel = std::move(model);
     // Before anything is downloaded or looked up: a new checksum empties the image store first.
     const Portal::Global& global = *config.ConfigModel->global;
-    ImageStore(engine::Platform().application->persistentDataPath())
+    ImageStore(engine::Platform().application->dataDirectory())
         .ApplyCacheCheck(global.useCache, global.crc.value_or(""), ImageDownloader::kRules.cacheCheckRemovesPopashot);
     if (config.ConfigReady.HasHandlers()) config.ConfigReady.Invoke();
 }
@@ -156,4 +156,4 @@ void PortalMediator::OnHotspotClicked(const Portal::hotspotComponent& hotspot) {
     engine::TweenValue(audio->volume, 0.0f, 0.5, [audio](float volume) { audio->volume = volume; }).SetTarget(*audio);
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

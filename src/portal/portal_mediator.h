@@ -23,7 +23,7 @@
 #include "shell/portal_hint_screen.h"
 #include "shell/portal_loading_screen.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // The portal scene's controller: fetches the configuration, starts the downloads and walks the
 // user from loading through onboarding and the plane search to the open portal; owns the
@@ -102,4 +102,4 @@ private:
     std::vector<ShareAsked> sharesAsked_;
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

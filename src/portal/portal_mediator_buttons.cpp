@@ -8,7 +8,7 @@
 #include "portal/portal_mediator.h"
 #include "portal/skydome.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 constexpr int kOpenButtonMovingPart = 2;
@@ -73,4 +73,4 @@ void PortalMediator::exitKestro() {
     QuitThroughHostDispatcher();
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -11,7 +11,7 @@
 #include "portal/portal_mediator.h"
 #include "portal/share_file_name.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 constexpr int kDepthBits = 24;
@@ -34,7 +34,7 @@ engine::MediaDone WarnOnFailure(std::string what) {
 
 void PortalMediator::SetUpCapture() {
     const engine::Application& app = *engine::Platform().application;
-    screenShotPath = app.persistentDataPath().string() + "/" + ScreenshotName;
+    screenShotPath = app.dataDirectory().string() + "/" + ScreenshotName;
     const int width = app.screenWidth();
     const int height = app.screenHeight();
     dynamicRTex = std::make_shared<engine::RenderTexture>(width, height, kDepthBits);
@@ -128,4 +128,4 @@ void PortalMediator::BackToCaptureSection() {
     captureSection->ShowScreen.Invoke();
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

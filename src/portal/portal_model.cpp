@@ -5,7 +5,7 @@
 #include "portal/portal_scene_pieces.h"
 #include "portal/skydome.h"
 
-namespace Portal::ScenePieces {
+namespace kestro::Portal::ScenePieces {
 namespace {
 
 constexpr float kOpeningWidth = 1.0f;
@@ -147,4 +147,4 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
             &stone.transform(), &doorImage,                 &panels.transform()};
 }
 
-}  // namespace Portal::ScenePieces
+}  // namespace kestro::Portal::ScenePieces

@@ -9,7 +9,7 @@
 #include "portal/portal_mediator.h"
 #include "portal/portal_scene_pieces.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 void OnClick(engine::GameObject& object, std::function<void()> action) {
@@ -91,4 +91,4 @@ void BuildPortalScene(engine::Scene& scene) {
     BindButtons(ui, mediator);
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

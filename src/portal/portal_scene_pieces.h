@@ -14,7 +14,7 @@
 #include "shell/portal_loading_screen.h"
 
 // What the portal scene's builder assembles, each piece built by its own function.
-namespace Portal::ScenePieces {
+namespace kestro::Portal::ScenePieces {
 
 struct ArRig {
     engine::ARPlaneManager* planes;
@@ -70,4 +70,4 @@ engine::Prefab HotspotPanelPrefab();
 // A raw image showing a server image; it loads from the network, with no built-in artwork.
 ServerLoadImage& AddServerImage(engine::GameObject& object);
 
-}  // namespace Portal::ScenePieces
+}  // namespace kestro::Portal::ScenePieces

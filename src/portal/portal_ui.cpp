@@ -5,7 +5,7 @@
 
 #include "portal/portal_scene_pieces.h"
 
-namespace Portal::ScenePieces {
+namespace kestro::Portal::ScenePieces {
 namespace {
 
 constexpr int kHintFrames = 4;
@@ -185,4 +185,4 @@ Ui BuildUi(engine::Scene& scene) {
     return ui;
 }
 
-}  // namespace Portal::ScenePieces
+}  // namespace kestro::Portal::ScenePieces

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-namespace Portal {
+namespace kestro::Portal {
 
 std::string ShareFileName(std::chrono::system_clock::time_point now) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -13,4 +13,4 @@ std::string ShareFileName(std::chrono::system_clock::time_point now) {
     return "Image_" + std::string(stamp, length) + ".png";
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -5,7 +5,7 @@
 #include "platform/engine/log.h"
 #include "portal/document/config.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void Skydome::Awake() {
     if (!Instance) Instance = this;
@@ -47,4 +47,4 @@ void Skydome::OnImageDownloadingDone(const std::string& url) {
     if (skydomeMat) skydomeMat->SetTexture("_MainTex", found->second);
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -9,7 +9,7 @@
 #include "platform/engine/object.h"
 #include "platform/media/video_player.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // The 360-degree dome: shows the configured picture on its material, or prepares the configured
 // video when the configuration arrives and plays it on PlaySkydomeVideo.
@@ -29,4 +29,4 @@ private:
     engine::VideoPlayer* video_ = nullptr;
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

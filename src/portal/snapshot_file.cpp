@@ -7,7 +7,7 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 
-namespace Portal {
+namespace kestro::Portal {
 namespace {
 
 // Snapshots are screen-sized; the fast level keeps a write short.
@@ -41,4 +41,4 @@ void SnapshotFile::Write(std::filesystem::path path, std::shared_ptr<const engin
                });
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

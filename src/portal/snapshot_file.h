@@ -6,7 +6,7 @@
 #include "platform/engine/background_jobs.h"
 #include "platform/engine/texture.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // Writes snapshots as PNG files on a worker thread, so that a capture does not stall the
 // frame loop. Writes run one after another in the order asked; a failure is logged on the
@@ -23,4 +23,4 @@ private:
     engine::BackgroundJobs jobs_;
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

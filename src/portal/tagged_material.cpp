@@ -7,7 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/rendering.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 std::shared_ptr<engine::Material> MaterialOfTagged(std::string_view tag) {
     engine::GameObject* object = engine::FindWithTag(tag);
@@ -17,4 +17,4 @@ std::shared_ptr<engine::Material> MaterialOfTagged(std::string_view tag) {
     return material;
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

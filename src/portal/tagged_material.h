@@ -5,10 +5,10 @@
 
 #include "platform/engine/material.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // The first material of the renderer on the active object with this tag; null (with an error
 // logged) when there is no such object or it has no material.
 std::shared_ptr<engine::Material> MaterialOfTagged(std::string_view tag);
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -3,7 +3,7 @@
 #include "platform/engine/log.h"
 #include "portal/document/ombrix_utility.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 std::optional<glm::vec3> ReadVectorText(const std::optional<std::string>& text, std::string_view key) {
     if (!text) {
@@ -15,4 +15,4 @@ std::optional<glm::vec3> ReadVectorText(const std::optional<std::string>& text, 
     return value;
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -2,6 +2,8 @@
 
 #include "platform/engine/object.h"
 
+namespace kestro {
+
 namespace {
 
 void Forward(engine::Button* button, BottomNav& nav, std::function<void()> BottomNav::*callback) {
@@ -18,3 +20,5 @@ void BottomNav::Awake() {
     Forward(camera, *this, &BottomNav::OnClickCamera);
     Forward(checkpoints, *this, &BottomNav::OnClickCheckpoint);
 }
+
+}  // namespace kestro

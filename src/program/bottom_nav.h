@@ -5,6 +5,8 @@
 #include "platform/engine/component.h"
 #include "platform/engine/ui.h"
 
+namespace kestro {
+
 // The hunt's navigation bar: tells its users which of its three buttons was pressed.
 class BottomNav : public engine::Component {
 public:
@@ -19,3 +21,5 @@ public:
 
     void Awake() override;
 };
+
+}  // namespace kestro

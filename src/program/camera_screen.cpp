@@ -3,6 +3,8 @@
 #include "platform/engine/log.h"
 #include "program/checkpoint_controller.h"
 
+namespace kestro {
+
 void CameraScreen::ShowHint() {
     if (!CheckpointController::Instance)
         engine::LogError("CameraScreen: no CheckpointController in the scene, so there is no hint to show");
@@ -16,3 +18,5 @@ void CameraScreen::HideHint() {
     if (hintPopUp) hintPopUp->SetActive(false);
     if (OnHintSetActive) OnHintSetActive(false);
 }
+
+}  // namespace kestro

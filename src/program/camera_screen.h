@@ -6,6 +6,8 @@
 #include "platform/engine/ui.h"
 #include "shell/game_screen.h"
 
+namespace kestro {
+
 // The camera view's screen, with a pop-up that shows the hint of the checkpoint expected next.
 class CameraScreen : public GameScreen {
 public:
@@ -20,3 +22,5 @@ public:
     void ShowHint();
     void HideHint();
 };
+
+}  // namespace kestro

@@ -12,6 +12,8 @@
 #include "platform/engine/ui.h"
 #include "program/widget_picture.h"
 
+namespace kestro {
+
 void CheckpointController::Awake() {
     if (!Instance) Instance = this;
 }
@@ -139,3 +141,5 @@ CheckpointProgressModel CheckpointController::GetCheckpointProgressData() const 
     }
     return model;
 }
+
+}  // namespace kestro

@@ -15,6 +15,8 @@
 #include "platform/media/video_player.h"
 #include "program/checkpoint_progress_model.h"
 
+namespace kestro {
+
 // The scavenger hunt: checkpoints must be scanned in the order of the checkpoints feed. A
 // scan is judged against the checkpoint expected next and answered with a feedback clip; a
 // right scan counts once the user taps its clip. Serves the hint and the progress snapshot.
@@ -65,3 +67,5 @@ private:
     bool activated_ = false;
     std::optional<engine::Event<engine::VideoPlayer&>::Token> hideAtEnd_;
 };
+
+}  // namespace kestro

@@ -6,6 +6,8 @@
 
 #include "platform/engine/texture.h"
 
+namespace kestro {
+
 // One snapshot of the hunt's progress for the progress screen.
 struct CheckpointProgressModel {
     // Checkpoints passed and checkpoints in all, as "3/8".
@@ -14,3 +16,5 @@ struct CheckpointProgressModel {
     std::vector<std::shared_ptr<engine::Texture>> UnlockedIcons;
     std::shared_ptr<engine::Texture> LockedTex;
 };
+
+}  // namespace kestro

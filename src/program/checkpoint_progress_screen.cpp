@@ -5,6 +5,8 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
 
+namespace kestro {
+
 void CheckpointProgressScreen::SetModel(const CheckpointProgressModel* model) {
     if (!model) return;
     if (label) label->text = model->ProgressLabel;
@@ -21,3 +23,5 @@ void CheckpointProgressScreen::SetModel(const CheckpointProgressModel* model) {
     const int unlocked = std::min(kIconSlots, static_cast<int>(model->UnlockedIcons.size()));
     if (progressBar) progressBar->fillAmount = static_cast<float>(unlocked) / static_cast<float>(kIconSlots);
 }
+
+}  // namespace kestro

@@ -6,6 +6,8 @@
 #include "program/checkpoint_progress_model.h"
 #include "shell/game_screen.h"
 
+namespace kestro {
+
 // Shows the found checkpoints as icons on a fixed row of slots and a bar.
 class CheckpointProgressScreen : public GameScreen {
 public:
@@ -20,3 +22,5 @@ public:
     // Does nothing without a model. Icons beyond the slots are not shown; the bar is then full.
     void SetModel(const CheckpointProgressModel* model);
 };
+
+}  // namespace kestro

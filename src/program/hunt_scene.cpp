@@ -23,7 +23,7 @@
 #include "program/language_manager.h"
 #include "program/mediator.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 namespace {
 
 using namespace HuntScenePieces;
@@ -155,4 +155,4 @@ void BuildHuntScene(engine::Scene& scene) {
     scene.CreateGameObject("LanguageManager").AddComponent<LanguageManager>();
 }
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

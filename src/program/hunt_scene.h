@@ -2,7 +2,7 @@
 
 #include "platform/engine/scene.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 // Target slots of the hunt scene: as many markers as it can track at once.
 inline constexpr int kHuntTargetSlots = 5;
@@ -12,4 +12,4 @@ inline constexpr int kHuntTargetSlots = 5;
 // hunt screens, the checkpoint progression, the controller and the languages.
 void BuildHuntScene(engine::Scene& scene);
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -4,7 +4,7 @@
 #include "platform/engine/ui.h"
 #include "program/hunt_scene_pieces.h"
 
-namespace GamedayProgram::HuntScenePieces {
+namespace kestro::GamedayProgram::HuntScenePieces {
 namespace {
 
 constexpr int kTextSize = 48;
@@ -63,4 +63,4 @@ Onboarding& BuildOnboarding(engine::Scene& scene, engine::Transform& canvas) {
     return screen;
 }
 
-}  // namespace GamedayProgram::HuntScenePieces
+}  // namespace kestro::GamedayProgram::HuntScenePieces

@@ -4,7 +4,7 @@
 
 #include "platform/engine/ui.h"
 
-namespace GamedayProgram::HuntScenePieces {
+namespace kestro::GamedayProgram::HuntScenePieces {
 
 // Fills its parent until placed otherwise.
 engine::GameObject& UiObject(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
@@ -38,4 +38,4 @@ engine::Text& Label(engine::Scene& scene, const std::string& name, engine::Trans
 
 void AddPicker(engine::GameObject& object, AllAssets item) { object.AddComponent<LangPicker>().currAsset = item; }
 
-}  // namespace GamedayProgram::HuntScenePieces
+}  // namespace kestro::GamedayProgram::HuntScenePieces

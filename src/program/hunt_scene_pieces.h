@@ -14,7 +14,7 @@
 #include "program/target_slot.h"
 
 // The pieces BuildHuntScene puts together; each builds one part of the hunt scene's layout.
-namespace GamedayProgram::HuntScenePieces {
+namespace kestro::GamedayProgram::HuntScenePieces {
 
 // Laid out on the 1080x1920 reference of the hunt's canvas. The navigation strip along the
 // bottom is kNavHeight tall; what must stay clear of it keeps above that.
@@ -38,4 +38,4 @@ Onboarding& BuildOnboarding(engine::Scene& scene, engine::Transform& canvas);
 // The camera, progress and leaderboard screens and the navigation bar.
 void BuildHuntScreens(engine::Scene& scene, engine::Transform& canvas);
 
-}  // namespace GamedayProgram::HuntScenePieces
+}  // namespace kestro::GamedayProgram::HuntScenePieces

@@ -7,7 +7,7 @@
 #include "program/hunt_scene_pieces.h"
 #include "program/leaderboard_screen.h"
 
-namespace GamedayProgram::HuntScenePieces {
+namespace kestro::GamedayProgram::HuntScenePieces {
 namespace {
 
 constexpr int kIconColumns = 4;
@@ -137,4 +137,4 @@ void BuildHuntScreens(engine::Scene& scene, engine::Transform& canvas) {
     BuildBottomNav(scene, canvas);
 }
 
-}  // namespace GamedayProgram::HuntScenePieces
+}  // namespace kestro::GamedayProgram::HuntScenePieces

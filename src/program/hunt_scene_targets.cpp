@@ -7,7 +7,7 @@
 #include "platform/media/video_player.h"
 #include "program/hunt_scene_pieces.h"
 
-namespace GamedayProgram::HuntScenePieces {
+namespace kestro::GamedayProgram::HuntScenePieces {
 namespace {
 
 constexpr int kVideoWidth = 640;
@@ -60,4 +60,4 @@ std::vector<TargetSlot*> BuildTargetSlots(engine::Scene& scene, int count) {
     return slots;
 }
 
-}  // namespace GamedayProgram::HuntScenePieces
+}  // namespace kestro::GamedayProgram::HuntScenePieces

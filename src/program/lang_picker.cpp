@@ -9,6 +9,8 @@
 #include "platform/engine/ui.h"
 #include "program/language_manager.h"
 
+namespace kestro {
+
 namespace {
 
 void ShowPicture(engine::GameObject& object, const std::string& url) {
@@ -45,3 +47,5 @@ void LangPicker::OnLanguageStringsReady() {
         case AllAssets::watermark: ShowPicture(gameObject(), language.textures().watermark); break;
     }
 }
+
+}  // namespace kestro

@@ -2,6 +2,8 @@
 
 #include "platform/engine/component.h"
 
+namespace kestro {
+
 // The language-dependent item a picker puts on its own object.
 enum class AllAssets {
     mediaSaved = 0,
@@ -27,3 +29,5 @@ private:
 
     bool activated_ = false;
 };
+
+}  // namespace kestro

@@ -7,6 +7,8 @@
 #include "platform/engine/log.h"
 #include "shell/launch_keys.h"
 
+namespace kestro {
+
 void LanguageManager::Awake() {
     if (!Instance) Instance = this;
 }
@@ -54,3 +56,5 @@ const std::vector<GamedayProgram::PlayersDetail>& LanguageManager::playersDetail
 void LanguageManager::RefreshLanguage() {
     if (LanguageStringsReady.HasHandlers()) LanguageStringsReady.Invoke();
 }
+
+}  // namespace kestro

@@ -9,6 +9,8 @@
 #include "platform/engine/event.h"
 #include "platform/engine/object.h"
 
+namespace kestro {
+
 // Picks the French or English variant of the configuration's texts, pictures and players from
 // the host's locale once the configuration has arrived, and announces it to the pickers. The
 // records are the configuration's own, not copies: a change to them is what the pickers show.
@@ -36,3 +38,5 @@ private:
     std::string languageCode_;
     bool activated_ = false;
 };
+
+}  // namespace kestro

@@ -2,5 +2,9 @@
 
 #include "shell/game_screen.h"
 
+namespace kestro {
+
 // The hunt's leaderboard panel; it only shows and hides.
 class LeaderboardScreen : public GameScreen {};
+
+}  // namespace kestro

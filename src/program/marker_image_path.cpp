@@ -4,7 +4,7 @@
 
 #include "platform/storage/files.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 namespace {
 
 bool HasParentSegment(std::string_view name) {
@@ -31,4 +31,4 @@ std::string BackslashPath(std::string_view path) {
     return out;
 }
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 // The file a marker picture is stored in: root, "/", the marker name, ".jpg". Slashes in the
 // name make sub-directories. The name comes from the server, so one that could place the file
@@ -15,4 +15,4 @@ std::optional<std::filesystem::path> MarkerImagePath(const std::filesystem::path
 // A path as the marker store's log lines write it: every "/" turned into a backslash.
 std::string BackslashPath(std::string_view path);
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -11,6 +11,8 @@
 #include "platform/engine/log.h"
 #include "shell/host_interface.h"
 
+namespace kestro {
+
 namespace {
 
 // An empty address hides the widget; any other is loaded and shown on it.
@@ -66,10 +68,10 @@ void Mediator::StartTracking() {
 
 void Mediator::OnOnboardingFetched(const OnboardingDataModel& model) {
     engine::Log("Onboaring fetched");
-    static const ::onboarding kNothingToShow;
+    static const kestro::onboarding kNothingToShow;
     if (model.data.empty())
         engine::LogWarning("The onboarding list is empty: the onboarding runs without its pictures");
-    const ::onboarding& record = model.data.empty() ? kNothingToShow : model.data.front();
+    const kestro::onboarding& record = model.data.empty() ? kNothingToShow : model.data.front();
     if (!onboarding) {
         engine::LogError("Mediator has no onboarding screen to feed");
         return;
@@ -110,3 +112,5 @@ engine::JavaResult Mediator::GetCurrentActivity() {
     if (!activity) engine::LogError("Cannot read the current activity: " + activity.error);
     return activity;
 }
+
+}  // namespace kestro

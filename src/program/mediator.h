@@ -23,6 +23,8 @@
 #include "program/onboarding.h"
 #include "program/target_slot.h"
 
+namespace kestro {
+
 // The hunt scene's controller: waits for the program configuration, then for the onboarding
 // and marker feeds; feeds the onboarding screen and the ghost image, binds every marker record
 // to its target slot and downloads its picture, starts the tracking, shows each found marker's
@@ -82,3 +84,5 @@ private:
     bool activated_ = false;
     std::set<const GamedayProgram::TargetSlot*> videoStartWatched_;
 };
+
+}  // namespace kestro

@@ -11,6 +11,8 @@
 #include "program/marker_image_path.h"
 #include "program/mediator.h"
 
+namespace kestro {
+
 using GamedayProgram::TargetSlot;
 
 namespace {
@@ -53,7 +55,7 @@ void Mediator::SetImageTargets() {
 
 void Mediator::DownloadImageTarget(const std::string& url, const std::string& targetName, TargetSlot& slot) {
     engine::Log("Downloading Images");
-    const auto path = GamedayProgram::MarkerImagePath(engine::Platform().application->persistentDataPath(), targetName);
+    const auto path = GamedayProgram::MarkerImagePath(engine::Platform().application->dataDirectory(), targetName);
     if (!path) {
         engine::LogError("Marker name \"" + targetName +
                          "\" would place its picture outside the data directory; the marker is not downloaded");
@@ -142,3 +144,5 @@ std::optional<std::vector<std::uint8_t>> Mediator::loadImage(const std::string& 
     engine::Log("Loaded Data from: " + GamedayProgram::BackslashPath(path));
     return bytes;
 }
+
+}  // namespace kestro

@@ -11,6 +11,8 @@
 #include "program/mediator.h"
 #include "program/widget_picture.h"
 
+namespace kestro {
+
 using GamedayProgram::TargetSlot;
 
 namespace {
@@ -143,3 +145,5 @@ void Mediator::HideVideo(TargetSlot& slot) {
     SetActive(slot.videoHolder(), false);
     SetActive(TrackableImageObject(slot), false);
 }
+
+}  // namespace kestro

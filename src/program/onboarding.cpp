@@ -8,7 +8,7 @@
 #include "platform/engine/tween.h"
 #include "program/widget_picture.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 void Onboarding::OnEnable() {
     if (std::exchange(activated_, true)) return;
@@ -79,4 +79,4 @@ void Onboarding::Update() {
     }
 }
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -6,7 +6,7 @@
 #include "platform/engine/ui.h"
 #include "shell/game_screen.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 // The screen over the camera view while the hunt starts: a loading panel with its indicator,
 // the splash picture on top and the instructions picture beneath it. Once started, timers
@@ -45,4 +45,4 @@ private:
     bool activated_ = false;
 };
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -2,7 +2,7 @@
 
 #include "platform/engine/transform.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 namespace {
 
 constexpr int kVideoHolder = 0;
@@ -28,4 +28,4 @@ engine::RawImage* TargetSlot::videoSurface() const {
 
 engine::Transform* TargetSlot::modelAnchor() const { return transform().GetChild(kModelAnchor); }
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

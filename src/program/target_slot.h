@@ -9,7 +9,7 @@
 #include "platform/engine/ui.h"
 #include "platform/media/video_player.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 // One prepared image target of the hunt scene, with the content its marker record gave it.
 // Its children by position: the video holder (which carries the slot's player, and whose own
@@ -22,7 +22,7 @@ public:
     std::string WebsiteCTA;
     std::string ImageUrl;
     std::string ModelUrl;
-    ::checkpoint Checkpoint;
+    kestro::checkpoint Checkpoint;
     ServerLoadImage* TrackableImage = nullptr;
 
     // Null when the scene did not give the slot that child.
@@ -32,4 +32,4 @@ public:
     engine::Transform* modelAnchor() const;
 };
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -3,7 +3,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/tween.h"
 
-namespace GamedayProgram {
+namespace kestro::GamedayProgram {
 
 engine::RawImage* WidgetPicture(const ServerLoadImage* widget) {
     if (!widget || !widget->IsAlive()) return nullptr;
@@ -14,4 +14,4 @@ void FadeWidgetPicture(const ServerLoadImage* widget, float alpha, double second
     if (engine::RawImage* picture = WidgetPicture(widget)) engine::FadeRawImage(*picture, alpha, seconds);
 }
 
-}  // namespace GamedayProgram
+}  // namespace kestro::GamedayProgram

@@ -2,7 +2,7 @@
 
 #include "platform/engine/settings.h"
 
-namespace DeploymentDefaults {
+namespace kestro::DeploymentDefaults {
 namespace {
 
 std::string Setting(const char* name, const char* fallback) {
@@ -20,4 +20,4 @@ std::string ProgramDispatcherClass() {
 }
 std::string ClientId() { return Setting(engine::setting::kClientId, kClientId); }
 
-}  // namespace DeploymentDefaults
+}  // namespace kestro::DeploymentDefaults

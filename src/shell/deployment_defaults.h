@@ -4,7 +4,7 @@
 
 // The host class names and the client identifier, as deployment settings. Each falls back to
 // the default below when the deployment leaves it unset; this is the one place they live.
-namespace DeploymentDefaults {
+namespace kestro::DeploymentDefaults {
 
 inline constexpr const char* kPlayerClass = "com.kestro.player.KestroPlayerActivity";
 inline constexpr const char* kAnalyticsClass = "com.kestro.host.AnalyticsService";
@@ -20,4 +20,4 @@ std::string ProgramAnalyticsClass();
 std::string ProgramDispatcherClass();
 std::string ClientId();
 
-}  // namespace DeploymentDefaults
+}  // namespace kestro::DeploymentDefaults

@@ -4,6 +4,8 @@
 #include "shell/scene_dispatcher.h"
 #include "shell/set_config.h"
 
+namespace kestro {
+
 namespace {
 
 constexpr glm::vec4 kPanelShade{0.06f, 0.06f, 0.09f, 1.0f};
@@ -67,3 +69,5 @@ void BuildFirstScene(engine::Scene& scene) {
 
     scene.CreateGameObject("setConfig").AddComponent<setConfig>();
 }
+
+}  // namespace kestro

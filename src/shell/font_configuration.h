@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace kestro {
+
 // The fonts authored per platform, by font asset name.
 struct FontConfiguration {
     std::string AndroidFontRegular;
@@ -15,3 +17,5 @@ struct FontConfiguration {
     std::string iOSFontBoldItalic;
     std::string iOSFontMedium;
 };
+
+}  // namespace kestro

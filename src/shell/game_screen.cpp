@@ -2,6 +2,8 @@
 
 #include "shell/screen_fades.h"
 
+namespace kestro {
+
 void GameScreen::Awake() {
     screenCG = ScreenFades::FindCanvasGroup(*this, screenCG);
     ShowScreen.Add([this] { OnShowScreen(); });
@@ -11,3 +13,5 @@ void GameScreen::Awake() {
 void GameScreen::OnShowScreen() { ScreenFades::Show(*this); }
 
 void GameScreen::OnHideScreen() { ScreenFades::Hide(*this); }
+
+}  // namespace kestro

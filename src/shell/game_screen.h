@@ -6,6 +6,8 @@
 #include "platform/engine/event.h"
 #include "platform/engine/ui.h"
 
+namespace kestro {
+
 // A full-screen panel shown and hidden through its callback lists, with 0.5 s fades of its
 // canvas group. This base attaches its own show and hide handlers once, when created.
 class GameScreen : public engine::Component {
@@ -22,3 +24,5 @@ protected:
     void OnShowScreen();
     void OnHideScreen();
 };
+
+}  // namespace kestro

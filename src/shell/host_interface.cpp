@@ -3,7 +3,7 @@
 #include "platform/engine/engine.h"
 #include "shell/deployment_defaults.h"
 
-namespace HostInterface {
+namespace kestro::HostInterface {
 namespace {
 
 engine::JavaResult Failure(std::string error) {
@@ -79,4 +79,4 @@ engine::JavaResult QuitKestroActivity(const std::string& dispatcherClass) {
     return CallVoid(dispatcher.value, "quitKestroActivity", {});
 }
 
-}  // namespace HostInterface
+}  // namespace kestro::HostInterface

@@ -6,7 +6,7 @@
 
 // The host application's Java items, each one call through the engine's Java bridge. A call
 // that cannot be made (no bridge, a null target) is an error result like a failed Java call.
-namespace HostInterface {
+namespace kestro::HostInterface {
 
 // The running activity: class-wide field "currentActivity" of the engine's player class.
 engine::JavaResult CurrentActivity();
@@ -29,4 +29,4 @@ engine::JavaResult StartService(const engine::JavaValue& activity, const engine:
 // "quitKestroActivity" on a fresh instance of the dispatcher class.
 engine::JavaResult QuitKestroActivity(const std::string& dispatcherClass);
 
-}  // namespace HostInterface
+}  // namespace kestro::HostInterface

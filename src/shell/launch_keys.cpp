@@ -3,7 +3,7 @@
 #include "platform/engine/engine.h"
 #include "platform/storage/key_value_store.h"
 
-namespace LaunchKeys {
+namespace kestro::LaunchKeys {
 namespace {
 
 engine::KeyValueStore* Store() {
@@ -46,4 +46,4 @@ std::string Text(const char* key, const std::string& fallback) {
     return store ? store->GetString(key, fallback) : fallback;
 }
 
-}  // namespace LaunchKeys
+}  // namespace kestro::LaunchKeys

@@ -4,7 +4,7 @@
 
 // The launch keys the host writes into the key-value store before it starts the module, read
 // through the current engine's store. Every read takes its default when the key is absent.
-namespace LaunchKeys {
+namespace kestro::LaunchKeys {
 
 inline constexpr const char* kSceneId = "scene_id";
 inline constexpr const char* kAppId = "app_id";
@@ -36,4 +36,4 @@ std::string OmbrixId();             // empty
 bool Has(const char* key);
 std::string Text(const char* key, const std::string& fallback);
 
-}  // namespace LaunchKeys
+}  // namespace kestro::LaunchKeys

@@ -2,6 +2,8 @@
 
 #include "platform/engine/tween.h"
 
+namespace kestro {
+
 namespace {
 
 constexpr float kRest = 0.0f;
@@ -37,3 +39,5 @@ engine::Routine LoadingAnimation::DoAnimation() {
     co_await engine::WaitSeconds{kStepSeconds};
     StartRoutine(DoAnimation());
 }
+
+}  // namespace kestro

@@ -6,6 +6,8 @@
 #include "platform/engine/routine.h"
 #include "platform/engine/transform.h"
 
+namespace kestro {
+
 // Three bouncing dots (the first three of `dot`), for at most a minute.
 class LoadingAnimation : public engine::Component {
 public:
@@ -17,3 +19,5 @@ public:
 private:
     engine::Routine DoAnimation();
 };
+
+}  // namespace kestro

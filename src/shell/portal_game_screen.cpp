@@ -2,7 +2,7 @@
 
 #include "shell/screen_fades.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void GameScreen::Awake() { screenCG = ScreenFades::FindCanvasGroup(*this, screenCG); }
 
@@ -24,4 +24,4 @@ void GameScreen::OnShowScreen() { ScreenFades::Show(*this); }
 
 void GameScreen::OnHideScreen() { ScreenFades::Hide(*this); }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

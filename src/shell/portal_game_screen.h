@@ -6,9 +6,9 @@
 #include "platform/engine/event.h"
 #include "platform/engine/ui.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
-// The portal scene's screen base: like ::GameScreen, but its show and hide handlers are
+// The portal scene's screen base: like kestro::GameScreen, but its show and hide handlers are
 // attached while it is enabled and removed when it is disabled.
 class GameScreen : public engine::Component {
 public:
@@ -32,4 +32,4 @@ private:
     bool attached_ = false;
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -1,6 +1,6 @@
 #include "shell/portal_hint_screen.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void HintScreen::Start() { StartAnimation(); }
 
@@ -21,4 +21,4 @@ engine::Routine HintScreen::DoAnimation() {
     StartRoutine(DoAnimation());
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

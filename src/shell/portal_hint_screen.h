@@ -8,7 +8,7 @@
 #include "platform/engine/ui.h"
 #include "shell/portal_game_screen.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // Loops its frames on `icon`, 0.1 s each, until stopped.
 class HintScreen : public GameScreen {
@@ -24,4 +24,4 @@ private:
     engine::Routine DoAnimation();
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

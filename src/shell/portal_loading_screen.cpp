@@ -2,7 +2,7 @@
 
 #include "platform/engine/tween.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void LoadingScreen::Start() {
     if (loading) loading->text = "Loading...";
@@ -14,4 +14,4 @@ void LoadingScreen::ShowInternetWarningMessage() {
     if (internetWarning) engine::FadeText(*internetWarning, 1.0f, 0.5);
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

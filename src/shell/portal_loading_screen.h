@@ -3,7 +3,7 @@
 #include "platform/engine/ui.h"
 #include "shell/portal_game_screen.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // The portal scene's loading panel; warns about a slow connection 4 s after it starts.
 class LoadingScreen : public GameScreen {
@@ -15,4 +15,4 @@ public:
     void ShowInternetWarningMessage();
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

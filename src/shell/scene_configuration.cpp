@@ -6,6 +6,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
+namespace kestro {
+
 namespace {
 
 std::string FloatText(float value) {
@@ -24,3 +26,5 @@ void SceneConfiguration::DispatchSceneTo() {
     engine::Log("Loading after..." + FloatText(time));
     engine::Engine::Current().LoadScene(scene_index);
 }
+
+}  // namespace kestro

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kestro {
+
 // One launchable scene: the launch number that selects it, the build index to load and the
 // delay before loading. Shared by reference so that the countdown outlives any dispatcher.
 class SceneConfiguration {
@@ -13,3 +15,5 @@ public:
     // delay is below zero, requests the scene (again on every later step).
     void DispatchSceneTo();
 };
+
+}  // namespace kestro

@@ -5,6 +5,8 @@
 #include "platform/engine/log.h"
 #include "shell/launch_keys.h"
 
+namespace kestro {
+
 namespace {
 
 constexpr const char* kLoading = "Loading...";
@@ -71,3 +73,5 @@ void SceneDispatcher::OnPermissionError(bool setActive) {
     if (errorText) errorText->text = kPermissionMessage;
     if (errorScreen) errorScreen->SetActive(setActive);
 }
+
+}  // namespace kestro

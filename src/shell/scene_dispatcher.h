@@ -8,6 +8,8 @@
 #include "platform/engine/ui.h"
 #include "shell/scene_configuration.h"
 
+namespace kestro {
+
 // Picks the experience from the launch number the host wrote, counts the chosen record's
 // delay down and replaces the first scene with it. Re-reads the launch number every frame so
 // that a number written after start is still honoured.
@@ -32,3 +34,5 @@ public:
     void exitKestro();
     void OnPermissionError(bool setActive);
 };
+
+}  // namespace kestro

@@ -4,7 +4,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/tween.h"
 
-namespace ScreenFades {
+namespace kestro::ScreenFades {
 
 engine::CanvasGroup* FindCanvasGroup(const engine::Component& screen, engine::CanvasGroup* stored) {
     if (auto* group = screen.GetComponent<engine::CanvasGroup>()) return group;
@@ -19,4 +19,4 @@ void Fade(engine::CanvasGroup& group, float alpha, const engine::Object& screen,
     group.blocksRaycasts = shown;
 }
 
-}  // namespace ScreenFades
+}  // namespace kestro::ScreenFades

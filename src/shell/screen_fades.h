@@ -7,7 +7,7 @@
 #include "platform/engine/ui.h"
 
 // The show and hide steps both screen bases share.
-namespace ScreenFades {
+namespace kestro::ScreenFades {
 
 inline constexpr double kFadeSeconds = 0.5;
 
@@ -36,4 +36,4 @@ void Hide(Screen& screen) {
     });
 }
 
-}  // namespace ScreenFades
+}  // namespace kestro::ScreenFades

@@ -5,6 +5,8 @@
 #include "platform/engine/log.h"
 #include "platform/engine/tween.h"
 
+namespace kestro {
+
 void SplashScreen::Awake() {
     GameScreen::Awake();
     ShowScreen.Add([this] { OnScreenShow(); });
@@ -30,3 +32,5 @@ void SplashScreen::SplashHide() {
 void SplashScreen::StartCamera() {
     if (splash) engine::FadeImage(*splash, 0.0f, 0.25);
 }
+
+}  // namespace kestro

@@ -3,6 +3,8 @@
 #include "platform/engine/ui.h"
 #include "shell/game_screen.h"
 
+namespace kestro {
+
 // Shown once: fades its loading image and label away, then uncovers the camera by fading
 // the splash image out.
 class SplashScreen : public GameScreen {
@@ -16,3 +18,5 @@ public:
     void SplashHide();
     void StartCamera();
 };
+
+}  // namespace kestro

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kestro::test {
+
 // The four reports with the arguments the tests make them with, and the log lines each writes
 // when it reaches the host. A report kept inside the module writes only the first line.
 enum class Report { PageStart, PageEnd, TrackCustom, TrackCustomWithResource };
@@ -49,3 +51,5 @@ bool Make(Analytics& analytics, Report report) {
     }
     return false;
 }
+
+}  // namespace kestro::test

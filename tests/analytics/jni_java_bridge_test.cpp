@@ -9,6 +9,8 @@
 
 #include "platform/engine/log.h"
 
+namespace kestro::test {
+
 namespace {
 
 constexpr const char* kProbe = "com.kestro.testhost.Probe";
@@ -139,3 +141,5 @@ TEST_F(JniBridgeTest, ASecondBridgeSharesTheJvmOnlyWithTheSameClassPath) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -11,6 +11,8 @@
 #include "platform/engine/settings.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 constexpr const char* kHostLog = "com.kestro.testhost.HostLog";
@@ -182,3 +184,5 @@ TEST_F(JniAnalytics, AFailingHostCallEndsTheReportWithAnError) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -14,6 +14,8 @@
 #include "shell/deployment_defaults.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -284,3 +286,5 @@ TEST(QuitThroughHostDispatcher, WithoutNativeAnalyticsReportsAnError) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -17,6 +17,8 @@
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,3 +75,5 @@ TEST(BoundedMemory, HostRunsCleanlyUnderAMemoryLimitWhenTheConfigurationIsAGigab
 }
 
 }  // namespace
+
+}  // namespace kestro::test

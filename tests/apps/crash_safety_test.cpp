@@ -24,6 +24,8 @@
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 // Kills the desktop host with SIGKILL at many moments of a run that stores images and writes
 // launch keys, and starts it again on the same data directory each time.
 namespace {
@@ -292,3 +294,5 @@ TEST(CrashSafety, KillsMidRunNeverLeaveACorruptImageOrKeyBehind) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -10,6 +10,8 @@
 #include "platform/json/json_schema.h"
 #include "platform/storage/files.h"
 
+namespace kestro::test {
+
 namespace {
 
 std::string Reference() {
@@ -63,3 +65,5 @@ TEST(DocumentsReference, SchemaOfAnUnknownKindIsAUsageError) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -8,6 +8,8 @@
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 // Each case takes a sample scenario, breaks one thing the module fetches, runs it through the
 // host and checks what the module ends up showing and logging. A case with no fault runs the
 // same checks the other way round, so a broken case cannot pass by never reaching its state.
@@ -283,3 +285,5 @@ std::string CaseName(const testing::TestParamInfo<FaultCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, testing::ValuesIn(AllCases()), CaseName);
 
 }  // namespace
+
+}  // namespace kestro::test

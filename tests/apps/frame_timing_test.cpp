@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+namespace kestro::test {
+
 namespace {
 
 using host::FrameTime;
@@ -103,3 +105,5 @@ TEST(FrameTiming, ThePrintedFiguresNameTheWorstFramesTimeAndWhatHappened) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

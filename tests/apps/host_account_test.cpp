@@ -15,6 +15,8 @@
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 // What the readable account, the event log and the timeline say about a run.
 namespace {
 
@@ -235,3 +237,5 @@ TEST(HostAccount, AFileTheRunCannotWriteIsAnErrorAndIsNotListedAsWritten) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

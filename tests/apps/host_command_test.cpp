@@ -18,6 +18,8 @@
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 // kestro-host as a command: its options, exit status and output streams.
 namespace {
 
@@ -179,3 +181,5 @@ TEST(HostCommand, TheAccountReachesAPipeLineByLineWhileTheRunGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -9,6 +9,8 @@
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace scenario_runs;
@@ -60,3 +62,5 @@ TEST(HostOverlay, HotspotSquaresAreOutlinedWhereTheTouchReportPutsThem) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -10,6 +10,8 @@
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 host::RunResult RunTour(const std::filesystem::path& out, engine::DesktopRendering mode) {
@@ -43,3 +45,5 @@ TEST(HostRendering, TheTourSnapshotTakenInsideTheDomeShowsTheDomeAndTheShotsAreW
 }
 
 }  // namespace
+
+}  // namespace kestro::test

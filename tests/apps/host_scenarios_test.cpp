@@ -13,6 +13,8 @@
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using nlohmann::json;
@@ -227,3 +229,5 @@ TEST(HostScenarios, PressesTheScreenDoesNotOfferAreRefusedWithTheirReason) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -27,6 +27,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+namespace kestro::test {
+
 // The live window on a real X server: Xvfb, input through the server, a screenshot with xwd.
 namespace {
 
@@ -264,3 +266,5 @@ TEST(HostWindow, ShowsTheDrawnModuleOnAnXServerAndTakesItsTouches) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

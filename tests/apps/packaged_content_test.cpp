@@ -4,6 +4,8 @@
 
 #include "host/packaged_content.h"
 
+namespace kestro::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,3 +26,5 @@ TEST(PackagedContent, TheDefaultIsTheInstalledShareFolderAndHoldsEveryPackagedFi
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -16,6 +16,8 @@
 #include "support/test_world.h"
 #include "webdriver.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -166,3 +168,5 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -22,6 +22,8 @@
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -411,3 +413,5 @@ TEST_F(LivePreview, TakesInputOnlyFromItsOwnPageAndRefusesBadInput) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

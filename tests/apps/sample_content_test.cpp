@@ -8,6 +8,8 @@
 
 #include "platform/storage/files.h"
 
+namespace kestro::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,3 +55,5 @@ TEST(SampleContent, EveryClipCarriesItsIndexBeforeItsMedia) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace scenario_runs {
+namespace kestro::scenario_runs {
 
 std::filesystem::path Source(const std::string& relative) {
     return std::filesystem::path(KESTRO_SOURCE_DIR) / relative;
@@ -96,9 +96,9 @@ std::string MarkerOutcome(const host::EventLog& log, const std::string& action, 
     return "(no such action)";
 }
 
-}  // namespace scenario_runs
+}  // namespace kestro::scenario_runs
 
-namespace scenario_runs {
+namespace kestro::scenario_runs {
 
 double DifferentShare(const engine::Texture& a, const engine::Texture& b) {
     std::size_t different = 0;
@@ -121,4 +121,4 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
     return done();
 }
 
-}  // namespace scenario_runs
+}  // namespace kestro::scenario_runs

@@ -11,7 +11,7 @@
 #include "platform/engine/texture.h"
 
 // Loading, running and reading back scenarios for the host's end-to-end tests.
-namespace scenario_runs {
+namespace kestro::scenario_runs {
 
 std::filesystem::path Source(const std::string& relative);
 
@@ -47,4 +47,4 @@ double DifferentShare(const engine::Texture& a, const engine::Texture& b);
 // limit; whether it came.
 bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit);
 
-}  // namespace scenario_runs
+}  // namespace kestro::scenario_runs

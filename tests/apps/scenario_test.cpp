@@ -7,6 +7,8 @@
 #include "platform/storage/files.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 std::optional<host::Scenario> Parse(const kestro::test::TempDir& dir, const std::string& text, std::string* error) {
@@ -159,3 +161,5 @@ TEST(ScenarioFile, EveryActionIsReadIntoItsOwnTypeAndMistakesNameTheirField) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

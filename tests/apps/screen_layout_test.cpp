@@ -13,6 +13,8 @@
 #include "platform/storage/key_value_store.h"
 #include "shell/module/scene_registry.h"
 
+namespace kestro::test {
+
 namespace {
 
 struct Shape {
@@ -65,3 +67,5 @@ TEST(ScreenLayout, EveryControlAndTextOfEveryScreenIsOnTheScreenAtEveryShape) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -9,6 +9,8 @@
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 // Every sample scenario runs with a sign-on ticket and a signing key set; neither may show up
 // in a log line, the account, the event log or any file the run wrote. The ticket goes only
 // to the server, in its request header.
@@ -75,3 +77,5 @@ TEST(Secrets, NoSampleScenarioWritesTheTicketOrTheSigningKeyAnywhere) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -5,6 +5,8 @@
 
 #include "platform/storage/files.h"
 
+namespace kestro::test {
+
 namespace {
 
 std::string Source(const std::string& relative) {
@@ -45,3 +47,5 @@ TEST(SettingsTable, SaysWhichAnalyticsDebugValueLetsEachScenesReportsReachTheHos
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -15,6 +15,8 @@
 #include "platform/storage/files.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -447,3 +449,5 @@ TEST(Validate, OverlapsNameTheEarliestHotspotAcrossBinEdges) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -16,6 +16,8 @@
 #include "platform/tracking/frame_source.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -265,3 +267,5 @@ TEST(FrameSourceTest, DevicesThatAreNotCamerasAreRefused) {
 #endif
 
 }  // namespace
+
+}  // namespace kestro::test

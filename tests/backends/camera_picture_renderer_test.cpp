@@ -9,6 +9,8 @@
 #include "platform/engine/rendering.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -111,3 +113,5 @@ TEST_F(CameraPictureRendererTest, OnlyActiveEnabledCamerasAreFilled) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

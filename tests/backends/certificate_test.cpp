@@ -12,6 +12,8 @@
 #include "platform/http/certificate_verification.h"
 #include "platform/http/http_client.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -178,3 +180,5 @@ TEST(VerifyServerCertificate, CompletesTheChainWithIntermediatesTheServerSent) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -9,6 +9,8 @@
 #include "platform/tracking/frame_source.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 // Picture sizes whose rows the scaler does not fill in whole vectors. Run under valgrind's
 // memcheck (the MemcheckFrameConversion test), a write past a buffer from inside the
 // uninstrumented libraries is reported as an error, which fails the run.
@@ -87,3 +89,5 @@ TEST(FrameConversionTest, EveryPictureSizeConvertsWithinItsBuffers) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

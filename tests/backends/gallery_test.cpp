@@ -9,6 +9,8 @@
 #include "platform/storage/files.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -129,3 +131,5 @@ TEST_F(GalleryTest, AMissingOrUnencodablePictureFailsWithoutARecord) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

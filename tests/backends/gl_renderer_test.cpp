@@ -26,6 +26,8 @@
 
 #include "colour_clip.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -607,3 +609,5 @@ TEST_F(GlRendererTest, AClipStoppedAtItsEndKeepsItsLastPictureUntilItPlaysAgain)
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -20,6 +20,8 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/http/certificate_verification.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -606,3 +608,5 @@ TEST(ReasonPhrase, StandardPhrases) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -14,6 +14,8 @@
 #include "platform/engine/log.h"
 #include "platform/http/http_client.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -421,3 +423,5 @@ TEST_F(HttpSafety, QueuedRequestsReleasedBeforeTheirTurnAreNeverSent) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -15,6 +15,8 @@
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 
+namespace kestro::test {
+
 // PNG files of every bit depth, colour type and interlacing, written with libpng's own writer
 // from known samples, must decode to the 8-bit RGBA those samples stand for.
 namespace {
@@ -289,3 +291,5 @@ TEST(ImageCodecPngDeathTest, TheBombIsRefusedBeforeItsPixelsAreAllocated) {
 #endif
 
 }  // namespace
+
+}  // namespace kestro::test

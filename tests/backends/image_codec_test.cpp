@@ -7,6 +7,8 @@
 #include "platform/storage/files.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using engine::ImageFormat;
@@ -270,3 +272,5 @@ TEST(ImageCodec, EmptyTexturesDoNotEncode) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestro::test {
+
 namespace {
 
 using engine::HttpErrorKind;
@@ -78,3 +80,5 @@ TEST(InMemoryHttpClientTest, DelayedAnswersWaitTheirStepsAndReleasedOrAbortedReq
 }
 
 }  // namespace
+
+}  // namespace kestro::test

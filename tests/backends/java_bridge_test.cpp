@@ -7,6 +7,8 @@
 #include "backends/desktop/recording_java_host.h"
 #include "platform/java/java_bridge.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -117,3 +119,5 @@ TEST(RecordingJavaHostTest, DeclaringAllClassesStandsInForAnyHost) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

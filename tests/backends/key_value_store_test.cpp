@@ -14,6 +14,8 @@
 #include "platform/storage/files.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using engine::KeyValueStore;
@@ -289,3 +291,5 @@ TEST(SqliteKeyValueStore, WritesStillHeldBackWhenTheStoreClosesAreReportedLost) 
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -13,6 +13,8 @@
 #include "backends/tracking/synthetic_views.h"
 #include "platform/tracking/found_lost_filter.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -216,3 +218,5 @@ TEST_F(MarkerRecognizerTest, OneRegionOfTheFrameIsReportedAsOnePage) {
         }
     }
 }
+
+}  // namespace kestro::test

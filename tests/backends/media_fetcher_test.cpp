@@ -14,6 +14,8 @@
 #include "content_server/content_server.h"
 #include "platform/media/media_probe.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -94,3 +96,5 @@ TEST(MediaFetcherTest, FailuresAreNotKeptAndPastTheLimitOnlyClipsNoLongerReadAre
 }
 
 }  // namespace
+
+}  // namespace kestro::test

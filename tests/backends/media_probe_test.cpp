@@ -18,6 +18,8 @@
 #include "platform/media/media_probe.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using engine::MediaInfo;
@@ -192,3 +194,5 @@ TEST(MediaProbeTest, DestroyingTheProbeEndsProbesStillRunning) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

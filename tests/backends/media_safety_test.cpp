@@ -24,6 +24,8 @@
 #include "platform/media/video_player.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 // Hostile media: addresses and streams a server document can name. Each must be refused with
 // its reason in the player's log line, and the video must never start.
 namespace {
@@ -262,3 +264,5 @@ TEST_F(MediaSafetyTest, AServerOfferingOnlyTls10IsRefusedAsTheHttpClientRefusesI
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -7,6 +7,8 @@
 #include "backends/tracking/recognition_worker.h"
 #include "backends/tracking/synthetic_views.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -72,3 +74,5 @@ TEST_F(RecognitionWorkerTest, ForgettingDropsResultsOfEarlierFramesAndChangesApp
 }
 
 }  // namespace
+
+}  // namespace kestro::test

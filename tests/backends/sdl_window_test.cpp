@@ -9,6 +9,8 @@
 #include "backends/window/sdl_window.h"
 #include "backends/window/window_input.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -88,3 +90,5 @@ TEST_F(SdlWindowTest, RightDragTurnsEscapeIsBackClosingQuits) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

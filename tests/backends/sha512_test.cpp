@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestro::test {
+
 namespace {
 
 TEST(Sha512, MatchesTheFipsVectors) {
@@ -34,3 +36,5 @@ TEST(Sha512, RawDigestAndTextWithNulBytes) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

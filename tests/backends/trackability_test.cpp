@@ -10,6 +10,8 @@
 #include "backends/tracking/synthetic_views.h"
 #include "platform/tracking/trackability.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -128,3 +130,5 @@ TEST(TrackabilityTest, APictureWithoutPixelsRatesZero) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -10,6 +10,8 @@
 #include "backends/media/ffmpeg_media_probe.h"
 #include "colour_clip.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -85,3 +87,5 @@ TEST_F(VideoFrameDecoderTest, MediaThatCannotBeOpenedGivesNoFrameAndSaysWhy) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -9,6 +9,8 @@
 #include "platform/engine/transform.h"
 #include "support/engine_fixture.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -64,3 +66,5 @@ TEST_F(WindowInputTest, WindowInputReachesTheEngineAndTheScreensArCamera) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -11,6 +11,8 @@
 #include "content_server/content_server.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,3 +70,5 @@ TEST_F(JavaPlayer, TheHuntStartsAndBackHandsControlBack) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

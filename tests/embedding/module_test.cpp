@@ -5,6 +5,8 @@
 #include "shell/module/scene_registry.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 TEST(Module, StartsAtTheFirstSceneRunsFramesAndStopsForGood) {
@@ -35,3 +37,5 @@ TEST(Module, StartsAtTheFirstSceneRunsFramesAndStopsForGood) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

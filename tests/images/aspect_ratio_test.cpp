@@ -10,6 +10,8 @@
 #include "images/device_class.h"
 #include "platform/engine/log.h"
 
+namespace kestro::test {
+
 namespace {
 
 struct Screen {
@@ -100,3 +102,5 @@ TEST(AspectRatioLimits, TheLongestSearchEnds) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -11,6 +11,8 @@
 #include "net/program_config.h"
 #include "platform/storage/files.h"
 
+namespace kestro::test {
+
 namespace {
 
 using GamedayProgram::ImageDownloader;
@@ -186,3 +188,5 @@ TEST_F(GamedayImageDownloaderTest, AnEmptyAddressIsRequestedLikeAnyOtherAfterTwo
 }
 
 }  // namespace
+
+}  // namespace kestro::test

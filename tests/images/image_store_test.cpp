@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestro::test {
+
 namespace {
 
 const std::filesystem::path kRoot = "/data/app";
@@ -58,3 +60,5 @@ TEST(ImageStoreExtension, IsTheLastSegmentsTextAfterItsLastDotLowerCased) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -11,6 +11,8 @@
 #include "platform/storage/files.h"
 #include "portal/document/config.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::LaunchTest;
@@ -321,3 +323,5 @@ TEST_F(PortalImageDownloaderTest, AHostileAddressStaysInsideTheImageDirectory) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

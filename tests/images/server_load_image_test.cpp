@@ -15,6 +15,8 @@
 #include "platform/engine/ui.h"
 #include "portal/document/config.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::LaunchTest;
@@ -194,3 +196,5 @@ TEST_F(GamedayServerLoadImageTest, ScreenSetAddressesUsePngFilesOfTheDeviceClass
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace kestro::test {
+
 namespace {
 
 TEST(AsciiWithQuestionMarksTest, OneQuestionMarkPerCodePointOutsideAscii) {
@@ -23,3 +25,5 @@ TEST(AsciiWithQuestionMarksTest, OneQuestionMarkPerCodePointOutsideAscii) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

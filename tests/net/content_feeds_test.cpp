@@ -10,6 +10,8 @@
 #include "net/program_config.h"
 #include "net_fixture.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::NetTest;
@@ -189,3 +191,5 @@ TEST_F(ContentFeedsTest, FetcherWithoutProgramConfigurationSaysSoAndSendsNothing
 }
 
 }  // namespace
+
+}  // namespace kestro::test

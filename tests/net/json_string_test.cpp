@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace kestro::test {
+
 namespace {
 
 TEST(JsonStringContentsTest, EscapesExactlyWhatJsonRequires) {
@@ -23,3 +25,5 @@ TEST(JsonStringContentsTest, EscapesExactlyWhatJsonRequires) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

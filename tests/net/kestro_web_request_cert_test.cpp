@@ -9,6 +9,8 @@
 #include "content_server/throwaway_ca.h"
 #include "net_fixture.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::content::CertificateAuthority;
@@ -68,3 +70,5 @@ TEST_F(KestroWebRequestCertTest, AttachedHandlerDecidesWhetherTheRequestIsSent) 
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -8,6 +8,8 @@
 #include "net_fixture.h"
 #include "platform/storage/key_value_store.h"
 
+namespace kestro::test {
+
 namespace {
 
 using GamedayProgram::Config;
@@ -170,3 +172,5 @@ TEST_F(ProgramConfigTest, EarlyHandlersRunBeforeOrdinaryOnesWhateverTheActivatio
 }
 
 }  // namespace
+
+}  // namespace kestro::test

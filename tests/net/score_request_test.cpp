@@ -12,6 +12,8 @@
 #include "net_fixture.h"
 #include "platform/storage/key_value_store.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::NetTest;
@@ -147,3 +149,5 @@ TEST(ScoreTimeStampTest, WholeSecondsTowardZeroAndPast2038Unwrapped) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -7,6 +7,8 @@
 
 #include "net_fixture.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::InMemoryNetTest;
@@ -274,3 +276,5 @@ TEST_F(GenericFetcherTest, DestroyedFetcherLogsAndNeverProcessesItsPendingReques
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -14,6 +14,8 @@
 #include "net/user_profile_data_fetcher.h"
 #include "net_fixture.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::NetTest;
@@ -197,3 +199,5 @@ TEST_F(UserProfileTest, FailedProfileWriteIsLogged) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestro::test {
+
 namespace {
 
 TEST(AddressSchemeTest, IsTheLowerCasedSchemeOrNothingForAPath) {
@@ -17,3 +19,5 @@ TEST(AddressSchemeTest, IsTheLowerCasedSchemeOrNothingForAPath) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

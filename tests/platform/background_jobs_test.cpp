@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace kestro::test {
+
 namespace {
 
 using engine::BackgroundJobs;
@@ -78,3 +80,5 @@ TEST(BackgroundJobs, DestructionFinishesThePostedJobsWithoutTheirOutcomes) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -11,6 +11,8 @@
 
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,3 +217,5 @@ TEST(Files, LeftoverTemporariesOfAKilledWriterAreRemovedAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

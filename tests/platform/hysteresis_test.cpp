@@ -7,6 +7,8 @@
 #include "platform/engine/settings.h"
 #include "platform/tracking/found_lost_filter.h"
 
+namespace kestro::test {
+
 namespace {
 
 using engine::FoundLostFilter;
@@ -93,3 +95,5 @@ TEST_F(ThresholdSettingsTest, UnusableValuesKeepTheDefaultWithAWarning) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -10,6 +10,8 @@
 #include "platform/graphics/image_codec.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -178,3 +180,5 @@ TEST_F(ImageTrackingTest, UnloadingOrDestroyingATrackedTargetLosesIt) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace kestro::test {
+
 namespace {
 
 using engine::json::FromJson;
@@ -226,3 +228,5 @@ TEST(JsonRecord, ToJsonWritesTextThatIsNotUtf8InsteadOfThrowing) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

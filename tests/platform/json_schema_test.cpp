@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestro::test {
+
 namespace {
 
 using engine::json::Unread;
@@ -67,3 +69,5 @@ TEST(JsonSchema, FieldRowsListNestedFieldsAndTheirParentsUnreadState) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -110,7 +110,7 @@ TEST(NoEngineTest, CallsThatNeedAnEngineLogWhatWasCalledAndDoNothing) {
         const engine::Prefab prefab{[](engine::Scene& s, engine::Transform*) -> engine::GameObject& {
             return s.CreateGameObject("copy");
         }};
-        EXPECT_EQ(engine::Instantiate(prefab), nullptr);
+        EXPECT_EQ(engine::MakeCopy(prefab), nullptr);
         engine::TweenValue(0.0f, 1.0f, 0.5, nullptr).OnComplete([&] { ran = true; });
         EXPECT_FALSE(ran);
     }
@@ -118,7 +118,7 @@ TEST(NoEngineTest, CallsThatNeedAnEngineLogWhatWasCalledAndDoNothing) {
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{
                                "StartRoutine on 'holder'" + rest, "Invoke on 'holder'" + rest,
                                "IsInvoking on 'holder'" + rest, "Now" + rest, "DeltaTime" + rest, "Platform" + rest,
-                               "FindWithTag" + rest, "Instantiate" + rest, "TweenValue" + rest}));
+                               "FindWithTag" + rest, "MakeCopy" + rest, "TweenValue" + rest}));
     EXPECT_EQ(hooks, (Hooks{"holder:Awake", "holder:OnEnable", "holder:OnDisable", "holder:OnDestroy"}))
         << "a scene apart from any engine still wakes and retires its objects";
 }

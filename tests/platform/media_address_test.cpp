@@ -7,6 +7,8 @@
 #include "platform/media/media_address.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using engine::ClassifyMediaAddress;
@@ -76,3 +78,5 @@ TEST(MediaAddressTest, PagesFromDocumentsAreHttpOrHttpsOnly) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

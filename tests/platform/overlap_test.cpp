@@ -8,6 +8,8 @@
 #include "platform/engine/physics.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -186,3 +188,5 @@ TEST_F(OverlapTest, CameraSphereEntersAndLeavesADoorVolume) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

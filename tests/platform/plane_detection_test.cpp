@@ -6,6 +6,8 @@
 #include "platform/ar/plane_detection.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -120,3 +122,5 @@ TEST_F(PlaneDetectionTest, RaycastReturnsTheMatchingHitsNearestFirst) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

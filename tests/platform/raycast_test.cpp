@@ -9,6 +9,8 @@
 #include "platform/engine/rendering.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -304,3 +306,5 @@ TEST_F(RaycastTest, TargetTextureSetsTheCameraPixelSize) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdlib>
 
+namespace kestro::test {
+
 namespace {
 
 using engine::Texture;
@@ -168,3 +170,5 @@ TEST(Texture, BlocksDecompressToTheirPaletteColours) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

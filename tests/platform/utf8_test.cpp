@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kestro::test {
+
 namespace {
 
 using engine::DecodeUtf8;
@@ -43,3 +45,5 @@ TEST(Utf8Test, EachStepSaysHowManyBytesItTookAndWhetherTheyWereWellFormed) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -10,6 +10,8 @@
 #include "platform/media/video_player.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 using namespace engine;
@@ -258,3 +260,5 @@ TEST(VideoPlayerWithFfmpegTest, PreparesARealClip) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

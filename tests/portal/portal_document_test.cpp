@@ -11,6 +11,8 @@
 #include "portal/document/requested_images.h"
 #include "portal/document/required_records.h"
 
+namespace kestro::test {
+
 namespace {
 
 const char* const kFullDocument = R"({
@@ -220,3 +222,5 @@ TEST(PortalConfig, FirstHolderClaimsInstanceAndADestroyedOneLeavesItEmpty) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

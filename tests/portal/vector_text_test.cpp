@@ -6,6 +6,8 @@
 #include "platform/engine/log.h"
 #include "portal/document/ombrix_utility.h"
 
+namespace kestro::test {
+
 namespace {
 
 struct Readable {
@@ -47,3 +49,5 @@ INSTANTIATE_TEST_SUITE_P(Texts, VectorTextRejects,
                                          "nan,0,0", "0x10,0,0", "1,2, ", "1e,2,3", "1,2,1e99"));
 
 }  // namespace
+
+}  // namespace kestro::test

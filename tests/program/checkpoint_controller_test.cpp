@@ -9,6 +9,8 @@
 #include "images/gameday_image_downloader.h"
 #include "program/checkpoint_controller.h"
 
+namespace kestro::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,3 +180,5 @@ TEST_F(CheckpointTest, ThePackagedClipsPlayFromThePackagedFolder) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

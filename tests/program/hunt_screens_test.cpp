@@ -9,6 +9,8 @@
 #include "program/camera_screen.h"
 #include "program/checkpoint_progress_screen.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::HuntTest;
@@ -99,3 +101,5 @@ TEST_F(HuntScreensTest, NavigationButtonsReportOnlyToTheirOwnSubscriber) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -14,6 +14,8 @@
 #include "platform/java/java_bridge.h"
 #include "program/onboarding.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::HuntTest;
@@ -226,3 +228,5 @@ TEST_F(HuntStartupTest, ASecondConfigurationDoublesTheHandlingOfEveryLaterFeedAn
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -16,6 +16,8 @@
 #include "program/hunt_scene.h"
 #include "program/marker_image_path.h"
 
+namespace kestro::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -306,3 +308,5 @@ TEST(MarkerImagePathTest, KeepsOrdinaryNamesInsideAndRefusesClimbs) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

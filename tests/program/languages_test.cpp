@@ -9,6 +9,8 @@
 #include "program/lang_picker.h"
 #include "program/language_manager.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::HuntTest;
@@ -100,3 +102,5 @@ TEST(LanguageManagerAloneTest, WithoutAConfigurationHolderNothingIsApplied) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -8,6 +8,8 @@
 #include "images/gameday_image_downloader.h"
 #include "program/onboarding.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::HuntTest;
@@ -98,3 +100,5 @@ TEST_F(OnboardingTest, TimersRunFromTheFeedWhileTheWarningKeepsToTheSceneStart) 
 }
 
 }  // namespace
+
+}  // namespace kestro::test

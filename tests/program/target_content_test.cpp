@@ -9,6 +9,8 @@
 #include "platform/engine/transform.h"
 #include "platform/engine/ui.h"
 
+namespace kestro::test {
+
 namespace {
 
 using kestro::test::HuntTest;
@@ -182,3 +184,5 @@ TEST_F(TargetContentTest, TheLastReportDecidesTheGhostImage) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -5,6 +5,8 @@
 #include "shell/scene_dispatcher.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 TEST(FirstScene, DispatchesToTheHuntSceneAndWritesTheClientId) {
@@ -50,3 +52,5 @@ TEST(FirstScene, CameraErrorScreenBackButtonLeavesTheModule) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -5,6 +5,8 @@
 #include "shell/portal_game_screen.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 constexpr double kDt = 1.0 / 64.0;
@@ -101,3 +103,5 @@ TEST(GameScreen, AttachesItsHandlersOnceForItsLife) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

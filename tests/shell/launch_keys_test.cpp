@@ -7,6 +7,8 @@
 
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 struct TextKey {
@@ -49,3 +51,5 @@ TEST(LaunchKeys, SceneIdIsAnIntegerKey) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

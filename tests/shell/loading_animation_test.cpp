@@ -6,6 +6,8 @@
 
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 constexpr double kDt = 1.0 / 64.0;
@@ -65,3 +67,5 @@ TEST_F(LoadingAnimationTest, DotsStopMovingSixtySecondsAfterStart) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

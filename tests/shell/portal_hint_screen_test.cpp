@@ -7,6 +7,8 @@
 
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 constexpr double kDt = 1.0 / 100.0;
@@ -84,3 +86,5 @@ TEST_F(HintScreenTest, StopAnimationKeepsTheShownFrame) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -4,6 +4,8 @@
 
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 TEST(PortalLoadingScreen, SetsItsTextsAndFadesTheWarningInAfterFourSeconds) {
@@ -32,4 +34,6 @@ TEST(PortalLoadingScreen, SetsItsTextsAndFadesTheWarningInAfterFourSeconds) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test
 

@@ -14,6 +14,8 @@
 #include "shell/launch_keys.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 // Frames of exactly 1/64 s keep every countdown exact in float.
@@ -210,3 +212,5 @@ TEST(SceneDispatcher, BackReleasesAssetsThenQuitsTheApplication) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

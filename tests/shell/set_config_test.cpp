@@ -5,6 +5,8 @@
 #include "platform/engine/settings.h"
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 class SetConfigTest : public ::testing::Test {
@@ -34,3 +36,5 @@ TEST_F(SetConfigTest, WritesTheDeploymentsClientId) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -6,6 +6,8 @@
 
 #include "support/test_world.h"
 
+namespace kestro::test {
+
 namespace {
 
 constexpr double kDt = 1.0 / 64.0;
@@ -63,3 +65,5 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SplashSequence,
                          [](const auto& info) { return std::string(info.param.cameraLog); });
 
 }  // namespace
+
+}  // namespace kestro::test

@@ -4,7 +4,7 @@
 
 #include "platform/engine/log.h"
 
-namespace engine {
+namespace kestro::engine {
 
 std::array<std::uint8_t, 64> Sha512(std::span<const std::uint8_t> bytes) {
     std::array<std::uint8_t, 64> digest{};
@@ -32,4 +32,4 @@ std::string Sha512Hex(std::string_view bytes) {
     return Sha512Hex(std::span<const std::uint8_t>(data, bytes.size()));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

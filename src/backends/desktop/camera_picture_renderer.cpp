@@ -7,7 +7,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr std::uint8_t kOpaque = 255;
@@ -91,4 +91,4 @@ void CameraPictureRenderer::Render(Engine& engine) {
     }
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -6,7 +6,7 @@
 #include "platform/engine/rendering.h"
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Fills each camera target with the AR camera picture (scaled to fit); draws nothing else.
 class CameraPictureRenderer : public FrameRenderer {
@@ -22,4 +22,4 @@ private:
     std::vector<Filled> filled_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

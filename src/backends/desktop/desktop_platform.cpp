@@ -8,7 +8,7 @@
 #include "backends/render/gl_frame_renderer.h"
 #include "backends/storage/sqlite_key_value_store.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 HttpClientOptions HttpOptions(const DesktopPlatformOptions& options) {
@@ -94,4 +94,4 @@ Services DesktopPlatform::services() {
     return services;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

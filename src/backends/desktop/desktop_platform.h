@@ -20,7 +20,7 @@
 #include "platform/media/media_probe.h"
 #include "platform/storage/key_value_store.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class GlFrameRenderer;
 
@@ -109,4 +109,4 @@ private:
     std::string renderingNote_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -5,7 +5,7 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 // Snapshots are screen-sized; the fast level keeps a save short.
@@ -58,4 +58,4 @@ void DirectoryShareSheet::ShareImage(std::shared_ptr<const Texture> image, const
               });
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include "platform/device/gallery.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class DirectoryGallery : public Gallery {
 public:
@@ -34,4 +34,4 @@ private:
     BackgroundJobs jobs_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace engine {
+namespace kestro::engine {
 
 namespace {
 
@@ -66,4 +66,4 @@ int InMemoryHttpClient::CountRequests(const std::string& url) const {
                                           [&](const HttpRequestOptions& sent) { return sent.url == url; }));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -7,7 +7,7 @@
 
 #include "platform/http/http_client.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // An HTTP client that answers from a table of address -> response instead of the network, for
 // tests of what the module does with answers. Like the real client, a request is seen done in
@@ -48,4 +48,4 @@ private:
     std::vector<HttpRequestOptions> sent_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

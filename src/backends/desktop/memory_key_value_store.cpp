@@ -5,7 +5,7 @@
 
 #include "platform/storage/key_value_store.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 class MemoryKeyValueStore : public KeyValueStore {
@@ -37,4 +37,4 @@ private:
 
 std::unique_ptr<KeyValueStore> MakeMemoryKeyValueStore() { return std::make_unique<MemoryKeyValueStore>(); }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -4,9 +4,9 @@
 
 #include "platform/storage/key_value_store.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // In memory, for tests that need no disk.
 std::unique_ptr<KeyValueStore> MakeMemoryKeyValueStore();
 
-}  // namespace engine
+}  // namespace kestro::engine

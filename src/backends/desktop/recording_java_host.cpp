@@ -6,7 +6,7 @@
 
 #include "platform/java/java_bridge.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr const char* kActivityClass = "android.app.Activity";
@@ -152,4 +152,4 @@ std::vector<std::string> RecordingJavaHost::CallLines() const {
     return lines;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include "platform/java/java_bridge.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // In-process host: records every call in order. Classes exist once declared; a declared
 // class has every method unless one is marked missing or throwing. The constructor is marked as
@@ -52,4 +52,4 @@ private:
     std::uint64_t nextObject_ = 1;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -15,7 +15,7 @@
 #include "platform/engine/settings.h"
 #include "platform/storage/files.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr std::uint64_t kDefaultMaxSide = 4096;
@@ -410,4 +410,4 @@ std::shared_ptr<Texture> LoadImageFile(const std::filesystem::path& path, std::s
     return texture;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

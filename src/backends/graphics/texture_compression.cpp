@@ -8,7 +8,7 @@
 #define STB_DXT_IMPLEMENTATION
 #include <stb/stb_dxt.h>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 std::size_t PixelCount(int width, int height) {
@@ -64,4 +64,4 @@ void Compress(Texture& texture) {
     texture.UseBlocks(CompressedBlocks(texture));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -8,7 +8,7 @@
 
 #include "platform/http/address_scheme.h"
 
-namespace engine::http_detail {
+namespace kestro::engine::http_detail {
 namespace {
 
 std::string Lower(std::string text) {
@@ -100,4 +100,4 @@ RedirectStep NextRedirect(const std::string& from, const std::string& method, lo
     return step;
 }
 
-}  // namespace engine::http_detail
+}  // namespace kestro::engine::http_detail

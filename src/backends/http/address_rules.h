@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace engine::http_detail {
+namespace kestro::engine::http_detail {
 
 struct Origin {
     std::string scheme;  // lower case
@@ -42,4 +42,4 @@ bool IsRedirectStatus(long status);
 // not make an address).
 std::string ResolveLocation(const std::string& base, const std::string& location);
 
-}  // namespace engine::http_detail
+}  // namespace kestro::engine::http_detail

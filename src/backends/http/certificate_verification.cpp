@@ -18,7 +18,7 @@
 #include "backends/http/tls_trust.h"
 #include "platform/http/http_client.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace http_detail {
 
 namespace {
@@ -219,4 +219,4 @@ bool VerifyServerCertificate(std::span<const std::uint8_t> leafDer, const std::s
     return fail(X509_verify_cert_error_string(code));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

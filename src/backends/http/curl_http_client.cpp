@@ -31,7 +31,7 @@
 #include "platform/engine/settings.h"
 #include "platform/http/http_client.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 using namespace http_detail;
@@ -758,4 +758,4 @@ std::unique_ptr<HttpClient> MakeCurlHttpClient(HttpClientOptions options) {
     return std::make_unique<CurlHttpClient>(std::move(options));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

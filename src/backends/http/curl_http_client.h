@@ -5,11 +5,11 @@
 
 #include "platform/http/http_client.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // libcurl multi interface on a worker thread; certificates are always verified; https only
 // unless the policy allows plain http; redirects are followed by the client itself, under the
 // same address rules, never carrying the request's headers or body to another origin.
 std::unique_ptr<HttpClient> MakeCurlHttpClient(HttpClientOptions options = {});
 
-}  // namespace engine
+}  // namespace kestro::engine

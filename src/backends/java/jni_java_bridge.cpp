@@ -9,7 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/utf8.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr jint kJniVersion = JNI_VERSION_1_8;
@@ -529,4 +529,4 @@ std::unique_ptr<JavaBridge> MakeJniJavaBridgeInRunningJvm(void* runningJvm, std:
     return BridgeOnThisThread(error);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

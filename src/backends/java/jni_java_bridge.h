@@ -5,7 +5,7 @@
 
 #include "platform/java/java_bridge.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // The Java bridge over a JVM embedded in this process. A process holds one JVM: the first
 // bridge starts it with classPath, later bridges share it and must ask for the same class
@@ -19,4 +19,4 @@ std::unique_ptr<JavaBridge> MakeJniJavaBridge(const std::string& classPath, std:
 // as a library's load hook receives it); classes come from that JVM's class path.
 std::unique_ptr<JavaBridge> MakeJniJavaBridgeInRunningJvm(void* runningJvm, std::string* error = nullptr);
 
-}  // namespace engine
+}  // namespace kestro::engine

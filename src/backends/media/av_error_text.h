@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace engine {
+namespace kestro::engine {
 
 // FFmpeg's own words for one of its error codes.
 std::string AvErrorText(int code);
 
-}  // namespace engine
+}  // namespace kestro::engine

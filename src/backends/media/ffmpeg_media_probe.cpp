@@ -14,7 +14,7 @@ extern "C" {
 #include "backends/media/media_input.h"
 #include "platform/media/media_probe.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 class ProbeJob : public MediaProbe::Pending {
@@ -118,4 +118,4 @@ std::unique_ptr<MediaProbe> MakeFfmpegMediaProbe(MediaProbeOptions options) {
     return std::make_unique<FfmpegMediaProbe>(std::move(options));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -7,7 +7,7 @@
 #include "backends/media/media_fetcher.h"
 #include "platform/media/media_probe.h"
 
-namespace engine {
+namespace kestro::engine {
 
 struct MediaProbeOptions {
     std::string caFile;         // CA certificates trusted for https media on top of the system store
@@ -27,4 +27,4 @@ inline MediaProbeOptions SharingFetches(MediaProbeOptions options) {
 // FFmpeg (libavformat) over the media address rules (MediaInput).
 std::unique_ptr<MediaProbe> MakeFfmpegMediaProbe(MediaProbeOptions options = {});
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -5,7 +5,7 @@
 #include "backends/http/curl_http_client.h"
 #include "platform/engine/settings.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 MediaFetcher::Result Cancelled() { return {nullptr, "cancelled", HttpErrorKind::Aborted}; }
@@ -125,4 +125,4 @@ std::shared_ptr<MediaFetcher> MakeMediaFetcher(const std::string& caBundlePath) 
     return std::make_shared<MediaFetcher>(std::move(options), static_cast<std::size_t>(limit));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -13,7 +13,7 @@
 
 #include "platform/http/http_client.h"
 
-namespace engine {
+namespace kestro::engine {
 
 using MediaBytes = std::vector<std::uint8_t>;
 
@@ -57,4 +57,4 @@ private:
 // limit from the settings.
 std::shared_ptr<MediaFetcher> MakeMediaFetcher(const std::string& caBundlePath);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -15,7 +15,7 @@ extern "C" {
 #include "platform/engine/settings.h"
 #include "platform/media/media_address.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr int kReadBufferBytes = 64 * 1024;
@@ -194,4 +194,4 @@ int MediaInput::OnClose(AVFormatContext* format, AVIOContext* pb) {
     return static_cast<MediaInput*>(format->opaque)->ClosePart(pb);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

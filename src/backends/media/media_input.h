@@ -12,7 +12,7 @@ struct AVFormatContext;
 #include "backends/media/ffmpeg_media_probe.h"
 #include "platform/media/media_probe.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // A demuxer opened on a media address, its streams read. Every open it makes, the first and
 // the nested ones (a playlist's segments, a container's references), goes through the media
@@ -51,4 +51,4 @@ private:
     std::string partFailure_;  // why a nested open was refused or failed
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -13,7 +13,7 @@ extern "C" {
 #include "backends/media/rgba_conversion.h"
 #include "platform/tracking/frame_source.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 std::string ErrorText(int code) {
@@ -124,4 +124,4 @@ std::unique_ptr<FrameSource> OpenVideoFileFrames(const std::string& path, std::s
     return source;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

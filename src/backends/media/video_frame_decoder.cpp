@@ -16,7 +16,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr std::size_t kFramesAhead = 3;
@@ -251,4 +251,4 @@ const VideoFrame* VideoFrameDecoder::FrameAt(double time, bool wait) {
     return current_.get();
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -13,7 +13,7 @@
 #include "backends/media/ffmpeg_media_probe.h"
 #include "platform/media/media_probe.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // One decoded picture: RGBA, rows top to bottom.
 struct VideoFrame {
@@ -72,4 +72,4 @@ private:
     std::thread worker_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

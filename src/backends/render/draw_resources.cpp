@@ -3,7 +3,7 @@
 
 #include <epoxy/gl.h>
 
-namespace engine {
+namespace kestro::engine {
 
 DrawResources::DrawResources(MediaProbeOptions media, bool waitForVideoFrames)
     : videos(std::move(media), waitForVideoFrames), clampSampler(GlObject::Make(GlKind::Sampler)) {
@@ -13,4 +13,4 @@ DrawResources::DrawResources(MediaProbeOptions media, bool waitForVideoFrames)
     glSamplerParameteri(clampSampler.id(), GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

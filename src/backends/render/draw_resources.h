@@ -13,7 +13,7 @@
 #include "backends/render/vertex_stream.h"
 #include "backends/render/video_surfaces.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // What the painters share while drawing a frame; owned by the renderer, used with its context
 // current.
@@ -35,4 +35,4 @@ struct DrawResources {
     std::set<std::string> reportedShaders;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -9,7 +9,7 @@
 
 #include "platform/engine/utf8.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr int kMaxRasterSize = 128;  // larger text is drawn from glyphs of this size, scaled
@@ -154,4 +154,4 @@ std::vector<GlyphQuad> FontAtlas::Layout(const std::string& text, int size, glm:
     return quads;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

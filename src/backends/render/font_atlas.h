@@ -10,7 +10,7 @@
 
 #include <glm/glm.hpp>
 
-namespace engine {
+namespace kestro::engine {
 
 // One glyph's quad in the text's layout space (y up) and its place in the atlas.
 struct GlyphQuad {
@@ -66,4 +66,4 @@ private:
     bool changed_ = false;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include <epoxy/egl.h>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr const char* kSurfaceless = "EGL_MESA_platform_surfaceless";
@@ -73,4 +73,4 @@ const char* GlContext::shaderVersion() const {
     return es_ ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -16,7 +16,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/ui_layout.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr GLuint64 kFrameWaitNanoseconds = 2'000'000'000;
@@ -199,4 +199,4 @@ const Texture* GlFrameRenderer::screenFrame() {
     return &screenFrame_;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -13,7 +13,7 @@
 #include "platform/engine/texture.h"
 #include "platform/media/media_probe.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class GlContext;
 class GlRenderTarget;
@@ -76,4 +76,4 @@ private:
     void* previousFrame_ = nullptr;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -7,7 +7,7 @@
 
 #include "backends/render/unlit_program.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 template <class T>
@@ -86,4 +86,4 @@ void GlMeshCache::ForgetReleased() {
     std::erase_if(entries_, [](const auto& item) { return item.second.owner.expired(); });
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -7,7 +7,7 @@
 #include "backends/render/gl_object.h"
 #include "platform/engine/mesh.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Vertex and index buffers of the scene's meshes, rebuilt when a mesh's data changes.
 class GlMeshCache {
@@ -33,4 +33,4 @@ private:
     std::unordered_map<const Mesh*, Entry> entries_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace engine {
+namespace kestro::engine {
 
 enum class GlKind { Texture, Buffer, VertexArray, Framebuffer, Renderbuffer, Program, Sampler };
 
@@ -27,4 +27,4 @@ private:
     unsigned id_ = 0;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

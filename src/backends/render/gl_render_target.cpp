@@ -4,7 +4,7 @@
 
 #include <epoxy/gl.h>
 
-namespace engine {
+namespace kestro::engine {
 
 bool GlRenderTarget::Prepare(int width, int height) {
     if (framebuffer_ && width == width_ && height == height_) return true;
@@ -52,4 +52,4 @@ void GlRenderTarget::ReadTopDown(std::vector<std::uint8_t>& out) const {
                     scratch_.data() + static_cast<std::size_t>(height_ - 1 - y) * row, row);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -5,7 +5,7 @@
 
 #include "backends/render/gl_object.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // An offscreen framebuffer: RGBA8 colour that can be sampled, depth 24 and stencil 8.
 class GlRenderTarget {
@@ -28,4 +28,4 @@ private:
     mutable std::vector<std::uint8_t> scratch_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

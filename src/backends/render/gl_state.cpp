@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 GLenum CompareFunction(StencilCompare compare) {
@@ -81,4 +81,4 @@ void ApplyUiState(StencilCompare stencil, bool depthTest) {
     glDisable(GL_CULL_FACE);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include "platform/engine/material_look.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Sets blending, depth, colour writes, stencil and culling for a surface. Triangles are
 // clockwise seen from the front; `mirrored` flips that for a negatively scaled object.
@@ -10,4 +10,4 @@ void ApplyLook(const MaterialLook& look, bool mirrored);
 // Blended, unculled drawing for UI, tested against the depth buffer only in the world.
 void ApplyUiState(StencilCompare stencil, bool depthTest);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -4,7 +4,7 @@
 
 #include <epoxy/gl.h>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 // Four independent word lanes, so the check runs at memory speed: fast enough to run over a
@@ -135,4 +135,4 @@ void GlTextureCache::ForgetReleased() {
     std::erase_if(entries_, [](const auto& item) { return item.second.owner.expired(); });
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -7,7 +7,7 @@
 #include "backends/render/gl_object.h"
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // A texture to sample: its name and whether its rows are stored top to bottom.
 struct GlTextureRef {
@@ -57,4 +57,4 @@ private:
     std::uint64_t frame_ = 1;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -10,7 +10,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/material_look.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 struct MeshDraw {
@@ -105,4 +105,4 @@ void PaintCameraView(DrawResources& resources, const Scene& scene, const Camera&
         if (canvas.worldSpace) PaintCanvas(resources, canvas, clipFromWorld * canvas.canvasToWorld);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -10,7 +10,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/ui_layout.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Draws what one camera sees into the bound target of the given size: the camera picture (when
 // given) behind an AR camera, the scene's meshes by render queue (blended ones far to near), then the
@@ -22,4 +22,4 @@ void PaintCameraView(DrawResources& resources, const Scene& scene, const Camera&
 // A picture scaled to cover the whole target, cropped evenly on both sides.
 void PaintCoverPicture(DrawResources& resources, const std::shared_ptr<Texture>& picture, glm::ivec2 targetSize);
 
-}  // namespace engine
+}  // namespace kestro::engine

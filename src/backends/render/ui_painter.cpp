@@ -8,7 +8,7 @@
 
 #include "backends/render/gl_state.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr float kOutlineShare = 0.06f;  // of the line height
@@ -111,4 +111,4 @@ void PaintCanvas(DrawResources& resources, const UiCanvasLayout& canvas, const g
     }
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -5,11 +5,11 @@
 #include "backends/render/draw_resources.h"
 #include "platform/engine/ui_layout.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Draws a laid-out canvas through `clipFromCanvas`: pictures in their colour, texts from the
 // font atlas. World-space canvases are depth-tested against the scene and honour their
 // elements' stencil tests.
 void PaintCanvas(DrawResources& resources, const UiCanvasLayout& canvas, const glm::mat4& clipFromCanvas);
 
-}  // namespace engine
+}  // namespace kestro::engine

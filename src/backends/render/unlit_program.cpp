@@ -4,7 +4,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr const char* kVertex = R"(
@@ -93,4 +93,4 @@ void UnlitProgram::SetFlipV(bool flip) const { glUniform1i(flipV_, flip ? 1 : 0)
 
 void UnlitProgram::SetCoverageOnly(bool coverage) const { glUniform1i(coverage_, coverage ? 1 : 0); }
 
-}  // namespace engine
+}  // namespace kestro::engine

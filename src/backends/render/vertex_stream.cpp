@@ -4,7 +4,7 @@
 
 #include "backends/render/unlit_program.h"
 
-namespace engine {
+namespace kestro::engine {
 
 VertexStream::VertexStream()
     : vertexArray_(GlObject::Make(GlKind::VertexArray)), buffer_(GlObject::Make(GlKind::Buffer)) {
@@ -35,4 +35,4 @@ void AppendQuad(std::vector<float>& out, const float (&corners)[4][3], float u0,
         out.insert(out.end(), {corners[i][0], corners[i][1], corners[i][2], uv[i][0], uv[i][1]});
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

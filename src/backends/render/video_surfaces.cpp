@@ -7,7 +7,7 @@
 #include "backends/media/ffmpeg_media_probe.h"
 #include "platform/engine/log.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 // Nearest-pixel copy of a frame into a target of another size.
@@ -109,4 +109,4 @@ std::optional<GlTextureRef> VideoSurfaces::ForTarget(const RenderTexture* target
     return std::nullopt;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

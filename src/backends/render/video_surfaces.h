@@ -15,7 +15,7 @@
 #include "platform/media/media_probe.h"
 #include "platform/media/video_player.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // The pictures of the scene's video players. A player shows its video from its first frame of
 // playback; paused, at the end or stopped, it keeps its last picture until it plays again or
@@ -55,4 +55,4 @@ private:
     std::unordered_map<const VideoPlayer*, Surface> surfaces_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -14,7 +14,7 @@
 #include "platform/engine/log.h"
 #include "platform/storage/key_value_store.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 enum Kind { kIntKind = 0, kTextKind = 1 };
@@ -404,4 +404,4 @@ std::unique_ptr<KeyValueStore> OpenSqliteKeyValueStore(const std::filesystem::pa
     return std::make_unique<SqliteKeyValueStore>(file, std::move(*connection));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

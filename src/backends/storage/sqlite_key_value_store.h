@@ -6,7 +6,7 @@
 
 #include "platform/storage/key_value_store.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // SQLite file: every write is its own transaction, durable and atomic, so a crash mid-write
 // leaves the old or the new value. A write never waits more than a moment for another
@@ -17,4 +17,4 @@ namespace engine {
 std::unique_ptr<KeyValueStore> OpenSqliteKeyValueStore(const std::filesystem::path& file,
                                                        std::string* error = nullptr, std::string* notice = nullptr);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -16,7 +16,7 @@
 #include "platform/engine/scene.h"
 #include "platform/tracking/frame_source.h"
 
-namespace engine {
+namespace kestro::engine {
 
 struct CameraFeedTracker::Entry {
     Ref<ImageTargetController> target;
@@ -203,4 +203,4 @@ void CameraFeedTracker::ReleaseAll() {
     }
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -14,7 +14,7 @@
 #include "platform/tracking/found_lost_filter.h"
 #include "platform/tracking/recognizer_options.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class FrameSource;
 class RecognitionWorker;
@@ -86,4 +86,4 @@ private:
     bool ended_ = false;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -3,7 +3,7 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/flann.hpp>
 
-namespace engine {
+namespace kestro::engine {
 
 // Brute-force Hamming matching is far too slow in the distribution's build; an LSH forest with
 // 8 tables of 20-bit keys and one probe is fast and finds enough true neighbours.
@@ -48,4 +48,4 @@ std::vector<std::vector<FeatureMatcher::Pair>> FeatureMatcher::Match(const cv::M
     return out;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

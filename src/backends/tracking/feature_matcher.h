@@ -8,7 +8,7 @@
 #include "backends/tracking/marker_features.h"
 #include "platform/tracking/recognizer_options.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Matches a frame's descriptors against every marker at once (approximate nearest neighbours
 // over binary descriptors), keeping only distinctive matches.
@@ -33,4 +33,4 @@ private:
     std::size_t markers_ = 0;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

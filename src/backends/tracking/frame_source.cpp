@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace engine {
+namespace kestro::engine {
 
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& address, std::string* error) {
     if (address.empty()) {
@@ -19,4 +19,4 @@ std::unique_ptr<FrameSource> OpenFrameSource(const std::string& address, std::st
     return OpenVideoFileFrames(address, error);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

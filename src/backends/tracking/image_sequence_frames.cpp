@@ -9,7 +9,7 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/tracking/frame_source.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 bool IsPictureName(const std::filesystem::path& path) {
@@ -62,4 +62,4 @@ std::unique_ptr<FrameSource> OpenImageSequenceFrames(const std::string& folder, 
     return std::make_unique<ImageSequenceFrames>(std::move(files));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -5,7 +5,7 @@
 #include "backends/tracking/marker_recognizer.h"
 #include "backends/tracking/synthetic_views.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 const cv::Size kFrame(640, 480);
@@ -64,4 +64,4 @@ std::vector<LookAlikeMarkers> FindLookAlikeMarkers(const std::vector<std::shared
     return pairs;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

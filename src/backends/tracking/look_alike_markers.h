@@ -6,7 +6,7 @@
 
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Two marker pictures the recogniser takes for one another: with only picture `found` loaded, a
 // camera view of picture `shown` is recognised as it (crops, zooms and near-copies of one
@@ -20,4 +20,4 @@ struct LookAlikeMarkers {
 // features take no part.
 std::vector<LookAlikeMarkers> FindLookAlikeMarkers(const std::vector<std::shared_ptr<const Texture>>& pictures);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -6,7 +6,7 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr double kThumbnailArea = 4800.0;  // 60 x 80 for a portrait page
@@ -66,4 +66,4 @@ std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const cv::Mat& grey,
     }
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

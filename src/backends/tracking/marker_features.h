@@ -9,7 +9,7 @@
 #include "platform/engine/texture.h"
 #include "platform/tracking/recognizer_options.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // What the recogniser keeps of one marker picture, computed once.
 struct MarkerFeatures {
@@ -33,4 +33,4 @@ std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const cv::Mat& grey,
 // The thumbnail size for a reference of the given size: about 4,800 pixels, same aspect.
 cv::Size ThumbnailSize(cv::Size reference);
 
-}  // namespace engine
+}  // namespace kestro::engine

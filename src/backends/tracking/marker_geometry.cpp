@@ -6,7 +6,7 @@
 
 #include <opencv2/calib3d.hpp>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr float kMinSidePx = 16.0f;
@@ -77,4 +77,4 @@ bool SolveMarkerPose(const Quad& quad, cv::Size picture, float widthMetres, cv::
     return tvec[2] > 0.0;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -10,7 +10,7 @@
 
 #include "backends/tracking/page_check.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr double kTrackReprojectionPx = 3.0;
@@ -306,4 +306,4 @@ MarkerSighting MarkerRecognizer::Sight(int id, const Target& target) const {
     return sighting;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -16,7 +16,7 @@
 #include "platform/engine/texture.h"
 #include "platform/tracking/recognizer_options.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // One marker seen in one frame.
 struct MarkerSighting {
@@ -114,4 +114,4 @@ private:
     std::unique_ptr<Orb> orb_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -8,7 +8,7 @@
 
 #include "backends/tracking/marker_geometry.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr int kAlignIterations = 20;
@@ -48,4 +48,4 @@ double PageCorrelation(const cv::Mat& grey, const cv::Matx33d& homography, const
     }
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

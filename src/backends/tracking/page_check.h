@@ -4,7 +4,7 @@
 
 #include "backends/tracking/marker_features.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // How well the frame, rectified through the homography (picture pixels to frame pixels),
 // matches the marker's thumbnail after a small alignment: the correlation coefficient, from -1
@@ -13,4 +13,4 @@ namespace engine {
 // picture too.
 double PageCorrelation(const cv::Mat& grey, const cv::Matx33d& homography, const MarkerFeatures& marker);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-namespace engine {
+namespace kestro::engine {
 
 RecognitionWorker::RecognitionWorker(RecognizerOptions options)
     : recognizer_(std::make_unique<MarkerRecognizer>(options)), thread_([this] { Run(); }) {}
@@ -106,4 +106,4 @@ void RecognitionWorker::Run() {
     }
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -16,7 +16,7 @@
 #include "backends/tracking/marker_recognizer.h"
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Runs a marker recogniser on a thread of its own, so that the frame loop never waits for
 // recognition: the frame loop hands over the newest camera frame and picks up the newest result.
@@ -76,4 +76,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

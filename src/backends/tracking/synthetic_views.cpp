@@ -6,7 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 cv::Scalar RandomColour(cv::RNG& rng, int low = 0, int high = 256) {
@@ -146,4 +146,4 @@ std::shared_ptr<Texture> TextureFromRgb(const cv::Mat& rgb) {
     return texture;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

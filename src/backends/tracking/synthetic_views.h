@@ -8,7 +8,7 @@
 #include "backends/tracking/marker_geometry.h"
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Made-up camera pictures for tests, benchmarks and sample clips: printed pages with texture,
 // cluttered surroundings, and a page seen by a camera under a given pose and picture quality.
@@ -43,4 +43,4 @@ cv::Mat RgbFromTexture(const Texture& texture);
 // brighter exposure and noise. The same for the same seed.
 ViewParams RandomHandHeldView(cv::RNG& rng, float minHeight = 0.25f);
 
-}  // namespace engine
+}  // namespace kestro::engine

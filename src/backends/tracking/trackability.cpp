@@ -12,7 +12,7 @@
 #include "backends/tracking/marker_recognizer.h"
 #include "backends/tracking/synthetic_views.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr int kViews = 30;
@@ -168,4 +168,4 @@ TrackabilityRating RateTrackability(const Texture& picture) {
     return rating;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

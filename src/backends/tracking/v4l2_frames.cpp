@@ -17,7 +17,7 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/tracking/frame_source.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr unsigned kBuffers = 4;
@@ -152,6 +152,6 @@ std::unique_ptr<FrameSource> OpenV4l2Frames(const std::string& device, std::stri
     return source;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine
 
 #endif

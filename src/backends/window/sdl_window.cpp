@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-namespace engine {
+namespace kestro::engine {
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, int height, std::string* error) {
     // Without this SDL backs the window surface with an OpenGL renderer of its own (GLX on X11),
@@ -93,4 +93,4 @@ WindowInput SdlWindow::Poll(int frameWidth, int frameHeight) {
     return input;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

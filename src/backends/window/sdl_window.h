@@ -8,7 +8,7 @@
 
 struct SDL_Window;
 
-namespace engine {
+namespace kestro::engine {
 
 // A desktop window that shows the rendered frames (scaled to the window) and reports the
 // mouse and keys as module input: the left button is a touch held while it is down, W/S/A/D
@@ -34,4 +34,4 @@ private:
     glm::vec2 mouse_{0.0f};
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -7,7 +7,7 @@
 #include "platform/engine/rendering.h"
 #include "platform/engine/transform.h"
 
-namespace engine {
+namespace kestro::engine {
 
 namespace {
 constexpr float kMaxPitch = 85.0f;
@@ -46,4 +46,4 @@ void ApplyWindowInput(Engine& engine, const WindowInput& input, double dt) {
         }
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

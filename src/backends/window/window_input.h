@@ -2,7 +2,7 @@
 
 #include <glm/glm.hpp>
 
-namespace engine {
+namespace kestro::engine {
 
 class Engine;
 class Transform;
@@ -39,4 +39,4 @@ void DriveCamera(Transform& camera, const WindowInput& input, double dt, float s
 // the screen), if the loaded scene has one.
 void ApplyWindowInput(Engine& engine, const WindowInput& input, double dt);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -9,7 +9,7 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 bool KitInitialized(const char* who) {
@@ -130,4 +130,4 @@ void ImageTargetController::OnDestroy() {
     }
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -9,7 +9,7 @@
 #include "platform/engine/event.h"
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class ImageTargetController;
 
@@ -114,4 +114,4 @@ private:
     bool tracked_ = false;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

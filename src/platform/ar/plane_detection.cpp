@@ -6,7 +6,7 @@
 
 #include "platform/engine/engine.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 ARWorld* World() { return Engine::HasCurrent() ? Platform().ar : nullptr; }
@@ -80,4 +80,4 @@ bool ARRaycastManager::Raycast(const glm::vec2&, std::vector<ARRaycastHit>& hits
     return !hits.empty();
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -11,7 +11,7 @@
 #include "platform/engine/event.h"
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 struct ARPlane {
     std::uint64_t id = 0;
@@ -87,4 +87,4 @@ public:
                  TrackableType types = TrackableType::All) const;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -10,7 +10,7 @@
 #include "platform/engine/polled_service.h"
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // The outcome of a save or a share: an empty error on success. It runs on the main thread, in
 // a later frame than the call.
@@ -53,4 +53,4 @@ public:
     void Poll() override {}
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

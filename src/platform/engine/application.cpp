@@ -2,7 +2,7 @@
 
 #include "platform/engine/log.h"
 
-namespace engine {
+namespace kestro::engine {
 
 DesktopApplication::DesktopApplication(std::filesystem::path dataDirectory, std::filesystem::path packagedDirectory,
                                        int screenWidth, int screenHeight, bool android)
@@ -22,4 +22,4 @@ void DesktopApplication::Quit() {
     QuitRequested.Invoke();
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

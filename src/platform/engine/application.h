@@ -6,7 +6,7 @@
 
 #include "platform/engine/event.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // What the module asks of the application it runs in. The desktop implementation records
 // every request so hosts and tests can read them back.
@@ -17,7 +17,7 @@ public:
     virtual void OpenURL(const std::string& url) = 0;
     virtual void Quit() = 0;
     virtual bool isAndroid() const = 0;
-    virtual std::filesystem::path persistentDataPath() const = 0;
+    virtual std::filesystem::path dataDirectory() const = 0;
     virtual std::filesystem::path streamingAssetsPath() const = 0;
     virtual int screenWidth() const = 0;
     virtual int screenHeight() const = 0;
@@ -33,7 +33,7 @@ public:
     void OpenURL(const std::string& url) override;
     void Quit() override;
     bool isAndroid() const override { return android_; }
-    std::filesystem::path persistentDataPath() const override { return data_; }
+    std::filesystem::path dataDirectory() const override { return data_; }
     std::filesystem::path streamingAssetsPath() const override { return packaged_; }
     int screenWidth() const override { return width_; }
     int screenHeight() const override { return height_; }
@@ -58,4 +58,4 @@ private:
     bool android_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

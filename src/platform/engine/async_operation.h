@@ -1,6 +1,6 @@
 #pragma once
 
-namespace engine {
+namespace kestro::engine {
 
 // Something a routine can wait for (a request). It becomes done in a frame step, never in
 // the middle of one, so a routine sees completion no earlier than the next frame.
@@ -16,4 +16,4 @@ private:
     bool done_ = false;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 // Jobs of every queue not ended yet.
@@ -114,4 +114,4 @@ std::size_t BackgroundJobs::Pending() const {
     return entries_.size();
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-namespace engine {
+namespace kestro::engine {
 
 // Runs jobs one after another on a thread of its own, so that encoding and writing files never
 // holds up a frame. A job returns its error text (empty on success); its completion runs on the
@@ -55,4 +55,4 @@ private:
     std::thread worker_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace engine {
+namespace kestro::engine {
 
 // The device's wall clock (time stamps, file names). Frame logic uses the engine's virtual
 // time instead; tests put a fixed clock here.
@@ -27,4 +27,4 @@ private:
     std::chrono::system_clock::time_point now_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

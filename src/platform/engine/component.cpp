@@ -4,7 +4,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/lifecycle.h"
 
-namespace engine {
+namespace kestro::engine {
 
 Transform& Component::transform() const { return owner_->transform(); }
 
@@ -51,4 +51,4 @@ bool Component::IsInvoking(const std::string& name) const {
     return engine && engine->HasDelayedCall(*this, name);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -6,7 +6,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class GameObject;
 class Transform;
@@ -63,4 +63,4 @@ private:
     bool enabledCalled_ = false;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -9,7 +9,7 @@
 #include "platform/engine/polled_service.h"
 #include "platform/engine/rendering.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 Engine*& CurrentSlot() {
@@ -419,4 +419,4 @@ GameObject* FindWithTag(std::string_view tag) {
     return scene ? scene->FindWithTag(tag) : nullptr;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -14,7 +14,7 @@
 #include "platform/engine/tween.h"
 #include "platform/engine/ui_pointer.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class Application;
 class ARWorld;
@@ -162,4 +162,4 @@ double Now();
 Services& Platform();
 GameObject* FindWithTag(std::string_view tag);
 
-}  // namespace engine
+}  // namespace kestro::engine

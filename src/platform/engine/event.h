@@ -9,7 +9,7 @@
 
 #include "platform/engine/object.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Multicast callback list: handlers run in the order added, one added twice runs twice,
 // raising an empty list does nothing. Removal is by the token that adding returned.
@@ -83,4 +83,4 @@ private:
     Token lastToken_ = 0;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

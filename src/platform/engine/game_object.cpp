@@ -3,7 +3,7 @@
 #include "platform/engine/lifecycle.h"
 #include "platform/engine/scene.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
@@ -87,4 +87,4 @@ void Destroy(Component* component) {
     component->gameObject().scene().ComponentsChanged();
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

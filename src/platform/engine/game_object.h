@@ -10,7 +10,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/transform.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class Scene;
 
@@ -107,9 +107,13 @@ private:
 void Destroy(GameObject* object);
 void Destroy(Component* component);
 
-}  // namespace engine
+}  // namespace kestro::engine
+
+namespace kestro {
 
 template <class T>
 T* engine::Component::GetComponent() const {
     return owner_->GetComponent<T>();
 }
+
+}  // namespace kestro

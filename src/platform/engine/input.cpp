@@ -1,6 +1,6 @@
 #include "platform/engine/input.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 unsigned Bit(KeyCode key) { return 1u << static_cast<unsigned>(key); }
@@ -18,4 +18,4 @@ void Input::BeginFrame() {
 
 void Input::EndFrame() { frameKeys_ = 0; }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include <glm/glm.hpp>
 
-namespace engine {
+namespace kestro::engine {
 
 enum class KeyCode { Escape, Space, Return };
 
@@ -35,4 +35,4 @@ private:
     void BeginFrame();
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -4,7 +4,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 // Routines and delayed calls live in an engine; with none running there are none to stop.
@@ -67,4 +67,4 @@ void Lifecycle::Retire(Component& component) {
     Retire(std::span(&one, 1));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include <span>
 
-namespace engine {
+namespace kestro::engine {
 
 class Component;
 
@@ -32,4 +32,4 @@ struct Lifecycle {
     static void Retire(Component& component);
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 struct SinkEntry {
@@ -84,4 +84,4 @@ bool LogCapture::ContainsPrefix(std::string_view prefix) const {
                        [prefix](const LogLine& line) { return line.text.starts_with(prefix); });
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

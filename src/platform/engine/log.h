@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace kestro::engine {
 
 enum class LogLevel { Info, Warning, Error };
 
@@ -48,4 +48,4 @@ private:
     int token_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

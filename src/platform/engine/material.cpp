@@ -1,6 +1,6 @@
 #include "platform/engine/material.h"
 
-namespace engine {
+namespace kestro::engine {
 
 float Material::GetFloat(const std::string& property) const {
     const auto it = numbers_.find(property);
@@ -21,4 +21,4 @@ bool Material::HasProperty(const std::string& property) const {
     return numbers_.count(property) > 0 || colors_.count(property) > 0 || textures_.count(property) > 0;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -8,7 +8,7 @@
 
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Named shader properties. Integers and floats share one number slot, as shaders read both
 // as numbers; reading an unset property gives 0 (or black, or no texture).
@@ -35,4 +35,4 @@ private:
     std::map<std::string, std::shared_ptr<Texture>> textures_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 StencilCompare StencilCode(float value) {
@@ -57,4 +57,4 @@ StencilCompare StencilOf(const Material* material) {
     return StencilCode(material->GetFloat("_StencilComp"));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

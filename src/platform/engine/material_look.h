@@ -7,7 +7,7 @@
 
 #include "platform/engine/material.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Stencil comparisons by the engine's numeric codes, as materials store them in "_StencilComp".
 enum class StencilCompare { Disabled = 0, Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
@@ -47,4 +47,4 @@ MaterialLook LookOf(const Material& material);
 // "_StencilComp" of a UI element's material; Disabled without one.
 StencilCompare StencilOf(const Material* material);
 
-}  // namespace engine
+}  // namespace kestro::engine

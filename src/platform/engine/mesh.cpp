@@ -7,7 +7,7 @@
 
 #include "platform/engine/log.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr int kMinSegments = 3;
@@ -82,4 +82,4 @@ std::shared_ptr<Mesh> MakeQuad(float width, float height) {
     return mesh;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-namespace engine {
+namespace kestro::engine {
 
 struct Mesh {
     std::vector<glm::vec3> vertices;
@@ -20,4 +20,4 @@ std::shared_ptr<Mesh> MakeUvSphere(float radius, int segments, int rings, bool i
 // A quad in the local x-y plane facing -z, centred, with uv (0,0) at bottom left.
 std::shared_ptr<Mesh> MakeQuad(float width, float height);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace engine {
+namespace kestro::engine {
 
 class Component;
 class GameObject;
@@ -48,4 +48,4 @@ private:
     std::weak_ptr<int> life_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -9,7 +9,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr float kParallel = 1e-12f;
@@ -273,4 +273,4 @@ bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) 
 
 }  // namespace Physics
 
-}  // namespace engine
+}  // namespace kestro::engine

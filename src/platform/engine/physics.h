@@ -9,7 +9,7 @@
 #include "platform/engine/mesh.h"
 #include "platform/engine/rendering.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class Collider : public Component {
 public:
@@ -77,4 +77,4 @@ constexpr int AllLayers = ~0;
 bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Infinity, int layerMask = AllLayers);
 }  // namespace Physics
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace engine {
+namespace kestro::engine {
 
 // A platform service whose finished background work becomes visible on the main thread at one
 // point of the frame (the engine's network step).
@@ -10,4 +10,4 @@ public:
     virtual void Poll() = 0;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -9,7 +9,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 float Aspect(const Camera& camera) {
@@ -82,4 +82,4 @@ std::vector<Camera*> CamerasToRender(const Scene& scene) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

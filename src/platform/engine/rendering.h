@@ -10,7 +10,7 @@
 #include "platform/engine/mesh.h"
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class MeshFilter : public Component {
 public:
@@ -77,4 +77,4 @@ public:
     virtual void Render(Engine& engine) = 0;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -6,7 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
-namespace engine {
+namespace kestro::engine {
 
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle finished) noexcept {
     Handle parent = finished.promise().parent;
@@ -68,4 +68,4 @@ Routine::WaitAwaiter Routine::promise_type::WaitOn(std::shared_ptr<AsyncOperatio
     return {*this};
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -9,7 +9,7 @@
 
 #include "platform/engine/async_operation.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Awaitables a routine may wait on.
 struct NextFrame {};
@@ -113,4 +113,4 @@ private:
     Handle handle_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

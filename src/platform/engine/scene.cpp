@@ -2,7 +2,7 @@
 
 #include "platform/engine/engine.h"
 
-namespace engine {
+namespace kestro::engine {
 
 Scene::~Scene() {
     for (auto& go : objects_)
@@ -35,11 +35,11 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
     return nullptr;
 }
 
-GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
-    Engine* engine = Engine::CurrentFor("Instantiate");
+GameObject* MakeCopy(const Prefab& prefab, Transform* parent) {
+    Engine* engine = Engine::CurrentFor("MakeCopy");
     Scene* scene = engine ? engine->activeScene() : nullptr;
     if (!scene || !prefab) return nullptr;
     return &engine->BuildInto(*scene, [&](Scene& s) -> GameObject& { return prefab.build(s, parent); });
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -11,7 +11,7 @@
 
 #include "platform/engine/game_object.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // A loaded scene: the objects a builder assembled. Objects created while the scene is being
 // built (or a prefab instantiated) wake only when the builder returns, so that their authored
@@ -85,12 +85,12 @@ private:
 
 using SceneBuilder = std::function<void(Scene&)>;
 
-// A template that instantiation builds anew each time, under the given parent.
+// A template that MakeCopy builds anew each time, under the given parent.
 struct Prefab {
     std::function<GameObject&(Scene&, Transform* parent)> build;
     explicit operator bool() const { return static_cast<bool>(build); }
 };
 
-GameObject* Instantiate(const Prefab& prefab, Transform* parent = nullptr);
+GameObject* MakeCopy(const Prefab& prefab, Transform* parent = nullptr);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace engine {
+namespace kestro::engine {
 
 Settings& Settings::Current() {
     static Settings settings;
@@ -80,4 +80,4 @@ std::uint64_t Settings::GetWholeNumber(const std::string& name, std::uint64_t fa
     return fallback;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

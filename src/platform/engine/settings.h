@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace engine {
+namespace kestro::engine {
 
 // Deployment settings: read at start from a JSON settings file (an object of text values)
 // and from the environment (KESTRO_ followed by the name in upper case, which wins).
@@ -72,4 +72,4 @@ inline constexpr const char* kVideoMaxFrameSide = "video_max_frame_side";
 inline constexpr const char* kMaxKeptVideoBytes = "max_kept_video_bytes";
 }  // namespace setting
 
-}  // namespace engine
+}  // namespace kestro::engine

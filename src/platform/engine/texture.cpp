@@ -5,7 +5,7 @@
 
 #include "platform/engine/log.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 std::size_t PixelCount(int width, int height) {
@@ -106,4 +106,4 @@ RenderTexture::RenderTexture(int width, int height, int depthBits)
       depthBits_(depthBits),
       pixels_(PixelCount(width_, height_) * 4, 0) {}
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace kestro::engine {
 
 enum class WrapMode { Repeat, Clamp };
 enum class TextureFormat { RGBA32, RGB24 };
@@ -75,4 +75,4 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

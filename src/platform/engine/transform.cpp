@@ -9,7 +9,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 
-namespace engine {
+namespace kestro::engine {
 
 glm::quat QuatFromEuler(const glm::vec3& degrees) {
     const glm::vec3 r = glm::radians(degrees);
@@ -145,4 +145,4 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     SetRotation(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-namespace engine {
+namespace kestro::engine {
 
 class GameObject;
 
@@ -72,4 +72,4 @@ private:
 glm::quat QuatFromEuler(const glm::vec3& degrees);
 glm::vec3 EulerFromQuat(const glm::quat& rotation);
 
-}  // namespace engine
+}  // namespace kestro::engine

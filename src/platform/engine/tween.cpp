@@ -6,7 +6,7 @@
 #include "platform/engine/transform.h"
 #include "platform/engine/ui.h"
 
-namespace engine {
+namespace kestro::engine {
 
 float Evaluate(Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -128,4 +128,4 @@ Tween& TweenFillAmount(Image& image, float to, double duration) {
     return TweenValue(image.fillAmount, to, duration, [i](float v) { i->fillAmount = v; }).SetTarget(image);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -9,7 +9,7 @@
 
 #include "platform/engine/object.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class CanvasGroup;
 class Image;
@@ -81,4 +81,4 @@ Tween& MoveLocal(Transform& transform, const glm::vec3& to, double duration);
 Tween& MoveLocalY(Transform& transform, float to, double duration);
 Tween& TweenFillAmount(Image& image, float to, double duration);
 
-}  // namespace engine
+}  // namespace kestro::engine

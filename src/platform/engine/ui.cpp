@@ -4,7 +4,7 @@
 
 #include "platform/engine/game_object.h"
 
-namespace engine {
+namespace kestro::engine {
 
 float CanvasScaling::ScaleFor(glm::vec2 screenSize) const {
     if (referenceSize.x <= 0.0f || referenceSize.y <= 0.0f) return 1.0f;
@@ -46,4 +46,4 @@ bool Button::Press() {
     return true;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

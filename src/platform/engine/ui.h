@@ -9,7 +9,7 @@
 #include "platform/engine/event.h"
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 class Material;
 class Camera;
@@ -119,4 +119,4 @@ public:
     float aspectRatio = 1.0f;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -4,7 +4,7 @@
 
 #include "platform/engine/ui.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 struct Rect {
@@ -236,4 +236,4 @@ std::array<glm::vec2, 4> CanvasCorners(const UiElement& element) {
     return corners;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -13,7 +13,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // One image, raw image or text ready to draw: a rectangle in its own layout space and the
 // affine map (translations and scales of the elements above it) into its canvas.
@@ -59,4 +59,4 @@ std::vector<UiCanvasLayout> LayoutCanvases(const Scene& scene, glm::vec2 screenS
 // The element's corners in its canvas space, counter-clockwise from its bottom-left.
 std::array<glm::vec2, 4> CanvasCorners(const UiElement& element);
 
-}  // namespace engine
+}  // namespace kestro::engine

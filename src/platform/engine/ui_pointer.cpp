@@ -8,7 +8,7 @@
 #include "platform/engine/rendering.h"
 #include "platform/engine/ui_layout.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 // An element's outline on the screen, in pixels (y up), with its depth for world canvases.
@@ -173,4 +173,4 @@ void UiPointer::Step(const Scene* scene, glm::vec2 screenSize, Input& input) {
     wasDown_ = down;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -10,7 +10,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // The element a touch at a screen point lands on: the topmost one that takes touches. Screen
 // overlays lie over world-space canvases (the last drawn on top); among world-space canvases
@@ -55,4 +55,4 @@ private:
     Ref<Button> pressed_;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -1,6 +1,6 @@
 #include "platform/engine/utf8.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 struct Lead {
@@ -51,4 +51,4 @@ std::u32string DecodeUtf8(std::string_view text) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

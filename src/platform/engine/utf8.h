@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace kestro::engine {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
@@ -24,4 +24,4 @@ Utf8CodePoint DecodeUtf8At(std::string_view text, std::size_t at);
 // Every code point of the text, ill-formed parts as U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
 
-}  // namespace engine
+}  // namespace kestro::engine

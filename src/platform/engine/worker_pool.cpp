@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 // Enough to keep decoding ahead of a burst of downloads without crowding the renderer's threads.
@@ -75,4 +75,4 @@ void RunOnWorker(std::function<void()> work) { ThePool().Add(std::move(work)); }
 
 int WorkerJobsOutstanding() { return ThePool().outstanding(); }
 
-}  // namespace engine
+}  // namespace kestro::engine

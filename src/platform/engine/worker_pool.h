@@ -8,7 +8,7 @@
 
 #include "platform/engine/async_operation.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Work that must not stall the frame loop and may run side by side (decoding downloaded
 // pictures, storing them, inflating packages), on a small pool of worker threads; ordered
@@ -45,4 +45,4 @@ auto StartWorkerJob(Work work) {
     return job;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

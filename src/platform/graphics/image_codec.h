@@ -10,7 +10,7 @@
 
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 enum class ImageFormat { Unknown, Png, Jpeg };
 
@@ -50,4 +50,4 @@ bool SaveImageFile(const std::filesystem::path& path, const Texture& texture, st
 // Reads and decodes a file; null when it is missing or does not decode.
 std::shared_ptr<Texture> LoadImageFile(const std::filesystem::path& path, std::string* error = nullptr);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -2,7 +2,7 @@
 
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // High-quality block compression in memory: BC1 when every pixel is opaque, else BC3. The
 // texture then holds only its blocks (pixels() is empty) and is drawn from them. Slow for a
@@ -13,4 +13,4 @@ void Compress(Texture& texture);
 // texture; safe on a worker while nothing writes the pixels). Texture::UseBlocks is the second.
 TextureBlocks CompressedBlocks(const Texture& texture);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace engine {
+namespace kestro::engine {
 
 std::string AddressScheme(std::string_view url) {
     const auto colon = url.find(':');
@@ -19,4 +19,4 @@ std::string AddressScheme(std::string_view url) {
     return lower;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -14,7 +14,7 @@
 #include "platform/engine/async_operation.h"
 #include "platform/engine/polled_service.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Called with the server's leaf certificate (DER) and the host name asked for, after the
 // client's own verification has passed; returning false refuses the connection. The curl
@@ -147,4 +147,4 @@ struct HttpClientOptions {
 
 std::string ReasonPhrase(long status);
 
-}  // namespace engine
+}  // namespace kestro::engine

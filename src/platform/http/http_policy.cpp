@@ -1,7 +1,7 @@
 #include "platform/engine/settings.h"
 #include "platform/http/http_client.h"
 
-namespace engine {
+namespace kestro::engine {
 
 HttpPolicy HttpPolicy::FromSettings() {
     const Settings& settings = Settings::Current();
@@ -20,4 +20,4 @@ HttpPolicy HttpPolicy::FromSettings() {
     return policy;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

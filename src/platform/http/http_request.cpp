@@ -1,6 +1,6 @@
 #include "platform/http/http_client.h"
 
-namespace engine {
+namespace kestro::engine {
 
 void HttpRequest::Abort() {
     if (isDone()) return;
@@ -108,4 +108,4 @@ std::string ReasonPhrase(long status) {
     }
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -5,7 +5,7 @@
 
 #include "platform/engine/log.h"
 
-namespace engine::json {
+namespace kestro::engine::json {
 
 namespace {
 
@@ -83,4 +83,4 @@ void LogTypeErrors(const MapResult& result) {
                            " more values of the wrong type keep their fields' initial values");
 }
 
-}  // namespace engine::json
+}  // namespace kestro::engine::json

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,4 +102,4 @@ bool OpenDocumentPage(const std::string& url) {
     return true;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace engine {
+namespace kestro::engine {
 
 struct MediaInfo {
     bool ok = false;
@@ -32,4 +32,4 @@ public:
     virtual int Outstanding() const { return 0; }
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

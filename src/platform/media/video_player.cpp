@@ -3,7 +3,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 // Stands in for a probe when the media cannot even be asked for.
@@ -108,4 +108,4 @@ void VideoPlayer::Update() {
     prepareCompleted.Invoke(*this);
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

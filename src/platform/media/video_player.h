@@ -8,7 +8,7 @@
 #include "platform/engine/texture.h"
 #include "platform/media/media_probe.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Plays a video from an address. Prepare opens and probes it (off the main thread); its size
 // and duration are real. Notifications are raised in the player's Update, on the main thread:
@@ -73,4 +73,4 @@ private:
     bool playing_ = false;
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

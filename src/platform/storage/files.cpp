@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 namespace fs = std::filesystem;
@@ -213,4 +213,4 @@ int RemoveLeftoverTemporaries(const std::filesystem::path& dir) {
     return removed;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

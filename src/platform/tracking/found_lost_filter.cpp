@@ -6,7 +6,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
 
-namespace engine {
+namespace kestro::engine {
 namespace {
 
 constexpr int kMaxFrames = 1000;
@@ -48,4 +48,4 @@ void FoundLostFilter::Reset() {
     streak_ = 0;
 }
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -5,7 +5,7 @@
 
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 // Where camera pictures come from: a video file, a folder of frames or a live camera. Pictures
 // are RGBA32, rows top to bottom.
@@ -33,4 +33,4 @@ std::unique_ptr<FrameSource> OpenImageSequenceFrames(const std::string& folder, 
 std::unique_ptr<FrameSource> OpenV4l2Frames(const std::string& device, std::string* error);
 #endif
 
-}  // namespace engine
+}  // namespace kestro::engine

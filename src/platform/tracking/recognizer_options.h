@@ -1,6 +1,6 @@
 #pragma once
 
-namespace engine {
+namespace kestro::engine {
 
 // Tunables of the marker recogniser. The defaults are the ones measured on synthetic camera
 // frames (see the marker recogniser tests and the marker tracking benchmark).
@@ -25,4 +25,4 @@ struct RecognizerOptions {
     float verticalFieldOfViewDegrees = 60.0f;  // of the camera, for the pose
 };
 
-}  // namespace engine
+}  // namespace kestro::engine

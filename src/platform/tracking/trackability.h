@@ -4,7 +4,7 @@
 
 #include "platform/engine/texture.h"
 
-namespace engine {
+namespace kestro::engine {
 
 struct TrackabilityRating {
     int score = 0;      // 0 (rarely recognised) to 5 (recognised in nearly every view)
@@ -22,4 +22,4 @@ struct TrackabilityRating {
 // reliably it is found.
 TrackabilityRating RateTrackability(const Texture& picture);
 
-}  // namespace engine
+}  // namespace kestro::engine

@@ -1,9 +1,9 @@
 #include "portal/document/config.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 void Config::Awake() {
     if (!Instance) Instance = this;
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -7,7 +7,7 @@
 #include "platform/engine/object.h"
 #include "portal/document/config_model.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // Scene-wide holder of the portal configuration document. Whoever receives the document stores
 // it in ConfigModel and then raises ConfigReady.
@@ -22,4 +22,4 @@ public:
     void Awake() override;
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

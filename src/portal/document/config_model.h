@@ -9,7 +9,7 @@
 // The portal configuration document. Every key is optional in the JSON: an absent text stays
 // without a value (distinct from an empty text), numbers stay 0, flags false, records and
 // lists absent. The records the scene cannot run without are checked by MissingRequiredRecord.
-namespace Portal {
+namespace kestro::Portal {
 
 struct button {
     bool isActive = false;
@@ -187,4 +187,4 @@ struct ConfigModel {
     }
 };
 
-}  // namespace Portal
+}  // namespace kestro::Portal

@@ -7,6 +7,8 @@
 
 #include "platform/engine/log.h"
 
+namespace kestro {
+
 namespace {
 
 bool IsSpace(char c) {
@@ -58,3 +60,5 @@ std::optional<glm::vec3> OmbrixUtility::GetVector3FromString(std::string_view ve
     }
     return glm::vec3(xyz[0], xyz[1], xyz[2]);
 }
+
+}  // namespace kestro

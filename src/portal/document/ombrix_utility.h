@@ -5,6 +5,8 @@
 
 #include <glm/vec3.hpp>
 
+namespace kestro {
+
 class OmbrixUtility {
 public:
     // Reads a vector text: three decimal numbers separated by commas ("0.5, 1e-1,-2"); parts
@@ -12,3 +14,5 @@ public:
     // value, so the caller keeps whatever it would have set.
     static std::optional<glm::vec3> GetVector3FromString(std::string_view vector);
 };
+
+}  // namespace kestro

@@ -1,6 +1,6 @@
 #include "portal/document/requested_images.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 std::string ScreenAssetUrl(const MultipleScreenAssets& assets, std::string_view deviceClass) {
     return assets.parentUrl.value_or("") + std::string(deviceClass) + "." + assets.format.value_or("");
@@ -26,4 +26,4 @@ std::vector<RequestedImage> RequestedImages(const portal& document, std::string_
     return images;
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

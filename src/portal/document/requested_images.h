@@ -6,7 +6,7 @@
 
 #include "portal/document/config_model.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // The variant of a full-screen image for a device class ("iphonex", "android", ...).
 std::string ScreenAssetUrl(const MultipleScreenAssets& assets, std::string_view deviceClass);
@@ -24,4 +24,4 @@ struct RequestedImage {
 // class, and the picture of each image hotspot. The records the scene requires must be present.
 std::vector<RequestedImage> RequestedImages(const portal& document, std::string_view deviceClass);
 
-}  // namespace Portal
+}  // namespace kestro::Portal

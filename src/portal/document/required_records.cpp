@@ -1,6 +1,6 @@
 #include "portal/document/required_records.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 std::optional<std::string> MissingRequiredRecord(const ConfigModel& model) {
     if (!model.global) return "global";
@@ -14,4 +14,4 @@ std::optional<std::string> MissingRequiredRecord(const ConfigModel& model) {
     return std::nullopt;
 }
 
-}  // namespace Portal
+}  // namespace kestro::Portal

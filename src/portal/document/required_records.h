@@ -5,10 +5,10 @@
 
 #include "portal/document/config_model.h"
 
-namespace Portal {
+namespace kestro::Portal {
 
 // The first record the scene needs that the document lacks, as its key path (such as
 // "portal.sponsor"); no value when every one is present. An empty hotspot list is present.
 std::optional<std::string> MissingRequiredRecord(const ConfigModel& model);
 
-}  // namespace Portal
+}  // namespace kestro::Portal

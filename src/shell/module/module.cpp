@@ -2,7 +2,7 @@
 
 #include "shell/module/scene_registry.h"
 
-namespace shell {
+namespace kestro::shell {
 
 Module::Module(const engine::Services& platform) {
     engine_.emplace(platform);
@@ -26,4 +26,4 @@ int Module::scene() const {
     return active ? active->buildIndex() : -1;
 }
 
-}  // namespace shell
+}  // namespace kestro::shell

@@ -4,7 +4,7 @@
 
 #include "platform/engine/engine.h"
 
-namespace shell {
+namespace kestro::shell {
 
 // The module's front door: an engine over the platform's services (the data directory is the
 // application's) with the module's scenes registered. Start loads the first scene; frames run
@@ -32,4 +32,4 @@ private:
     std::optional<engine::Engine> engine_;
 };
 
-}  // namespace shell
+}  // namespace kestro::shell

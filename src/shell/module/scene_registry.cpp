@@ -4,7 +4,7 @@
 #include "program/hunt_scene.h"
 #include "shell/first_scene.h"
 
-namespace shell {
+namespace kestro::shell {
 
 void RegisterScenes(engine::Engine& engine) {
     engine.RegisterScene(kFirstScene, SceneName(kFirstScene), BuildFirstScene);
@@ -21,4 +21,4 @@ const char* SceneName(int buildIndex) {
     return "Unknown";
 }
 
-}  // namespace shell
+}  // namespace kestro::shell

@@ -2,7 +2,7 @@
 
 #include "platform/engine/engine.h"
 
-namespace shell {
+namespace kestro::shell {
 
 inline constexpr int kFirstScene = 0;
 inline constexpr int kPortalScene = 1;
@@ -12,4 +12,4 @@ inline constexpr int kHuntScene = 2;
 void RegisterScenes(engine::Engine& engine);
 const char* SceneName(int buildIndex);
 
-}  // namespace shell
+}  // namespace kestro::shell

@@ -9,6 +9,8 @@
 
 #include "platform/engine/texture.h"
 
+namespace kestro {
+
 // The most an asset package may hold once inflated: settings package_max_bytes and
 // package_max_entries.
 struct PackageLimits {
@@ -21,11 +23,11 @@ struct PackageLimits {
 // An asset package: a ZIP archive whose entries are named assets. PNG and JPEG entries load
 // as textures by their entry name ("ui/splash_ipad.png"). Loaded packages are registered for
 // the whole process, like the engine's own loaded assets.
-class AssetBundle {
+class AssetPackage {
 public:
     struct LoadResult {
         // The package; on "already loaded", the one loaded earlier with the same content.
-        std::shared_ptr<AssetBundle> bundle;
+        std::shared_ptr<AssetPackage> bundle;
         std::string error;  // empty on success
     };
 
@@ -37,15 +39,15 @@ public:
     };
 
     // Loading a package whose content is already loaded fails with an error text containing
-    // "already loaded" and hands back that package. LoadFromMemory is Inflate then Register.
-    static LoadResult LoadFromMemory(std::span<const std::uint8_t> bytes);
+    // "already loaded" and hands back that package. Open is Inflate then Register.
+    static LoadResult Open(std::span<const std::uint8_t> bytes);
     // The heavy half, safe on a worker thread: reads and inflates every entry within `limits`.
     static Inflated Inflate(std::span<const std::uint8_t> bytes, const PackageLimits& limits);
     // The main thread's half: registers the inflated package among the loaded ones.
     static LoadResult Register(Inflated inflated);
     // Unloads every loaded package; with unloadAllObjects, textures taken from them are emptied.
-    static void UnloadAllAssetBundles(bool unloadAllObjects);
-    static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
+    static void UnloadAll(bool unloadAllObjects);
+    static std::vector<std::shared_ptr<AssetPackage>> LoadedPackages();
 
     void Unload(bool unloadAllLoadedObjects);
     bool isLoaded() const { return loaded_; }
@@ -54,12 +56,14 @@ public:
     std::shared_ptr<engine::Texture> LoadTexture(const std::string& name);
 
 private:
-    AssetBundle() = default;
+    AssetPackage() = default;
 
-    static std::vector<std::shared_ptr<AssetBundle>>& Loaded();
+    static std::vector<std::shared_ptr<AssetPackage>>& Registry();
 
     std::string digest_;
     std::map<std::string, std::vector<std::uint8_t>> entries_;
     std::map<std::string, std::shared_ptr<engine::Texture>> textures_;
     bool loaded_ = false;
 };
+
+}  // namespace kestro

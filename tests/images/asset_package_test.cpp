@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "image_test_support.h"
-#include "images/asset_bundle.h"
+#include "images/asset_package.h"
 #include "images/gameday_image_downloader.h"
 #include "images/gameday_server_load_image.h"
 #include "net/program_config.h"
 #include "platform/engine/ui.h"
 #include "platform/storage/files.h"
+
+namespace kestro::test {
 
 namespace {
 
@@ -37,10 +39,10 @@ std::vector<unsigned char> ZipPackage(const Entries& entries) {
     return *engine::ReadFileBytes(path);
 }
 
-class AssetBundleTest : public LaunchTest {
+class AssetPackageTest : public LaunchTest {
 protected:
-    AssetBundleTest() {
-        AssetBundle::UnloadAllAssetBundles(true);
+    AssetPackageTest() {
+        AssetPackage::UnloadAll(true);
         engine::Settings::Current().Set(engine::setting::kProgramConfigUrl, Url("/config.json"));
         server.ServeText("/config.json", R"({"global":{"useCache":true,"crc":"c1"}})");
         package = ZipPackage({{"ui/iphone67.png", PngBytes(6, 3, 50)},
@@ -59,7 +61,7 @@ protected:
         manager->AssetbundleDownloadComplete.Add([this] { ++completions; });
         world->Tick();
     }
-    ~AssetBundleTest() override { AssetBundle::UnloadAllAssetBundles(true); }
+    ~AssetPackageTest() override { AssetPackage::UnloadAll(true); }
 
     std::vector<unsigned char> package;
     GamedayProgram::ImageDownloader* downloader = nullptr;
@@ -68,7 +70,7 @@ protected:
     int completions = 0;
 };
 
-TEST_F(AssetBundleTest, APackageDownloadedTwiceCountsTwiceAndTheFirstIsUnloaded) {
+TEST_F(AssetPackageTest, APackageDownloadedTwiceCountsTwiceAndTheFirstIsUnloaded) {
     manager->StartAssetBundleDownload();
     Settle();
     ASSERT_EQ(completions, 1);
@@ -91,7 +93,7 @@ TEST_F(AssetBundleTest, APackageDownloadedTwiceCountsTwiceAndTheFirstIsUnloaded)
     EXPECT_EQ(server.CountRequests("/bundle.zip"), 2);
 }
 
-TEST_F(AssetBundleTest, AnAlreadyLoadedPackageIsLoggedAndStillCompletes) {
+TEST_F(AssetPackageTest, AnAlreadyLoadedPackageIsLoggedAndStillCompletes) {
     manager->StartAssetBundleDownload();
     manager->StartAssetBundleDownload();
     Settle();
@@ -101,10 +103,10 @@ TEST_F(AssetBundleTest, AnAlreadyLoadedPackageIsLoggedAndStillCompletes) {
     EXPECT_EQ(downloader->ImageDownloaded, 2);
     ASSERT_NE(manager->GameDayAssetBundle, nullptr);
     EXPECT_TRUE(manager->GameDayAssetBundle->isLoaded());
-    EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles().size(), 1u);
+    EXPECT_EQ(AssetPackage::LoadedPackages().size(), 1u);
 }
 
-TEST_F(AssetBundleTest, AFailedDownloadChangesNothing) {
+TEST_F(AssetPackageTest, AFailedDownloadChangesNothing) {
     server.ServeText("/not-a-zip", "<html></html>", 200, "text/html");
     const struct {
         const char* path;
@@ -121,7 +123,7 @@ TEST_F(AssetBundleTest, AFailedDownloadChangesNothing) {
     EXPECT_EQ(downloader->ImageDownloaded, 0);
 }
 
-TEST_F(AssetBundleTest, APackageOverItsLimitsIsRefusedWithALogLine) {
+TEST_F(AssetPackageTest, APackageOverItsLimitsIsRefusedWithALogLine) {
     // Three entries, one of them a megabyte of zeros that deflates to about a kilobyte.
     server.ServeBytes("/bomb.zip",
                       ZipPackage({{"a.png", PngBytes(2, 2, 1)},
@@ -149,14 +151,14 @@ TEST_F(AssetBundleTest, APackageOverItsLimitsIsRefusedWithALogLine) {
         engine::Settings::Current().Set(c.setting, "1000000000");
     }
     EXPECT_EQ(completions, 0);
-    EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
+    EXPECT_TRUE(AssetPackage::LoadedPackages().empty());
 
     manager->StartAssetBundleDownload();
     Settle();
     EXPECT_EQ(completions, 1) << "within its limits the same package loads";
 }
 
-TEST_F(AssetBundleTest, TheHuntWidgetShowsPackageTexturesByName) {
+TEST_F(AssetPackageTest, TheHuntWidgetShowsPackageTexturesByName) {
     manager->StartAssetBundleDownload();
     Settle();
     const auto bundle = manager->GameDayAssetBundle;
@@ -174,3 +176,5 @@ TEST_F(AssetBundleTest, TheHuntWidgetShowsPackageTexturesByName) {
 }
 
 }  // namespace
+
+}  // namespace kestro::test

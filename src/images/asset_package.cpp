@@ -1,4 +1,4 @@
-#include "images/asset_bundle.h"
+#include "images/asset_package.h"
 
 #include <zip.h>
 
@@ -8,6 +8,8 @@
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
+
+namespace kestro {
 
 namespace {
 
@@ -106,16 +108,16 @@ bool ReadEntries(zip_t* archive, const PackageLimits& limits, std::map<std::stri
 
 }  // namespace
 
-std::vector<std::shared_ptr<AssetBundle>>& AssetBundle::Loaded() {
-    static std::vector<std::shared_ptr<AssetBundle>> loaded;
+std::vector<std::shared_ptr<AssetPackage>>& AssetPackage::Registry() {
+    static std::vector<std::shared_ptr<AssetPackage>> loaded;
     return loaded;
 }
 
-AssetBundle::LoadResult AssetBundle::LoadFromMemory(std::span<const std::uint8_t> bytes) {
+AssetPackage::LoadResult AssetPackage::Open(std::span<const std::uint8_t> bytes) {
     return Register(Inflate(bytes, PackageLimits::FromSettings()));
 }
 
-AssetBundle::Inflated AssetBundle::Inflate(std::span<const std::uint8_t> bytes, const PackageLimits& limits) {
+AssetPackage::Inflated AssetPackage::Inflate(std::span<const std::uint8_t> bytes, const PackageLimits& limits) {
     Inflated inflated;
     inflated.digest = engine::Sha512Hex(bytes);
     zip_error_t zipError;
@@ -136,30 +138,30 @@ AssetBundle::Inflated AssetBundle::Inflate(std::span<const std::uint8_t> bytes, 
     return inflated;
 }
 
-AssetBundle::LoadResult AssetBundle::Register(Inflated inflated) {
-    for (const auto& bundle : Loaded()) {
+AssetPackage::LoadResult AssetPackage::Register(Inflated inflated) {
+    for (const auto& bundle : Registry()) {
         if (bundle->digest_ == inflated.digest) {
             return {bundle, "The asset package cannot be loaded because another package with the same content is "
                             "already loaded"};
         }
     }
     if (!inflated.error.empty()) return {nullptr, "The asset package cannot be read: " + inflated.error};
-    std::shared_ptr<AssetBundle> bundle(new AssetBundle());
+    std::shared_ptr<AssetPackage> bundle(new AssetPackage());
     bundle->entries_ = std::move(inflated.entries);
     bundle->digest_ = std::move(inflated.digest);
     bundle->loaded_ = true;
-    Loaded().push_back(bundle);
+    Registry().push_back(bundle);
     return {bundle, {}};
 }
 
-void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
-    const auto loaded = Loaded();
+void AssetPackage::UnloadAll(bool unloadAllObjects) {
+    const auto loaded = Registry();
     for (const auto& bundle : loaded) bundle->Unload(unloadAllObjects);
 }
 
-std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() { return Loaded(); }
+std::vector<std::shared_ptr<AssetPackage>> AssetPackage::LoadedPackages() { return Registry(); }
 
-void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+void AssetPackage::Unload(bool unloadAllLoadedObjects) {
     if (!loaded_) return;
     if (unloadAllLoadedObjects) {
         for (auto& [name, texture] : textures_) *texture = engine::Texture();
@@ -167,18 +169,18 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     textures_.clear();
     entries_.clear();
     loaded_ = false;
-    auto& loaded = Loaded();
+    auto& loaded = Registry();
     loaded.erase(std::remove_if(loaded.begin(), loaded.end(), [this](const auto& b) { return b.get() == this; }),
                  loaded.end());
 }
 
-std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+std::vector<std::string> AssetPackage::GetAllAssetNames() const {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : entries_) names.push_back(name);
     return names;
 }
 
-std::shared_ptr<engine::Texture> AssetBundle::LoadTexture(const std::string& name) {
+std::shared_ptr<engine::Texture> AssetPackage::LoadTexture(const std::string& name) {
     if (const auto cached = textures_.find(name); cached != textures_.end()) return cached->second;
     const auto entry = entries_.find(name);
     if (entry == entries_.end()) return nullptr;
@@ -192,3 +194,5 @@ std::shared_ptr<engine::Texture> AssetBundle::LoadTexture(const std::string& nam
     textures_[name] = texture;
     return texture;
 }
+
+}  // namespace kestro
