@@ -22,8 +22,8 @@ void BM_EngineTickIdleComponentsAndTweens(benchmark::State& state) {
     engine::Engine eng(engine::Services{});
     std::vector<engine::CanvasGroup*> groups;
     eng.RegisterScene(0, "Bench", [&](engine::Scene& scene) {
-        for (int i = 0; i < 1000; ++i) scene.CreateGameObject("idle" + std::to_string(i)).AddComponent<Idle>();
-        for (int i = 0; i < 100; ++i) groups.push_back(&scene.CreateGameObject("panel").AddComponent<engine::CanvasGroup>());
+        for (int i = 0; i < 1000; ++i) scene.CreateGameObject("idle" + std::to_string(i)).AttachComponent<Idle>();
+        for (int i = 0; i < 100; ++i) groups.push_back(&scene.CreateGameObject("panel").AttachComponent<engine::CanvasGroup>());
     });
     eng.LoadSceneNow(0);
     eng.Tick(1.0 / 60.0);
@@ -46,15 +46,15 @@ void BM_EngineTickDoorTriggerAndDome(benchmark::State& state) {
     engine::Engine eng(engine::Services{});
     engine::Transform* dome = nullptr;
     eng.RegisterScene(0, "Bench", [&](engine::Scene& scene) {
-        for (int i = 0; i < 1000; ++i) scene.CreateGameObject("idle" + std::to_string(i)).AddComponent<Idle>();
-        auto& door = scene.CreateGameObject("Door").AddComponent<engine::BoxCollider>();
-        door.isTrigger = true;
+        for (int i = 0; i < 1000; ++i) scene.CreateGameObject("idle" + std::to_string(i)).AttachComponent<Idle>();
+        auto& door = scene.CreateGameObject("Door").AttachComponent<engine::BoxCollider>();
+        door.sensesOnly = true;
         door.size = {1.0f, 2.0f, 0.5f};
         auto& camera = scene.CreateGameObject("Camera");
         camera.transform().localPosition = {0.0f, 1.0f, -2.0f};
-        camera.AddComponent<engine::SphereCollider>().radius = 0.1f;
+        camera.AttachComponent<engine::SphereCollider>().radius = 0.1f;
         auto& sky = scene.CreateGameObject("SkyDome");
-        sky.AddComponent<engine::MeshCollider>().sharedMesh = engine::MakeUvSphere(8.0f, 64, 32, true);
+        sky.AttachComponent<engine::MeshCollider>().shapeMesh = engine::MakeUvSphere(8.0f, 64, 32, true);
         dome = &sky.transform();
     });
     eng.LoadSceneNow(0);
@@ -73,8 +73,8 @@ void BM_FindCameras(benchmark::State& state) {
     const bool walk = state.range(0) != 0;
     engine::Engine eng(engine::Services{});
     eng.RegisterScene(0, "Bench", [&](engine::Scene& scene) {
-        for (int i = 0; i < 1000; ++i) scene.CreateGameObject("idle" + std::to_string(i)).AddComponent<Idle>();
-        for (int i = 0; i < 2; ++i) scene.CreateGameObject("camera").AddComponent<engine::Camera>();
+        for (int i = 0; i < 1000; ++i) scene.CreateGameObject("idle" + std::to_string(i)).AttachComponent<Idle>();
+        for (int i = 0; i < 2; ++i) scene.CreateGameObject("camera").AttachComponent<engine::Camera>();
     });
     eng.LoadSceneNow(0);
     const engine::Scene& scene = *eng.activeScene();
@@ -82,8 +82,8 @@ void BM_FindCameras(benchmark::State& state) {
         std::size_t found = 0;
         if (walk) {
             for (const auto& object : scene.objects())
-                if (object->IsAlive() && object->activeInHierarchy())
-                    found += object->GetComponents<engine::Camera>().size();
+                if (object->IsAlive() && object->activeWithParents())
+                    found += object->FindComponents<engine::Camera>().size();
         } else {
             found = engine::CamerasToRender(scene).size();
         }

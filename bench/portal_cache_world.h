@@ -20,9 +20,9 @@ public:
     PortalCacheWorld(kestro::content::ContentServer& server, const std::filesystem::path& data)
         : world(kestro::test::TestWorld::Options{.caFile = server.caFile(), .dataDirectory = data}) {
         world.engine().RegisterScene(1, "Bench", [&](engine::Scene& s) {
-            s.CreateGameObject("Config").AddComponent<Portal::Config>();
-            downloader = &s.CreateGameObject("ImageDownloader").AddComponent<Portal::ImageDownloader>();
-            host = &s.CreateGameObject("Host").AddComponent<Host>();
+            s.CreateGameObject("Config").AttachComponent<Portal::Config>();
+            downloader = &s.CreateGameObject("ImageDownloader").AttachComponent<Portal::ImageDownloader>();
+            host = &s.CreateGameObject("Host").AttachComponent<Host>();
         });
         world.engine().LoadSceneNow(1);
         world.Tick();

@@ -99,8 +99,8 @@ Figures StartPortal(const std::filesystem::path& data) {
     const double imagesIn = engine.time();
     auto loadingShown = [&] {
         const engine::GameObject* screen = engine.activeScene()->Find("LoadingScreen");
-        const auto* group = screen ? screen->GetComponent<engine::CanvasGroup>() : nullptr;
-        return screen && screen->activeInHierarchy() && group && group->alpha > 0.01f;
+        const auto* group = screen ? screen->FindComponent<engine::CanvasGroup>() : nullptr;
+        return screen && screen->activeWithParents() && group && group->alpha > 0.01f;
     };
     while (loadingShown() && engine.time() - imagesIn < 10.0) tick();
     figures.fadeMs = (engine.time() - imagesIn) * 1000.0;

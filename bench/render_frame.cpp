@@ -51,21 +51,21 @@ void BuildPortalLikeScene(Scene& scene, Capture capturing, int width, int height
     auto& camera = scene.CreateGameObject("AR Camera");
     camera.transform().localPosition = {0.3f, 1.4f, -2.5f};
     camera.transform().SetLocalEulerAngles({8.0f, -5.0f, 0.0f});
-    camera.AddComponent<Camera>().showsCameraPicture = true;
+    camera.AttachComponent<Camera>().showsCameraPicture = true;
     if (capturing != Capture::None) {
-        auto& capture = scene.CreateGameObject("CaptureCamera", &camera.transform()).AddComponent<Camera>();
+        auto& capture = scene.CreateGameObject("CaptureCamera", &camera.transform()).AttachComponent<Camera>();
         capture.showsCameraPicture = true;
         capture.rendersUi = false;
         capture.rendersOnRequest = capturing == Capture::OnRequest;
-        capture.targetTexture = std::make_shared<RenderTexture>(width, height);
+        capture.drawTarget = std::make_shared<RenderTexture>(width, height);
     }
 
     auto& portal = scene.CreateGameObject("Portal");
     auto add = [&](const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material, glm::vec3 at) {
         auto& object = scene.CreateGameObject(name, &portal.transform());
         object.transform().localPosition = at;
-        object.AddComponent<MeshFilter>().mesh = std::move(mesh);
-        object.AddComponent<MeshRenderer>().materials = {std::move(material)};
+        object.AttachComponent<MeshSlot>().mesh = std::move(mesh);
+        object.AttachComponent<MeshRenderer>().materials = {std::move(material)};
         return &object;
     };
     auto door = std::make_shared<Material>("Portal/StencilWriter");
@@ -83,16 +83,16 @@ void BuildPortalLikeScene(Scene& scene, Capture capturing, int width, int height
     add("SkyDome", MakeUvSphere(8.0f, 64, 32, true), dome, {0.0f, 0.0f, 4.0f});
 
     auto& canvas = scene.CreateGameObject("Canvas");
-    canvas.AddComponent<Canvas>();
+    canvas.AttachComponent<Canvas>();
     auto& header = scene.CreateGameObject("Header", &canvas.transform());
-    auto& rt = header.AddComponent<RectTransform>();
-    rt.anchorMin = {0.0f, 1.0f};
-    rt.anchorMax = {1.0f, 1.0f};
+    auto& rt = header.AttachComponent<LayoutBox>();
+    rt.anchorLow = {0.0f, 1.0f};
+    rt.anchorHigh = {1.0f, 1.0f};
     rt.pivot = {0.5f, 1.0f};
-    rt.sizeDelta = {0.0f, 160.0f};
-    header.AddComponent<Image>().color = {0.1f, 0.1f, 0.2f, 0.8f};
+    rt.sizeBeyondAnchors = {0.0f, 160.0f};
+    header.AttachComponent<Image>().color = {0.1f, 0.1f, 0.2f, 0.8f};
     auto& label = scene.CreateGameObject("WalkThroughText", &canvas.transform());
-    auto& text = label.AddComponent<Text>();
+    auto& text = label.AttachComponent<Text>();
     text.text = "Walk through the portal";
     text.fontSize = 48;
 }

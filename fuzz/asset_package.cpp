@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(twice.bundle == loaded.bundle && twice.error.find("already loaded") != std::string::npos,
                   "the same content loads twice");
 
-    for (const auto& name : loaded.bundle->GetAllAssetNames()) {
+    for (const auto& name : loaded.bundle->AssetNames()) {
         fuzz::Require(!name.empty() && !name.ends_with('/'), "a directory entry is listed as an asset: " + name);
         log.Clear();
         const auto texture = loaded.bundle->LoadTexture(name);
@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     AssetPackage::UnloadAll(true);
     fuzz::Require(AssetPackage::LoadedPackages().empty() && !loaded.bundle->isLoaded(), "still loaded");
-    fuzz::Require(loaded.bundle->GetAllAssetNames().empty(), "an unloaded package still lists assets");
+    fuzz::Require(loaded.bundle->AssetNames().empty(), "an unloaded package still lists assets");
     return 0;
 }

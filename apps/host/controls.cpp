@@ -31,7 +31,7 @@ int PrintControls(const std::string& scene, std::ostream& out, std::ostream& err
     if (!built) return 1;
     std::set<std::string> names;
     for (const auto& go : built->objects())
-        if (go->GetComponent<engine::Button>()) names.insert(go->name);
+        if (go->FindComponent<engine::Button>()) names.insert(go->name);
     for (const auto& name : names) out << name << "\n";
     return 0;
 }

@@ -28,7 +28,7 @@ std::optional<glm::vec3> DomePoint(const engine::Mesh& mesh, const engine::Trans
         const float wc = ((tb.x - ta.x) * (uv.y - ta.y) - (uv.x - ta.x) * (tb.y - ta.y)) / area;
         const float wa = 1.0f - wb - wc;
         if (wa < 0.0f || wb < 0.0f || wc < 0.0f) continue;
-        return dome.TransformPoint(wa * mesh.vertices[a] + wb * mesh.vertices[b] + wc * mesh.vertices[c]);
+        return dome.ToWorldPoint(wa * mesh.vertices[a] + wb * mesh.vertices[b] + wc * mesh.vertices[c]);
     }
     return std::nullopt;
 }
@@ -58,12 +58,12 @@ void Line(engine::Texture& frame, glm::vec2 from, glm::vec2 to) {
 void DrawHotspotSquares(const engine::Scene& scene, engine::Texture& frame) {
     const auto& config = Portal::Config::Instance;
     if (!config || !config->ConfigModel || !config->ConfigModel->portal || !config->ConfigModel->portal->hotspots) return;
-    const auto controllers = scene.FindObjectsOfType<Portal::HotspotController>();
+    const auto controllers = scene.FindAllOfType<Portal::HotspotController>();
     if (controllers.empty() || !controllers.front()->cam) return;
     const engine::Camera& camera = *controllers.front()->cam;
     const engine::MeshCollider* dome = nullptr;
-    for (const auto* collider : scene.FindObjectsOfType<engine::MeshCollider>())
-        if (collider->gameObject().CompareTag("skydome") && collider->sharedMesh) dome = collider;
+    for (const auto* collider : scene.FindAllOfType<engine::MeshCollider>())
+        if (collider->gameObject().HasTag("skydome") && collider->shapeMesh) dome = collider;
     if (!dome) return;
     const auto& portal = *config->ConfigModel->portal;
     const float t = portal.hotspotTreshold;
@@ -78,8 +78,8 @@ void DrawHotspotSquares(const engine::Scene& scene, engine::Texture& frame) {
             for (int s = 0; s <= kSamplesPerSide; ++s) {
                 const glm::vec2 uv = glm::mix(corners[side], corners[(side + 1) % 4],
                                               static_cast<float>(s) / static_cast<float>(kSamplesPerSide));
-                const auto world = DomePoint(*dome->sharedMesh, dome->transform(), uv);
-                const glm::vec3 screen = world ? camera.WorldToScreenPoint(*world) : glm::vec3(0.0f, 0.0f, -1.0f);
+                const auto world = DomePoint(*dome->shapeMesh, dome->transform(), uv);
+                const glm::vec3 screen = world ? camera.ScreenPointOf(*world) : glm::vec3(0.0f, 0.0f, -1.0f);
                 if (screen.z <= 0.0f) {
                     joined = false;
                     continue;

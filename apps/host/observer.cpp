@@ -90,7 +90,7 @@ void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene)
     players_.clear();
     // Found and lost as the module receives them, whether scripted or recognised in a camera feed.
     if (!engine.activeScene()) return;
-    const auto targets = engine.activeScene()->FindObjectsOfType<engine::ImageTargetController>(true);
+    const auto targets = engine.activeScene()->FindAllOfType<engine::ImageTargetController>(true);
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const int slot = static_cast<int>(i);
         targets[i]->TargetFound.Add([this, &engine, slot](engine::GameObject&) {
@@ -108,9 +108,9 @@ void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene)
 
 void Observer::WatchDownloaders(engine::Engine& engine) {
     auto announced = [this](const std::string& url) { announcedImages_.push_back(url); };
-    for (auto* d : engine.activeScene()->FindObjectsOfType<Portal::ImageDownloader>(true))
+    for (auto* d : engine.activeScene()->FindAllOfType<Portal::ImageDownloader>(true))
         d->ImageDownloadingDone.Add(announced);
-    for (auto* d : engine.activeScene()->FindObjectsOfType<GamedayProgram::ImageDownloader>(true))
+    for (auto* d : engine.activeScene()->FindAllOfType<GamedayProgram::ImageDownloader>(true))
         d->ImageDownloadingDone.Add(announced);
 }
 
@@ -157,10 +157,10 @@ void Observer::ObserveScreens(engine::Engine& engine) {
         }
         state.alpha = alpha;
     };
-    for (auto* s : scene->FindObjectsOfType<GameScreen>(true)) visit(*s, s->screenCG);
-    for (auto* s : scene->FindObjectsOfType<Portal::GameScreen>(true)) visit(*s, s->screenCG);
+    for (auto* s : scene->FindAllOfType<GameScreen>(true)) visit(*s, s->screenCG);
+    for (auto* s : scene->FindAllOfType<Portal::GameScreen>(true)) visit(*s, s->screenCG);
     // The hunt's loading panel lies over its onboarding screen and fades on its own.
-    for (auto* s : scene->FindObjectsOfType<GamedayProgram::Onboarding>(true))
+    for (auto* s : scene->FindAllOfType<GamedayProgram::Onboarding>(true))
         if (s->loadingCg) visit(*s->loadingCg, s->loadingCg);
     std::erase_if(screens_, [](const auto& entry) { return entry.second.life.expired(); });
 }
@@ -169,7 +169,7 @@ void Observer::ObserveScreens(engine::Engine& engine) {
 // the frame they appear.
 void Observer::ObservePlayers(engine::Engine& engine) {
     if (!engine.activeScene()) return;
-    for (auto* player : engine.activeScene()->FindObjectsOfType<engine::VideoPlayer>(true)) {
+    for (auto* player : engine.activeScene()->FindAllOfType<engine::VideoPlayer>(true)) {
         auto& life = players_[player];
         if (!life.expired()) continue;
         life = player->LifeToken();
@@ -178,7 +178,7 @@ void Observer::ObservePlayers(engine::Engine& engine) {
             Add(engine, "video", {{"object", started.gameObject().name}, {"url", started.url}, {"state", "started"}});
             Say(engine, "video " + started.gameObject().name + " started");
         });
-        player->errorReceived.Add([this, &engine](engine::VideoPlayer& failed, const std::string& error) {
+        player->playbackFailed.Add([this, &engine](engine::VideoPlayer& failed, const std::string& error) {
             Add(engine, "video",
                 {{"object", failed.gameObject().name}, {"url", failed.url}, {"state", "error"}, {"error", error}});
             Say(engine, "video " + failed.gameObject().name + " failed: " + error);

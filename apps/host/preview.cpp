@@ -33,7 +33,7 @@ std::string ActiveControls(engine::Engine& engine) {
     json names = json::array();
     if (const engine::Scene* scene = engine.activeScene()) {
         std::vector<std::string> found;
-        for (const auto* button : scene->FindObjectsOfType<engine::Button>())
+        for (const auto* button : scene->FindAllOfType<engine::Button>())
             if (button->interactable) found.push_back(button->gameObject().name);
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());

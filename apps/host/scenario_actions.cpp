@@ -34,7 +34,7 @@ struct ActionRunner {
         fields["count"] = a.count;
     }
     void operator()(const Hit& a) {
-        engine::ARRaycastHit hit;
+        engine::ARHit hit;
         hit.position = a.position;
         hit.rotation = engine::QuatFromEuler(a.euler);
         hit.distance = a.distance;
@@ -68,7 +68,7 @@ struct ActionRunner {
     void operator()(const MarkerFound& a) { Marker(a.slot, true); }
     void operator()(const MarkerLost& a) { Marker(a.slot, false); }
     void operator()(const BackKey&) {
-        engine.input().PressKey(engine::KeyCode::Escape);
+        engine.input().PressKey(engine::KeyName::Escape);
         fields["key"] = "back";
     }
     void operator()(const SetKey& a) {
@@ -79,7 +79,7 @@ struct ActionRunner {
 
     void Marker(int slot, bool found) {
         fields["slot"] = slot;
-        auto targets = scene ? scene->FindObjectsOfType<engine::ImageTargetController>(true)
+        auto targets = scene ? scene->FindAllOfType<engine::ImageTargetController>(true)
                              : std::vector<engine::ImageTargetController*>{};
         if (slot < 0 || slot >= static_cast<int>(targets.size())) {
             outcome = "no target slot of that index";

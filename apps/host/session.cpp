@@ -164,7 +164,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) {
         observer.OnScene(eng, loaded);
         if (loaded.buildIndex != shell::kHuntScene || scenario.cameraFeed.empty()) return;
-        auto& feed = eng.activeScene()->CreateGameObject("CameraFeed").AddComponent<engine::CameraFeedTracker>();
+        auto& feed = eng.activeScene()->CreateGameObject("CameraFeed").AttachComponent<engine::CameraFeedTracker>();
         feed.source = scenario.cameraFeed.string();
         feed.loop = scenario.cameraFeedLoop;
         // In virtual time frames run faster than recognition: each waits for its own.

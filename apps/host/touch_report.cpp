@@ -29,13 +29,13 @@ double Rounded(double value) { return std::round(value * 10000.0) / 10000.0; }
 }  // namespace
 
 nlohmann::json DomeUnderPoint(engine::Scene& scene, glm::vec2 point) {
-    const auto controllers = scene.FindObjectsOfType<Portal::HotspotController>();
+    const auto controllers = scene.FindAllOfType<Portal::HotspotController>();
     if (controllers.empty() || !controllers.front()->cam) return nullptr;
     // The same ray the hotspot controller casts on its next physics step.
-    const engine::Ray ray = controllers.front()->cam->ScreenPointToRay(point);
+    const engine::Ray ray = controllers.front()->cam->RayThroughScreen(point);
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(ray, hit, engine::Physics::Infinity, Portal::HotspotController::kDomeLayerMask) ||
-        !hit.collider->gameObject().CompareTag("skydome"))
+        !hit.collider->gameObject().HasTag("skydome"))
         return nullptr;
     const double u = hit.textureCoord.x;
     const double v = hit.textureCoord.y;

@@ -91,7 +91,7 @@ void PlayerSession::Touch(TouchPhase phase, int pointerId, glm::vec2 position) {
 }
 
 void PlayerSession::Back() {
-    if (module_) module_->engine().input().PressKey(engine::KeyCode::Escape);
+    if (module_) module_->engine().input().PressKey(engine::KeyName::Escape);
 }
 
 void PlayerSession::SurfaceChanged(int width, int height) {
@@ -109,7 +109,7 @@ void PlayerSession::SimulatePlanes(int count) {
 
 void PlayerSession::SimulateHit(glm::vec3 position, glm::vec3 euler) {
     if (!platform_) return;
-    engine::ARRaycastHit hit;
+    engine::ARHit hit;
     hit.position = position;
     hit.rotation = engine::QuatFromEuler(euler);
     platform_->ar().SetHits({hit});

@@ -174,7 +174,7 @@ void AssetPackage::Unload(bool unloadAllLoadedObjects) {
                  loaded.end());
 }
 
-std::vector<std::string> AssetPackage::GetAllAssetNames() const {
+std::vector<std::string> AssetPackage::AssetNames() const {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : entries_) names.push_back(name);
     return names;

@@ -51,7 +51,7 @@ public:
 
     void Unload(bool unloadAllLoadedObjects);
     bool isLoaded() const { return loaded_; }
-    std::vector<std::string> GetAllAssetNames() const;
+    std::vector<std::string> AssetNames() const;
     // Null when the package is unloaded, has no such entry, or the entry is not a picture.
     std::shared_ptr<engine::Texture> LoadTexture(const std::string& name);
 

@@ -8,10 +8,10 @@
 
 namespace kestro::GamedayProgram {
 
-void ServerLoadImage::OnEnable() { rawImage = GetComponent<engine::RawImage>(); }
+void ServerLoadImage::OnEnable() { rawImage = FindComponent<engine::RawImage>(); }
 
 void ServerLoadImage::Start() {
-    rawImage = GetComponent<engine::RawImage>();
+    rawImage = FindComponent<engine::RawImage>();
     AttachHandler();
 }
 
@@ -68,8 +68,8 @@ void ServerLoadImage::OnImageDownloadingDone(const std::string& url) {
     if (rawImage) rawImage->texture = texture;
     engine::Log("Texture Width: " + std::to_string(texture->width()));
     engine::Log("Texture Height: " + std::to_string(texture->height()));
-    if (auto* fitter = GetComponent<engine::AspectRatioFitter>()) {
-        fitter->aspectMode = engine::AspectMode::WidthControlsHeight;
+    if (auto* fitter = FindComponent<engine::AspectKeeper>()) {
+        fitter->aspectMode = engine::AspectRule::WidthControlsHeight;
         fitter->aspectRatio = static_cast<float>(texture->width()) / static_cast<float>(texture->height());
     }
 }

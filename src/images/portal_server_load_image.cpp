@@ -11,7 +11,7 @@
 namespace kestro::Portal {
 
 void ServerLoadImage::Start() {
-    rawImage = GetComponent<engine::RawImage>();
+    rawImage = FindComponent<engine::RawImage>();
     if (ImageDownloader::Instance) {
         ImageDownloader::Instance->ImageDownloadingDone.Add(
             *this, [this](const std::string& url) { OnImageDownloadingDone(url); });
@@ -76,7 +76,7 @@ void ServerLoadImage::ShowTexture(const std::shared_ptr<engine::Texture>& textur
         if (rawImage) rawImage->texture = texture;
         return;
     }
-    auto* renderer = GetComponent<engine::MeshRenderer>();
+    auto* renderer = FindComponent<engine::MeshRenderer>();
     if (!renderer || renderer->materials.empty() || !renderer->materials.front()) {
         engine::LogWarning("ServerLoadImage on " + gameObject().name + " has no mesh material for " + textureName);
         return;

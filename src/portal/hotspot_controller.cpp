@@ -44,9 +44,9 @@ void HotspotController::FixedUpdate() {
     // A touch on a control or a panel is theirs, not the dome's.
     if (!input.PrimaryPointerDown() || input.PrimaryPointerOverUi() || !cam) return;
     engine::RaycastHit hit;
-    const engine::Ray ray = cam->ScreenPointToRay(input.PrimaryPointerPosition());
+    const engine::Ray ray = cam->RayThroughScreen(input.PrimaryPointerPosition());
     if (!engine::Physics::Raycast(ray, hit, engine::Physics::Infinity, kDomeLayerMask)) return;
-    if (!hit.collider->gameObject().CompareTag("skydome")) return;
+    if (!hit.collider->gameObject().HasTag("skydome")) return;
     engine::Log("Raycast hit: " + hit.collider->gameObject().name);
     engine::Log("(" + FloatText(hit.textureCoord.x) + ", " + FloatText(hit.textureCoord.y) + ")");
 
@@ -59,7 +59,7 @@ void HotspotController::FixedUpdate() {
 void HotspotController::OpenPanel(const glm::vec3& point) {
     const auto model = GetHotspotData();
     engine::GameObject* panel = model ? engine::MakeCopy(hotspotComponent, parent) : nullptr;
-    auto* view = panel ? panel->GetComponent<HotspotView>() : nullptr;
+    auto* view = panel ? panel->FindComponent<HotspotView>() : nullptr;
     if (!view) {
         engine::LogError("The hotspot panel template has no HotspotView");
         if (panel) engine::Destroy(panel);
@@ -67,7 +67,7 @@ void HotspotController::OpenPanel(const glm::vec3& point) {
     }
     panel->transform().SetPosition(point);
     FaceCamera(panel->transform());
-    if (auto* canvas = panel->GetComponentInChildren<engine::Canvas>(true)) canvas->worldCamera = cam;
+    if (auto* canvas = panel->FindComponentBelow<engine::Canvas>(true)) canvas->worldCamera = cam;
 
     view->SetModel(*model);
     if (HotspotClicked.HasHandlers()) HotspotClicked.Invoke(*model);

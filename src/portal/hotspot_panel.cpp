@@ -18,41 +18,41 @@ std::shared_ptr<engine::Material> MaskedMaterial(const char* name) {
 
 engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) {
     auto& panel = scene.CreateGameObject("HotspotPanel", parent);
-    auto& group = panel.AddComponent<engine::CanvasGroup>();
+    auto& group = panel.AttachComponent<engine::CanvasGroup>();
     group.alpha = 0.0f;
     group.interactable = false;
-    group.blocksRaycasts = false;
-    auto& view = panel.AddComponent<HotspotView>();
+    group.catchesPointer = false;
+    auto& view = panel.AttachComponent<HotspotView>();
     view.screenCG = &group;
 
     // The panel's forward axis points at the viewer, and a canvas reads the right way round
     // from behind its forward axis: the face is the panel turned half round. A world-space
     // canvas measured in centimetres: 160 by 90, a 16:9 picture or video 1.6 m wide.
     auto& face = scene.CreateGameObject("Face", &panel.transform());
-    face.AddComponent<engine::Canvas>().renderMode = engine::CanvasRenderMode::WorldSpace;
-    face.AddComponent<engine::RectTransform>().sizeDelta = {160.0f, 90.0f};
+    face.AttachComponent<engine::Canvas>().drawMode = engine::CanvasRenderMode::WorldSpace;
+    face.AttachComponent<engine::LayoutBox>().sizeBeyondAnchors = {160.0f, 90.0f};
     face.transform().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
     face.transform().localScale = glm::vec3(kMetresPerUnit);
 
     auto& picture = scene.CreateGameObject("Picture", &face.transform());
     view.image = &AddServerImage(picture);
-    auto& pictureImage = *picture.GetComponent<engine::RawImage>();
-    pictureImage.preserveAspect = true;
+    auto& pictureImage = *picture.FindComponent<engine::RawImage>();
+    pictureImage.keepAspect = true;
     pictureImage.material = MaskedMaterial("HotspotPicture");
-    picture.AddComponent<engine::Button>();
+    picture.AttachComponent<engine::Button>();
 
     auto& video = scene.CreateGameObject("Video", &face.transform());
-    video.AddComponent<engine::RawImage>().material = MaskedMaterial("HotspotVideo");
-    view.videoPlayer = &video.AddComponent<engine::VideoPlayer>();
+    video.AttachComponent<engine::RawImage>().material = MaskedMaterial("HotspotVideo");
+    view.videoPlayer = &video.AttachComponent<engine::VideoPlayer>();
 
     // At the viewer's top right.
     auto& close = scene.CreateGameObject("CloseButton", &face.transform());
     engine::PlaceAt(close, {1.0f, 1.0f}, {0.0f, 0.0f}, {14.0f, 14.0f});
-    close.AddComponent<engine::Image>().color = kCloseShade;
-    auto& cross = scene.CreateGameObject("Label", &close.transform()).AddComponent<engine::Text>();
+    close.AttachComponent<engine::Image>().color = kCloseShade;
+    auto& cross = scene.CreateGameObject("Label", &close.transform()).AttachComponent<engine::Text>();
     cross.text = "X";
     cross.fontSize = kCrossSize;
-    close.AddComponent<engine::Button>().onClick.Add([&view] { view.OnClickClose(); });
+    close.AttachComponent<engine::Button>().onPress.Add([&view] { view.OnClickClose(); });
     view.closeButton = &close;
     return panel;
 }

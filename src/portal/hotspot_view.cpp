@@ -21,7 +21,7 @@ void Track(const std::string& typeMajor, const std::string& typeMinor, const std
 }
 
 std::shared_ptr<engine::Material> GraphicMaterial(const engine::Component* owner) {
-    auto* graphic = owner ? owner->gameObject().GetComponent<engine::RawImage>() : nullptr;
+    auto* graphic = owner ? owner->gameObject().FindComponent<engine::RawImage>() : nullptr;
     return graphic ? graphic->material : nullptr;
 }
 
@@ -48,11 +48,11 @@ void HotspotView::SetModel(const Portal::hotspotComponent& model) {
     if (type == "image") {
         image->ImageURL(model.imageURL.value_or(""));
         hotspotMat = PictureMaterial();
-        auto* button = image->gameObject().GetComponent<engine::Button>();
+        auto* button = image->gameObject().FindComponent<engine::Button>();
         if (!button) return;
         if (!model.websiteURL) button->interactable = false;
         const std::string website = model.websiteURL.value_or("");
-        button->onClick.Add([website] {
+        button->onPress.Add([website] {
             Track("V", "", "AR_PORTAL_IMAGE", website);
             engine::OpenDocumentPage(website);
         });

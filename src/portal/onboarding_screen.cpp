@@ -25,9 +25,9 @@ void OnboardingScreen::HideSplash() {
 }
 
 void OnboardingScreen::DoHideSplash() {
-    if (auto* picture = splash->gameObject().GetComponent<engine::RawImage>()) {
+    if (auto* picture = splash->gameObject().FindComponent<engine::RawImage>()) {
         engine::FadeRawImage(*picture, 0.0f, kSplashFadeSeconds);
-        picture->raycastTarget = false;
+        picture->takesPointer = false;
     }
     const auto& model = Config::Instance->ConfigModel;
     if (model && !model->portal->instructions->isActive) OnClickNext();

@@ -12,20 +12,20 @@ constexpr float kCameraColliderRadius = 0.1f;
 
 ArRig BuildArRig(engine::Scene& scene) {
     auto& origin = scene.CreateGameObject("AR Session Origin");
-    auto& planes = origin.AddComponent<engine::ARPlaneManager>();
-    auto& raycaster = origin.AddComponent<engine::ARRaycastManager>();
+    auto& planes = origin.AttachComponent<engine::ARPlaneFinder>();
+    auto& raycaster = origin.AttachComponent<engine::ARHitTester>();
 
     auto& camera = scene.CreateGameObject("AR Camera", &origin.transform());
     camera.tag = "MainCamera";
-    camera.AddComponent<engine::Camera>().showsCameraPicture = true;
-    camera.AddComponent<engine::SphereCollider>().radius = kCameraColliderRadius;
+    camera.AttachComponent<engine::Camera>().showsCameraPicture = true;
+    camera.AttachComponent<engine::SphereCollider>().radius = kCameraColliderRadius;
 
     auto& marker = scene.CreateGameObject("PortalPosition", &camera.transform());
     marker.transform().localPosition = kPortalAhead;
 
     // Sees what the AR camera sees, without the screens, into the capture texture.
     auto& capture = scene.CreateGameObject("CaptureCamera", &camera.transform());
-    auto& captureCamera = capture.AddComponent<engine::Camera>();
+    auto& captureCamera = capture.AttachComponent<engine::Camera>();
     captureCamera.showsCameraPicture = true;
     captureCamera.rendersUi = false;
 

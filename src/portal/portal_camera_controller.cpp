@@ -12,18 +12,18 @@ void PortalCameraController::Start() {
 }
 
 void PortalCameraController::OnTriggerEnter(engine::Collider& other) {
-    if (other.gameObject().CompareTag("MainCamera")) isDetected = true;
+    if (other.gameObject().HasTag("MainCamera")) isDetected = true;
 }
 
-void PortalCameraController::OnTriggerExit(engine::Collider& other) {
-    if (other.gameObject().CompareTag("MainCamera")) isDetected = false;
+void PortalCameraController::OnOverlapEnd(engine::Collider& other) {
+    if (other.gameObject().HasTag("MainCamera")) isDetected = false;
 }
 
 void PortalCameraController::FixedUpdate() {
     if (!isDetected || !MainCamera) return;
     // The objects may carry other materials by now.
     LookUpMaterials();
-    const glm::vec3 local = transform().InverseTransformPoint(MainCamera->transform().position());
+    const glm::vec3 local = transform().ToLocalPoint(MainCamera->transform().position());
     if (local.y > 0.0f)
         Apply(kStencilOutside, kCullOutside);
     else

@@ -27,7 +27,7 @@ public:
     void Start() override;
     void FixedUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
-    void OnTriggerExit(engine::Collider& other) override;
+    void OnOverlapEnd(engine::Collider& other) override;
 
 private:
     void LookUpMaterials();

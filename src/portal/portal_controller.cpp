@@ -17,7 +17,7 @@ namespace kestro::Portal {
 namespace {
 
 engine::Renderer* RendererOf(engine::Transform* transform) {
-    return transform ? transform->gameObject().GetComponent<engine::Renderer>() : nullptr;
+    return transform ? transform->gameObject().FindComponent<engine::Renderer>() : nullptr;
 }
 
 std::shared_ptr<engine::Material> FirstMaterialOf(engine::Transform* transform) {
@@ -41,11 +41,11 @@ std::string VectorText(const glm::vec3& v) {
 
 void PortalController::Start() {
     if (auto* stone = RendererOf(portalStone)) stone->SetEnabled(false);
-    fireVideo_ = portalFire ? portalFire->gameObject().GetComponent<engine::VideoPlayer>() : nullptr;
+    fireVideo_ = portalFire ? portalFire->gameObject().FindComponent<engine::VideoPlayer>() : nullptr;
     if (Config::Instance)
         Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
     StopPlaneTracking();
-    arPlaneManager->planesChanged.Add(*this, [this](const engine::ARPlanesChangedArgs&) {
+    arPlaneManager->planesChanged.Add(*this, [this](const engine::ARPlanesChange&) {
         if (PlaneFound.HasHandlers()) PlaneFound.Invoke();
     });
 }
@@ -93,16 +93,16 @@ void PortalController::PlacePlanelessPortal() {
 // renderers belong to the opening animation.
 void PortalController::ShowPlanelessPortal() {
     auto& portal = planelessProtal->gameObject();
-    for (auto* renderer : portal.GetComponentsInChildren<engine::Renderer>(true))
+    for (auto* renderer : portal.FindComponentsBelow<engine::Renderer>(true))
         if (&renderer->transform() != portalStone && &renderer->transform() != portalFire) renderer->SetEnabled(true);
-    for (auto* collider : portal.GetComponentsInChildren<engine::Collider>(true)) collider->SetEnabled(true);
+    for (auto* collider : portal.FindComponentsBelow<engine::Collider>(true)) collider->SetEnabled(true);
 }
 
 void PortalController::PlacePortal() {
-    auto* camera = ARCamera->GetComponent<engine::Camera>();
+    auto* camera = ARCamera->FindComponent<engine::Camera>();
     const glm::vec2 centre(static_cast<float>(camera->pixelWidth()) * 0.5f,
                            static_cast<float>(camera->pixelHeight()) * 0.5f);
-    std::vector<engine::ARRaycastHit> hits;
+    std::vector<engine::ARHit> hits;
     if (!arRaycaster->Raycast(centre, hits, engine::TrackableType::All) || hits.empty()) return;
     const auto nearest = *std::min_element(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
         return a.distance < b.distance;
@@ -122,13 +122,13 @@ void PortalController::AnimateInPortal() {
         engine::LogError("The portal fire has no video player; the portal cannot open");
         return;
     }
-    fireVideo_->prepareCompleted.Add(*this, [this](engine::VideoPlayer& player) {
+    fireVideo_->becameReady.Add(*this, [this](engine::VideoPlayer& player) {
         player.Play();
         engine::TweenValue(0.0f, 1.0f, 0.0, nullptr).SetTarget(*this).OnComplete([this] {
             if (auto* fire = RendererOf(portalFire)) fire->SetEnabled(true);
         });
     });
-    fireVideo_->loopPointReached.Add(*this, [this](engine::VideoPlayer& player) {
+    fireVideo_->reachedEnd.Add(*this, [this](engine::VideoPlayer& player) {
         FadeInPortalStone();
         player.Stop();
     });

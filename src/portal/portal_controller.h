@@ -14,8 +14,8 @@ namespace kestro::Portal {
 // plane and plays its opening (fire video, then the stone frame while the dome fades in).
 class PortalController : public engine::Component {
 public:
-    engine::ARPlaneManager* arPlaneManager = nullptr;
-    engine::ARRaycastManager* arRaycaster = nullptr;
+    engine::ARPlaneFinder* arPlaneManager = nullptr;
+    engine::ARHitTester* arRaycaster = nullptr;
     engine::GameObject* arPortal = nullptr;
     engine::GameObject* portalPosition = nullptr;
     engine::Transform* hexParent = nullptr;

@@ -32,7 +32,7 @@ class PortalMediator : public engine::Component {
 public:
     static constexpr const char* kGalleryAlbum = "Augmented Reality";
 
-    engine::ARPlaneManager* aRPlaneManager = nullptr;
+    engine::ARPlaneFinder* aRPlaneManager = nullptr;
     LoadingScreen* loadingScreen = nullptr;
     OnboardingScreen* onboardingScreen = nullptr;
     PortalController* portalController = nullptr;

@@ -38,11 +38,11 @@ void PortalMediator::SetUpCapture() {
     const int width = app.screenWidth();
     const int height = app.screenHeight();
     dynamicRTex = std::make_shared<engine::RenderTexture>(width, height, kDepthBits);
-    shareTexCam->targetTexture = dynamicRTex;
+    shareTexCam->drawTarget = dynamicRTex;
     // Drawing and reading back a screen-sized target every frame would double the frame's
     // cost for a picture only a capture uses.
     shareTexCam->rendersOnRequest = true;
-    if (auto* fitter = screenshotImage->gameObject().GetComponent<engine::AspectRatioFitter>())
+    if (auto* fitter = screenshotImage->gameObject().FindComponent<engine::AspectKeeper>())
         fitter->aspectRatio = static_cast<float>(width) / static_cast<float>(height);
 }
 
@@ -59,7 +59,7 @@ engine::Routine PortalMediator::TakeSnapshot() {
     co_await engine::EndOfFrame{};
     screenshotTex = toTexture2D(*dynamicRTex);
     snapshotFile_.Write(screenShotPath, screenshotTex);
-    if (auto* preview = screenshotImage->gameObject().GetComponent<engine::RawImage>()) preview->texture = screenshotTex;
+    if (auto* preview = screenshotImage->gameObject().FindComponent<engine::RawImage>()) preview->texture = screenshotTex;
     screenshotImage->gameObject().SetActive(true);
     shareScreen->ShowScreen.Invoke();
     captureSection->HideScreen.Invoke();

@@ -19,8 +19,8 @@ constexpr int kDomeRings = 32;
 
 engine::MeshRenderer& AddMesh(engine::GameObject& object, std::shared_ptr<engine::Mesh> mesh,
                               std::shared_ptr<engine::Material> material) {
-    object.AddComponent<engine::MeshFilter>().mesh = std::move(mesh);
-    auto& renderer = object.AddComponent<engine::MeshRenderer>();
+    object.AttachComponent<engine::MeshSlot>().mesh = std::move(mesh);
+    auto& renderer = object.AttachComponent<engine::MeshRenderer>();
     renderer.materials = {std::move(material)};
     return renderer;
 }
@@ -77,10 +77,10 @@ void BuildDoorPlane(engine::Scene& scene, engine::Transform& frame, engine::Game
     auto material = NamedMaterial("PortalPlane", "Portal/StencilWriter");
     material->SetInt("_CullMode", PortalCameraController::kCullOutside);
     AddMesh(door, FlatQuad(kOpeningWidth, kOpeningHeight), material);
-    auto& volume = door.AddComponent<engine::BoxCollider>();
-    volume.isTrigger = true;
+    auto& volume = door.AttachComponent<engine::BoxCollider>();
+    volume.sensesOnly = true;
     volume.size = {kOpeningWidth, kDoorVolumeDepth, kOpeningHeight};
-    door.AddComponent<PortalCameraController>().MainCamera = &camera;
+    door.AttachComponent<PortalCameraController>().MainCamera = &camera;
 }
 
 engine::Transform& BuildDome(engine::Scene& scene, engine::Transform& portal) {
@@ -92,9 +92,9 @@ engine::Transform& BuildDome(engine::Scene& scene, engine::Transform& portal) {
     material->SetInt("_StencilComp", PortalCameraController::kStencilOutside);
     material->SetFloat("_Opacity", 0.0f);
     AddMesh(dome, mesh, material);
-    dome.AddComponent<engine::MeshCollider>().sharedMesh = mesh;
-    dome.AddComponent<engine::VideoPlayer>().isLooping = true;
-    dome.AddComponent<Skydome>().skydomeMat = material;
+    dome.AttachComponent<engine::MeshCollider>().shapeMesh = mesh;
+    dome.AttachComponent<engine::VideoPlayer>().isLooping = true;
+    dome.AttachComponent<Skydome>().skydomeMat = material;
     return dome.transform();
 }
 
@@ -123,7 +123,7 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
     auto& door = Piece(scene, "PortalDoor", hexParent.transform(), frameCentre);
     auto doorMaterial = NamedMaterial("PortalDoor", "Standard");
     AddMesh(door, ring, doorMaterial);
-    auto& doorImage = door.AddComponent<ServerLoadImage>();
+    auto& doorImage = door.AttachComponent<ServerLoadImage>();
     doorImage.offlineMode = false;
 
     BuildDoorPlane(scene, hexParent.transform(), camera);
@@ -135,13 +135,13 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
 
     auto& fire = Piece(scene, "PortalFire", hexParent.transform(), frameCentre);
     AddMesh(fire, engine::MakeQuad(kOpeningWidth, kOpeningHeight), NamedMaterial("PortalFire", "Portal/Video"));
-    fire.AddComponent<engine::VideoPlayer>();
+    fire.AttachComponent<engine::VideoPlayer>();
 
     engine::Transform& dome = BuildDome(scene, portal.transform());
     auto& panels = Piece(scene, "HotspotPanels", portal.transform(), {0.0f, 0.0f, 0.0f});
 
-    for (auto* renderer : portal.GetComponentsInChildren<engine::Renderer>(true)) renderer->SetEnabled(false);
-    for (auto* collider : portal.GetComponentsInChildren<engine::Collider>(true)) collider->SetEnabled(false);
+    for (auto* renderer : portal.FindComponentsBelow<engine::Renderer>(true)) renderer->SetEnabled(false);
+    for (auto* collider : portal.FindComponentsBelow<engine::Collider>(true)) collider->SetEnabled(false);
 
     return {&arPortal,        &portal.transform(),         &hexParent.transform(), &fire.transform(), &dome,
             &stone.transform(), &doorImage,                 &panels.transform()};

@@ -13,42 +13,42 @@ namespace kestro::Portal {
 namespace {
 
 void OnClick(engine::GameObject& object, std::function<void()> action) {
-    object.GetComponent<engine::Button>()->onClick.Add(std::move(action));
+    object.FindComponent<engine::Button>()->onPress.Add(std::move(action));
 }
 
 void BindButtons(const ScenePieces::Ui& ui, PortalMediator& mediator) {
     auto* m = &mediator;
     auto* onboarding = ui.onboardingScreen;
-    ui.instructionsNext->onClick.Add([onboarding] { onboarding->OnClickNext(); });
-    ui.back->onClick.Add([m] { m->Back(); });
+    ui.instructionsNext->onPress.Add([onboarding] { onboarding->OnClickNext(); });
+    ui.back->onPress.Add([m] { m->Back(); });
     OnClick(ui.headerSponsor->gameObject(), [m] { m->OnClickSponsor(); });
     OnClick(ui.shareScreenSponsor->gameObject(), [m] { m->OnClickSponsor(); });
     OnClick(*ui.openPortalButton, [m] { m->OnOpenPortalButtonClick(); });
     OnClick(ui.capture->gameObject(), [m] { m->OnClickCapture(); });
     OnClick(ui.bookATour->gameObject(), [m] { m->OnClickBookATour(); });
-    ui.save->onClick.Add([m] { m->SaveScreenShot(); });
-    ui.share->onClick.Add([m] { m->ShareScreenShot(); });
-    ui.discard->onClick.Add([m] { m->DeleteScreenShot(); });
+    ui.save->onPress.Add([m] { m->SaveScreenShot(); });
+    ui.share->onPress.Add([m] { m->ShareScreenShot(); });
+    ui.discard->onPress.Add([m] { m->DeleteScreenShot(); });
 }
 
 }  // namespace
 
 void BuildPortalScene(engine::Scene& scene) {
-    scene.CreateGameObject("Config").AddComponent<Config>();
-    scene.CreateGameObject("ImageDownloader").AddComponent<ImageDownloader>();
-    scene.CreateGameObject("NativeAnalytics").AddComponent<NativeAnalytics>();
+    scene.CreateGameObject("Config").AttachComponent<Config>();
+    scene.CreateGameObject("ImageDownloader").AttachComponent<ImageDownloader>();
+    scene.CreateGameObject("NativeAnalytics").AttachComponent<NativeAnalytics>();
     // Made before every other ConfigReady subscriber, so its handler runs first: it sets the
     // image count before another handler can find an image in the disk store and count it.
     auto& mediatorObject = scene.CreateGameObject("PortalMediator");
-    auto& mediator = mediatorObject.AddComponent<PortalMediator>();
-    auto& audio = mediatorObject.AddComponent<engine::AudioSource>();
+    auto& mediator = mediatorObject.AttachComponent<PortalMediator>();
+    auto& audio = mediatorObject.AttachComponent<engine::AudioSource>();
     audio.loop = true;
 
     const ScenePieces::ArRig rig = ScenePieces::BuildArRig(scene);
     const ScenePieces::PortalModel model = ScenePieces::BuildPortalModel(scene, *rig.camera);
     const ScenePieces::Ui ui = ScenePieces::BuildUi(scene);
 
-    auto& placement = scene.CreateGameObject("PortalController").AddComponent<PortalController>();
+    auto& placement = scene.CreateGameObject("PortalController").AttachComponent<PortalController>();
     placement.arPlaneManager = rig.planes;
     placement.arRaycaster = rig.raycaster;
     placement.arPortal = model.arPortal;
@@ -60,8 +60,8 @@ void BuildPortalScene(engine::Scene& scene) {
     placement.ARCamera = rig.camera;
     placement.planelessProtal = model.planelessPortal;
 
-    auto& hotspots = scene.CreateGameObject("HotspotController").AddComponent<HotspotController>();
-    hotspots.cam = rig.camera->GetComponent<engine::Camera>();
+    auto& hotspots = scene.CreateGameObject("HotspotController").AttachComponent<HotspotController>();
+    hotspots.cam = rig.camera->FindComponent<engine::Camera>();
     hotspots.parent = model.hotspotParent;
     hotspots.hotspotComponent = ScenePieces::HotspotPanelPrefab();
 

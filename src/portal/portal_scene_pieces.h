@@ -17,8 +17,8 @@
 namespace kestro::Portal::ScenePieces {
 
 struct ArRig {
-    engine::ARPlaneManager* planes;
-    engine::ARRaycastManager* raycaster;
+    engine::ARPlaneFinder* planes;
+    engine::ARHitTester* raycaster;
     engine::GameObject* camera;  // tagged "MainCamera", with a collider for the door's volume
     engine::GameObject* portalPosition;
     engine::Camera* captureCamera;

@@ -18,23 +18,23 @@ engine::GameObject& Child(engine::Scene& scene, const char* name, engine::GameOb
 template <class Screen>
 Screen& AddScreen(engine::Scene& scene, const char* name, engine::GameObject& parent, bool visible) {
     auto& object = Child(scene, name, parent);
-    auto& group = object.AddComponent<engine::CanvasGroup>();
+    auto& group = object.AttachComponent<engine::CanvasGroup>();
     group.alpha = visible ? 1.0f : 0.0f;
     group.interactable = visible;
-    group.blocksRaycasts = visible;
-    auto& screen = object.AddComponent<Screen>();
+    group.catchesPointer = visible;
+    auto& screen = object.AttachComponent<Screen>();
     screen.screenCG = &group;
     return screen;
 }
 
 engine::Button& AddButton(engine::Scene& scene, const char* name, engine::GameObject& parent) {
     auto& object = Child(scene, name, parent);
-    object.AddComponent<engine::Image>();
-    return object.AddComponent<engine::Button>();
+    object.AttachComponent<engine::Image>();
+    return object.AttachComponent<engine::Button>();
 }
 
 engine::Text& AddText(engine::Scene& scene, const char* name, engine::GameObject& parent, const char* text) {
-    auto& label = Child(scene, name, parent).AddComponent<engine::Text>();
+    auto& label = Child(scene, name, parent).AttachComponent<engine::Text>();
     label.text = text;
     return label;
 }
@@ -64,7 +64,7 @@ constexpr glm::vec4 kButtonShade{0.08f, 0.08f, 0.12f, 0.8f};
 constexpr glm::vec4 kTextOutline{0.0f, 0.0f, 0.0f, 0.85f};
 
 void Label(engine::Scene& scene, engine::GameObject& button, const char* text) {
-    button.GetComponent<engine::Image>()->color = kButtonShade;
+    button.FindComponent<engine::Image>()->color = kButtonShade;
     AddText(scene, "Label", button, text).fontSize = 40;
 }
 
@@ -79,8 +79,8 @@ engine::Text& OverPicture(engine::Text& text, int fontSize) {
 }  // namespace
 
 ServerLoadImage& AddServerImage(engine::GameObject& object) {
-    auto& raw = object.AddComponent<engine::RawImage>();
-    auto& widget = object.AddComponent<ServerLoadImage>();
+    auto& raw = object.AttachComponent<engine::RawImage>();
+    auto& widget = object.AttachComponent<ServerLoadImage>();
     // Set now, not only when the widget starts: an address set before then shows at once.
     widget.rawImage = &raw;
     widget.offlineMode = false;
@@ -90,8 +90,8 @@ ServerLoadImage& AddServerImage(engine::GameObject& object) {
 Ui BuildUi(engine::Scene& scene) {
     Ui ui{};
     auto& canvas = scene.CreateGameObject("Canvas");
-    canvas.AddComponent<engine::Canvas>();
-    canvas.AddComponent<engine::CanvasScaling>();
+    canvas.AttachComponent<engine::Canvas>();
+    canvas.AttachComponent<engine::CanvasScaling>();
 
     // Laid out on the 1080x1920 reference; each control keeps to the edge it belongs to.
     auto& header = Child(scene, "Header", canvas);
@@ -99,7 +99,7 @@ Ui BuildUi(engine::Scene& scene) {
     ui.headline = &ServerImageChild(scene, "Headline", header);
     engine::PlaceAt(ui.headline->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {540.0f, 120.0f});
     ui.headerSponsor = &ServerImageChild(scene, "HeaderSponsor", header);
-    ui.headerSponsor->gameObject().AddComponent<engine::Button>();
+    ui.headerSponsor->gameObject().AttachComponent<engine::Button>();
     engine::PlaceAt(ui.headerSponsor->gameObject(), {1.0f, 0.5f}, {-24.0f, 0.0f}, {240.0f, 90.0f});
     ui.back = &AddButton(scene, "BackButton", header);
     engine::PlaceAt(ui.back->gameObject(), {0.0f, 0.5f}, {24.0f, 0.0f}, {150.0f, 90.0f});
@@ -113,7 +113,7 @@ Ui BuildUi(engine::Scene& scene) {
     engine::PlaceAt(openButton.gameObject(), {0.5f, 0.0f}, {0.0f, 220.0f}, {520.0f, 150.0f});
     for (const char* part : {"Base", "Ring", "Press"}) {
         auto& piece = Child(scene, part, openButton.gameObject());
-        piece.AddComponent<engine::Image>().color = {1.0f, 1.0f, 1.0f, 0.0f};
+        piece.AttachComponent<engine::Image>().color = {1.0f, 1.0f, 1.0f, 0.0f};
     }
     Label(scene, openButton.gameObject(), "Open the portal");
     ui.openPortalButton = &openButton.gameObject();
@@ -121,14 +121,14 @@ Ui BuildUi(engine::Scene& scene) {
     ui.captureSection = &AddScreen<GameScreen>(scene, "CaptureSection", canvas, false);
     auto& captureScreen = ui.captureSection->gameObject();
     ui.capture = &ServerImageChild(scene, "CaptureButton", captureScreen);
-    ui.capture->gameObject().AddComponent<engine::Button>();
+    ui.capture->gameObject().AttachComponent<engine::Button>();
     engine::PlaceAt(ui.capture->gameObject(), {0.5f, 0.0f}, {0.0f, 120.0f}, {180.0f, 180.0f});
     auto& walkThrough = OverPicture(AddText(scene, "WalkThroughText", captureScreen, "Walk through the portal"), 48);
     engine::PlaceAt(walkThrough.gameObject(), {0.5f, 0.0f}, {0.0f, 360.0f}, {900.0f, 80.0f});
     ui.walkThroughText = &walkThrough.transform();
     auto& bookATour = AddButton(scene, "BookATourButton", captureScreen);
     engine::PlaceAt(bookATour.gameObject(), {0.5f, 0.0f}, {0.0f, 340.0f}, {460.0f, 110.0f});
-    bookATour.GetComponent<engine::Image>()->color = kButtonShade;
+    bookATour.FindComponent<engine::Image>()->color = kButtonShade;
     AddText(scene, "BookATourLabel", bookATour.gameObject(), "Book a tour").fontSize = 40;
     ui.bookATour = &bookATour.transform();
     bookATour.gameObject().SetActive(false);
@@ -136,13 +136,13 @@ Ui BuildUi(engine::Scene& scene) {
     ui.shareScreen = &AddScreen<GameScreen>(scene, "ShareScreen", canvas, false);
     auto& shareScreen = ui.shareScreen->gameObject();
     auto& preview = Child(scene, "ScreenshotImage", shareScreen);
-    preview.AddComponent<engine::RawImage>();
-    preview.AddComponent<engine::AspectRatioFitter>().aspectMode = engine::AspectMode::FitInParent;
+    preview.AttachComponent<engine::RawImage>();
+    preview.AttachComponent<engine::AspectKeeper>().aspectMode = engine::AspectRule::FitInParent;
     engine::StretchBetween(preview, {0.1f, 0.2f}, {0.9f, 0.88f});
     preview.SetActive(false);
     ui.screenshotImage = &preview.transform();
     ui.shareScreenSponsor = &ServerImageChild(scene, "ShareScreenSponsor", shareScreen);
-    ui.shareScreenSponsor->gameObject().AddComponent<engine::Button>();
+    ui.shareScreenSponsor->gameObject().AttachComponent<engine::Button>();
     engine::PlaceAt(ui.shareScreenSponsor->gameObject(), {1.0f, 1.0f}, {-24.0f, -190.0f}, {240.0f, 90.0f});
     ui.save = &AddButton(scene, "SaveButton", shareScreen);
     ui.share = &AddButton(scene, "ShareButton", shareScreen);
@@ -159,7 +159,7 @@ Ui BuildUi(engine::Scene& scene) {
     ui.mediaSavedText->SetAlpha(0.0f);
 
     ui.hintScreen = &AddScreen<HintScreen>(scene, "HintScreen", canvas, false);
-    ui.hintScreen->icon = &Child(scene, "Icon", ui.hintScreen->gameObject()).AddComponent<engine::Image>();
+    ui.hintScreen->icon = &Child(scene, "Icon", ui.hintScreen->gameObject()).AttachComponent<engine::Image>();
     engine::PlaceAt(ui.hintScreen->icon->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {220.0f, 220.0f});
     ui.hintScreen->sprites = HintFrames();
     auto& hint = OverPicture(AddText(scene, "HintText", ui.hintScreen->gameObject(), "Point your phone at the floor"), 48);
@@ -175,7 +175,7 @@ Ui BuildUi(engine::Scene& scene) {
     ui.onboardingScreen->splash = &ServerImageChild(scene, "Splash", onboarding);
 
     ui.loadingScreen = &AddScreen<LoadingScreen>(scene, "LoadingScreen", canvas, true);
-    ui.loadingScreen->gameObject().AddComponent<engine::Image>().color = {0.05f, 0.05f, 0.08f, 1.0f};
+    ui.loadingScreen->gameObject().AttachComponent<engine::Image>().color = {0.05f, 0.05f, 0.08f, 1.0f};
     ui.loadingScreen->loading = &AddText(scene, "LoadingText", ui.loadingScreen->gameObject(), "");
     engine::PlaceAt(ui.loadingScreen->loading->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 90.0f});
     ui.loadingScreen->internetWarning = &AddText(scene, "InternetWarning", ui.loadingScreen->gameObject(), "");

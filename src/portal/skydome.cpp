@@ -12,7 +12,7 @@ void Skydome::Awake() {
 }
 
 void Skydome::Start() {
-    video_ = GetComponent<engine::VideoPlayer>();
+    video_ = FindComponent<engine::VideoPlayer>();
     if (ImageDownloader::Instance)
         ImageDownloader::Instance->ImageDownloadingDone.Add(
             *this, [this](const std::string& url) { OnImageDownloadingDone(url); });
@@ -24,9 +24,9 @@ void Skydome::Start() {
     }
     PlaySkydomeVideo.Add(*this, [this] { video_->Play(); });
     // The picture goes to a target of the video's own size, which the dome's shader samples.
-    video_->prepareCompleted.Add([](engine::VideoPlayer& player) {
-        if (!player.targetTexture && player.width() > 0 && player.height() > 0)
-            player.targetTexture = std::make_shared<engine::RenderTexture>(player.width(), player.height(), 0);
+    video_->becameReady.Add([](engine::VideoPlayer& player) {
+        if (!player.drawTarget && player.width() > 0 && player.height() > 0)
+            player.drawTarget = std::make_shared<engine::RenderTexture>(player.width(), player.height(), 0);
     });
 }
 

@@ -10,8 +10,8 @@
 namespace kestro::Portal {
 
 std::shared_ptr<engine::Material> MaterialOfTagged(std::string_view tag) {
-    engine::GameObject* object = engine::FindWithTag(tag);
-    auto* renderer = object ? object->GetComponent<engine::Renderer>() : nullptr;
+    engine::GameObject* object = engine::FindTagged(tag);
+    auto* renderer = object ? object->FindComponent<engine::Renderer>() : nullptr;
     auto material = renderer ? renderer->material() : nullptr;
     if (!material) engine::LogError("No material on an object tagged \"" + std::string(tag) + "\"");
     return material;

@@ -8,7 +8,7 @@ namespace {
 
 void Forward(engine::Button* button, BottomNav& nav, std::function<void()> BottomNav::*callback) {
     if (!button) return;
-    button->onClick.Add(nav, [&nav, callback] {
+    button->onPress.Add(nav, [&nav, callback] {
         if (nav.*callback) (nav.*callback)();
     });
 }

@@ -20,12 +20,12 @@ void CheckpointController::Awake() {
 
 void CheckpointController::OnEnable() {
     if (std::exchange(activated_, true)) return;
-    auto* button = feedbackVideoPlayer ? feedbackVideoPlayer->GetComponent<engine::Button>() : nullptr;
+    auto* button = feedbackVideoPlayer ? feedbackVideoPlayer->FindComponent<engine::Button>() : nullptr;
     if (!button) {
         engine::LogError("CheckpointController: the feedback video has no button, so no scan can be confirmed");
         return;
     }
-    button->onClick.Add(*this, [this] { OnConfirmCheckpoint(); });
+    button->onPress.Add(*this, [this] { OnConfirmCheckpoint(); });
 }
 
 const std::vector<checkpoint>& CheckpointController::Checkpoints() const {
@@ -44,7 +44,7 @@ void CheckpointController::OnCheckpointScan(const checkpoint& scanned) {
         engine::LogError("CheckpointController has no feedback video player; the scan is not answered");
         return;
     }
-    auto* button = feedbackVideoPlayer->GetComponent<engine::Button>();
+    auto* button = feedbackVideoPlayer->FindComponent<engine::Button>();
     if (scanned.order_id == NextCheckpoint) {
         engine::Log("Success");
         PlayFeedback(kRightScanClip);
@@ -59,25 +59,25 @@ void CheckpointController::OnCheckpointScan(const checkpoint& scanned) {
 }
 
 void CheckpointController::PlayFeedback(const char* clip) {
-    feedbackVideoPlayer->url = engine::Platform().application->streamingAssetsPath().string() + clip;
+    feedbackVideoPlayer->url = engine::Platform().application->packagedDirectory().string() + clip;
     StartRoutine(DeplayedVideoPlay());
 }
 
 void CheckpointController::ArmHideAtEnd() {
     if (hideAtEnd_) return;
-    hideAtEnd_ = feedbackVideoPlayer->loopPointReached.Add(
+    hideAtEnd_ = feedbackVideoPlayer->reachedEnd.Add(
         *this, [this](engine::VideoPlayer& player) { HideVideoPlayer(player); });
 }
 
 void CheckpointController::DisarmHideAtEnd() {
     if (!hideAtEnd_) return;
-    feedbackVideoPlayer->loopPointReached.Remove(*hideAtEnd_);
+    feedbackVideoPlayer->reachedEnd.Remove(*hideAtEnd_);
     hideAtEnd_.reset();
 }
 
 engine::Routine CheckpointController::DeplayedVideoPlay() {
     if (!feedbackVideoPlayer) co_return;
-    engine::Ref<engine::CanvasGroup> fade(feedbackVideoPlayer->GetComponent<engine::CanvasGroup>());
+    engine::Ref<engine::CanvasGroup> fade(feedbackVideoPlayer->FindComponent<engine::CanvasGroup>());
     if (fade) fade->alpha = 0.0f;
     feedbackVideoPlayer->gameObject().SetActive(true);
     feedbackVideoPlayer->Play();

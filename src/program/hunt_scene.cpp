@@ -47,8 +47,8 @@ std::shared_ptr<engine::Texture> LockedIcon() {
 }
 
 void FitTo(engine::GameObject& object, const std::shared_ptr<engine::RenderTexture>& picture) {
-    auto& fitter = object.AddComponent<engine::AspectRatioFitter>();
-    fitter.aspectMode = engine::AspectMode::FitInParent;
+    auto& fitter = object.AttachComponent<engine::AspectKeeper>();
+    fitter.aspectMode = engine::AspectRule::FitInParent;
     fitter.aspectRatio = static_cast<float>(picture->width()) / static_cast<float>(picture->height());
 }
 
@@ -58,7 +58,7 @@ ServerLoadImage& GhostImage(engine::Scene& scene, engine::Transform& canvas) {
     auto& area = UiObject(scene, "GhostArea", canvas);
     engine::StretchBetween(area, glm::vec2(0.0f), glm::vec2(1.0f), {80.0f, kNavHeight + 80.0f}, {80.0f, 320.0f});
     auto& ghost = ImageWidget(scene, "GhostImage", area.transform());
-    ghost.gameObject().GetComponent<engine::RawImage>()->preserveAspect = true;
+    ghost.gameObject().FindComponent<engine::RawImage>()->keepAspect = true;
     return ghost;
 }
 
@@ -66,7 +66,7 @@ ServerLoadImage& GhostImage(engine::Scene& scene, engine::Transform& canvas) {
 ServerLoadImage& Banner(engine::Scene& scene, engine::Transform& canvas) {
     auto& banner = ImageWidget(scene, "Banner", canvas);
     engine::StretchBetween(banner.gameObject(), {0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -240.0f}, glm::vec2(0.0f));
-    banner.gameObject().GetComponent<engine::RawImage>()->preserveAspect = true;
+    banner.gameObject().FindComponent<engine::RawImage>()->keepAspect = true;
     return banner;
 }
 
@@ -75,9 +75,9 @@ engine::VideoPlayer& MainVideoPlayer(engine::Scene& scene, engine::Transform& ca
                                      const std::shared_ptr<engine::RenderTexture>& picture) {
     auto& object = UiObject(scene, "MainVideoPlayer", canvas);
     engine::StretchBetween(object, glm::vec2(0.0f), glm::vec2(1.0f), {0.0f, kNavHeight}, glm::vec2(0.0f));
-    auto& player = object.AddComponent<engine::VideoPlayer>();
-    player.targetTexture = picture;
-    auto& surface = UiObject(scene, "MainVideoSurface", object.transform()).AddComponent<engine::RawImage>();
+    auto& player = object.AttachComponent<engine::VideoPlayer>();
+    player.drawTarget = picture;
+    auto& surface = UiObject(scene, "MainVideoSurface", object.transform()).AttachComponent<engine::RawImage>();
     surface.renderTexture = picture;
     surface.SetAlpha(0.0f);
     FitTo(surface.gameObject(), picture);
@@ -89,11 +89,11 @@ engine::VideoPlayer& FeedbackVideo(engine::Scene& scene, engine::Transform& canv
                                    const std::shared_ptr<engine::RenderTexture>& picture) {
     auto& object = UiObject(scene, "FeedbackVideo", canvas);
     engine::PlaceAt(object, {0.5f, 0.5f}, {0.0f, kNavHeight * 0.5f}, {960.0f, 540.0f});
-    auto& player = object.AddComponent<engine::VideoPlayer>();
-    player.targetTexture = picture;
-    object.AddComponent<engine::RawImage>().renderTexture = picture;
-    object.AddComponent<engine::Button>();
-    object.AddComponent<engine::CanvasGroup>().alpha = 0.0f;
+    auto& player = object.AttachComponent<engine::VideoPlayer>();
+    player.drawTarget = picture;
+    object.AttachComponent<engine::RawImage>().renderTexture = picture;
+    object.AttachComponent<engine::Button>();
+    object.AttachComponent<engine::CanvasGroup>().alpha = 0.0f;
     object.SetActive(false);
     return player;
 }
@@ -103,29 +103,29 @@ engine::VideoPlayer& FeedbackVideo(engine::Scene& scene, engine::Transform& canv
 void BuildHuntScene(engine::Scene& scene) {
     // Created in the order they subscribe to ConfigReady: the feeds, the profile, the texture
     // cache (whose checksum rule runs first in any case), the controller, the languages.
-    scene.CreateGameObject("Config").AddComponent<Config>();
+    scene.CreateGameObject("Config").AttachComponent<Config>();
     auto& server = scene.CreateGameObject("ServerCommunication");
-    server.AddComponent<CheckpointsDataFetcher>();
-    server.AddComponent<MarkerDataFetcher>();
-    server.AddComponent<OnboardingFetcher>();
-    server.AddComponent<PlayerDataFetcher>();
-    server.AddComponent<UserProfileDataFetcher>();
-    scene.CreateGameObject("ImageDownloader").AddComponent<ImageDownloader>();
+    server.AttachComponent<CheckpointsDataFetcher>();
+    server.AttachComponent<MarkerDataFetcher>();
+    server.AttachComponent<OnboardingFetcher>();
+    server.AttachComponent<PlayerDataFetcher>();
+    server.AttachComponent<UserProfileDataFetcher>();
+    scene.CreateGameObject("ImageDownloader").AttachComponent<ImageDownloader>();
     // Its package is fetched only when something calls StartAssetBundleDownload.
-    scene.CreateGameObject("AssetBundleManager").AddComponent<GamedayAssetBundleManager>().AssetBundleUrl =
+    scene.CreateGameObject("AssetBundleManager").AttachComponent<GamedayAssetBundleManager>().AssetBundleUrl =
         engine::Settings::Current().GetOr(engine::setting::kAssetBundleUrl, "");
-    scene.CreateGameObject("NativeAnalytics").AddComponent<NativeAnalytics>();
+    scene.CreateGameObject("NativeAnalytics").AttachComponent<NativeAnalytics>();
 
-    auto& session = scene.CreateGameObject("ARSession").AddComponent<engine::ARSession>();
+    auto& session = scene.CreateGameObject("ARSession").AttachComponent<engine::ARSession>();
     auto& arCamera = scene.CreateGameObject("ARCamera");
-    arCamera.AddComponent<engine::Camera>().showsCameraPicture = true;
-    auto& cameraDevice = arCamera.AddComponent<engine::CameraDevice>();
-    auto& tracker = arCamera.AddComponent<engine::ImageTrackerFrameFilter>();
+    arCamera.AttachComponent<engine::Camera>().showsCameraPicture = true;
+    auto& cameraDevice = arCamera.AttachComponent<engine::CameraDevice>();
+    auto& tracker = arCamera.AttachComponent<engine::ImageTrackerFrameFilter>();
     const auto slots = BuildTargetSlots(scene, kHuntTargetSlots);
 
     auto& canvas = scene.CreateGameObject("HuntCanvas");
-    canvas.AddComponent<engine::Canvas>();
-    canvas.AddComponent<engine::CanvasScaling>();
+    canvas.AttachComponent<engine::Canvas>();
+    canvas.AttachComponent<engine::CanvasScaling>();
     auto mainPicture = std::make_shared<engine::RenderTexture>(kMainVideoWidth, kMainVideoHeight);
     auto& mainVideo = MainVideoPlayer(scene, canvas.transform(), mainPicture);
     auto& ghost = GhostImage(scene, canvas.transform());
@@ -135,13 +135,13 @@ void BuildHuntScene(engine::Scene& scene) {
     auto& feedback = FeedbackVideo(scene, canvas.transform(), feedbackPicture);
     auto& onboarding = BuildOnboarding(scene, canvas.transform());
 
-    auto& checkpoints = scene.CreateGameObject("CheckpointController").AddComponent<CheckpointController>();
+    auto& checkpoints = scene.CreateGameObject("CheckpointController").AttachComponent<CheckpointController>();
     checkpoints.lockedTex = LockedIcon();
     checkpoints.rt = feedbackPicture;
     checkpoints.feedbackVideoPlayer = &feedback;
     checkpoints.ghostImage = &ghost;
 
-    auto& mediator = scene.CreateGameObject("Mediator").AddComponent<Mediator>();
+    auto& mediator = scene.CreateGameObject("Mediator").AttachComponent<Mediator>();
     mediator.onboarding = &onboarding;
     mediator.ghostImage = &ghost;
     mediator.banner = &banner;
@@ -152,7 +152,7 @@ void BuildHuntScene(engine::Scene& scene) {
     mediator.imageTrackerFrameFilter = &tracker;
     mediator.videoCameraDevice = &cameraDevice;
 
-    scene.CreateGameObject("LanguageManager").AddComponent<LanguageManager>();
+    scene.CreateGameObject("LanguageManager").AttachComponent<LanguageManager>();
 }
 
 }  // namespace kestro::GamedayProgram

@@ -23,28 +23,28 @@ engine::Text& FadedText(engine::Scene& scene, const std::string& name, engine::T
 // bottom, all on a dark backdrop until Next.
 Onboarding& BuildOnboarding(engine::Scene& scene, engine::Transform& canvas) {
     auto& root = UiObject(scene, "Onboarding", canvas);
-    root.AddComponent<engine::Image>().color = {kPanelShade.r, kPanelShade.g, kPanelShade.b, 1.0f};
-    root.AddComponent<engine::CanvasGroup>();
-    auto& screen = root.AddComponent<Onboarding>();
+    root.AttachComponent<engine::Image>().color = {kPanelShade.r, kPanelShade.g, kPanelShade.b, 1.0f};
+    root.AttachComponent<engine::CanvasGroup>();
+    auto& screen = root.AttachComponent<Onboarding>();
 
     screen.instructions = &ImageWidget(scene, "Instructions", root.transform());
     auto& next = UiObject(scene, "NextButton", root.transform());
     engine::PlaceAt(next, {0.5f, 0.0f}, {0.0f, 120.0f}, {480.0f, 150.0f});
-    next.AddComponent<engine::Image>().color = kButtonShade;
+    next.AttachComponent<engine::Image>().color = kButtonShade;
     Label(scene, "Label", next.transform(), "Next", kTextSize);
-    next.AddComponent<engine::Button>().onClick.Add([&screen] { screen.OnClickNext(); });
+    next.AttachComponent<engine::Button>().onPress.Add([&screen] { screen.OnClickNext(); });
     screen.splash = &ImageWidget(scene, "Splash", root.transform());
 
     auto& loading = UiObject(scene, "Loading", root.transform());
     // Only a backdrop: once it has faded it must not hold back a touch meant for Next.
-    auto& loadingBackdrop = loading.AddComponent<engine::Image>();
+    auto& loadingBackdrop = loading.AttachComponent<engine::Image>();
     loadingBackdrop.color = {kPanelShade.r, kPanelShade.g, kPanelShade.b, 1.0f};
-    loadingBackdrop.raycastTarget = false;
-    screen.loadingCg = &loading.AddComponent<engine::CanvasGroup>();
+    loadingBackdrop.takesPointer = false;
+    screen.loadingCg = &loading.AttachComponent<engine::CanvasGroup>();
     auto& track = UiObject(scene, "LoadingTrack", loading.transform());
     engine::PlaceAt(track, {0.5f, 0.5f}, {0.0f, -120.0f}, {700.0f, 28.0f});
-    track.AddComponent<engine::Image>().color = kButtonShade;
-    auto& indicator = UiObject(scene, "LoadingIndicator", track.transform()).AddComponent<engine::Image>();
+    track.AttachComponent<engine::Image>().color = kButtonShade;
+    auto& indicator = UiObject(scene, "LoadingIndicator", track.transform()).AttachComponent<engine::Image>();
     indicator.color = {0.95f, 0.75f, 0.2f, 1.0f};
     indicator.type = engine::ImageType::Filled;
     indicator.fillAmount = 0.0f;

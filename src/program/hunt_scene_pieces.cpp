@@ -15,27 +15,27 @@ engine::GameObject& UiObject(engine::Scene& scene, const std::string& name, engi
 
 ServerLoadImage& ImageWidget(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
     auto& object = UiObject(scene, name, parent);
-    object.AddComponent<engine::RawImage>();
-    return object.AddComponent<ServerLoadImage>();
+    object.AttachComponent<engine::RawImage>();
+    return object.AttachComponent<ServerLoadImage>();
 }
 
 engine::GameObject& HiddenPanel(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
     auto& panel = UiObject(scene, name, parent);
-    auto& group = panel.AddComponent<engine::CanvasGroup>();
+    auto& group = panel.AttachComponent<engine::CanvasGroup>();
     group.alpha = 0.0f;
     group.interactable = false;
-    group.blocksRaycasts = false;
+    group.catchesPointer = false;
     return panel;
 }
 
 engine::Text& Label(engine::Scene& scene, const std::string& name, engine::Transform& parent, std::string text,
                     int fontSize) {
-    auto& label = UiObject(scene, name, parent).AddComponent<engine::Text>();
+    auto& label = UiObject(scene, name, parent).AttachComponent<engine::Text>();
     label.text = std::move(text);
     label.fontSize = fontSize;
     return label;
 }
 
-void AddPicker(engine::GameObject& object, AllAssets item) { object.AddComponent<LangPicker>().currAsset = item; }
+void AddPicker(engine::GameObject& object, AllAssets item) { object.AttachComponent<LangPicker>().currAsset = item; }
 
 }  // namespace kestro::GamedayProgram::HuntScenePieces

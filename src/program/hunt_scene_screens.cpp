@@ -18,8 +18,8 @@ constexpr int kTitleSize = 56;
 
 engine::Button& ShadedButton(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
     auto& object = UiObject(scene, name, parent);
-    object.AddComponent<engine::Image>().color = kButtonShade;
-    return object.AddComponent<engine::Button>();
+    object.AttachComponent<engine::Image>().color = kButtonShade;
+    return object.AttachComponent<engine::Button>();
 }
 
 // A full-screen panel above the navigation strip, with a dark backdrop.
@@ -29,20 +29,20 @@ engine::GameObject& ScreenPanel(engine::Scene& scene, const std::string& name, e
     return panel;
 }
 
-void Backdrop(engine::GameObject& panel) { panel.AddComponent<engine::Image>().color = kPanelShade; }
+void Backdrop(engine::GameObject& panel) { panel.AttachComponent<engine::Image>().color = kPanelShade; }
 
 // Over the camera view: the hint pop-up in the middle, its button at the top right, the
 // language label at the top left, the tap prompt and the watermark just above the strip.
 void BuildCameraScreen(engine::Scene& scene, engine::Transform& canvas) {
     auto& panel = ScreenPanel(scene, "CameraScreen", canvas);
-    auto& screen = panel.AddComponent<CameraScreen>();
+    auto& screen = panel.AttachComponent<CameraScreen>();
     auto& popUp = UiObject(scene, "HintPopUp", panel.transform());
     engine::PlaceAt(popUp, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 1000.0f});
-    popUp.AddComponent<engine::Image>().color = kPanelShade;
+    popUp.AttachComponent<engine::Image>().color = kPanelShade;
     screen.hintPopUp = &popUp;
-    screen.hintImage = &UiObject(scene, "HintImage", popUp.transform()).AddComponent<engine::Image>();
+    screen.hintImage = &UiObject(scene, "HintImage", popUp.transform()).AttachComponent<engine::Image>();
     engine::StretchBetween(screen.hintImage->gameObject(), {0.0f, 0.3f}, {1.0f, 1.0f}, glm::vec2(40.0f), glm::vec2(40.0f));
-    screen.hintImage->preserveAspect = true;
+    screen.hintImage->keepAspect = true;
     screen.hintText = &Label(scene, "HintText", popUp.transform(), "", kTextSize);
     engine::StretchBetween(screen.hintText->gameObject(), {0.0f, 0.0f}, {1.0f, 0.3f}, glm::vec2(40.0f), glm::vec2(40.0f));
     popUp.SetActive(false);
@@ -66,7 +66,7 @@ void BuildCameraScreen(engine::Scene& scene, engine::Transform& canvas) {
 void BuildProgressScreen(engine::Scene& scene, engine::Transform& canvas) {
     auto& panel = ScreenPanel(scene, "CheckpointProgressScreen", canvas);
     Backdrop(panel);
-    auto& screen = panel.AddComponent<CheckpointProgressScreen>();
+    auto& screen = panel.AttachComponent<CheckpointProgressScreen>();
     screen.label = &Label(scene, "ProgressLabel", panel.transform(), "", kTitleSize);
     engine::PlaceAt(screen.label->gameObject(), {0.5f, 1.0f}, {0.0f, -80.0f}, {960.0f, 140.0f});
     auto& row = UiObject(scene, "Icons", panel.transform());
@@ -78,16 +78,16 @@ void BuildProgressScreen(engine::Scene& scene, engine::Transform& canvas) {
         const glm::vec2 cell{static_cast<float>(i % kIconColumns), static_cast<float>(i / kIconColumns)};
         engine::PlaceAt(icon, {0.0f, 1.0f}, {kIconGap * 0.5f + cell.x * step, -kIconGap * 0.5f - cell.y * step},
                         glm::vec2(kIconSize));
-        screen.icons.push_back(&icon.AddComponent<engine::RawImage>());
+        screen.icons.push_back(&icon.AttachComponent<engine::RawImage>());
         auto& foundMark = UiObject(scene, "FoundMark", icon.transform());
         engine::PlaceAt(foundMark, {1.0f, 0.0f}, {0.0f, 0.0f}, glm::vec2(kIconSize * 0.35f));
-        foundMark.AddComponent<engine::Image>().color = {0.2f, 0.8f, 0.3f, 1.0f};
+        foundMark.AttachComponent<engine::Image>().color = {0.2f, 0.8f, 0.3f, 1.0f};
         foundMark.SetActive(false);
     }
     auto& track = UiObject(scene, "ProgressTrack", panel.transform());
     engine::PlaceAt(track, {0.5f, 0.0f}, {0.0f, 120.0f}, {900.0f, 48.0f});
-    track.AddComponent<engine::Image>().color = kButtonShade;
-    auto& bar = UiObject(scene, "ProgressBar", track.transform()).AddComponent<engine::Image>();
+    track.AttachComponent<engine::Image>().color = kButtonShade;
+    auto& bar = UiObject(scene, "ProgressBar", track.transform()).AttachComponent<engine::Image>();
     bar.color = {0.95f, 0.75f, 0.2f, 1.0f};
     bar.type = engine::ImageType::Filled;
     bar.fillAmount = 0.0f;
@@ -97,7 +97,7 @@ void BuildProgressScreen(engine::Scene& scene, engine::Transform& canvas) {
 void BuildLeaderboardScreen(engine::Scene& scene, engine::Transform& canvas) {
     auto& panel = ScreenPanel(scene, "LeaderboardScreen", canvas);
     Backdrop(panel);
-    panel.AddComponent<LeaderboardScreen>();
+    panel.AttachComponent<LeaderboardScreen>();
     auto& title = Label(scene, "Title", panel.transform(), "Leaderboard", kTitleSize);
     engine::PlaceAt(title.gameObject(), {0.5f, 1.0f}, {0.0f, -80.0f}, {960.0f, 140.0f});
 }
@@ -106,7 +106,7 @@ void BuildLeaderboardScreen(engine::Scene& scene, engine::Transform& canvas) {
 void BuildBottomNav(engine::Scene& scene, engine::Transform& canvas) {
     auto& bar = UiObject(scene, "BottomNav", canvas);
     engine::StretchBetween(bar, {0.0f, 0.0f}, {1.0f, 0.0f}, glm::vec2(0.0f), {0.0f, -kNavHeight});
-    bar.AddComponent<engine::Image>().color = kPanelShade;
+    bar.AttachComponent<engine::Image>().color = kPanelShade;
     const char* const labels[] = {"Leaderboard", "Camera", "Checkpoints"};
     const char* const names[] = {"LeaderboardButton", "CameraButton", "CheckpointsButton"};
     engine::Button* buttons[3] = {};
@@ -120,12 +120,12 @@ void BuildBottomNav(engine::Scene& scene, engine::Transform& canvas) {
     auto& art = ImageWidget(scene, "CameraButtonArt", buttons[1]->transform()).gameObject();
     engine::StretchBetween(art, {0.3f, 0.45f}, {0.7f, 0.95f});
     AddPicker(art, AllAssets::btnCamera);
-    auto& nav = bar.AddComponent<BottomNav>();
+    auto& nav = bar.AttachComponent<BottomNav>();
     nav.leaderboard = buttons[0];
     nav.camera = buttons[1];
     nav.checkpoints = buttons[2];
-    nav.cameraImage = buttons[1]->GetComponent<engine::Image>();
-    nav.checkpointsImage = buttons[2]->GetComponent<engine::Image>();
+    nav.cameraImage = buttons[1]->FindComponent<engine::Image>();
+    nav.checkpointsImage = buttons[2]->FindComponent<engine::Image>();
 }
 
 }  // namespace

@@ -17,34 +17,34 @@ constexpr int kVideoHeight = 360;
 // it is found.
 engine::GameObject& WorldCanvasObject(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
     auto& object = scene.CreateGameObject(name, &parent);
-    object.AddComponent<engine::Canvas>().renderMode = engine::CanvasRenderMode::WorldSpace;
-    object.AddComponent<engine::RectTransform>().sizeDelta = glm::vec2(engine::ImageFileSource{}.scale);
+    object.AttachComponent<engine::Canvas>().drawMode = engine::CanvasRenderMode::WorldSpace;
+    object.AttachComponent<engine::LayoutBox>().sizeBeyondAnchors = glm::vec2(engine::ImageFileSource{}.scale);
     return object;
 }
 
 // Children by position: the video holder, the picture's parent, the model anchor.
 TargetSlot& BuildTargetSlot(engine::Scene& scene, int index, engine::Transform& parent) {
     auto& root = scene.CreateGameObject("ImageTarget" + std::to_string(index), &parent);
-    auto& slot = root.AddComponent<TargetSlot>();
+    auto& slot = root.AttachComponent<TargetSlot>();
 
     // The slot's video plays into a texture that its surface shows; the surface fades in once
     // playback has started.
     auto picture = std::make_shared<engine::RenderTexture>(kVideoWidth, kVideoHeight);
     auto& holder = WorldCanvasObject(scene, "VideoHolder", root.transform());
-    holder.AddComponent<engine::VideoPlayer>().targetTexture = picture;
+    holder.AttachComponent<engine::VideoPlayer>().drawTarget = picture;
     auto& surface = UiObject(scene, "VideoSurface", holder.transform());
-    auto& surfaceImage = surface.AddComponent<engine::RawImage>();
+    auto& surfaceImage = surface.AttachComponent<engine::RawImage>();
     surfaceImage.renderTexture = picture;
     surfaceImage.SetAlpha(0.0f);
     // Across the marker's width once shown; the ratio comes from the clip when it starts.
-    surface.AddComponent<engine::AspectRatioFitter>().aspectRatio =
+    surface.AttachComponent<engine::AspectKeeper>().aspectRatio =
         static_cast<float>(kVideoWidth) / static_cast<float>(kVideoHeight);
     holder.SetActive(false);
 
     auto& imageHolder = WorldCanvasObject(scene, "ImageHolder", root.transform());
     auto& trackableImage = ImageWidget(scene, "TrackableImage", imageHolder.transform());
     // As large as fits on the marker, its own shape kept.
-    trackableImage.gameObject().GetComponent<engine::RawImage>()->preserveAspect = true;
+    trackableImage.gameObject().FindComponent<engine::RawImage>()->keepAspect = true;
     slot.TrackableImage = &trackableImage;
 
     scene.CreateGameObject("ModelAnchor", &root.transform());

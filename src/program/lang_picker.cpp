@@ -14,12 +14,12 @@ namespace kestro {
 namespace {
 
 void ShowPicture(engine::GameObject& object, const std::string& url) {
-    if (auto* widget = object.GetComponent<GamedayProgram::ServerLoadImage>()) widget->SetAssetUrl(url);
+    if (auto* widget = object.FindComponent<GamedayProgram::ServerLoadImage>()) widget->SetAssetUrl(url);
     else engine::LogError("LangPicker on " + object.name + " has no image widget to show " + url);
 }
 
 void ShowText(engine::GameObject& object, const std::string& text) {
-    if (auto* label = object.GetComponent<engine::Text>()) label->text = text;
+    if (auto* label = object.FindComponent<engine::Text>()) label->text = text;
     else engine::LogError("LangPicker on " + object.name + " has no text to show \"" + text + "\"");
 }
 

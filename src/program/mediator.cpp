@@ -97,7 +97,7 @@ void Mediator::OnMarkersFetched(const MarkerDataModel& model) {
 }
 
 void Mediator::Update() {
-    if (engine::Engine::Current().input().GetKeyDown(engine::KeyCode::Escape)) QuitKestro();
+    if (engine::Engine::Current().input().KeyPressedThisFrame(engine::KeyName::Escape)) QuitKestro();
 }
 
 void Mediator::QuitKestro() {

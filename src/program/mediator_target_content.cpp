@@ -23,7 +23,7 @@ constexpr const char* kWebsite = "CTA_WEBSITE";
 constexpr const char* kModel = "MODEL";
 
 TargetSlot* SlotOf(engine::GameObject& target) {
-    TargetSlot* slot = target.GetComponent<TargetSlot>();
+    TargetSlot* slot = target.FindComponent<TargetSlot>();
     if (!slot) engine::LogError("Tracking report for " + target.name + ", which is not a target slot");
     return slot;
 }
@@ -52,8 +52,8 @@ void FitHoldersToMarker(const TargetSlot& slot) {
                              ? width * static_cast<float>(picture->height()) / static_cast<float>(picture->width())
                              : width;
     for (engine::Transform* holder : {slot.transform().GetChild(0), slot.transform().GetChild(1)})
-        if (auto* rect = holder ? holder->gameObject().GetComponent<engine::RectTransform>() : nullptr)
-            rect->sizeDelta = {width, height};
+        if (auto* rect = holder ? holder->gameObject().FindComponent<engine::LayoutBox>() : nullptr)
+            rect->sizeBeyondAnchors = {width, height};
 }
 
 }  // namespace
@@ -77,8 +77,8 @@ void Mediator::ShowVideo(TargetSlot& slot) {
         player->Play();
     }
     if (engine::RawImage* surface = slot.videoSurface())
-        if (auto* fitter = surface->GetComponent<engine::AspectRatioFitter>())
-            fitter->aspectMode = engine::AspectMode::WidthControlsHeight;
+        if (auto* fitter = surface->FindComponent<engine::AspectKeeper>())
+            fitter->aspectMode = engine::AspectRule::WidthControlsHeight;
     SetActive(TrackableImageObject(slot), false);
 }
 
@@ -88,7 +88,7 @@ void Mediator::WatchVideoStart(TargetSlot& slot) {
     engine::Ref<engine::RawImage> surface(slot.videoSurface());
     slot.holderVideoPlayer()->started.Add(*this, [surface](engine::VideoPlayer& player) {
         if (!surface || player.width() <= 0 || player.height() <= 0) return;
-        if (auto* fitter = surface->GetComponent<engine::AspectRatioFitter>())
+        if (auto* fitter = surface->FindComponent<engine::AspectKeeper>())
             fitter->aspectRatio = static_cast<float>(player.width()) / static_cast<float>(player.height());
         engine::Log(std::to_string(player.width()) + ", " + std::to_string(player.height()));
         engine::FadeRawImage(*surface, 1.0f, kVideoSurfaceFade);
@@ -139,7 +139,7 @@ void Mediator::OnTrackingLost(engine::GameObject& target) {
 
 void Mediator::HideVideo(TargetSlot& slot) {
     if (videoPlayer && videoPlayer->transform().childCount() > 0)
-        if (auto* surface = videoPlayer->transform().GetChild(0)->gameObject().GetComponent<engine::RawImage>())
+        if (auto* surface = videoPlayer->transform().GetChild(0)->gameObject().FindComponent<engine::RawImage>())
             engine::FadeRawImage(*surface, 0.0f, kVideoSurfaceFade);
     if (engine::VideoPlayer* player = slot.holderVideoPlayer()) player->Stop();
     SetActive(slot.videoHolder(), false);

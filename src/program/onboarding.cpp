@@ -30,13 +30,13 @@ void Onboarding::HideSplash() {
     engine::RawImage* picture = WidgetPicture(splash);
     if (!picture) return;
     engine::FadeRawImage(*picture, 0.0f, kFade);
-    picture->raycastTarget = false;
+    picture->takesPointer = false;
 }
 
 void Onboarding::OnClickNext() {
     FadeWidgetPicture(instructions, 0.0f, kFade);
     if (!screenCG) return;
-    screenCG->blocksRaycasts = false;
+    screenCG->catchesPointer = false;
     screenCG->interactable = false;
     engine::FadeCanvasGroup(*screenCG, 0.0f, kFade);
 }

@@ -17,13 +17,13 @@ engine::GameObject* TargetSlot::videoHolder() const {
 
 engine::VideoPlayer* TargetSlot::holderVideoPlayer() const {
     engine::GameObject* holder = videoHolder();
-    return holder ? holder->GetComponent<engine::VideoPlayer>() : nullptr;
+    return holder ? holder->FindComponent<engine::VideoPlayer>() : nullptr;
 }
 
 engine::RawImage* TargetSlot::videoSurface() const {
     engine::GameObject* holder = videoHolder();
     engine::Transform* surface = holder ? holder->transform().GetChild(0) : nullptr;
-    return surface ? surface->gameObject().GetComponent<engine::RawImage>() : nullptr;
+    return surface ? surface->gameObject().FindComponent<engine::RawImage>() : nullptr;
 }
 
 engine::Transform* TargetSlot::modelAnchor() const { return transform().GetChild(kModelAnchor); }

@@ -7,7 +7,7 @@ namespace kestro::GamedayProgram {
 
 engine::RawImage* WidgetPicture(const ServerLoadImage* widget) {
     if (!widget || !widget->IsAlive()) return nullptr;
-    return widget->rawImage ? widget->rawImage : widget->GetComponent<engine::RawImage>();
+    return widget->rawImage ? widget->rawImage : widget->FindComponent<engine::RawImage>();
 }
 
 void FadeWidgetPicture(const ServerLoadImage* widget, float alpha, double seconds) {

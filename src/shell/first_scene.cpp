@@ -33,41 +33,41 @@ const std::vector<std::shared_ptr<SceneConfiguration>>& FirstSceneRecords() {
 
 void BuildFirstScene(engine::Scene& scene) {
     auto& canvas = scene.CreateGameObject("Canvas");
-    canvas.AddComponent<engine::Canvas>();
-    canvas.AddComponent<engine::CanvasScaling>();
+    canvas.AttachComponent<engine::Canvas>();
+    canvas.AttachComponent<engine::CanvasScaling>();
 
     // Full-screen panels (no rect transform: they fill the canvas), light text on dark.
     auto& warning = Child(scene, "WarningPanel", canvas);
-    auto& warningGroup = warning.AddComponent<engine::CanvasGroup>();
+    auto& warningGroup = warning.AttachComponent<engine::CanvasGroup>();
     warningGroup.alpha = 0.0f;
-    warning.AddComponent<engine::Image>().color = kPanelShade;
+    warning.AttachComponent<engine::Image>().color = kPanelShade;
 
     auto& errorScreen = Child(scene, "CameraErrorScreen", canvas);
-    errorScreen.AddComponent<engine::Image>().color = kPanelShade;
+    errorScreen.AttachComponent<engine::Image>().color = kPanelShade;
     auto& backObject = Child(scene, "BackButton", errorScreen);
     engine::PlaceAt(backObject, {0.0f, 1.0f}, {24.0f, -24.0f}, {200.0f, 110.0f});
-    backObject.AddComponent<engine::Image>().color = kButtonShade;
-    auto& backLabel = Child(scene, "Label", backObject).AddComponent<engine::Text>();
+    backObject.AttachComponent<engine::Image>().color = kButtonShade;
+    auto& backLabel = Child(scene, "Label", backObject).AttachComponent<engine::Text>();
     backLabel.text = "Back";
     backLabel.fontSize = kStatusSize;
-    auto& back = backObject.AddComponent<engine::Button>();
+    auto& back = backObject.AttachComponent<engine::Button>();
     errorScreen.SetActive(false);
 
     // Over both panels: it carries the loading line and the camera-permission message.
     auto& status = Child(scene, "StatusText", canvas);
-    auto& statusText = status.AddComponent<engine::Text>();
+    auto& statusText = status.AttachComponent<engine::Text>();
     statusText.fontSize = kStatusSize;
     engine::PlaceAt(status, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 300.0f});
 
     auto& dispatcherObject = scene.CreateGameObject("SceneDispatcher");
-    auto& dispatcher = dispatcherObject.AddComponent<SceneDispatcher>();
+    auto& dispatcher = dispatcherObject.AttachComponent<SceneDispatcher>();
     dispatcher.WarningPanel = &warningGroup;
     dispatcher.errorText = &statusText;
     dispatcher.errorScreen = &errorScreen;
     dispatcher.sceneConfigurations = FirstSceneRecords();
-    back.onClick.Add([&dispatcher] { dispatcher.Back(); });
+    back.onPress.Add([&dispatcher] { dispatcher.Back(); });
 
-    scene.CreateGameObject("setConfig").AddComponent<setConfig>();
+    scene.CreateGameObject("setConfig").AttachComponent<setConfig>();
 }
 
 }  // namespace kestro

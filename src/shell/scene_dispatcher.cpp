@@ -53,7 +53,7 @@ void SceneDispatcher::LoadScene(int sceneID) { LaunchKeys::SetSceneId(sceneID); 
 
 void SceneDispatcher::Back() {
     if (auto* app = engine::Platform().application) {
-        app->UnloadUnusedAssets();
+        app->ReleaseUnusedAssets();
         app->CollectGarbage();
     }
     Quit();

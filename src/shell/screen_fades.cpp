@@ -7,7 +7,7 @@
 namespace kestro::ScreenFades {
 
 engine::CanvasGroup* FindCanvasGroup(const engine::Component& screen, engine::CanvasGroup* stored) {
-    if (auto* group = screen.GetComponent<engine::CanvasGroup>()) return group;
+    if (auto* group = screen.FindComponent<engine::CanvasGroup>()) return group;
     engine::Log("<color=yellow>Screen does not have canvasgroup</color>");
     return stored;
 }
@@ -16,7 +16,7 @@ void Fade(engine::CanvasGroup& group, float alpha, const engine::Object& screen,
     engine::FadeCanvasGroup(group, alpha, kFadeSeconds).OnComplete(screen, std::move(onComplete));
     const bool shown = alpha > 0.0f;
     group.interactable = shown;
-    group.blocksRaycasts = shown;
+    group.catchesPointer = shown;
 }
 
 }  // namespace kestro::ScreenFades

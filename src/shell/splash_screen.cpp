@@ -24,7 +24,7 @@ void SplashScreen::SplashHide() {
             if (scene->buildIndex() == 1) engine::Log("CAMERA_FRONT");
             if (scene->buildIndex() == 2) engine::Log("CAMERA_BACK");
         }
-        if (auto* label = loading->gameObject().GetComponentInChildren<engine::Text>()) label->text.clear();
+        if (auto* label = loading->gameObject().FindComponentBelow<engine::Text>()) label->text.clear();
         Invoke("StartCamera", 2.0, [this] { StartCamera(); });
     });
 }

@@ -61,7 +61,7 @@ protected:
     Analytics& Place() {
         Analytics* placed = nullptr;
         world.engine().RegisterScene(0, "Scene", [&](engine::Scene& s) {
-            placed = &s.CreateGameObject("Analytics").AddComponent<Analytics>();
+            placed = &s.CreateGameObject("Analytics").AttachComponent<Analytics>();
         });
         world.engine().LoadSceneNow(0);
         world.Tick();
@@ -127,7 +127,7 @@ TEST_F(JniAnalytics, UnreadableDebugFlagKeepsTheDefaultClassesAndReportsOn) {
     world.store().SetString("kestro_analytics_package", "com.kestro.testhost.NoSuchService");
     world.store().SetString("kestro_dispatcher_package", "com.kestro.testhost.NoSuchDispatcher");
     world.engine().RegisterScene(0, "Scene", [](engine::Scene& s) {
-        s.CreateGameObject("Analytics").AddComponent<NativeAnalytics>();
+        s.CreateGameObject("Analytics").AttachComponent<NativeAnalytics>();
     });
     world.engine().LoadSceneNow(0);
     world.Tick();

@@ -63,7 +63,7 @@ struct AnalyticsWorld {
     Analytics& Place() {
         Analytics* placed = nullptr;
         world.engine().RegisterScene(0, "Scene", [&](engine::Scene& s) {
-            placed = &s.CreateGameObject("Analytics").AddComponent<Analytics>();
+            placed = &s.CreateGameObject("Analytics").AttachComponent<Analytics>();
         });
         world.engine().LoadSceneNow(0);
         world.Tick();
@@ -176,8 +176,8 @@ TEST(NativeAnalytics, DebugBeforeStartDiffersBetweenTheVariants) {
     NativeAnalytics* portal = nullptr;
     GamedayProgram::NativeAnalytics* gameday = nullptr;
     w.world.engine().RegisterScene(0, "Scene", [&](engine::Scene& s) {
-        portal = &s.CreateGameObject("Portal").AddComponent<NativeAnalytics>();
-        gameday = &s.CreateGameObject("Gameday").AddComponent<GamedayProgram::NativeAnalytics>();
+        portal = &s.CreateGameObject("Portal").AttachComponent<NativeAnalytics>();
+        gameday = &s.CreateGameObject("Gameday").AttachComponent<GamedayProgram::NativeAnalytics>();
     });
     w.world.engine().LoadSceneNow(0);
     EXPECT_FALSE(portal->debug());
@@ -246,7 +246,7 @@ TEST_P(FailingHost, EndsTheReportAtTheFailedStepWithALoggedError) {
     world.store().SetString("analyticsDebug", "false");
     f.breakHost(world.java());
     world.engine().RegisterScene(0, "Scene", [](engine::Scene& s) {
-        s.CreateGameObject("Analytics").AddComponent<NativeAnalytics>();
+        s.CreateGameObject("Analytics").AttachComponent<NativeAnalytics>();
     });
     world.engine().LoadSceneNow(0);
     world.Tick();

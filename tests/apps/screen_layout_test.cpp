@@ -32,7 +32,7 @@ std::string Misplaced(const engine::Scene& scene, Shape shape) {
     for (const auto& canvas : engine::LayoutCanvases(scene, screen)) {
         if (canvas.worldSpace) continue;
         for (const auto& element : canvas.elements) {
-            const bool control = element.object->GetComponent<engine::Button>() != nullptr;
+            const bool control = element.object->FindComponent<engine::Button>() != nullptr;
             if (!control && element.kind != engine::UiElement::Kind::Text) continue;
             glm::vec2 min{1e9f}, max{-1e9f};
             for (const glm::vec2 c : engine::CanvasCorners(element)) {

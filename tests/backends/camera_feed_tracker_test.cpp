@@ -59,12 +59,12 @@ protected:
         world.engine().RegisterScene(0, "hunt", [](Scene&) {});
         scene = world.engine().LoadSceneNow(0);
         auto& ar = scene->CreateGameObject("AR");
-        tracker = &ar.AddComponent<ImageTrackerFrameFilter>();
-        camera = &ar.AddComponent<CameraDevice>();
-        session = &scene->CreateGameObject("Session").AddComponent<ARSession>();
-        scene->CreateGameObject("ARCamera").AddComponent<Camera>().showsCameraPicture = true;
+        tracker = &ar.AttachComponent<ImageTrackerFrameFilter>();
+        camera = &ar.AttachComponent<CameraDevice>();
+        session = &scene->CreateGameObject("Session").AttachComponent<ARSession>();
+        scene->CreateGameObject("ARCamera").AttachComponent<Camera>().showsCameraPicture = true;
         slot = &scene->CreateGameObject("Slot0");
-        target = &slot->AddComponent<ImageTargetController>();
+        target = &slot->AttachComponent<ImageTargetController>();
         target->imageFileSource.name = "pages/p1";
         target->TargetFound.Add([this](GameObject& go) { events.push_back("found " + go.name + " " + Frame()); });
         target->TargetLost.Add([this](GameObject& go) { events.push_back("lost " + go.name + " " + Frame()); });
@@ -79,7 +79,7 @@ protected:
     std::string Frame() const { return std::to_string(frames); }
 
     CameraFeedTracker& AddFeed(const std::string& source) {
-        feed = &scene->CreateGameObject("Feed").AddComponent<CameraFeedTracker>();
+        feed = &scene->CreateGameObject("Feed").AttachComponent<CameraFeedTracker>();
         feed->source = source;
         feed->waitForRecognition = true;
         return *feed;

@@ -55,9 +55,9 @@ protected:
     }
 
     Camera& MakeCamera(int width, int height) {
-        auto& camera = scene->CreateGameObject("Camera").AddComponent<Camera>();
-        camera.targetTexture = std::make_shared<RenderTexture>(width, height);
-        std::fill(camera.targetTexture->pixels().begin(), camera.targetTexture->pixels().end(), 7);
+        auto& camera = scene->CreateGameObject("Camera").AttachComponent<Camera>();
+        camera.drawTarget = std::make_shared<RenderTexture>(width, height);
+        std::fill(camera.drawTarget->pixels().begin(), camera.drawTarget->pixels().end(), 7);
         return camera;
     }
 
@@ -83,7 +83,7 @@ TEST_F(CameraPictureRendererTest, PictureCoversTheTargetCroppedAtItsCentre) {
         world.ar().cameraPicture = NumberedPicture(c.pictureWidth, c.pictureHeight);
         Camera& camera = MakeCamera(c.targetWidth, c.targetHeight);
         world.Tick();
-        EXPECT_EQ(SourcesOf(*camera.targetTexture), c.expected);
+        EXPECT_EQ(SourcesOf(*camera.drawTarget), c.expected);
         Destroy(&camera.gameObject());
     }
 }
@@ -91,7 +91,7 @@ TEST_F(CameraPictureRendererTest, PictureCoversTheTargetCroppedAtItsCentre) {
 TEST_F(CameraPictureRendererTest, NoPictureGivesOpaqueBlack) {
     Camera& camera = MakeCamera(3, 2);
     world.Tick();
-    EXPECT_EQ(camera.targetTexture->pixels(), (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255,
+    EXPECT_EQ(camera.drawTarget->pixels(), (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255,
                                                                          0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
 }
 
@@ -102,14 +102,14 @@ TEST_F(CameraPictureRendererTest, OnlyActiveEnabledCamerasAreFilled) {
     disabled.SetEnabled(false);
     Camera& hidden = MakeCamera(2, 2);
     hidden.gameObject().SetActive(false);
-    auto& screenCamera = scene->CreateGameObject("Screen camera").AddComponent<Camera>();
+    auto& screenCamera = scene->CreateGameObject("Screen camera").AttachComponent<Camera>();
 
     world.Tick();
-    EXPECT_EQ(SourcesOf(*drawn.targetTexture), (Grid{{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}}));
+    EXPECT_EQ(SourcesOf(*drawn.drawTarget), (Grid{{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}}));
     const std::vector<std::uint8_t> untouched(2 * 2 * 4, 7);
-    EXPECT_EQ(disabled.targetTexture->pixels(), untouched);
-    EXPECT_EQ(hidden.targetTexture->pixels(), untouched);
-    EXPECT_EQ(screenCamera.targetTexture, nullptr);
+    EXPECT_EQ(disabled.drawTarget->pixels(), untouched);
+    EXPECT_EQ(hidden.drawTarget->pixels(), untouched);
+    EXPECT_EQ(screenCamera.drawTarget, nullptr);
 }
 
 }  // namespace

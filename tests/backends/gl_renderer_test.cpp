@@ -96,7 +96,7 @@ struct Rect {
 Rect Projected(const Camera& camera, const Transform& quad, glm::vec2 size) {
     Rect r{glm::vec2(1e9f), glm::vec2(-1e9f)};
     for (const glm::vec2 corner : {glm::vec2(-0.5f, -0.5f), glm::vec2(-0.5f, 0.5f), glm::vec2(0.5f, 0.5f), glm::vec2(0.5f, -0.5f)}) {
-        const glm::vec3 s = camera.WorldToScreenPoint(quad.TransformPoint(glm::vec3(corner * size, 0.0f)));
+        const glm::vec3 s = camera.ScreenPointOf(quad.ToWorldPoint(glm::vec3(corner * size, 0.0f)));
         r.min = glm::min(r.min, glm::vec2(s));
         r.max = glm::max(r.max, glm::vec2(s));
     }
@@ -156,34 +156,34 @@ protected:
         auto& object = scene->CreateGameObject("AR Camera");
         object.transform().localPosition = position;
         object.transform().SetLocalEulerAngles({0.0f, yawDegrees, 0.0f});
-        auto& camera = object.AddComponent<Camera>();
+        auto& camera = object.AttachComponent<Camera>();
         camera.showsCameraPicture = true;
         return camera;
     }
 
     std::shared_ptr<Material> Dome(std::shared_ptr<Texture> picture, int stencil, float opacity = 1.0f) {
         auto& dome = scene->CreateGameObject("SkyDome");
-        dome.AddComponent<MeshFilter>().mesh = MakeUvSphere(5.0f, 32, 16, true);
+        dome.AttachComponent<MeshSlot>().mesh = MakeUvSphere(5.0f, 32, 16, true);
         auto material = std::make_shared<Material>("Portal/Skydome");
         material->SetTexture("_MainTex", std::move(picture));
         material->SetInt("_StencilComp", stencil);
         material->SetFloat("_Opacity", opacity);
-        dome.AddComponent<MeshRenderer>().materials = {material};
+        dome.AttachComponent<MeshRenderer>().materials = {material};
         return material;
     }
 
     // The door: a 1 x 1.5 quad at the origin whose front faces -z, the outside.
     Transform& Door(int cullMode) {
         auto& door = scene->CreateGameObject("PortalPlane");
-        door.AddComponent<MeshFilter>().mesh = MakeQuad(kDoorSize.x, kDoorSize.y);
+        door.AttachComponent<MeshSlot>().mesh = MakeQuad(kDoorSize.x, kDoorSize.y);
         auto material = std::make_shared<Material>("Portal/StencilWriter");
         material->SetInt("_CullMode", cullMode);
-        door.AddComponent<MeshRenderer>().materials = {material};
+        door.AttachComponent<MeshRenderer>().materials = {material};
         return door.transform();
     }
 
     Canvas& OverlayCanvas() {
-        auto& canvas = scene->CreateGameObject("Canvas").AddComponent<Canvas>();
+        auto& canvas = scene->CreateGameObject("Canvas").AttachComponent<Canvas>();
         return canvas;
     }
 
@@ -306,9 +306,9 @@ TEST_F(GlRendererTest, HotspotPanelIsMaskedLikeTheDome) {
         auto& panel = scene->CreateGameObject("HotspotPanel");
         panel.transform().localPosition = {0.0f, 0.0f, c.yaw == 0 ? 0.5f : -0.5f};
         panel.transform().localScale = glm::vec3(0.01f);
-        panel.AddComponent<Canvas>().renderMode = CanvasRenderMode::WorldSpace;
-        panel.AddComponent<RectTransform>().sizeDelta = {200.0f, 200.0f};
-        auto& picture = scene->CreateGameObject("Picture", &panel.transform()).AddComponent<RawImage>();
+        panel.AttachComponent<Canvas>().drawMode = CanvasRenderMode::WorldSpace;
+        panel.AttachComponent<LayoutBox>().sizeBeyondAnchors = {200.0f, 200.0f};
+        auto& picture = scene->CreateGameObject("Picture", &panel.transform()).AttachComponent<RawImage>();
         picture.texture = Solid(kPanel);
         picture.material = std::make_shared<Material>("UI/Default");
         picture.material->SetInt("_StencilComp", c.stencil);
@@ -340,9 +340,9 @@ TEST_F(GlRendererTest, CanvasGroupAndGraphicAlphasMultiply) {
     };
     ArCamera({0, 0, 0}, 0);
     auto& canvas = OverlayCanvas();
-    auto& outer = scene->CreateGameObject("Screen", &canvas.transform()).AddComponent<CanvasGroup>();
-    auto& inner = scene->CreateGameObject("Panel", &outer.transform()).AddComponent<CanvasGroup>();
-    auto& image = scene->CreateGameObject("Backdrop", &inner.transform()).AddComponent<Image>();
+    auto& outer = scene->CreateGameObject("Screen", &canvas.transform()).AttachComponent<CanvasGroup>();
+    auto& inner = scene->CreateGameObject("Panel", &outer.transform()).AttachComponent<CanvasGroup>();
+    auto& image = scene->CreateGameObject("Backdrop", &inner.transform()).AttachComponent<Image>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         outer.alpha = c.outerGroup;
@@ -366,17 +366,17 @@ TEST_F(GlRendererTest, UiElementsAreLaidOutByTheirRectTransforms) {
     };
     auto image = [](Scene& s, Transform& parent, Rgb colour) -> GameObject& {
         auto& object = s.CreateGameObject("Image", &parent);
-        object.AddComponent<Image>().color = {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f};
+        object.AttachComponent<Image>().color = {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f};
         return object;
     };
-    auto rect = [](GameObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot, glm::vec2 position,
+    auto rect = [](GameObject& o, glm::vec2 anchorLow, glm::vec2 anchorHigh, glm::vec2 pivot, glm::vec2 position,
                    glm::vec2 size) {
-        auto& rt = o.AddComponent<RectTransform>();
-        rt.anchorMin = anchorMin;
-        rt.anchorMax = anchorMax;
+        auto& rt = o.AttachComponent<LayoutBox>();
+        rt.anchorLow = anchorLow;
+        rt.anchorHigh = anchorHigh;
         rt.pivot = pivot;
-        rt.anchoredPosition = position;
-        rt.sizeDelta = size;
+        rt.anchorOffset = position;
+        rt.sizeBeyondAnchors = size;
     };
     const Case cases[] = {
         {"anchored at the bottom left",
@@ -398,24 +398,24 @@ TEST_F(GlRendererTest, UiElementsAreLaidOutByTheirRectTransforms) {
          {{{{12, 16}, {36, 48}}, red}}},
         {"aspect-ratio fitter fits a 2:1 rect in the parent",
          [&](Scene& s, Transform& c) {
-             auto& fitter = image(s, c, red).AddComponent<AspectRatioFitter>();
-             fitter.aspectMode = AspectMode::FitInParent;
+             auto& fitter = image(s, c, red).AttachComponent<AspectKeeper>();
+             fitter.aspectMode = AspectRule::FitInParent;
              fitter.aspectRatio = 2.0f;
          },
          {{{{0, 20}, {48, 44}}, red}}},
         {"filled image at half fills from the left",
          [&](Scene& s, Transform& c) {
              image(s, c, red);
-             auto& filled = *image(s, c, green).GetComponent<Image>();
+             auto& filled = *image(s, c, green).FindComponent<Image>();
              filled.type = ImageType::Filled;
              filled.fillAmount = 0.5f;
          },
          {{{{0, 0}, {48, 64}}, red}, {{{0, 0}, {24, 64}}, green}}},
         {"preserved aspect of a 2:1 sprite",
          [&](Scene& s, Transform& c) {
-             auto& sprite = *image(s, c, {255, 255, 255}).GetComponent<Image>();
+             auto& sprite = *image(s, c, {255, 255, 255}).FindComponent<Image>();
              sprite.sprite = Solid(green, 20, 10);
-             sprite.preserveAspect = true;
+             sprite.keepAspect = true;
          },
          {{{{0, 20}, {48, 44}}, green}}},
     };
@@ -442,9 +442,9 @@ TEST_F(GlRendererTest, TextIsDrawnInsideItsRectInItsColour) {
     ArCamera({0, 0, 0}, 0);
     auto& canvas = OverlayCanvas();
     auto& label = scene->CreateGameObject("Label", &canvas.transform());
-    auto& rt = label.AddComponent<RectTransform>();
-    rt.sizeDelta = {40.0f, 20.0f};
-    auto& text = label.AddComponent<Text>();
+    auto& rt = label.AttachComponent<LayoutBox>();
+    rt.sizeBeyondAnchors = {40.0f, 20.0f};
+    auto& text = label.AttachComponent<Text>();
     text.text = "Hi";
     text.fontSize = 16;
     text.color = {1.0f, 1.0f, 0.0f, 1.0f};
@@ -469,15 +469,15 @@ TEST_F(GlRendererTest, CaptureCameraRendersTheArViewWithoutTheUi) {
     Camera& camera = ArCamera({0, 0, -3}, 0);
     Dome(Solid(kDome), 3);
     const Rect door = Projected(camera, Door(2), kDoorSize);
-    auto& capture = scene->CreateGameObject("CaptureCamera", &camera.transform()).AddComponent<Camera>();
+    auto& capture = scene->CreateGameObject("CaptureCamera", &camera.transform()).AttachComponent<Camera>();
     capture.showsCameraPicture = true;
     capture.rendersUi = false;
-    capture.targetTexture = std::make_shared<RenderTexture>(kWidth, kHeight);
+    capture.drawTarget = std::make_shared<RenderTexture>(kWidth, kHeight);
     auto& button = scene->CreateGameObject("CaptureButton", &OverlayCanvas().transform());
-    auto& rt = button.AddComponent<RectTransform>();
-    rt.anchorMin = rt.anchorMax = rt.pivot = {0.0f, 0.0f};
-    rt.sizeDelta = {12.0f, 10.0f};
-    button.AddComponent<Image>();
+    auto& rt = button.AttachComponent<LayoutBox>();
+    rt.anchorLow = rt.anchorHigh = rt.pivot = {0.0f, 0.0f};
+    rt.sizeBeyondAnchors = {12.0f, 10.0f};
+    button.AttachComponent<Image>();
     const Rect buttonRect{{0.0f, 0.0f}, {12.0f, 10.0f}};
 
     const auto screen = Screen();
@@ -490,7 +490,7 @@ TEST_F(GlRendererTest, CaptureCameraRendersTheArViewWithoutTheUi) {
     };
     {
         SCOPED_TRACE("capture texture");
-        ExpectMatches(capture.targetTexture->pixels(), kWidth, kHeight, golden(false));
+        ExpectMatches(capture.drawTarget->pixels(), kWidth, kHeight, golden(false));
     }
     {
         SCOPED_TRACE("screen frame");
@@ -502,22 +502,22 @@ TEST_F(GlRendererTest, CaptureCameraRendersTheArViewWithoutTheUi) {
 // between, the target keeps the last drawn picture however the view changes.
 TEST_F(GlRendererTest, ACameraThatRendersOnRequestDrawsOnlyInTheFrameAfterTheRequest) {
     ArCamera({0, 0, 0}, 0);
-    auto& capture = scene->CreateGameObject("CaptureCamera").AddComponent<Camera>();
+    auto& capture = scene->CreateGameObject("CaptureCamera").AttachComponent<Camera>();
     capture.showsCameraPicture = true;
     capture.rendersUi = false;
     capture.rendersOnRequest = true;
-    capture.targetTexture = std::make_shared<RenderTexture>(kWidth, kHeight);
+    capture.drawTarget = std::make_shared<RenderTexture>(kWidth, kHeight);
     auto everywhere = [](Rgb c) { return [c](glm::vec2) -> std::optional<Rgb> { return c; }; };
 
     world.Tick();
-    const auto& untouched = capture.targetTexture->pixels();
+    const auto& untouched = capture.drawTarget->pixels();
     EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](std::uint8_t v) { return v == 0; }))
         << "never asked, never drawn";
     capture.RequestRender();
     world.Tick();
     {
         SCOPED_TRACE("the requested frame");
-        ExpectMatches(capture.targetTexture->pixels(), kWidth, kHeight, everywhere(kPicture));
+        ExpectMatches(capture.drawTarget->pixels(), kWidth, kHeight, everywhere(kPicture));
     }
     constexpr Rgb kLater{200, 40, 40};
     world.ar().cameraPicture = Solid(kLater);
@@ -525,13 +525,13 @@ TEST_F(GlRendererTest, ACameraThatRendersOnRequestDrawsOnlyInTheFrameAfterTheReq
     world.Tick();
     {
         SCOPED_TRACE("frames without a request");
-        ExpectMatches(capture.targetTexture->pixels(), kWidth, kHeight, everywhere(kPicture));
+        ExpectMatches(capture.drawTarget->pixels(), kWidth, kHeight, everywhere(kPicture));
     }
     capture.RequestRender();
     world.Tick();
     {
         SCOPED_TRACE("the next request");
-        ExpectMatches(capture.targetTexture->pixels(), kWidth, kHeight, everywhere(kLater));
+        ExpectMatches(capture.drawTarget->pixels(), kWidth, kHeight, everywhere(kLater));
     }
 }
 
@@ -540,14 +540,14 @@ TEST_F(GlRendererTest, VideoPicturesFollowThePlayersClock) {
     kestro::test::TempDir dir;
     ArCamera({0, 0, 0}, 0);
     auto& surface = scene->CreateGameObject("VideoSurface", &OverlayCanvas().transform());
-    surface.AddComponent<RawImage>();
-    auto& player = surface.AddComponent<VideoPlayer>();
+    surface.AttachComponent<RawImage>();
+    auto& player = surface.AttachComponent<VideoPlayer>();
     std::vector<std::array<int, 3>> frames;
     for (const Rgb& c : colours) frames.push_back({c.r, c.g, c.b});
     kestro::test::WriteColourClip(world.packagedDir() / "colours.y4m", frames);
     player.url = "colours.y4m";
     player.isLooping = true;
-    player.targetTexture = std::make_shared<RenderTexture>(8, 8);
+    player.drawTarget = std::make_shared<RenderTexture>(8, 8);
     player.Play();
     ASSERT_TRUE(world.TickUntil([&] { return player.isPlaying(); }, 1000, 0.0)) << "the clip is prepared";
 
@@ -566,7 +566,7 @@ TEST_F(GlRendererTest, VideoPicturesFollowThePlayersClock) {
         const Texture* frame = renderer->screenFrame();
         ASSERT_TRUE(frame);
         ExpectMatches(frame->pixels(), kWidth, kHeight, [&](glm::vec2) { return expected; });
-        ExpectMatches(player.targetTexture->pixels(), 8, 8, [&](glm::vec2) { return expected; });
+        ExpectMatches(player.drawTarget->pixels(), 8, 8, [&](glm::vec2) { return expected; });
     }
     EXPECT_TRUE(looped) << "the clip of " << player.length() << " s played through its end";
 }
@@ -578,11 +578,11 @@ TEST_F(GlRendererTest, AClipStoppedAtItsEndKeepsItsLastPictureUntilItPlaysAgain)
     kestro::test::WriteColourClip(world.packagedDir() / "opening.y4m", frames);
     ArCamera({0, 0, 0}, 0);
     auto& surface = scene->CreateGameObject("Fire", &OverlayCanvas().transform());
-    surface.AddComponent<RawImage>();
-    auto& player = surface.AddComponent<VideoPlayer>();
+    surface.AttachComponent<RawImage>();
+    auto& player = surface.AttachComponent<VideoPlayer>();
     player.url = "opening.y4m";
     int ends = 0;
-    player.loopPointReached.Add([&](VideoPlayer& p) {
+    player.reachedEnd.Add([&](VideoPlayer& p) {
         ++ends;
         p.Stop();
     });

@@ -155,10 +155,10 @@ protected:
 
     // Plays the address until the player is prepared or reports an error.
     VideoPlayer& PlayUntilSettled(const std::string& url) {
-        auto& player = world->engine().activeScene()->CreateGameObject("Screen").AddComponent<VideoPlayer>();
+        auto& player = world->engine().activeScene()->CreateGameObject("Screen").AttachComponent<VideoPlayer>();
         player.url = url;
         player.started.Add([this](VideoPlayer&) { ++starts; });
-        player.errorReceived.Add([this](VideoPlayer&, const std::string&) { ++errors; });
+        player.playbackFailed.Add([this](VideoPlayer&, const std::string&) { ++errors; });
         player.Play();
         // The probe runs on a worker thread: frames with a real pause until it answers.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

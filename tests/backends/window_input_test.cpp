@@ -38,18 +38,18 @@ TEST_F(WindowInputTest, DriveCameraMovesAlongTheHeadingAndTurnsUpright) {
 
 // Notes whether Back reached the frame's input.
 struct BackWatcher : Component {
-    void Update() override { seen = seen || Engine::Current().input().GetKeyDown(KeyCode::Escape); }
+    void Update() override { seen = seen || Engine::Current().input().KeyPressedThisFrame(KeyName::Escape); }
     bool seen = false;
 };
 
 TEST_F(WindowInputTest, WindowInputReachesTheEngineAndTheScreensArCamera) {
     Scene& scene = Load();
-    auto& ar = scene.CreateGameObject("AR Camera").AddComponent<Camera>();
+    auto& ar = scene.CreateGameObject("AR Camera").AttachComponent<Camera>();
     ar.showsCameraPicture = true;
-    auto& capture = scene.CreateGameObject("CaptureCamera").AddComponent<Camera>();
+    auto& capture = scene.CreateGameObject("CaptureCamera").AttachComponent<Camera>();
     capture.showsCameraPicture = true;
-    capture.targetTexture = std::make_shared<RenderTexture>(4, 4);
-    auto& watcher = scene.CreateGameObject("Watcher").AddComponent<BackWatcher>();
+    capture.drawTarget = std::make_shared<RenderTexture>(4, 4);
+    auto& watcher = scene.CreateGameObject("Watcher").AttachComponent<BackWatcher>();
 
     WindowInput input;
     input.pointerDown = true;

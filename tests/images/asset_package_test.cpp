@@ -50,13 +50,13 @@ protected:
                               {"notes.txt", {'h', 'i'}}});
         server.ServeBytes("/bundle.zip", package, "application/zip");
         Launch([&](engine::Scene& s) {
-            s.CreateGameObject("Config").AddComponent<GamedayProgram::Config>();
-            downloader = &s.CreateGameObject("ImageDownloader").AddComponent<GamedayProgram::ImageDownloader>();
-            manager = &s.CreateGameObject("AssetBundles").AddComponent<GamedayAssetBundleManager>();
+            s.CreateGameObject("Config").AttachComponent<GamedayProgram::Config>();
+            downloader = &s.CreateGameObject("ImageDownloader").AttachComponent<GamedayProgram::ImageDownloader>();
+            manager = &s.CreateGameObject("AssetBundles").AttachComponent<GamedayAssetBundleManager>();
             manager->AssetBundleUrl = Url("/bundle.zip");
             auto& go = s.CreateGameObject("Widget");
-            go.AddComponent<engine::RawImage>();
-            widget = &go.AddComponent<GamedayProgram::ServerLoadImage>();
+            go.AttachComponent<engine::RawImage>();
+            widget = &go.AttachComponent<GamedayProgram::ServerLoadImage>();
         });
         manager->AssetbundleDownloadComplete.Add([this] { ++completions; });
         world->Tick();

@@ -48,12 +48,12 @@ protected:
     void LaunchHunt(bool useCache, const std::string& crc, const std::string& startedInHandler = "") {
         server.ServeText("/config.json", ConfigDocument(useCache, crc));
         Launch([&](engine::Scene& s) {
-            s.CreateGameObject("Config").AddComponent<GamedayProgram::Config>();
+            s.CreateGameObject("Config").AttachComponent<GamedayProgram::Config>();
             if (!startedInHandler.empty()) {
-                s.CreateGameObject("Language").AddComponent<EarlyDownloadStarter>().url = startedInHandler;
+                s.CreateGameObject("Language").AttachComponent<EarlyDownloadStarter>().url = startedInHandler;
             }
-            downloader = &s.CreateGameObject("ImageDownloader").AddComponent<ImageDownloader>();
-            host = &s.CreateGameObject("Host").AddComponent<RoutineHost>();
+            downloader = &s.CreateGameObject("ImageDownloader").AttachComponent<ImageDownloader>();
+            host = &s.CreateGameObject("Host").AttachComponent<RoutineHost>();
         });
         heard.clear();
         all = 0;

@@ -38,9 +38,9 @@ protected:
     // downloads on; the document is announced the way the scene start-up does.
     void LaunchPortal(bool useCache, const std::string& crc, int totalImages = 0) {
         Launch([&](engine::Scene& s) {
-            s.CreateGameObject("Config").AddComponent<Portal::Config>();
-            downloader = &s.CreateGameObject("ImageDownloader").AddComponent<ImageDownloader>();
-            host = &s.CreateGameObject("Host").AddComponent<RoutineHost>();
+            s.CreateGameObject("Config").AttachComponent<Portal::Config>();
+            downloader = &s.CreateGameObject("ImageDownloader").AttachComponent<ImageDownloader>();
+            host = &s.CreateGameObject("Host").AttachComponent<RoutineHost>();
         });
         heard = {};
         world->Tick();

@@ -30,14 +30,14 @@ protected:
     // Widgets on raw images; `configure` sets their authored values before they wake.
     void LaunchPortal(int widgets, const std::function<void(Portal::ServerLoadImage&)>& configure = {}) {
         Launch([&](engine::Scene& s) {
-            s.CreateGameObject("Config").AddComponent<Portal::Config>();
-            s.CreateGameObject("ImageDownloader").AddComponent<Portal::ImageDownloader>();
-            host = &s.CreateGameObject("Host").AddComponent<RoutineHost>();
+            s.CreateGameObject("Config").AttachComponent<Portal::Config>();
+            s.CreateGameObject("ImageDownloader").AttachComponent<Portal::ImageDownloader>();
+            host = &s.CreateGameObject("Host").AttachComponent<RoutineHost>();
             images.clear();
             for (int i = 0; i < widgets; ++i) {
                 auto& go = s.CreateGameObject("Widget" + std::to_string(i));
-                go.AddComponent<engine::RawImage>();
-                auto& widget = go.AddComponent<Portal::ServerLoadImage>();
+                go.AttachComponent<engine::RawImage>();
+                auto& widget = go.AttachComponent<Portal::ServerLoadImage>();
                 widget.offlineMode = false;
                 if (configure) configure(widget);
                 images.push_back(&widget);
@@ -119,18 +119,18 @@ TEST_F(PortalServerLoadImageTest, AThreeDimensionalWidgetSetsItsOwnMaterialInsta
     auto shared = std::make_shared<engine::Material>();
     Portal::ServerLoadImage* door = nullptr;
     Launch([&](engine::Scene& s) {
-        s.CreateGameObject("Config").AddComponent<Portal::Config>();
-        s.CreateGameObject("ImageDownloader").AddComponent<Portal::ImageDownloader>();
+        s.CreateGameObject("Config").AttachComponent<Portal::Config>();
+        s.CreateGameObject("ImageDownloader").AttachComponent<Portal::ImageDownloader>();
         auto& go = s.CreateGameObject("Door");
-        go.AddComponent<engine::MeshRenderer>().materials = {shared};
-        door = &go.AddComponent<Portal::ServerLoadImage>();
+        go.AttachComponent<engine::MeshRenderer>().materials = {shared};
+        door = &go.AttachComponent<Portal::ServerLoadImage>();
         door->offlineMode = false;
     });
     world->Tick();
     door->SetAsserUrl3D(Url("/img/a.png"), "_MainTex");
     EXPECT_TRUE(door->is3D);
     Settle();
-    const auto material = door->GetComponent<engine::MeshRenderer>()->material();
+    const auto material = door->FindComponent<engine::MeshRenderer>()->material();
     ASSERT_NE(Cached(Url("/img/a.png")), nullptr);
     EXPECT_EQ(material->GetTexture("_MainTex"), Cached(Url("/img/a.png")));
     EXPECT_NE(material, shared);
@@ -147,13 +147,13 @@ protected:
 
     void LaunchHunt() {
         Launch([&](engine::Scene& s) {
-            s.CreateGameObject("Config").AddComponent<GamedayProgram::Config>();
-            s.CreateGameObject("ImageDownloader").AddComponent<GamedayProgram::ImageDownloader>();
-            host = &s.CreateGameObject("Host").AddComponent<RoutineHost>();
+            s.CreateGameObject("Config").AttachComponent<GamedayProgram::Config>();
+            s.CreateGameObject("ImageDownloader").AttachComponent<GamedayProgram::ImageDownloader>();
+            host = &s.CreateGameObject("Host").AttachComponent<RoutineHost>();
             auto& go = s.CreateGameObject("Widget");
-            go.AddComponent<engine::RawImage>();
-            fitter = &go.AddComponent<engine::AspectRatioFitter>();
-            widget = &go.AddComponent<GamedayProgram::ServerLoadImage>();
+            go.AttachComponent<engine::RawImage>();
+            fitter = &go.AttachComponent<engine::AspectKeeper>();
+            widget = &go.AttachComponent<GamedayProgram::ServerLoadImage>();
         });
         ASSERT_TRUE(TickUntil([&] { return log().Contains("Setting Config model"); }));
     }
@@ -163,7 +163,7 @@ protected:
     }
 
     RoutineHost* host = nullptr;
-    engine::AspectRatioFitter* fitter = nullptr;
+    engine::AspectKeeper* fitter = nullptr;
     GamedayProgram::ServerLoadImage* widget = nullptr;
 };
 
@@ -173,7 +173,7 @@ TEST_F(GamedayServerLoadImageTest, EverySetAssetUrlAttachesTheHandlerOnceMore) {
     Settle();
     const auto& texture = GamedayProgram::ImageDownloader::UltimateHeadshotLookup.at(Url("/img/a.png"));
     EXPECT_EQ(widget->rawImage->texture, texture);
-    EXPECT_EQ(fitter->aspectMode, engine::AspectMode::WidthControlsHeight);
+    EXPECT_EQ(fitter->aspectMode, engine::AspectRule::WidthControlsHeight);
     EXPECT_FLOAT_EQ(fitter->aspectRatio, 2.0f);
 
     log().Clear();

@@ -65,7 +65,7 @@ protected:
 
     template <class T>
     T& Add(engine::Scene& scene, const std::string& name) {
-        return scene.CreateGameObject(name).AddComponent<T>();
+        return scene.CreateGameObject(name).AttachComponent<T>();
     }
 
     // Frames until every transfer has been seen done (and a couple more for routines).

@@ -38,7 +38,7 @@ protected:
         Config* made = nullptr;
         Load([&](engine::Scene& s) {
             made = &Add<Config>(s, "Config");
-            s.CreateGameObject("Counter").AddComponent<ReadyRecorder>(&calls, "ready", false);
+            s.CreateGameObject("Counter").AttachComponent<ReadyRecorder>(&calls, "ready", false);
         });
         return *made;
     }
@@ -163,9 +163,9 @@ TEST_F(ProgramConfigTest, EarlyHandlersRunBeforeOrdinaryOnesWhateverTheActivatio
     ServeProgramConfig();
     Load([&](engine::Scene& s) {
         Add<Config>(s, "Config");
-        s.CreateGameObject("Language").AddComponent<ReadyRecorder>(&calls, "language", false);
-        s.CreateGameObject("Mediator").AddComponent<ReadyRecorder>(&calls, "mediator", false);
-        s.CreateGameObject("Cache").AddComponent<ReadyRecorder>(&calls, "cache", true);
+        s.CreateGameObject("Language").AttachComponent<ReadyRecorder>(&calls, "language", false);
+        s.CreateGameObject("Mediator").AttachComponent<ReadyRecorder>(&calls, "mediator", false);
+        s.CreateGameObject("Cache").AttachComponent<ReadyRecorder>(&calls, "cache", true);
     });
     ASSERT_TRUE(world.TickUntil([&] { return calls.size() == 3; }));
     EXPECT_EQ(calls, (std::vector<std::string>{"cache", "language", "mediator"}));

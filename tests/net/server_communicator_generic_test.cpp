@@ -271,7 +271,7 @@ TEST_F(GenericFetcherTest, DestroyedFetcherLogsAndNeverProcessesItsPendingReques
     Settle();
     EXPECT_FALSE(log().ContainsPrefix("Setting Config model: "));
 
-    auto& next = world.engine().activeScene()->CreateGameObject("Next").AddComponent<ProbeFetcher>();
+    auto& next = world.engine().activeScene()->CreateGameObject("Next").AttachComponent<ProbeFetcher>();
     EXPECT_EQ(ProbeFetcher::Instance.get(), &next);
 }
 

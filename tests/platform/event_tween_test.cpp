@@ -58,7 +58,7 @@ TEST(EventTest, HandlersAddedWhileRaisingWaitForTheNextRaise) {
 TEST_F(EngineTest, AnOwnedHandlerStopsAndIsDroppedWhenItsOwnerIsDestroyed) {
     auto& scene = Load();
     auto& owner = scene.CreateGameObject("owner");
-    auto& ownerPart = owner.AddComponent<engine::CanvasGroup>();
+    auto& ownerPart = owner.AttachComponent<engine::CanvasGroup>();
     engine::Event<int> event;
     std::vector<std::string> calls;
     event.Add([&](int v) { calls.push_back("free" + std::to_string(v)); });
@@ -97,7 +97,7 @@ TEST_F(EngineTest, AnOwnerDestroyedWhileRaisingSkipsItsLaterHandlersAtOnce) {
 
 TEST_F(EngineTest, AnOwnedCompletionIsSkippedOnceItsOwnerIsGone) {
     auto& scene = Load();
-    auto& group = scene.CreateGameObject("panel").AddComponent<engine::CanvasGroup>();
+    auto& group = scene.CreateGameObject("panel").AttachComponent<engine::CanvasGroup>();
     auto& owner = scene.CreateGameObject("owner");
     bool completed = false;
     engine::FadeCanvasGroup(group, 1.0f, 0.1).OnComplete(owner, [&] { completed = true; });
@@ -120,7 +120,7 @@ TEST(EaseTest, EndpointsAndShape) {
 
 TEST_F(EngineTest, AFadeCompletesAtItsDurationAndStartsTheFrameAfterItWasMade) {
     auto& scene = Load();
-    auto& group = scene.CreateGameObject("panel").AddComponent<engine::CanvasGroup>();
+    auto& group = scene.CreateGameObject("panel").AttachComponent<engine::CanvasGroup>();
     group.alpha = 0.0f;
     double completedAt = -1.0;
     engine::FadeCanvasGroup(group, 1.0f, 0.5).OnComplete([&] { completedAt = engine.time(); });
@@ -136,7 +136,7 @@ TEST_F(EngineTest, AFadeCompletesAtItsDurationAndStartsTheFrameAfterItWasMade) {
 
 TEST_F(EngineTest, TheLaterOfTwoTweensOnOneValueIsAppliedLastAndBothComplete) {
     auto& scene = Load();
-    auto& group = scene.CreateGameObject("panel").AddComponent<engine::CanvasGroup>();
+    auto& group = scene.CreateGameObject("panel").AttachComponent<engine::CanvasGroup>();
     group.alpha = 0.0f;
     std::vector<double> completions;
     engine::FadeCanvasGroup(group, 1.0f, 0.5).OnComplete([&] { completions.push_back(engine.time()); });
@@ -158,7 +158,7 @@ TEST_F(EngineTest, AZeroDurationTweenCompletesAtTheNextFrameAndATweenOnADestroye
     EXPECT_EQ(completed, 1);
 
     auto& go = scene.CreateGameObject("text");
-    auto& text = go.AddComponent<engine::Text>();
+    auto& text = go.AttachComponent<engine::Text>();
     engine::FadeText(text, 0.0f, 1.0).OnComplete([&] { ++completed; });
     Frames(2);
     engine::Destroy(&go);

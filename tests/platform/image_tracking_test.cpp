@@ -28,11 +28,11 @@ protected:
         world.engine().RegisterScene(0, "hunt", [](Scene&) {});
         scene = world.engine().LoadSceneNow(0);
         auto& ar = scene->CreateGameObject("AR");
-        tracker = &ar.AddComponent<ImageTrackerFrameFilter>();
-        camera = &ar.AddComponent<CameraDevice>();
-        session = &scene->CreateGameObject("Session").AddComponent<ARSession>();
+        tracker = &ar.AttachComponent<ImageTrackerFrameFilter>();
+        camera = &ar.AttachComponent<CameraDevice>();
+        session = &scene->CreateGameObject("Session").AttachComponent<ARSession>();
         slot = &scene->CreateGameObject("Slot0");
-        target = &slot->AddComponent<ImageTargetController>();
+        target = &slot->AttachComponent<ImageTargetController>();
         target->imageFileSource.name = "pages/p1";
         target->TargetFound.Add([this](GameObject& go) { events.push_back("found " + go.name); });
         target->TargetLost.Add([this](GameObject& go) { events.push_back("lost " + go.name); });

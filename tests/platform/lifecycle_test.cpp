@@ -26,8 +26,8 @@ TEST_F(EngineTest, SceneObjectsWakeAfterTheBuilderInCreationOrder) {
         void Awake() override { *seen = value; }
     };
     Load([&](engine::Scene& s) {
-        s.CreateGameObject("a").AddComponent<HookRecorder>(&hooks);
-        auto& authored = s.CreateGameObject("b").AddComponent<Authored>();
+        s.CreateGameObject("a").AttachComponent<HookRecorder>(&hooks);
+        auto& authored = s.CreateGameObject("b").AttachComponent<Authored>();
         authored.value = 7;
         authored.seen = &seenValueInAwake;
         hooks.push_back("built");
@@ -47,7 +47,7 @@ TEST_F(EngineTest, DeactivationAndDestructionRunTheirHooks) {
     engine::GameObject* parent = nullptr;
     Load([&](engine::Scene& s) {
         parent = &s.CreateGameObject("parent");
-        s.CreateGameObject("child", &parent->transform()).AddComponent<HookRecorder>(&hooks);
+        s.CreateGameObject("child", &parent->transform()).AttachComponent<HookRecorder>(&hooks);
     });
     Frames(1);
     hooks.clear();
@@ -70,7 +70,7 @@ TEST_F(EngineTest, ComponentAddedToAnInactiveObjectWakesOnActivation) {
     auto& scene = Load();
     auto& go = scene.CreateGameObject("late");
     go.SetActive(false);
-    go.AddComponent<HookRecorder>(&hooks);
+    go.AttachComponent<HookRecorder>(&hooks);
     EXPECT_TRUE(hooks.empty());
     go.SetActive(true);
     EXPECT_EQ(hooks, (Hooks{"late:Awake", "late:OnEnable"}));
@@ -78,13 +78,13 @@ TEST_F(EngineTest, ComponentAddedToAnInactiveObjectWakesOnActivation) {
 
 TEST_F(EngineTest, ADestroyedHolderCountsAsAnEmptyInstanceSlot) {
     auto& scene = Load();
-    auto& first = scene.CreateGameObject("first").AddComponent<Singleton>();
-    auto& second = scene.CreateGameObject("second").AddComponent<Singleton>();
+    auto& first = scene.CreateGameObject("first").AttachComponent<Singleton>();
+    auto& second = scene.CreateGameObject("second").AttachComponent<Singleton>();
     EXPECT_EQ(Singleton::Instance.get(), &first);
     (void)second;
     engine::Destroy(&first.gameObject());
     EXPECT_FALSE(Singleton::Instance);
-    auto& third = scene.CreateGameObject("third").AddComponent<Singleton>();
+    auto& third = scene.CreateGameObject("third").AttachComponent<Singleton>();
     EXPECT_EQ(Singleton::Instance.get(), &third);
 }
 
@@ -94,7 +94,7 @@ TEST(NoEngineTest, CallsThatNeedAnEngineLogWhatWasCalledAndDoNothing) {
     engine::LogCapture log;
     {
         engine::Scene scene(0, "Apart");
-        auto& holder = scene.CreateGameObject("holder").AddComponent<HookRecorder>(&hooks);
+        auto& holder = scene.CreateGameObject("holder").AttachComponent<HookRecorder>(&hooks);
         bool ran = false;
         EXPECT_FALSE(holder.StartRoutine([](bool& flag) -> engine::Routine {
             flag = true;
@@ -102,11 +102,11 @@ TEST(NoEngineTest, CallsThatNeedAnEngineLogWhatWasCalledAndDoNothing) {
         }(ran)));
         EXPECT_FALSE(ran);
         holder.Invoke("Later", 1.0, [&] { ran = true; });
-        EXPECT_FALSE(holder.IsInvoking("Later"));
+        EXPECT_FALSE(holder.HasNamedCall("Later"));
         EXPECT_EQ(engine::Now(), 0.0);
         EXPECT_EQ(engine::DeltaTime(), 0.0);
         EXPECT_EQ(engine::Platform().http, nullptr);
-        EXPECT_EQ(engine::FindWithTag("Player"), nullptr);
+        EXPECT_EQ(engine::FindTagged("Player"), nullptr);
         const engine::Prefab prefab{[](engine::Scene& s, engine::Transform*) -> engine::GameObject& {
             return s.CreateGameObject("copy");
         }};
@@ -117,22 +117,22 @@ TEST(NoEngineTest, CallsThatNeedAnEngineLogWhatWasCalledAndDoNothing) {
     const std::string rest = " was called with no engine running, so it did nothing; create the engine first";
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{
                                "StartRoutine on 'holder'" + rest, "Invoke on 'holder'" + rest,
-                               "IsInvoking on 'holder'" + rest, "Now" + rest, "DeltaTime" + rest, "Platform" + rest,
-                               "FindWithTag" + rest, "MakeCopy" + rest, "TweenValue" + rest}));
+                               "HasNamedCall on 'holder'" + rest, "Now" + rest, "DeltaTime" + rest, "Platform" + rest,
+                               "FindTagged" + rest, "MakeCopy" + rest, "TweenValue" + rest}));
     EXPECT_EQ(hooks, (Hooks{"holder:Awake", "holder:OnEnable", "holder:OnDisable", "holder:OnDestroy"}))
         << "a scene apart from any engine still wakes and retires its objects";
 }
 
 TEST_F(EngineTest, ASceneLoadTakesEffectAtTheEndOfTheFrame) {
-    engine.RegisterScene(3, "Other", [&](engine::Scene& s) { s.CreateGameObject("other").AddComponent<HookRecorder>(&hooks); });
-    Load([&](engine::Scene& s) { s.CreateGameObject("first").AddComponent<HookRecorder>(&hooks); });
+    engine.RegisterScene(3, "Other", [&](engine::Scene& s) { s.CreateGameObject("other").AttachComponent<HookRecorder>(&hooks); });
+    Load([&](engine::Scene& s) { s.CreateGameObject("first").AttachComponent<HookRecorder>(&hooks); });
     Frames(1);
     hooks.clear();
 
     struct Loader : engine::Component {
         void Update() override { engine::Engine::Current().LoadScene(3); }
     };
-    engine.activeScene()->CreateGameObject("loader").AddComponent<Loader>();
+    engine.activeScene()->CreateGameObject("loader").AttachComponent<Loader>();
     engine.Tick(1.0 / 60.0);
     std::erase(hooks, "first:FixedUpdate");
     EXPECT_EQ(engine.activeScene()->buildIndex(), 3);
@@ -140,7 +140,7 @@ TEST_F(EngineTest, ASceneLoadTakesEffectAtTheEndOfTheFrame) {
 }
 
 TEST_F(EngineTest, FixedStepsRunAtFiftyHertzAccumulated) {
-    Load([&](engine::Scene& s) { s.CreateGameObject("p").AddComponent<HookRecorder>(&hooks); });
+    Load([&](engine::Scene& s) { s.CreateGameObject("p").AttachComponent<HookRecorder>(&hooks); });
     engine.Tick(1.0 / 60.0);  // Start
     hooks.clear();
     for (int i = 0; i < 60; ++i) engine.Tick(1.0 / 60.0);
@@ -154,13 +154,13 @@ TEST_F(EngineTest, KeyPressIsDownForOneFrame) {
     struct Watcher : engine::Component {
         bool* seen;
         int* frame;
-        void Update() override { seen[(*frame)++] = engine::Engine::Current().input().GetKeyDown(engine::KeyCode::Escape); }
+        void Update() override { seen[(*frame)++] = engine::Engine::Current().input().KeyPressedThisFrame(engine::KeyName::Escape); }
     };
     auto& scene = Load();
-    auto& w = scene.CreateGameObject("w").AddComponent<Watcher>();
+    auto& w = scene.CreateGameObject("w").AttachComponent<Watcher>();
     w.seen = seen;
     w.frame = &frame;
-    engine.input().PressKey(engine::KeyCode::Escape);
+    engine.input().PressKey(engine::KeyName::Escape);
     Frames(3);
     EXPECT_TRUE(seen[0]);
     EXPECT_FALSE(seen[1]);
@@ -176,9 +176,9 @@ TEST_F(EngineTest, TheSceneKeepsItsComponentsByTypeThroughAddsDeactivationAndDes
     engine::GameObject* b = nullptr;
     engine::Scene& scene = Load([&](engine::Scene& s) {
         a = &s.CreateGameObject("a");
-        a->AddComponent<Marker>();
+        a->AttachComponent<Marker>();
         b = &s.CreateGameObject("b");
-        b->AddComponent<SpecialMarker>();
+        b->AttachComponent<SpecialMarker>();
     });
     auto names = [](const std::vector<Marker*>& markers) {
         std::vector<std::string> out;
@@ -190,14 +190,14 @@ TEST_F(EngineTest, TheSceneKeepsItsComponentsByTypeThroughAddsDeactivationAndDes
     EXPECT_EQ(scene.ComponentsOfType<SpecialMarker>().size(), 1u);
 
     engine::GameObject& c = scene.CreateGameObject("c");
-    c.AddComponent<Marker>();
-    auto& second = a->AddComponent<Marker>();
+    c.AttachComponent<Marker>();
+    auto& second = a->AttachComponent<Marker>();
     EXPECT_EQ(kept(), (Hooks{"a", "a", "b", "c"})) << "in object order, then component order";
 
     b->SetActive(false);
     EXPECT_EQ(kept(), (Hooks{"a", "a", "b", "c"})) << "inactive objects stay listed";
-    EXPECT_EQ(names(scene.FindObjectsOfType<Marker>()), (Hooks{"a", "a", "c"}));
-    EXPECT_EQ(names(scene.FindObjectsOfType<Marker>(true)), (Hooks{"a", "a", "b", "c"}));
+    EXPECT_EQ(names(scene.FindAllOfType<Marker>()), (Hooks{"a", "a", "c"}));
+    EXPECT_EQ(names(scene.FindAllOfType<Marker>(true)), (Hooks{"a", "a", "b", "c"}));
 
     engine::Destroy(&second);
     EXPECT_EQ(kept(), (Hooks{"a", "b", "c"}));
@@ -205,7 +205,7 @@ TEST_F(EngineTest, TheSceneKeepsItsComponentsByTypeThroughAddsDeactivationAndDes
     EXPECT_EQ(kept(), (Hooks{"b", "c"}));
     Frames(1);  // reclaims the destroyed
     EXPECT_EQ(kept(), (Hooks{"b", "c"}));
-    EXPECT_EQ(scene.FindObjectOfType<Marker>()->gameObject().name, "c");
+    EXPECT_EQ(scene.FindFirstOfType<Marker>()->gameObject().name, "c");
 }
 
 }  // namespace

@@ -45,20 +45,20 @@ protected:
         go.transform().localScale = shape.scale;
         switch (shape.kind) {
             case Kind::Box: {
-                auto& box = go.AddComponent<BoxCollider>();
+                auto& box = go.AttachComponent<BoxCollider>();
                 box.size = glm::vec3(shape.extent);
                 return box;
             }
             case Kind::Sphere: {
-                auto& sphere = go.AddComponent<SphereCollider>();
+                auto& sphere = go.AttachComponent<SphereCollider>();
                 sphere.radius = shape.extent;
                 return sphere;
             }
             case Kind::Quad:
                 break;
         }
-        auto& mesh = go.AddComponent<MeshCollider>();
-        mesh.sharedMesh = MakeQuad(shape.extent, shape.extent);
+        auto& mesh = go.AttachComponent<MeshCollider>();
+        mesh.shapeMesh = MakeQuad(shape.extent, shape.extent);
         return mesh;
     }
 
@@ -140,7 +140,7 @@ TEST_F(OverlapTest, AMeshsKeptBoundsFollowItsPoseItsParentAndItsMesh) {
          }},
         {"back, with a smaller mesh", [&] {
              quad.transform().localPosition = {0, 0, 0};
-             mesh.sharedMesh = MakeQuad(0.2f, 0.2f);
+             mesh.shapeMesh = MakeQuad(0.2f, 0.2f);
              sphere.transform().localPosition = {0.7f, 0, 0.4f};
          }},
     };
@@ -156,21 +156,21 @@ TEST_F(OverlapTest, AMeshsKeptBoundsFollowItsPoseItsParentAndItsMesh) {
 struct TriggerLog : Component {
     std::vector<std::string> events;
     void OnTriggerEnter(Collider& other) override { events.push_back("enter " + other.gameObject().name); }
-    void OnTriggerExit(Collider& other) override { events.push_back("exit " + other.gameObject().name); }
+    void OnOverlapEnd(Collider& other) override { events.push_back("exit " + other.gameObject().name); }
 };
 
 TEST_F(OverlapTest, CameraSphereEntersAndLeavesADoorVolume) {
     GameObject& door = scene->CreateGameObject("Door");
     door.transform().localPosition = {0, 0, 2};
     door.transform().SetLocalEulerAngles({0, 30, 0});
-    auto& volume = door.AddComponent<BoxCollider>();
-    volume.isTrigger = true;
+    auto& volume = door.AttachComponent<BoxCollider>();
+    volume.sensesOnly = true;
     volume.size = {1.2f, 2.0f, 0.6f};
-    auto& log = door.AddComponent<TriggerLog>();
+    auto& log = door.AttachComponent<TriggerLog>();
 
     GameObject& camera = scene->CreateGameObject("Camera");
     camera.tag = "MainCamera";
-    camera.AddComponent<SphereCollider>().radius = 0.1f;
+    camera.AttachComponent<SphereCollider>().radius = 0.1f;
     world.TickFor(0.1);
     EXPECT_TRUE(log.events.empty());
 

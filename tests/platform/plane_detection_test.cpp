@@ -18,9 +18,9 @@ protected:
         world.engine().RegisterScene(0, "planes", [](Scene&) {});
         scene = world.engine().LoadSceneNow(0);
         auto& origin = scene->CreateGameObject("AR Session Origin");
-        manager = &origin.AddComponent<ARPlaneManager>();
-        raycaster = &origin.AddComponent<ARRaycastManager>();
-        manager->planesChanged.Add([this](const ARPlanesChangedArgs& args) {
+        manager = &origin.AttachComponent<ARPlaneFinder>();
+        raycaster = &origin.AttachComponent<ARHitTester>();
+        manager->planesChanged.Add([this](const ARPlanesChange& args) {
             std::vector<std::uint64_t> ids;
             for (const auto& plane : args.added) ids.push_back(plane.id);
             raised.push_back(ids);
@@ -29,8 +29,8 @@ protected:
 
     kestro::test::TestWorld world;
     Scene* scene = nullptr;
-    ARPlaneManager* manager = nullptr;
-    ARRaycastManager* raycaster = nullptr;
+    ARPlaneFinder* manager = nullptr;
+    ARHitTester* raycaster = nullptr;
     // The added plane ids of each notification raised.
     std::vector<std::vector<std::uint64_t>> raised;
 };
@@ -62,7 +62,7 @@ TEST_F(PlaneDetectionTest, NotificationsWhileStoppedAreDropped) {
 }
 
 TEST_F(PlaneDetectionTest, StoppingFromAHandlerDropsTheRestOfTheFrame) {
-    manager->planesChanged.Add([this](const ARPlanesChangedArgs&) { manager->SetEnabled(false); });
+    manager->planesChanged.Add([this](const ARPlanesChange&) { manager->SetEnabled(false); });
     world.ar().ReportNewPlanes(1);
     world.ar().ReportNewPlanes(1);
     world.Tick();
@@ -75,7 +75,7 @@ TEST_F(PlaneDetectionTest, TheWorldKeepsItsPlanesUpToDate) {
     world.ar().ReportNewPlanes(2);
     ARPlane grown = world.ar().planes()[0];
     grown.size = {3.0f, 2.0f};
-    ARPlanesChangedArgs change;
+    ARPlanesChange change;
     change.updated.push_back(grown);
     change.removed.push_back(world.ar().planes()[1]);
     world.ar().ReportPlanesChanged(change);
@@ -94,13 +94,13 @@ TEST_F(PlaneDetectionTest, HidingTrackablesHidesEveryPlane) {
 }
 
 TEST_F(PlaneDetectionTest, RaycastReturnsTheMatchingHitsNearestFirst) {
-    std::vector<ARRaycastHit> hits{{.distance = 3.0f}};
+    std::vector<ARHit> hits{{.distance = 3.0f}};
     EXPECT_FALSE(raycaster->Raycast({0.5f, 0.5f}, hits)) << "no hits in the world";
     EXPECT_TRUE(hits.empty());
 
-    ARRaycastHit far{.position = {0, 0, 4}, .distance = 4.0f, .trackableId = 1};
-    ARRaycastHit nearPoint{.distance = 0.5f, .trackableId = 9, .type = TrackableType::FeaturePoints};
-    ARRaycastHit nearPlane{.position = {0, 0, 1}, .distance = 1.0f, .trackableId = 2};
+    ARHit far{.position = {0, 0, 4}, .distance = 4.0f, .planeId = 1};
+    ARHit nearPoint{.distance = 0.5f, .planeId = 9, .type = TrackableType::FeaturePoints};
+    ARHit nearPlane{.position = {0, 0, 1}, .distance = 1.0f, .planeId = 2};
     world.ar().SetHits({far, nearPoint, nearPlane});
     struct Case {
         TrackableType types;
@@ -116,7 +116,7 @@ TEST_F(PlaneDetectionTest, RaycastReturnsTheMatchingHitsNearestFirst) {
         SCOPED_TRACE(static_cast<unsigned>(c.types));
         EXPECT_EQ(raycaster->Raycast({0.5f, 0.5f}, hits, c.types), !c.ids.empty());
         std::vector<std::uint64_t> ids;
-        for (const auto& hit : hits) ids.push_back(hit.trackableId);
+        for (const auto& hit : hits) ids.push_back(hit.planeId);
         EXPECT_EQ(ids, c.ids);
     }
 }

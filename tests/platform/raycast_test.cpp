@@ -29,14 +29,14 @@ protected:
     GameObject& MakeDome(int layer = kDomeLayer, bool insideOut = true) {
         GameObject& dome = scene->CreateGameObject("Dome");
         dome.layer = layer;
-        dome.AddComponent<MeshCollider>().sharedMesh = MakeUvSphere(kDomeRadius, 64, 32, insideOut);
+        dome.AttachComponent<MeshCollider>().shapeMesh = MakeUvSphere(kDomeRadius, 64, 32, insideOut);
         return dome;
     }
 
     GameObject& MakeBox(const char* name, const glm::vec3& position) {
         GameObject& box = scene->CreateGameObject(name);
         box.transform().localPosition = position;
-        box.AddComponent<BoxCollider>();
+        box.AttachComponent<BoxCollider>();
         return box;
     }
 
@@ -44,7 +44,7 @@ protected:
         GameObject& go = scene->CreateGameObject("Camera");
         go.transform().localPosition = position;
         go.transform().SetLocalEulerAngles(euler);
-        return go.AddComponent<Camera>();
+        return go.AttachComponent<Camera>();
     }
 
     static glm::vec2 Centre(const Camera& camera) { return {camera.pixelWidth() * 0.5f, camera.pixelHeight() * 0.5f}; }
@@ -82,7 +82,7 @@ TEST_F(RaycastTest, CentreRayHitsDomeAtTheTextureCoordinateOfTheViewDirection) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "euler " << c.cameraEuler.x << "," << c.cameraEuler.y);
         Camera& camera = MakeCamera({0, 0, 0}, c.cameraEuler);
-        const Ray ray = camera.ScreenPointToRay(Centre(camera));
+        const Ray ray = camera.RayThroughScreen(Centre(camera));
         ExpectNear(ray.direction, camera.transform().forward());
 
         RaycastHit hit;
@@ -128,7 +128,7 @@ TEST_F(RaycastTest, MeshColliderFollowsItsTransformAndHitsBothFaces) {
 TEST_F(RaycastTest, DomeHasNoGapsAtVerticesOrEdges) {
     GameObject& dome = scene->CreateGameObject("Dome");
     auto mesh = MakeUvSphere(kDomeRadius, 16, 8, true);
-    dome.AddComponent<MeshCollider>().sharedMesh = mesh;
+    dome.AttachComponent<MeshCollider>().shapeMesh = mesh;
     dome.transform().localPosition = {0.3f, -1.7f, 2.1f};
     dome.transform().SetLocalEulerAngles({13, 71, 5});
     dome.transform().localScale = glm::vec3(1.3f);
@@ -136,7 +136,7 @@ TEST_F(RaycastTest, DomeHasNoGapsAtVerticesOrEdges) {
     const glm::vec3 centre = dome.transform().position();
     auto hitsToward = [&](const glm::vec3& local) {
         RaycastHit hit;
-        const Ray ray{centre, glm::normalize(dome.transform().TransformPoint(local) - centre)};
+        const Ray ray{centre, glm::normalize(dome.transform().ToWorldPoint(local) - centre)};
         return Physics::Raycast(ray, hit);
     };
     for (const auto& vertex : mesh->vertices)
@@ -184,8 +184,8 @@ TEST_F(RaycastTest, TriggersDisabledCollidersAndInactiveObjectsAreSkipped) {
         void (*apply)(GameObject&);
     };
     const Case cases[] = {
-        {"trigger", [](GameObject& go) { go.GetComponent<BoxCollider>()->isTrigger = true; }},
-        {"disabled collider", [](GameObject& go) { go.GetComponent<BoxCollider>()->SetEnabled(false); }},
+        {"trigger", [](GameObject& go) { go.FindComponent<BoxCollider>()->sensesOnly = true; }},
+        {"disabled collider", [](GameObject& go) { go.FindComponent<BoxCollider>()->SetEnabled(false); }},
         {"inactive object", [](GameObject& go) { go.SetActive(false); }},
     };
     MakeBox("Far", {0, 0, 6});
@@ -240,9 +240,9 @@ TEST_F(RaycastTest, PrimitiveCollidersUseTheirWorldShape) {
         go.transform().SetLocalEulerAngles(c.euler);
         go.transform().localScale = c.scale;
         if (c.sphere)
-            go.AddComponent<SphereCollider>();
+            go.AttachComponent<SphereCollider>();
         else
-            go.AddComponent<BoxCollider>();
+            go.AttachComponent<BoxCollider>();
 
         RaycastHit hit;
         const bool hitSomething = Physics::Raycast(Forward(), hit);
@@ -278,11 +278,11 @@ TEST_F(RaycastTest, ScreenPointsMapToRaysThroughTheViewFrustum) {
         ASSERT_EQ(camera.pixelHeight(), 1920);
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "euler " << euler.y << " point " << c.screen.x << "," << c.screen.y);
-            const Ray ray = camera.ScreenPointToRay(c.screen);
+            const Ray ray = camera.RayThroughScreen(c.screen);
             ExpectNear(ray.origin, position);
             ExpectNear(ray.direction, camera.transform().rotation() * glm::normalize(c.localDirection));
 
-            const glm::vec3 back = camera.WorldToScreenPoint(ray.origin + ray.direction * 5.0f);
+            const glm::vec3 back = camera.ScreenPointOf(ray.origin + ray.direction * 5.0f);
             EXPECT_NEAR(back.x, c.screen.x, 1e-2f);
             EXPECT_NEAR(back.y, c.screen.y, 1e-2f);
             EXPECT_NEAR(back.z, 5.0f * glm::normalize(c.localDirection).z, 1e-4f);
@@ -293,11 +293,11 @@ TEST_F(RaycastTest, ScreenPointsMapToRaysThroughTheViewFrustum) {
 
 TEST_F(RaycastTest, TargetTextureSetsTheCameraPixelSize) {
     Camera& camera = MakeCamera({0, 0, 0}, {0, 0, 0});
-    camera.targetTexture = std::make_shared<RenderTexture>(200, 100);
+    camera.drawTarget = std::make_shared<RenderTexture>(200, 100);
     EXPECT_EQ(camera.pixelWidth(), 200);
     EXPECT_EQ(camera.pixelHeight(), 100);
     const float tanHalf = std::tan(glm::radians(30.0f));
-    ExpectNear(camera.ScreenPointToRay({200, 50}).direction, glm::normalize(glm::vec3(2.0f * tanHalf, 0, 1)));
+    ExpectNear(camera.RayThroughScreen({200, 50}).direction, glm::normalize(glm::vec3(2.0f * tanHalf, 0, 1)));
 
     // The projection agrees with the screen mapping: the top-right corner lands on (1, 1).
     const glm::vec4 clip = camera.projectionMatrix() * camera.viewMatrix() * glm::vec4(2.0f * tanHalf, tanHalf, 1, 1);

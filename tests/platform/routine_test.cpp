@@ -12,7 +12,7 @@
 namespace kestro::test {
 namespace {
 
-class Operation : public engine::AsyncOperation {
+class Operation : public engine::LoadProgress {
 public:
     void Finish() { MarkDone(); }
 };
@@ -54,7 +54,7 @@ class RoutineTest : public EngineTest {
 protected:
     Runner& MakeRunner() {
         auto& scene = Load();
-        auto& runner = scene.CreateGameObject("runner").AddComponent<Runner>();
+        auto& runner = scene.CreateGameObject("runner").AttachComponent<Runner>();
         runner.log = &log;
         Frames(1);
         log.clear();
@@ -148,7 +148,7 @@ TEST_F(RoutineTest, StopAllRoutinesWhileOneIsRunningEndsItSafely) {
         }
     };
     auto& scene = Load();
-    auto& s = scene.CreateGameObject("s").AddComponent<SelfStopper>();
+    auto& s = scene.CreateGameObject("s").AttachComponent<SelfStopper>();
     s.StartRoutine(s.Loop());
     Frames(5);
     EXPECT_EQ(s.passes, 6);
@@ -158,10 +158,10 @@ TEST_F(RoutineTest, StopAllRoutinesWhileOneIsRunningEndsItSafely) {
 TEST_F(EngineTest, DelayedCallsRunOnceAfterTheirDelayAndDieWithTheirOwner) {
     auto& scene = Load();
     auto& go = scene.CreateGameObject("timer");
-    auto& c = go.AddComponent<engine::Component>();
+    auto& c = go.AttachComponent<engine::Component>();
     int calls = 0;
     c.Invoke("Hide", 0.2, [&] { ++calls; });
-    EXPECT_TRUE(c.IsInvoking("Hide"));
+    EXPECT_TRUE(c.HasNamedCall("Hide"));
     Frames(11);
     EXPECT_EQ(calls, 0);
     Frames(1);

@@ -39,12 +39,12 @@ TEST_F(EngineTest, WorldPoseFollowsTheParentAndReparentingKeepsIt) {
     parent.localScale = glm::vec3(2.0f);
     child.localPosition = {0, 0, 1};
     ExpectVec(child.position(), {3, 2, 3});
-    ExpectVec(child.InverseTransformPoint(child.position()), {0, 0, 0});
-    ExpectVec(parent.InverseTransformPoint({3, 2, 3}), {0, 0, 1});
+    ExpectVec(child.ToLocalPoint(child.position()), {0, 0, 0});
+    ExpectVec(parent.ToLocalPoint({3, 2, 3}), {0, 0, 1});
 
     child.SetParent(nullptr, true);
     ExpectVec(child.position(), {3, 2, 3});
-    ExpectVec(child.lossyScale(), {2, 2, 2});
+    ExpectVec(child.scaleInWorld(), {2, 2, 2});
     EXPECT_EQ(parent.childCount(), 0);
 }
 

@@ -53,10 +53,10 @@ public:
 // Each notification as "event@time", in the order raised.
 struct Recorder {
     explicit Recorder(VideoPlayer& player) {
-        player.prepareCompleted.Add([this](VideoPlayer& p) { Note("prepared", p); });
+        player.becameReady.Add([this](VideoPlayer& p) { Note("prepared", p); });
         player.started.Add([this](VideoPlayer& p) { Note("started", p); });
-        player.loopPointReached.Add([this](VideoPlayer& p) { Note("end", p); });
-        player.errorReceived.Add([this](VideoPlayer&, const std::string& error) { events.push_back("error:" + error); });
+        player.reachedEnd.Add([this](VideoPlayer& p) { Note("end", p); });
+        player.playbackFailed.Add([this](VideoPlayer&, const std::string& error) { events.push_back("error:" + error); });
     }
     void Note(const char* what, const VideoPlayer& p) { events.push_back(what + ("@" + std::to_string(p.time()))); }
     std::vector<std::string> events;
@@ -69,7 +69,7 @@ protected:
         world.engine().RegisterScene(0, "video", [](Scene&) {});
         scene = world.engine().LoadSceneNow(0);
         object = &scene->CreateGameObject("Screen");
-        player = &object->AddComponent<VideoPlayer>();
+        player = &object->AttachComponent<VideoPlayer>();
         player->url = "clip.mp4";
     }
 
@@ -131,9 +131,9 @@ TEST_F(VideoPlayerTest, LoopingRestartsAtZeroAndKeepsPlaying) {
 
 TEST_F(VideoPlayerTest, HandlersSeeTheStateTheyLeave) {
     // Stopping from the end handler (the portal's fire video does) leaves the player at 0.
-    player->loopPointReached.Add([](VideoPlayer& p) { p.Stop(); });
+    player->reachedEnd.Add([](VideoPlayer& p) { p.Stop(); });
     // Playing from the completion handler starts in the next frame.
-    player->prepareCompleted.Add([](VideoPlayer& p) { p.Play(); });
+    player->becameReady.Add([](VideoPlayer& p) { p.Play(); });
     int started = 0;
     player->started.Add([&](VideoPlayer&) { ++started; });
     player->Prepare();
@@ -213,9 +213,9 @@ TEST_F(VideoPlayerTest, ANewUrlNeedsANewPreparation) {
 TEST_F(VideoPlayerTest, ActivationFollowsPlayOnAwakeAndDeactivationStops) {
     auto& inactive = scene->CreateGameObject("Later");
     inactive.SetActive(false);
-    auto& autoPlayer = inactive.AddComponent<VideoPlayer>();
+    auto& autoPlayer = inactive.AttachComponent<VideoPlayer>();
     autoPlayer.url = "clip.mp4";
-    autoPlayer.playOnAwake = true;
+    autoPlayer.playWhenAwake = true;
     inactive.SetActive(true);
     probe.Finish(4.0);
     Frames(3);
@@ -230,7 +230,7 @@ TEST_F(VideoPlayerTest, ActivationFollowsPlayOnAwakeAndDeactivationStops) {
 
 TEST_F(VideoPlayerTest, AnUnknownDurationNeverEnds) {
     int ends = 0;
-    player->loopPointReached.Add([&](VideoPlayer&) { ++ends; });
+    player->reachedEnd.Add([&](VideoPlayer&) { ++ends; });
     player->Play();
     probe.Finish(0.0);
     Frames(10);
@@ -244,10 +244,10 @@ TEST(VideoPlayerWithFfmpegTest, PreparesARealClip) {
     std::filesystem::copy_file(std::filesystem::path(KESTRO_SOURCE_DIR) / "tests/support/media/sound_320x180_2s.mp4",
                                world.packagedDir() / "NewClue.mp4");
     world.engine().RegisterScene(0, "video", [](Scene&) {});
-    auto& player = world.engine().LoadSceneNow(0)->CreateGameObject("Screen").AddComponent<VideoPlayer>();
+    auto& player = world.engine().LoadSceneNow(0)->CreateGameObject("Screen").AttachComponent<VideoPlayer>();
     player.url = "NewClue.mp4";
     std::string error;
-    player.errorReceived.Add([&](VideoPlayer&, const std::string& e) { error = e; });
+    player.playbackFailed.Add([&](VideoPlayer&, const std::string& e) { error = e; });
     player.Prepare();
     for (int i = 0; i < 5000 && !player.isPrepared() && error.empty(); ++i) {
         world.Tick();

@@ -35,8 +35,8 @@ class HotspotSquares : public testing::TestWithParam<HitCase> {
 protected:
     HotspotSquares() : engine(engine::Services{}) {
         engine.RegisterScene(1, "Hotspots", [this](engine::Scene& scene) {
-            scene.CreateGameObject("Config").AddComponent<Portal::Config>();
-            controller = &scene.CreateGameObject("Hotspots").AddComponent<Portal::HotspotController>();
+            scene.CreateGameObject("Config").AttachComponent<Portal::Config>();
+            controller = &scene.CreateGameObject("Hotspots").AttachComponent<Portal::HotspotController>();
         });
         engine.LoadSceneNow(1);
         Portal::ConfigModel model;
@@ -123,14 +123,14 @@ TEST_F(HotspotScene, AnImageWithAWebsiteShowsItsPictureAndATapOpensThePage) {
     EXPECT_EQ(controller().hotspotIndex, 0);
     EXPECT_TRUE(controller().isHotspotActive);
     EXPECT_EQ(panel.transform().localScale, glm::vec3(0.8f));
-    EXPECT_EQ(panel.GetComponentInChildren<engine::Canvas>()->worldCamera, &Get<engine::Camera>("AR Camera"));
+    EXPECT_EQ(panel.FindComponentBelow<engine::Canvas>()->worldCamera, &Get<engine::Camera>("AR Camera"));
     auto& picture = Part(panel, "Picture");
-    EXPECT_TRUE(picture.activeSelf());
-    EXPECT_FALSE(Part(panel, "Video").activeSelf());
-    EXPECT_EQ(picture.GetComponent<engine::RawImage>()->texture,
+    EXPECT_TRUE(picture.activeFlag());
+    EXPECT_FALSE(Part(panel, "Video").activeFlag());
+    EXPECT_EQ(picture.FindComponent<engine::RawImage>()->texture,
               Portal::ImageDownloader::SeverAssets.at(Url("/img/hotspots/stand.png")));
     TickFor(0.6);
-    EXPECT_EQ(panel.GetComponent<engine::CanvasGroup>()->alpha, 1.0f);
+    EXPECT_EQ(panel.FindComponent<engine::CanvasGroup>()->alpha, 1.0f);
 
     // Where the finger touched the dome, kept upright and turned to the user as the user moves.
     EXPECT_LT(glm::distance(panel.transform().position(), DomePoint(0.25f, 0.5f)), 0.1f);
@@ -142,7 +142,7 @@ TEST_F(HotspotScene, AnImageWithAWebsiteShowsItsPictureAndATapOpensThePage) {
     EXPECT_NEAR(glm::dot(panel.transform().forward(), glm::normalize(toCamera)), 1.0f, 1e-4f);
     EXPECT_NEAR(panel.transform().up().y, 1.0f, 1e-5f);
 
-    ASSERT_TRUE(picture.GetComponent<engine::Button>()->Press());
+    ASSERT_TRUE(picture.FindComponent<engine::Button>()->Press());
     EXPECT_TRUE(world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_IMAGE, "
                                      "https://venue.example/stands"));
     EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/stands"});
@@ -152,9 +152,9 @@ TEST_F(HotspotScene, AnImageWithAWebsiteShowsItsPictureAndATapOpensThePage) {
 TEST_F(HotspotScene, AnImageWithoutAWebsiteCannotBeTapped) {
     TouchDome(0.75f, 0.5f);
     auto& picture = Part(Panel(), "Picture");
-    EXPECT_EQ(picture.GetComponent<engine::RawImage>()->texture,
+    EXPECT_EQ(picture.FindComponent<engine::RawImage>()->texture,
               Portal::ImageDownloader::SeverAssets.at(Url("/img/hotspots/trophy.png")));
-    EXPECT_FALSE(picture.GetComponent<engine::Button>()->Press());
+    EXPECT_FALSE(picture.FindComponent<engine::Button>()->Press());
     EXPECT_TRUE(world.app().openedUrls.empty());
 }
 
@@ -165,16 +165,16 @@ TEST_F(HotspotScene, AVideoIsReportedPlaysAndFadesTheBackgroundAudioForGood) {
     auto& panel = Panel();
     EXPECT_TRUE(world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_VIDEO, " +
                                      Url("/media/silent_64x48_1s.mp4")));
-    auto& video = *Part(panel, "Video").GetComponent<engine::VideoPlayer>();
-    EXPECT_FALSE(Part(panel, "Picture").activeSelf());
-    EXPECT_TRUE(video.gameObject().activeSelf());
+    auto& video = *Part(panel, "Video").FindComponent<engine::VideoPlayer>();
+    EXPECT_FALSE(Part(panel, "Picture").activeFlag());
+    EXPECT_TRUE(video.gameObject().activeFlag());
     TickFor(0.25);
     EXPECT_GT(audio.volume, 0.0f);
     TickFor(0.3);
     EXPECT_EQ(audio.volume, 0.0f);
     ASSERT_TRUE(TickUntil([&] { return video.isPlaying(); })) << "the hotspot video never played";
 
-    ASSERT_TRUE(Part(panel, "CloseButton").GetComponent<engine::Button>()->Press());
+    ASSERT_TRUE(Part(panel, "CloseButton").FindComponent<engine::Button>()->Press());
     TickFor(1.0);
     EXPECT_EQ(audio.volume, 0.0f);
 }
@@ -187,24 +187,24 @@ TEST_F(HotspotScene, AWebsiteOpensAtOnceAndLeavesAnEmptyPanel) {
         "AR_PORTAL, "));
     EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/history"});
     for (const char* part : {"Picture", "Video", "CloseButton"})
-        EXPECT_FALSE(Part(panel, part).activeSelf()) << part;
+        EXPECT_FALSE(Part(panel, part).activeFlag()) << part;
 }
 
 TEST_F(HotspotScene, AHotspotWithoutContentOrScaleOpensAnEmptyPanelAtItsOwnScale) {
     TouchDome(0.25f, 0.2f);
     auto& panel = Panel();
     EXPECT_EQ(panel.transform().localScale, glm::vec3(1.0f));
-    EXPECT_EQ(Part(panel, "Picture").GetComponent<engine::RawImage>()->texture, nullptr);
-    EXPECT_TRUE(Part(panel, "Video").GetComponent<engine::VideoPlayer>()->url.empty());
+    EXPECT_EQ(Part(panel, "Picture").FindComponent<engine::RawImage>()->texture, nullptr);
+    EXPECT_TRUE(Part(panel, "Video").FindComponent<engine::VideoPlayer>()->url.empty());
     EXPECT_TRUE(world.app().openedUrls.empty());
     EXPECT_FALSE(world.log().ContainsPrefix("[NativeAnalytics]"));
-    EXPECT_TRUE(Part(panel, "CloseButton").activeSelf());
+    EXPECT_TRUE(Part(panel, "CloseButton").activeFlag());
 }
 
 TEST_F(HotspotScene, APictureOrVideoPanelIsMaskedLikeTheDome) {
     auto& dome = *Get<engine::MeshRenderer>("SkyDome").material();
     const auto stencilOf = [&](const char* part) {
-        return Part(Panel(), part).GetComponent<engine::RawImage>()->material->GetInt(
+        return Part(Panel(), part).FindComponent<engine::RawImage>()->material->GetInt(
             "_StencilComp");
     };
     TouchDome(0.5f, 0.8f);  // a website: nothing of it is shown, nothing is masked
@@ -237,7 +237,7 @@ TEST_F(HotspotScene, OnePanelAtATime) {
     TouchDome(0.1f, 0.2f);  // the dome outside every hotspot
     EXPECT_EQ(&Panel(), second.get());
 
-    ASSERT_TRUE(Part(*second, "CloseButton").GetComponent<engine::Button>()->Press());
+    ASSERT_TRUE(Part(*second, "CloseButton").FindComponent<engine::Button>()->Press());
     EXPECT_FALSE(second);
     EXPECT_FALSE(controller().isHotspotActive);
     EXPECT_EQ(controller().hotspotIndex, -1);
@@ -262,14 +262,14 @@ TEST_F(HotspotScene, OnlyTheDomeLayerIsTestedAndOnlyTheTaggedDomeCounts) {
         auto& block = scene().CreateGameObject("Blocker");
         block.layer = layer;
         block.transform().SetPosition(eye + glm::normalize(DomePoint(0.5f, 0.5f) - eye));
-        block.AddComponent<engine::BoxCollider>().size = glm::vec3(0.5f);
+        block.AttachComponent<engine::BoxCollider>().size = glm::vec3(0.5f);
         return block;
     };
     auto& elsewhere = blocker(0);
     TouchDome(0.5f, 0.5f);
     EXPECT_EQ(Panels().size(), 1u) << "a box on another layer stopped the touch";
     engine::Destroy(&elsewhere);
-    ASSERT_TRUE(Part(Panel(), "CloseButton").GetComponent<engine::Button>()->Press());
+    ASSERT_TRUE(Part(Panel(), "CloseButton").FindComponent<engine::Button>()->Press());
 
     blocker(Portal::HotspotController::kDomeLayer);
     world.log().Clear();
@@ -310,7 +310,7 @@ TEST_F(HotspotScene, TouchesOnAPanelReachItsControlsAndNotTheDomeBehind) {
     TickFor(0.6);
     const auto& camera = Get<engine::Camera>("AR Camera");
     auto onScreen = [&](const engine::Transform& part, glm::vec2 local) {
-        return glm::vec2(camera.WorldToScreenPoint(part.TransformPoint(glm::vec3(local, 0.0f))));
+        return glm::vec2(camera.ScreenPointOf(part.ToWorldPoint(glm::vec3(local, 0.0f))));
     };
 
     // The picture (with its page) lies over the dome's other hotspots: its link opens, nothing else.
@@ -321,8 +321,8 @@ TEST_F(HotspotScene, TouchesOnAPanelReachItsControlsAndNotTheDomeBehind) {
     EXPECT_EQ(&Panel(), panel.get());
 
     // The close control sits in the face's top right corner (its rectangle is 14 units square).
-    const auto& close = *Part(*panel, "CloseButton").GetComponent<engine::RectTransform>();
-    ASSERT_EQ(close.anchorMin, glm::vec2(1.0f));
+    const auto& close = *Part(*panel, "CloseButton").FindComponent<engine::LayoutBox>();
+    ASSERT_EQ(close.anchorLow, glm::vec2(1.0f));
     Tap(world, onScreen(*panel->transform().Find("Face"), glm::vec2(80.0f - 7.0f, 45.0f - 7.0f)));
     EXPECT_FALSE(panel) << "the close control did not close the panel";
     EXPECT_FALSE(controller().isHotspotActive);

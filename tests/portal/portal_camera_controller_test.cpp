@@ -21,16 +21,16 @@ protected:
         engine.RegisterScene(1, "Door", [this](engine::Scene& scene) {
             auto& dome = scene.CreateGameObject("Dome");
             dome.tag = "skydome";
-            dome.AddComponent<engine::MeshRenderer>().materials = {domeMaterial};
+            dome.AttachComponent<engine::MeshRenderer>().materials = {domeMaterial};
             auto& door = scene.CreateGameObject("Door");
             door.tag = "portalplane";
-            door.AddComponent<engine::MeshRenderer>().materials = {doorMaterial};
-            auto& volume = door.AddComponent<engine::BoxCollider>();
-            volume.isTrigger = true;
+            door.AttachComponent<engine::MeshRenderer>().materials = {doorMaterial};
+            auto& volume = door.AttachComponent<engine::BoxCollider>();
+            volume.sensesOnly = true;
             volume.size = {1.0f, 1.0f, 2.0f};
             camera = &Body(scene, "Camera", "MainCamera");
             stranger = &Body(scene, "Ball", "Untagged");
-            door.AddComponent<Controller>().MainCamera = camera;
+            door.AttachComponent<Controller>().MainCamera = camera;
         });
         engine.LoadSceneNow(1);
         Step();
@@ -40,7 +40,7 @@ protected:
         auto& body = scene.CreateGameObject(name);
         body.tag = tag;
         body.transform().localPosition = {0.0f, 5.0f, 0.0f};
-        body.AddComponent<engine::SphereCollider>().radius = 0.1f;
+        body.AttachComponent<engine::SphereCollider>().radius = 0.1f;
         return body;
     }
 
@@ -85,12 +85,12 @@ TEST_F(DoorSide, OnlyTheCamerasColliderCounts) {
     Step();
     Step();
     EXPECT_FALSE(Inside());
-    EXPECT_FALSE(engine.activeScene()->Find("Door")->GetComponent<Controller>()->isDetected);
+    EXPECT_FALSE(engine.activeScene()->Find("Door")->FindComponent<Controller>()->isDetected);
 }
 
 TEST_F(DoorSide, TheValuesGoToTheMaterialsTheObjectsCarryNow) {
     auto replacement = std::make_shared<engine::Material>();
-    engine.activeScene()->Find("Dome")->GetComponent<engine::MeshRenderer>()->materials = {replacement};
+    engine.activeScene()->Find("Dome")->FindComponent<engine::MeshRenderer>()->materials = {replacement};
     MoveCamera(-0.3f);
     EXPECT_EQ(replacement->GetInt("_StencilComp"), Controller::kStencilInside);
 }

@@ -206,8 +206,8 @@ TEST(PortalConfig, FirstHolderClaimsInstanceAndADestroyedOneLeavesItEmpty) {
     Portal::Config* first = nullptr;
     Portal::Config* second = nullptr;
     engine.RegisterScene(0, "Portal", [&](engine::Scene& scene) {
-        first = &scene.CreateGameObject("Config").AddComponent<Portal::Config>();
-        second = &scene.CreateGameObject("Config (1)").AddComponent<Portal::Config>();
+        first = &scene.CreateGameObject("Config").AttachComponent<Portal::Config>();
+        second = &scene.CreateGameObject("Config (1)").AttachComponent<Portal::Config>();
     });
     engine.LoadSceneNow(0);
     EXPECT_EQ(Portal::Config::Instance.get(), first);

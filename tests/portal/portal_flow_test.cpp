@@ -34,12 +34,12 @@ TEST_F(PortalFlow, StartsOnTheLoadingScreenOverTheSplashWithEverythingElseHidden
         EXPECT_FALSE(Shown(hidden)) << hidden;
         EXPECT_EQ(Get<engine::CanvasGroup>(hidden).alpha, 0.0f) << hidden;
     }
-    EXPECT_FALSE(Object("ScreenshotImage").activeSelf());
-    EXPECT_FALSE(Object("ARPortal").activeSelf());
-    EXPECT_FALSE(Get<engine::ARPlaneManager>("AR Session Origin").enabled());
-    for (auto* renderer : Object("PlanelessPortal").GetComponentsInChildren<engine::Renderer>(true))
+    EXPECT_FALSE(Object("ScreenshotImage").activeFlag());
+    EXPECT_FALSE(Object("ARPortal").activeFlag());
+    EXPECT_FALSE(Get<engine::ARPlaneFinder>("AR Session Origin").enabled());
+    for (auto* renderer : Object("PlanelessPortal").FindComponentsBelow<engine::Renderer>(true))
         EXPECT_FALSE(renderer->enabled()) << renderer->gameObject().name;
-    for (auto* collider : Object("PlanelessPortal").GetComponentsInChildren<engine::Collider>(true))
+    for (auto* collider : Object("PlanelessPortal").FindComponentsBelow<engine::Collider>(true))
         EXPECT_FALSE(collider->enabled()) << collider->gameObject().name;
 }
 
@@ -53,19 +53,19 @@ TEST_F(PortalFlow, WalksFromLoadingThroughOnboardingAndThePlaneSearchToTheOpenPo
     const double loaded = world.engine().time();
     while (world.engine().time() < loaded + 3.0 - 1.5 / 60.0) world.Tick();
     EXPECT_EQ(SplashAlpha(*this), 1.0f);
-    EXPECT_TRUE(Get<engine::RawImage>("Splash").raycastTarget);
+    EXPECT_TRUE(Get<engine::RawImage>("Splash").takesPointer);
     TickFor(2.0 / 60.0);
-    EXPECT_FALSE(Get<engine::RawImage>("Splash").raycastTarget);
+    EXPECT_FALSE(Get<engine::RawImage>("Splash").takesPointer);
     TickFor(0.3);
     EXPECT_EQ(SplashAlpha(*this), 0.0f);
 
     // Instructions until the user taps next; no plane search yet.
     TickFor(5.0);
     EXPECT_TRUE(Shown("OnboardingScreen"));
-    EXPECT_FALSE(Get<engine::ARPlaneManager>("AR Session Origin").enabled());
+    EXPECT_FALSE(Get<engine::ARPlaneFinder>("AR Session Origin").enabled());
     ASSERT_TRUE(Press("NextButton"));
     EXPECT_FALSE(Shown("OnboardingScreen"));
-    EXPECT_TRUE(Get<engine::ARPlaneManager>("AR Session Origin").enabled());
+    EXPECT_TRUE(Get<engine::ARPlaneFinder>("AR Session Origin").enabled());
     EXPECT_TRUE(Shown("HintScreen"));
 
     // The first plane event brings up the generate screen; later ones only keep the hint away.
@@ -86,16 +86,16 @@ TEST_F(PortalFlow, WalksFromLoadingThroughOnboardingAndThePlaneSearchToTheOpenPo
     ASSERT_TRUE(Press("OpenPortalButton"));
     auto& press = Object("Press").transform();
     TickFor(0.2);
-    EXPECT_TRUE(Object("OpenPortalButton").activeSelf());
+    EXPECT_TRUE(Object("OpenPortalButton").activeFlag());
     TickFor(0.1);
     EXPECT_FLOAT_EQ(press.localPosition.y, 0.1f);
-    EXPECT_FALSE(Object("OpenPortalButton").activeSelf());
+    EXPECT_FALSE(Object("OpenPortalButton").activeFlag());
     EXPECT_FALSE(Shown("GeneratePortal"));
     EXPECT_TRUE(Shown("CaptureSection"));
-    EXPECT_TRUE(Object("WalkThroughText").activeSelf());
-    EXPECT_FALSE(Object("BookATourButton").activeSelf());
-    EXPECT_FALSE(Get<engine::ARPlaneManager>("AR Session Origin").enabled());
-    EXPECT_FALSE(Get<engine::ARPlaneManager>("AR Session Origin").trackablesVisible());
+    EXPECT_TRUE(Object("WalkThroughText").activeFlag());
+    EXPECT_FALSE(Object("BookATourButton").activeFlag());
+    EXPECT_FALSE(Get<engine::ARPlaneFinder>("AR Session Origin").enabled());
+    EXPECT_FALSE(Get<engine::ARPlaneFinder>("AR Session Origin").trackablesVisible());
     for (const auto& plane : world.ar().planes()) EXPECT_FALSE(plane.visible);
     EXPECT_TRUE(Get<engine::MeshRenderer>("PortalPlane").enabled());
     EXPECT_TRUE(Get<engine::MeshCollider>("SkyDome").enabled());
@@ -116,8 +116,8 @@ TEST_F(PortalFlow, WalksFromLoadingThroughOnboardingAndThePlaneSearchToTheOpenPo
 TEST_F(PortalFlow, WithoutInstructionsTheSearchStartsAsTheSplashBeginsToFade) {
     document["portal"]["instructions"]["isActive"] = false;
     ASSERT_NO_FATAL_FAILURE(LoadUntilOnboarding(document));
-    auto& planes = Get<engine::ARPlaneManager>("AR Session Origin");
-    while (Get<engine::RawImage>("Splash").raycastTarget) {
+    auto& planes = Get<engine::ARPlaneFinder>("AR Session Origin");
+    while (Get<engine::RawImage>("Splash").takesPointer) {
         EXPECT_TRUE(Shown("OnboardingScreen"));
         EXPECT_FALSE(planes.enabled());
         world.Tick();
@@ -230,7 +230,7 @@ TEST_F(PortalFlow, ADocumentThatComesLateFindsTheWarningUpAndTheFlowGoesOn) {
     answer = true;
     ASSERT_TRUE(TickUntil([this] { return LoadingEnded(); }));
     TickFor(3.1);
-    EXPECT_FALSE(Get<engine::RawImage>("Splash").raycastTarget);
+    EXPECT_FALSE(Get<engine::RawImage>("Splash").takesPointer);
 }
 
 TEST_F(PortalFlow, MoreImagesCountedThanRequestedNeverEndsLoading) {
@@ -248,8 +248,8 @@ TEST_F(PortalFlow, AnInactiveSponsorIsHiddenButStillDownloadedAndCounted) {
     document["portal"]["sponsor"]["isActive"] = false;
     ASSERT_NO_FATAL_FAILURE(LoadUntilOnboarding(document));
     EXPECT_EQ(server.CountRequests("/img/sponsor.png"), 1);
-    EXPECT_FALSE(Object("HeaderSponsor").activeSelf());
-    EXPECT_FALSE(Object("ShareScreenSponsor").activeSelf());
+    EXPECT_FALSE(Object("HeaderSponsor").activeFlag());
+    EXPECT_FALSE(Object("ShareScreenSponsor").activeFlag());
 }
 
 TEST_F(PortalFlow, TheWidgetsShowTheirImagesAndTheDoorGetsItsTexture) {

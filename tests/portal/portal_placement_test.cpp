@@ -95,13 +95,13 @@ TEST_F(PortalPlacement, OnAPlaneThePortalTakesTheNearestHitAndFacesTheCamera) {
     auto& arPortal = Object("ARPortal");
 
     controller.PlacePortal();
-    EXPECT_FALSE(arPortal.activeSelf());
+    EXPECT_FALSE(arPortal.activeFlag());
     EXPECT_EQ(arPortal.transform().position(), glm::vec3(0.0f));
 
-    engine::ARRaycastHit far;
+    engine::ARHit far;
     far.position = {0.0f, -1.0f, 6.0f};
     far.distance = 6.0f;
-    engine::ARRaycastHit near;
+    engine::ARHit near;
     near.position = {1.0f, -1.4f, 2.0f};
     near.distance = 2.5f;
     world.ar().SetHits({far, near});
@@ -109,7 +109,7 @@ TEST_F(PortalPlacement, OnAPlaneThePortalTakesTheNearestHitAndFacesTheCamera) {
     camera.SetPosition({-1.0f, 0.3f, -2.0f});
     controller.PlacePortal();
 
-    EXPECT_TRUE(arPortal.activeSelf());
+    EXPECT_TRUE(arPortal.activeFlag());
     const auto& portal = arPortal.transform();
     EXPECT_EQ(portal.position(), near.position);
     const glm::vec3 toCamera = glm::normalize(glm::vec3(-2.0f, 0.0f, -4.0f));

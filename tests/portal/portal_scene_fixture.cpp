@@ -171,7 +171,7 @@ bool PortalSceneTest::Press(const std::string& name) { return Get<engine::Button
 
 bool PortalSceneTest::Shown(const std::string& screen) {
     const auto& group = Get<engine::CanvasGroup>(screen);
-    return group.interactable && group.blocksRaycasts;
+    return group.interactable && group.catchesPointer;
 }
 
 glm::vec3 PortalSceneTest::DomePoint(float u, float v) {
@@ -179,7 +179,7 @@ glm::vec3 PortalSceneTest::DomePoint(float u, float v) {
     const float latitude = std::numbers::pi_v<float> * (v - 0.5f);
     const glm::vec3 onMesh(std::cos(latitude) * std::sin(heading), std::sin(latitude),
                            std::cos(latitude) * std::cos(heading));
-    return Object("SkyDome").transform().TransformPoint(onMesh);
+    return Object("SkyDome").transform().ToWorldPoint(onMesh);
 }
 
 void PortalSceneTest::TouchDome(float u, float v, bool lift) {

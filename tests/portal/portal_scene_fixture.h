@@ -65,13 +65,13 @@ public:
     engine::GameObject& Object(const std::string& name);
     template <class T>
     T& Get(const std::string& name) {
-        auto* component = Object(name).GetComponent<T>();
+        auto* component = Object(name).FindComponent<T>();
         if (!component) throw std::runtime_error("no such component on " + name);
         return *component;
     }
     template <class T>
     T& Only() {
-        auto* component = scene().FindObjectOfType<T>(true);
+        auto* component = scene().FindFirstOfType<T>(true);
         if (!component) throw std::runtime_error("no such component in the scene");
         return *component;
     }

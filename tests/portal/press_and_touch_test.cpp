@@ -94,7 +94,7 @@ protected:
     };
     Effects Now() {
         return {Shown("OnboardingScreen"), Shown("CaptureSection"), world.app().quitRequested,
-                world.gallery().saved.size(), Object("OpenPortalButton").activeSelf()};
+                world.gallery().saved.size(), Object("OpenPortalButton").activeFlag()};
     }
 };
 
@@ -103,7 +103,7 @@ TEST_P(PressAndTouch, AControlActsOnlyWhenShownUncoveredAndInteractable) {
     ASSERT_NO_FATAL_FAILURE(ReachMoment(c.moment));
     const Effects before = Now();
     int clicks = 0;
-    Get<engine::Button>(c.control).onClick.Add([&clicks] { ++clicks; });
+    Get<engine::Button>(c.control).onPress.Add([&clicks] { ++clicks; });
 
     if (reach == Reach::Press) {
         EXPECT_EQ(engine::PressThroughScreen(scene(), screen(), Get<engine::Button>(c.control)).Describe(), c.outcome);

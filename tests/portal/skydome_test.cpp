@@ -30,8 +30,8 @@ TEST_F(SkydomeScene, AVideoDomeIsPreparedWithTheConfigurationAndPlaysOnlyOnceGen
     auto& video = Get<engine::VideoPlayer>("SkyDome");
     EXPECT_EQ(video.url, document["portal"]["skydomeVideo"].get<std::string>());
     ASSERT_TRUE(TickUntil([&] { return video.isPrepared(); })) << "the dome video was never prepared";
-    ASSERT_NE(video.targetTexture, nullptr);
-    EXPECT_EQ(video.targetTexture->width(), video.width());
+    ASSERT_NE(video.drawTarget, nullptr);
+    EXPECT_EQ(video.drawTarget->width(), video.width());
 
     // The picture is downloaded and counted, but never put on the dome.
     EXPECT_EQ(server.CountRequests("/img/dome.png"), 1);

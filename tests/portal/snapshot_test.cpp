@@ -58,8 +58,8 @@ protected:
 };
 
 TEST_F(Snapshot, CaptureKeepsTheFrameAsAPictureAndShowsItOnTheShareScreen) {
-    EXPECT_FALSE(Object("BookATourButton").activeSelf());
-    EXPECT_TRUE(Object("WalkThroughText").activeSelf());
+    EXPECT_FALSE(Object("BookATourButton").activeFlag());
+    EXPECT_TRUE(Object("WalkThroughText").activeFlag());
     ASSERT_NO_FATAL_FAILURE(Capture());
 
     const auto& shot = *mediator().screenshotTex;
@@ -68,13 +68,13 @@ TEST_F(Snapshot, CaptureKeepsTheFrameAsAPictureAndShowsItOnTheShareScreen) {
     EXPECT_EQ(shot.format(), engine::TextureFormat::RGB24);
     EXPECT_EQ(PixelAt(shot, 50, 10), kRed);
     EXPECT_EQ(PixelAt(shot, 50, 180), kBlue);
-    EXPECT_TRUE(Object("ScreenshotImage").activeSelf());
+    EXPECT_TRUE(Object("ScreenshotImage").activeFlag());
     EXPECT_EQ(Get<engine::RawImage>("ScreenshotImage").texture, mediator().screenshotTex);
-    EXPECT_FLOAT_EQ(Get<engine::AspectRatioFitter>("ScreenshotImage").aspectRatio, 108.0f / 192.0f);
+    EXPECT_FLOAT_EQ(Get<engine::AspectKeeper>("ScreenshotImage").aspectRatio, 108.0f / 192.0f);
     EXPECT_TRUE(Shown("ShareScreen"));
     EXPECT_FALSE(Shown("CaptureSection"));
-    EXPECT_FALSE(Object("WalkThroughText").activeSelf());
-    EXPECT_TRUE(Object("BookATourButton").activeSelf());
+    EXPECT_FALSE(Object("WalkThroughText").activeFlag());
+    EXPECT_TRUE(Object("BookATourButton").activeFlag());
 
     ASSERT_TRUE(Press("ShareButton"));
     // The screens change at once; the share sheet opens in a later frame, off the main thread.

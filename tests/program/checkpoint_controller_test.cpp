@@ -46,8 +46,8 @@ protected:
 
     std::string Clip(const std::string& name) const { return world.packagedDir().string() + name; }
     engine::GameObject& feedback() const { return controller->feedbackVideoPlayer->gameObject(); }
-    float FeedbackAlpha() const { return feedback().GetComponent<engine::CanvasGroup>()->alpha; }
-    bool Tap() const { return feedback().GetComponent<engine::Button>()->Press(); }
+    float FeedbackAlpha() const { return feedback().FindComponent<engine::CanvasGroup>()->alpha; }
+    bool Tap() const { return feedback().FindComponent<engine::Button>()->Press(); }
     void ScanAndConfirm(int order) {
         controller->OnCheckpointScan(Scanned(order));
         ASSERT_TRUE(Tap());
@@ -63,7 +63,7 @@ TEST_F(CheckpointTest, ARightScanFadesItsClipInAndCountsOnceTapped) {
     controller->OnCheckpointScan(Scanned(0));
     EXPECT_TRUE(log().Contains("Success"));
     EXPECT_EQ(controller->feedbackVideoPlayer->url, Clip("/NewClue.mp4"));
-    EXPECT_TRUE(feedback().activeSelf());
+    EXPECT_TRUE(feedback().activeFlag());
     world.TickFor(0.45);
     EXPECT_FLOAT_EQ(FeedbackAlpha(), 0.0f);
     world.TickFor(0.6);
@@ -73,7 +73,7 @@ TEST_F(CheckpointTest, ARightScanFadesItsClipInAndCountsOnceTapped) {
     ASSERT_TRUE(Tap());
     EXPECT_EQ(controller->NextCheckpoint, 1);
     EXPECT_EQ(events, std::vector<std::string>{"collected Checkpoint 1"});
-    EXPECT_FALSE(feedback().activeSelf());
+    EXPECT_FALSE(feedback().activeFlag());
     EXPECT_EQ(controller->GetHint(), "Clue 1");
     EXPECT_EQ(controller->GetCurrentCheckpoint()->name, "Checkpoint 1");
 }
@@ -89,9 +89,9 @@ TEST_F(CheckpointTest, AWrongScanCannotBeConfirmedAndHidesItsClipAtItsEnd) {
     EXPECT_EQ(controller->feedbackVideoPlayer->url, Clip("/wrongMarker.mp4"));
     EXPECT_FALSE(Tap());
     world.TickFor(0.9);
-    EXPECT_TRUE(feedback().activeSelf());
+    EXPECT_TRUE(feedback().activeFlag());
     world.TickFor(0.2);
-    EXPECT_FALSE(feedback().activeSelf());
+    EXPECT_FALSE(feedback().activeFlag());
     world.TickFor(0.25);
     EXPECT_FLOAT_EQ(ghost.alpha(), 1.0f);
     EXPECT_EQ(controller->NextCheckpoint, 1);
@@ -105,7 +105,7 @@ TEST_F(CheckpointTest, ARightScanAfterWrongOnesWaitsForTheTapPastItsEnd) {
     controller->OnCheckpointScan(Scanned(0));
     world.TickFor(3.0);
     EXPECT_FALSE(controller->feedbackVideoPlayer->isPlaying());
-    EXPECT_TRUE(feedback().activeSelf());
+    EXPECT_TRUE(feedback().activeFlag());
     ASSERT_TRUE(Tap());
     EXPECT_EQ(controller->NextCheckpoint, 1);
 }
@@ -153,7 +153,7 @@ TEST_F(CheckpointTest, BeforeTheListArrivesNothingIsExpectedAndATapOnlyTakesTheC
     ScanAndConfirm(0);
     EXPECT_EQ(controller->NextCheckpoint, 0);
     EXPECT_TRUE(events.empty());
-    EXPECT_FALSE(feedback().activeSelf());
+    EXPECT_FALSE(feedback().activeFlag());
     EXPECT_TRUE(log().Contains("No checkpoint at position 0 of the checkpoint list: the scan is not counted"));
 }
 
@@ -170,13 +170,13 @@ TEST_F(CheckpointTest, ThePackagedClipsPlayFromThePackagedFolder) {
     EXPECT_EQ(player.height(), 180);
     EXPECT_NEAR(player.length(), 2.0, 0.05);
     world.TickFor(2.2);
-    EXPECT_FALSE(feedback().activeSelf());
+    EXPECT_FALSE(feedback().activeFlag());
 
     controller->OnCheckpointScan(Scanned(0));
     ASSERT_TRUE(AwaitMedia([&] { return player.isPlaying(); }));
     EXPECT_EQ(player.preparedUrl(), Clip("/NewClue.mp4"));
     world.TickFor(2.2);
-    EXPECT_TRUE(feedback().activeSelf());
+    EXPECT_TRUE(feedback().activeFlag());
 }
 
 }  // namespace

@@ -104,9 +104,9 @@ TEST_P(HuntDrawnFrames, OnboardingThenTheCameraViewWithMarkerContentOnTheMarker)
     Frame found = Drawn();
     const ScreenRect shown = found.Extent(Shade(kShown));
     ASSERT_LT(shown.min.x, shown.max.x) << "the marker's picture is not drawn";
-    const auto& arCamera = *scene->FindObjectOfType<engine::Camera>();
-    const float markerWidth = arCamera.WorldToScreenPoint({0.05f, 0.0f, kMarkerDistance}).x -
-                              arCamera.WorldToScreenPoint({-0.05f, 0.0f, kMarkerDistance}).x;
+    const auto& arCamera = *scene->FindFirstOfType<engine::Camera>();
+    const float markerWidth = arCamera.ScreenPointOf({0.05f, 0.0f, kMarkerDistance}).x -
+                              arCamera.ScreenPointOf({-0.05f, 0.0f, kMarkerDistance}).x;
     EXPECT_NEAR(shown.max.x - shown.min.x, markerWidth, 3.0f);
     EXPECT_NEAR(shown.max.y - shown.min.y, markerWidth * 9.0f / 16.0f, 3.0f);
     EXPECT_NEAR((shown.min.x + shown.max.x) * 0.5f, size().x * 0.5f, 2.0f);

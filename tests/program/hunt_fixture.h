@@ -95,7 +95,7 @@ protected:
     engine::GameObject& Object(const std::string& name) const;
     template <class T>
     T& Get(const std::string& name) const {
-        T* component = Object(name).GetComponent<T>();
+        T* component = Object(name).FindComponent<T>();
         if (!component) ADD_FAILURE() << name << " has no component of the asked type";
         return *component;
     }

@@ -21,7 +21,7 @@ std::shared_ptr<engine::Texture> Icon(const char* name) {
     return texture;
 }
 
-bool FoundMarkOn(const engine::RawImage* icon) { return icon->transform().GetChild(0)->gameObject().activeSelf(); }
+bool FoundMarkOn(const engine::RawImage* icon) { return icon->transform().GetChild(0)->gameObject().activeFlag(); }
 
 class HuntScreensTest : public HuntTest {
 protected:
@@ -75,9 +75,9 @@ TEST_F(HuntScreensTest, TheHintPopUpShowsTheExpectedCheckpointsClueAndReportsOpe
 
     camera.ShowHint();
     EXPECT_EQ(camera.hintText->text, "Clue 0");
-    EXPECT_TRUE(camera.hintPopUp->activeSelf());
+    EXPECT_TRUE(camera.hintPopUp->activeFlag());
     camera.HideHint();
-    EXPECT_FALSE(camera.hintPopUp->activeSelf());
+    EXPECT_FALSE(camera.hintPopUp->activeFlag());
 
     camera.OnHintSetActive = [&](bool open) { reported.push_back(open); };
     camera.ShowHint();

@@ -33,7 +33,7 @@ TEST_F(HuntStartupTest, SlotsWaitInactiveUntilTheConfigurationStartsTheTracking)
     Start();
     mediator().videoPlayer->url = Url("/v/warm-up.mp4");
     for (std::size_t i = 0; i < mediator().imageTargetControllers.size(); ++i)
-        EXPECT_FALSE(slot(i).gameObject().activeSelf()) << "slot " << i;
+        EXPECT_FALSE(slot(i).gameObject().activeFlag()) << "slot " << i;
     EXPECT_GE(mediator().imageTargetControllers.size(), 5u);
     EXPECT_FALSE(mediator().imageTrackerFrameFilter->started());
 
@@ -80,7 +80,7 @@ TEST_P(OnboardingDocumentTest, WithoutAddressesHidesThePicturesAndStillStarts) {
     Start();
     ASSERT_TRUE(Await([&] { return Fetched(); }));
     for (const char* name : {"Splash", "Instructions", "GhostImage"})
-        EXPECT_FALSE(Object(name).activeSelf()) << name;
+        EXPECT_FALSE(Object(name).activeFlag()) << name;
 
     world.TickFor(2.0 - 1.0 / 60);
     EXPECT_FLOAT_EQ(LoadingAlpha(), 1.0f);
@@ -109,7 +109,7 @@ TEST_F(HuntStartupTest, MarkersArrivingFirstAreBoundWithoutWaitingForTheOnboardi
     ServeOnboarding({{"splash_image_url", Url("/splash.png")}}, 800);
     Start();
     ASSERT_TRUE(AwaitTargetsLoaded(1));
-    EXPECT_TRUE(slot(0).gameObject().activeSelf());
+    EXPECT_TRUE(slot(0).gameObject().activeFlag());
     EXPECT_FALSE(Fetched());
 
     ASSERT_TRUE(Await([&] { return Fetched(); }));
@@ -174,7 +174,7 @@ TEST_F(HuntStartupTest, BackBeforeTheConfigurationQuitsThroughTheHostDispatcher)
     world.java().DeclareClass("com.venue.Dispatcher");
     Start();
     world.Tick();
-    world.engine().input().PressKey(engine::KeyCode::Escape);
+    world.engine().input().PressKey(engine::KeyName::Escape);
     world.Tick();
 
     EXPECT_FALSE(log().Contains("Config Init"));

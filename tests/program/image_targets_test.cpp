@@ -47,7 +47,7 @@ TEST_F(ImageTargetsTest, ThreeRecordsBindTheFirstThreeOfFiveSlots) {
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE("slot " + std::to_string(i));
         auto& s = slot(i);
-        EXPECT_TRUE(s.gameObject().activeSelf());
+        EXPECT_TRUE(s.gameObject().activeFlag());
         EXPECT_EQ(s.imageFileSource.name, "p" + std::to_string(i + 1));
         EXPECT_EQ(s.imageFileSource.path, MarkerFile("p" + std::to_string(i + 1)));
         EXPECT_TRUE(s.targetStarted());
@@ -62,7 +62,7 @@ TEST_F(ImageTargetsTest, ThreeRecordsBindTheFirstThreeOfFiveSlots) {
     EXPECT_EQ(slot(1).ImageUrl, Url("/content/two.png"));
     EXPECT_EQ(slot(1).TrackableImage->ImageURL, Url("/content/two.png"));
     EXPECT_EQ(slot(2).WebsiteCTA, "https://venue.example/tickets");
-    for (std::size_t i = 3; i < 5; ++i) EXPECT_FALSE(slot(i).gameObject().activeSelf()) << "slot " << i;
+    for (std::size_t i = 3; i < 5; ++i) EXPECT_FALSE(slot(i).gameObject().activeFlag()) << "slot " << i;
     EXPECT_EQ(mediator().imageTrackerFrameFilter->targets().size(), 3u);
 }
 
@@ -175,7 +175,7 @@ TEST_F(ImageTargetsTest, AFailedDownloadLeavesTheSlotBoundButNeverRecognised) {
     Settle();
     EXPECT_TRUE(log().Contains("Error: 404 Not Found"));
     auto& failed = slot(0);
-    EXPECT_TRUE(failed.gameObject().activeSelf());
+    EXPECT_TRUE(failed.gameObject().activeFlag());
     EXPECT_EQ(failed.TrackableType, "VIDEO");
     EXPECT_EQ(failed.holderVideoPlayer()->url, Url("/v/clip.mp4"));
     EXPECT_EQ(failed.TrackableImage->ImageURL, Url("/content/x.png"));
@@ -217,7 +217,7 @@ TEST_F(ImageTargetsTest, ANameThatWouldLeaveTheDataDirectoryIsRefusedAndOnlyItsS
         EXPECT_TRUE(log().Contains("Marker name \"" + refused[i] +
                                    "\" would place its picture outside the data directory; the marker is not "
                                    "downloaded"));
-        EXPECT_TRUE(slot(i).gameObject().activeSelf());
+        EXPECT_TRUE(slot(i).gameObject().activeFlag());
         EXPECT_EQ(slot(i).TrackableType, "IMAGE");
         EXPECT_FALSE(slot(i).targetStarted());
     }

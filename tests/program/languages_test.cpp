@@ -89,11 +89,11 @@ TEST(LanguageManagerAloneTest, WithoutAConfigurationHolderNothingIsApplied) {
     kestro::test::TestWorld world;
     engine::Text* label = nullptr;
     world.engine().RegisterScene(3, "Languages", [&](engine::Scene& scene) {
-        scene.CreateGameObject("LanguageManager").AddComponent<LanguageManager>();
+        scene.CreateGameObject("LanguageManager").AttachComponent<LanguageManager>();
         auto& text = scene.CreateGameObject("Label");
-        label = &text.AddComponent<engine::Text>();
+        label = &text.AttachComponent<engine::Text>();
         label->text = "scene text";
-        text.AddComponent<LangPicker>().currAsset = AllAssets::loadingTxt;
+        text.AttachComponent<LangPicker>().currAsset = AllAssets::loadingTxt;
     });
     world.engine().LoadSceneNow(3);
     world.TickFor(1.0);

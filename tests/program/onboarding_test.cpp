@@ -80,19 +80,19 @@ TEST_F(OnboardingTest, TimersRunFromTheFeedWhileTheWarningKeepsToTheSceneStart) 
     EXPECT_FLOAT_EQ(loading.alpha, 0.0f);
     at(4.98);
     EXPECT_FLOAT_EQ(splash.alpha(), 1.0f);
-    EXPECT_TRUE(splash.raycastTarget);
+    EXPECT_TRUE(splash.takesPointer);
     at(5.3);
     EXPECT_FLOAT_EQ(splash.alpha(), 0.0f);
-    EXPECT_FALSE(splash.raycastTarget);
+    EXPECT_FALSE(splash.takesPointer);
     at(9.98);
     EXPECT_FLOAT_EQ(warning.alpha(), 0.0f);
     at(10.3);
     EXPECT_FLOAT_EQ(warning.alpha(), 1.0f);
 
     auto& group = *screen().screenCG;
-    EXPECT_TRUE(group.blocksRaycasts);
+    EXPECT_TRUE(group.catchesPointer);
     ASSERT_TRUE(Get<engine::Button>("NextButton").Press());
-    EXPECT_FALSE(group.blocksRaycasts);
+    EXPECT_FALSE(group.catchesPointer);
     EXPECT_FALSE(group.interactable);
     world.TickFor(0.3);
     EXPECT_FLOAT_EQ(group.alpha, 0.0f);

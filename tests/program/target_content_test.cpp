@@ -29,7 +29,7 @@ protected:
     }
     void Found(std::size_t i) { ASSERT_TRUE(world.tracking().ReportFound(slot(i))); }
     void Lost(std::size_t i) { ASSERT_TRUE(world.tracking().ReportLost(slot(i))); }
-    bool Active(engine::GameObject* object) const { return object && object->activeSelf(); }
+    bool Active(engine::GameObject* object) const { return object && object->activeFlag(); }
     engine::GameObject* ImageOf(std::size_t i) const { return &slot(i).TrackableImage->gameObject(); }
 };
 
@@ -54,13 +54,13 @@ TEST_F(TargetContentTest, AVideoPlaysOnItsMarkerFittedToItsPictureAndStopsWhenLo
     StartWith({{"p1", Url("/m/p1.jpg"), "VIDEO", Url("/v/clip.mp4")}});
     clips.Add(Url("/v/clip.mp4"), 1920, 1080, 3.0);
     auto& surface = *slot(0).videoSurface();
-    auto& fitter = *surface.GetComponent<engine::AspectRatioFitter>();
+    auto& fitter = *surface.FindComponent<engine::AspectKeeper>();
     auto& player = *slot(0).holderVideoPlayer();
 
     Found(0);
     EXPECT_TRUE(Active(slot(0).videoHolder()));
     EXPECT_FALSE(Active(ImageOf(0)));
-    EXPECT_EQ(fitter.aspectMode, engine::AspectMode::WidthControlsHeight);
+    EXPECT_EQ(fitter.aspectMode, engine::AspectRule::WidthControlsHeight);
     ASSERT_TRUE(Await([&] { return log().Contains("1920, 1080"); }, 10));
     EXPECT_FLOAT_EQ(fitter.aspectRatio, 1920.0f / 1080.0f);
     EXPECT_NEAR(fitter.aspectRatio, 1.778f, 0.001f);
@@ -91,15 +91,15 @@ TEST_F(TargetContentTest, AnImageShowsThePictureFromTheCacheAndHidesWhenLost) {
     Found(0);
     EXPECT_FALSE(Active(slot(0).videoHolder()));
     EXPECT_TRUE(Active(ImageOf(0)));
-    EXPECT_TRUE(ImageOf(0)->transform().parent()->gameObject().activeSelf());
+    EXPECT_TRUE(ImageOf(0)->transform().parent()->gameObject().activeFlag());
     EXPECT_TRUE(log().Contains("TrackableImage"));
-    const auto& texture = ImageOf(0)->GetComponent<engine::RawImage>()->texture;
+    const auto& texture = ImageOf(0)->FindComponent<engine::RawImage>()->texture;
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width(), 16);
 
     Lost(0);
     EXPECT_FALSE(Active(ImageOf(0)));
-    EXPECT_TRUE(ImageOf(0)->transform().parent()->gameObject().activeSelf());
+    EXPECT_TRUE(ImageOf(0)->transform().parent()->gameObject().activeFlag());
 }
 
 TEST_F(TargetContentTest, AWebsiteOpensAtEveryFoundReport) {
@@ -143,16 +143,16 @@ TEST_F(TargetContentTest, AModelIsPlacedUnderItsAnchorWhichTurnsOnlyOnce) {
     EXPECT_EQ(model.transform().parent(), &anchor);
     EXPECT_EQ(model.transform().localPosition, glm::vec3(0.0f, 0.5f, 0.0f));
     EXPECT_NEAR(std::abs(anchor.localEulerAngles().y), 180.0f, 1e-3f);
-    EXPECT_TRUE(model.activeSelf());
-    EXPECT_TRUE(anchor.gameObject().activeSelf());
+    EXPECT_TRUE(model.activeFlag());
+    EXPECT_TRUE(anchor.gameObject().activeFlag());
 
     Lost(0);
-    EXPECT_FALSE(model.activeSelf());
+    EXPECT_FALSE(model.activeFlag());
     EXPECT_EQ(model.transform().parent(), &anchor);
 
     Found(0);
     EXPECT_NEAR(std::abs(anchor.localEulerAngles().y), 180.0f, 1e-3f);
-    EXPECT_TRUE(model.activeSelf());
+    EXPECT_TRUE(model.activeFlag());
 }
 
 TEST_F(TargetContentTest, AModelThatIsNotInTheLookupOnlyHidesTheVideoHolder) {

@@ -20,7 +20,7 @@ TEST(FirstScene, DispatchesToTheHuntSceneAndWritesTheClientId) {
     ASSERT_NE(first, nullptr);
 
     EXPECT_EQ(world.store().GetString("app_id"), "KTR_ODL");
-    auto* dispatcher = first->FindObjectOfType<SceneDispatcher>();
+    auto* dispatcher = first->FindFirstOfType<SceneDispatcher>();
     ASSERT_NE(dispatcher, nullptr);
     ASSERT_NE(dispatcher->errorText, nullptr);
     EXPECT_EQ(dispatcher->errorText->text, "Loading...");
@@ -42,10 +42,10 @@ TEST(FirstScene, CameraErrorScreenBackButtonLeavesTheModule) {
     kestro::test::TestWorld world;
     world.engine().RegisterScene(0, "First", BuildFirstScene);
     engine::Scene* first = world.engine().LoadSceneNow(0);
-    auto* dispatcher = first->FindObjectOfType<SceneDispatcher>();
+    auto* dispatcher = first->FindFirstOfType<SceneDispatcher>();
     ASSERT_NE(dispatcher, nullptr);
     dispatcher->OnPermissionError(true);
-    auto* back = first->FindObjectOfType<engine::Button>();
+    auto* back = first->FindFirstOfType<engine::Button>();
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->Press());
     EXPECT_TRUE(world.app().quitRequested);

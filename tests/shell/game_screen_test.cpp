@@ -17,12 +17,12 @@ struct ScreenWorld {
         world.engine().RegisterScene(0, "Screens", [this, withCanvasGroup](engine::Scene& s) {
             auto& panel = s.CreateGameObject("Panel");
             if (withCanvasGroup) {
-                group = &panel.AddComponent<engine::CanvasGroup>();
+                group = &panel.AttachComponent<engine::CanvasGroup>();
                 group->alpha = 0.0f;
                 group->interactable = false;
-                group->blocksRaycasts = false;
+                group->catchesPointer = false;
             }
-            screen = &panel.AddComponent<Screen>();
+            screen = &panel.AttachComponent<Screen>();
         });
         world.engine().LoadSceneNow(0);
     }
@@ -46,14 +46,14 @@ TYPED_TEST(BothScreenBases, HideDuringShowEndsHiddenAndBothCompletionsFire) {
 
     w.screen->ShowScreen.Invoke();
     EXPECT_TRUE(w.group->interactable) << "a shown screen takes touches from the first frame";
-    EXPECT_TRUE(w.group->blocksRaycasts);
+    EXPECT_TRUE(w.group->catchesPointer);
 
     w.world.TickFor(0.2, kDt);
     const double hideAt = w.world.engine().time();
     EXPECT_GT(w.group->alpha, 0.0f);
     w.screen->HideScreen.Invoke();
     EXPECT_FALSE(w.group->interactable) << "hiding lets touches through at once";
-    EXPECT_FALSE(w.group->blocksRaycasts);
+    EXPECT_FALSE(w.group->catchesPointer);
 
     w.world.TickFor(1.0, kDt);
     EXPECT_DOUBLE_EQ(showDone, 0.5);

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         world.engine().RegisterScene(0, "Dots", [this](engine::Scene& s) {
             auto& root = s.CreateGameObject("Dots");
-            animation = &root.AddComponent<LoadingAnimation>();
+            animation = &root.AttachComponent<LoadingAnimation>();
             for (auto*& d : dots) {
                 d = &s.CreateGameObject("Dot", &root.transform()).transform();
                 animation->dot.push_back(d);

@@ -19,9 +19,9 @@ protected:
         for (int i = 0; i < 5; ++i) frames.push_back(std::make_shared<engine::Texture>());
         world.engine().RegisterScene(0, "Hint", [this](engine::Scene& s) {
             auto& panel = s.CreateGameObject("Hint");
-            panel.AddComponent<engine::CanvasGroup>();
-            icon = &s.CreateGameObject("Icon", &panel.transform()).AddComponent<engine::Image>();
-            hint = &panel.AddComponent<Portal::HintScreen>();
+            panel.AttachComponent<engine::CanvasGroup>();
+            icon = &s.CreateGameObject("Icon", &panel.transform()).AttachComponent<engine::Image>();
+            hint = &panel.AttachComponent<Portal::HintScreen>();
             hint->sprites = frames;
             hint->icon = icon;
         });

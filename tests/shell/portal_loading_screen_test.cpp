@@ -14,11 +14,11 @@ TEST(PortalLoadingScreen, SetsItsTextsAndFadesTheWarningInAfterFourSeconds) {
     engine::Text* loading = nullptr;
     world.engine().RegisterScene(0, "Loading", [&](engine::Scene& s) {
         auto& panel = s.CreateGameObject("LoadingScreen");
-        panel.AddComponent<engine::CanvasGroup>();
-        warning = &s.CreateGameObject("Warning", &panel.transform()).AddComponent<engine::Text>();
+        panel.AttachComponent<engine::CanvasGroup>();
+        warning = &s.CreateGameObject("Warning", &panel.transform()).AttachComponent<engine::Text>();
         warning->SetAlpha(0.0f);
-        loading = &s.CreateGameObject("Loading", &panel.transform()).AddComponent<engine::Text>();
-        auto& screen = panel.AddComponent<Portal::LoadingScreen>();
+        loading = &s.CreateGameObject("Loading", &panel.transform()).AttachComponent<engine::Text>();
+        auto& screen = panel.AttachComponent<Portal::LoadingScreen>();
         screen.internetWarning = warning;
         screen.loading = loading;
     });

@@ -45,12 +45,12 @@ public:
                                          [](engine::Scene& s) { s.CreateGameObject("Root"); });
         world.engine().RegisterScene(0, "First", [this](engine::Scene& s) {
             auto& panel = s.CreateGameObject("WarningPanel");
-            warning = &panel.AddComponent<engine::CanvasGroup>();
+            warning = &panel.AttachComponent<engine::CanvasGroup>();
             warning->alpha = 0.0f;
-            text = &s.CreateGameObject("StatusText").AddComponent<engine::Text>();
+            text = &s.CreateGameObject("StatusText").AttachComponent<engine::Text>();
             errorScreen = &s.CreateGameObject("CameraErrorScreen");
             errorScreen->SetActive(false);
-            dispatcher = &s.CreateGameObject("SceneDispatcher").AddComponent<SceneDispatcher>();
+            dispatcher = &s.CreateGameObject("SceneDispatcher").AttachComponent<SceneDispatcher>();
             dispatcher->WarningPanel = warning;
             dispatcher->errorText = text;
             dispatcher->errorScreen = errorScreen;
@@ -186,13 +186,13 @@ TEST(SceneDispatcher, PermissionMessageShowsUntilAStepFindsNoRecord) {
 
     w.dispatcher->OnPermissionError(true);
     EXPECT_EQ(w.text->text, message);
-    EXPECT_TRUE(w.errorScreen->activeSelf());
+    EXPECT_TRUE(w.errorScreen->activeFlag());
     w.Tick();
     EXPECT_EQ(w.text->text, message) << "a matching record leaves the message alone";
 
     w.dispatcher->OnPermissionError(false);
     EXPECT_EQ(w.text->text, message);
-    EXPECT_FALSE(w.errorScreen->activeSelf());
+    EXPECT_FALSE(w.errorScreen->activeFlag());
 
     w.world.store().SetInt("scene_id", 9);
     w.Tick();

@@ -15,7 +15,7 @@ protected:
 
     void PlaceSetConfig() {
         world.engine().RegisterScene(0, "First", [](engine::Scene& s) {
-            s.CreateGameObject("setConfig").AddComponent<setConfig>();
+            s.CreateGameObject("setConfig").AttachComponent<setConfig>();
         });
         world.engine().LoadSceneNow(0);
     }

@@ -28,13 +28,13 @@ TEST_P(SplashSequence, FadesLoadingThenLogsCameraThenUncoversTheCamera) {
     engine::Text* label = nullptr;
     world.engine().RegisterScene(c.buildIndex, "Scene", [&](engine::Scene& s) {
         auto& panel = s.CreateGameObject("Splash");
-        panel.AddComponent<engine::CanvasGroup>().alpha = 0.0f;
+        panel.AttachComponent<engine::CanvasGroup>().alpha = 0.0f;
         auto& loading = s.CreateGameObject("Loading", &panel.transform());
-        auto& loadingImage = loading.AddComponent<engine::Image>();
-        label = &s.CreateGameObject("Label", &loading.transform()).AddComponent<engine::Text>();
+        auto& loadingImage = loading.AttachComponent<engine::Image>();
+        label = &s.CreateGameObject("Label", &loading.transform()).AttachComponent<engine::Text>();
         label->text = "Loading...";
-        auto& splashImage = s.CreateGameObject("SplashImage", &panel.transform()).AddComponent<engine::Image>();
-        screen = &panel.AddComponent<SplashScreen>();
+        auto& splashImage = s.CreateGameObject("SplashImage", &panel.transform()).AttachComponent<engine::Image>();
+        screen = &panel.AttachComponent<SplashScreen>();
         screen->loading = &loadingImage;
         screen->splash = &splashImage;
     });

@@ -80,7 +80,7 @@ std::vector<DrawnControl> DrawnControls(const engine::Scene& scene, glm::vec2 sc
     for (const auto& canvas : engine::LayoutCanvases(scene, screenSize)) {
         if (canvas.worldSpace) continue;
         for (const auto& element : canvas.elements) {
-            const auto* button = element.object ? element.object->GetComponent<engine::Button>() : nullptr;
+            const auto* button = element.object ? element.object->FindComponent<engine::Button>() : nullptr;
             if (!button || element.color.a <= 0.0f) continue;
             ScreenRect rect{glm::vec2(1e9f), glm::vec2(-1e9f)};
             for (const glm::vec2 corner : engine::CanvasCorners(element)) {

@@ -76,13 +76,13 @@ void CameraPictureRenderer::Render(Engine& engine) {
     if (!picture) source.reset();
     std::erase_if(filled_, [](const Filled& f) { return f.target.expired(); });
     for (Camera* camera : CamerasToRender(*scene)) {
-        if (!camera->targetTexture) continue;
+        if (!camera->drawTarget) continue;
         auto known = std::find_if(filled_.begin(), filled_.end(),
-                                  [&](const Filled& f) { return f.target.lock() == camera->targetTexture; });
+                                  [&](const Filled& f) { return f.target.lock() == camera->drawTarget; });
         if (known != filled_.end() && known->picture.lock() == source && source) continue;
-        if (known == filled_.end()) filled_.push_back({camera->targetTexture, source});
+        if (known == filled_.end()) filled_.push_back({camera->drawTarget, source});
         else known->picture = source;
-        RenderTexture& target = *camera->targetTexture;
+        RenderTexture& target = *camera->drawTarget;
         target.pixels().resize(PixelOffset(0, target.height(), target.width(), 4));
         if (picture)
             FillFromPicture(target, *picture);

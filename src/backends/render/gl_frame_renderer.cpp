@@ -112,7 +112,7 @@ void GlFrameRenderer::Render(Engine& engine) {
 void GlFrameRenderer::RenderTargets(const Scene& scene, const std::vector<Camera*>& cameras,
                                     const std::shared_ptr<Texture>& picture) {
     for (Camera* camera : cameras) {
-        const auto& texture = camera->targetTexture;
+        const auto& texture = camera->drawTarget;
         if (!texture || texture->width() <= 0 || texture->height() <= 0) continue;
         const glm::ivec2 size{texture->width(), texture->height()};
         auto& slot = targets_[texture.get()];
@@ -170,7 +170,7 @@ void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*
     bool anyScreenCamera = false;
     bool drawsUi = false;
     for (Camera* camera : cameras) {
-        if (camera->targetTexture) continue;
+        if (camera->drawTarget) continue;
         anyScreenCamera = true;
         drawsUi = drawsUi || camera->rendersUi;
         PaintCameraView(*resources_, *scene, *camera, size, picture, canvases);

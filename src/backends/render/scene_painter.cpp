@@ -23,9 +23,9 @@ struct MeshDraw {
 
 std::vector<MeshDraw> CollectMeshes(DrawResources& resources, const Scene& scene, glm::vec3 eye) {
     std::vector<MeshDraw> draws;
-    for (const MeshRenderer* renderer : scene.FindObjectsOfType<MeshRenderer>()) {
-        if (!renderer->isActiveAndEnabled()) continue;
-        const auto* filter = renderer->GetComponent<MeshFilter>();
+    for (const MeshRenderer* renderer : scene.FindAllOfType<MeshRenderer>()) {
+        if (!renderer->isLive()) continue;
+        const auto* filter = renderer->FindComponent<MeshSlot>();
         const auto material = renderer->material();
         if (!filter || !material) continue;
         const auto* buffers = resources.meshes.For(filter->mesh);

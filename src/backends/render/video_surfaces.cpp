@@ -37,8 +37,8 @@ VideoSurfaces::VideoSurfaces(MediaProbeOptions options, bool waitForFrames)
 
 void VideoSurfaces::Update(const Scene& scene, const Application* app) {
     for (auto& [player, surface] : surfaces_) surface.seen = false;
-    for (VideoPlayer* player : scene.FindObjectsOfType<VideoPlayer>()) {
-        if (!player->isActiveAndEnabled()) continue;
+    for (VideoPlayer* player : scene.FindAllOfType<VideoPlayer>()) {
+        if (!player->isLive()) continue;
         Surface& surface = surfaces_[player];
         surface.seen = true;
         surface.showing = false;
@@ -55,7 +55,7 @@ void VideoSurfaces::Update(const Scene& scene, const Application* app) {
             surface.seen = true;
             surface.address = address;
             MediaProbeOptions options = options_;
-            if (app) options.packagedFolder = app->streamingAssetsPath();
+            if (app) options.packagedFolder = app->packagedDirectory();
             surface.decoder = std::make_unique<VideoFrameDecoder>(address, std::move(options));
         }
         const VideoFrame* frame = surface.decoder->FrameAt(player->time(), wait_);
@@ -68,8 +68,8 @@ void VideoSurfaces::Update(const Scene& scene, const Application* app) {
             continue;
         }
         surface.object = &player->gameObject();
-        surface.target = player->targetTexture.get();
-        if (frame->serial != surface.serial) Show(surface, *frame, player->targetTexture.get());
+        surface.target = player->drawTarget.get();
+        if (frame->serial != surface.serial) Show(surface, *frame, player->drawTarget.get());
         surface.showing = true;
     }
     std::erase_if(surfaces_, [](const auto& item) { return !item.second.seen; });

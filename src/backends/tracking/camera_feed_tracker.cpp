@@ -38,11 +38,11 @@ RecognitionWorker& CameraFeedTracker::Worker() {
 
 ImageTrackerFrameFilter* CameraFeedTracker::Filter() const {
     if (ImageTrackerFrameFilter* chosen = frameFilter.get()) return chosen;
-    return gameObject().scene().FindObjectOfType<ImageTrackerFrameFilter>();
+    return gameObject().scene().FindFirstOfType<ImageTrackerFrameFilter>();
 }
 
 bool CameraFeedTracker::CameraRunning() const {
-    const auto cameras = gameObject().scene().FindObjectsOfType<CameraDevice>();
+    const auto cameras = gameObject().scene().FindAllOfType<CameraDevice>();
     return std::any_of(cameras.begin(), cameras.end(), [](const CameraDevice* c) { return c->started(); });
 }
 
@@ -186,7 +186,7 @@ void CameraFeedTracker::Place(ImageTargetController& target, const glm::mat4& po
     if (!ar) return;
     const Transform& camera = ar->transform();
     Transform& placed = target.transform();
-    placed.SetPosition(camera.TransformPoint(glm::vec3(pose[3])));
+    placed.SetPosition(camera.ToWorldPoint(glm::vec3(pose[3])));
     placed.SetRotation(camera.rotation() * glm::quat_cast(glm::mat3(pose)));
 }
 

@@ -36,11 +36,11 @@ void DriveCamera(Transform& camera, const WindowInput& input, double dt, float s
 
 void ApplyWindowInput(Engine& engine, const WindowInput& input, double dt) {
     engine.input().SetPointer(input.pointerDown, input.pointer);
-    if (input.back) engine.input().PressKey(KeyCode::Escape);
+    if (input.back) engine.input().PressKey(KeyName::Escape);
     const Scene* scene = engine.activeScene();
     if (!scene) return;
-    for (Camera* camera : scene->FindObjectsOfType<Camera>())
-        if (camera->showsCameraPicture && !camera->targetTexture) {
+    for (Camera* camera : scene->FindAllOfType<Camera>())
+        if (camera->showsCameraPicture && !camera->drawTarget) {
             DriveCamera(camera->transform(), input, dt);
             return;
         }

@@ -22,7 +22,7 @@ bool KitInitialized(const char* who) {
 
 template <class T>
 bool AnyStarted(const Scene& scene) {
-    const auto all = scene.FindObjectsOfType<T>();
+    const auto all = scene.FindAllOfType<T>();
     return std::any_of(all.begin(), all.end(), [](const T* c) { return c->started(); });
 }
 

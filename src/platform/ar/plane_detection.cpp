@@ -17,7 +17,7 @@ bool Includes(TrackableType types, TrackableType type) {
 
 }  // namespace
 
-void ARWorld::ReportPlanesChanged(ARPlanesChangedArgs args) {
+void ARWorld::ReportPlanesChanged(ARPlanesChange args) {
     const auto byId = [this](std::uint64_t id) {
         return std::find_if(planes_.begin(), planes_.end(), [id](const ARPlane& plane) { return plane.id == id; });
     };
@@ -35,7 +35,7 @@ void ARWorld::ReportPlanesChanged(ARPlanesChangedArgs args) {
 }
 
 void ARWorld::ReportNewPlanes(int count) {
-    ARPlanesChangedArgs args;
+    ARPlanesChange args;
     for (int i = 0; i < count; ++i) {
         ARPlane plane;
         // Side by side on the floor, a metre apart, so hit tests can tell them apart.
@@ -49,34 +49,34 @@ void ARWorld::SetPlanesVisible(bool visible) {
     for (auto& plane : planes_) plane.visible = visible;
 }
 
-std::vector<ARPlanesChangedArgs> ARWorld::TakePending() { return std::exchange(pending_, {}); }
+std::vector<ARPlanesChange> ARWorld::TakePending() { return std::exchange(pending_, {}); }
 
-void ARPlaneManager::SetTrackablesActive(bool active) {
+void ARPlaneFinder::SetTrackablesActive(bool active) {
     trackablesVisible_ = active;
     if (auto* world = World()) world->SetPlanesVisible(active);
 }
 
-void ARPlaneManager::OnEnable() {
+void ARPlaneFinder::OnEnable() {
     if (auto* world = World()) world->TakePending();
 }
 
-void ARPlaneManager::Update() {
+void ARPlaneFinder::Update() {
     auto* world = World();
     if (!world) return;
     for (const auto& args : world->TakePending()) {
         // A handler that stops detection drops the rest of this frame's notifications.
-        if (!isActiveAndEnabled()) break;
+        if (!isLive()) break;
         planesChanged.Invoke(args);
     }
 }
 
-bool ARRaycastManager::Raycast(const glm::vec2&, std::vector<ARRaycastHit>& hits, TrackableType types) const {
+bool ARHitTester::Raycast(const glm::vec2&, std::vector<ARHit>& hits, TrackableType types) const {
     hits.clear();
     if (auto* world = World())
         std::copy_if(world->hits().begin(), world->hits().end(), std::back_inserter(hits),
-                     [types](const ARRaycastHit& hit) { return Includes(types, hit.type); });
+                     [types](const ARHit& hit) { return Includes(types, hit.type); });
     std::stable_sort(hits.begin(), hits.end(),
-                     [](const ARRaycastHit& a, const ARRaycastHit& b) { return a.distance < b.distance; });
+                     [](const ARHit& a, const ARHit& b) { return a.distance < b.distance; });
     return !hits.empty();
 }
 

@@ -21,7 +21,7 @@ struct ARPlane {
     bool visible = true;
 };
 
-struct ARPlanesChangedArgs {
+struct ARPlanesChange {
     std::vector<ARPlane> added;
     std::vector<ARPlane> updated;
     std::vector<ARPlane> removed;
@@ -29,11 +29,11 @@ struct ARPlanesChangedArgs {
 
 enum class TrackableType : unsigned { None = 0, Planes = 1, FeaturePoints = 2, All = ~0u };
 
-struct ARRaycastHit {
+struct ARHit {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     float distance = 0.0f;
-    std::uint64_t trackableId = 0;
+    std::uint64_t planeId = 0;
     TrackableType type = TrackableType::Planes;  // what the ray hit
 };
 
@@ -42,34 +42,34 @@ class ARWorld {
 public:
     // Queues a planes-changed notification; plane managers that are detecting raise it in
     // their next Update.
-    void ReportPlanesChanged(ARPlanesChangedArgs args);
+    void ReportPlanesChanged(ARPlanesChange args);
     // Adds `count` new planes in one notification.
     void ReportNewPlanes(int count);
     // The hits a hit test through any screen point returns from now on.
-    void SetHits(std::vector<ARRaycastHit> hits) { hits_ = std::move(hits); }
-    const std::vector<ARRaycastHit>& hits() const { return hits_; }
+    void SetHits(std::vector<ARHit> hits) { hits_ = std::move(hits); }
+    const std::vector<ARHit>& hits() const { return hits_; }
 
     const std::vector<ARPlane>& planes() const { return planes_; }
     // Shows or hides every current plane's visual.
     void SetPlanesVisible(bool visible);
     // Notifications not yet taken by a plane manager (taken in order, each once).
-    std::vector<ARPlanesChangedArgs> TakePending();
+    std::vector<ARPlanesChange> TakePending();
 
     // The picture the AR camera sees.
     std::shared_ptr<Texture> cameraPicture;
 
 private:
     std::vector<ARPlane> planes_;
-    std::vector<ARPlanesChangedArgs> pending_;
-    std::vector<ARRaycastHit> hits_;
+    std::vector<ARPlanesChange> pending_;
+    std::vector<ARHit> hits_;
     std::uint64_t nextId_ = 1;
 };
 
 // Detection runs while the manager is enabled. Disabling it stops detection; notifications
 // that arrive meanwhile are dropped.
-class ARPlaneManager : public Component {
+class ARPlaneFinder : public Component {
 public:
-    Event<const ARPlanesChangedArgs&> planesChanged;
+    Event<const ARPlanesChange&> planesChanged;
     // Shows or hides the planes' visuals.
     void SetTrackablesActive(bool active);
     bool trackablesVisible() const { return trackablesVisible_; }
@@ -81,9 +81,9 @@ private:
     bool trackablesVisible_ = true;
 };
 
-class ARRaycastManager : public Component {
+class ARHitTester : public Component {
 public:
-    bool Raycast(const glm::vec2& screenPoint, std::vector<ARRaycastHit>& hits,
+    bool Raycast(const glm::vec2& screenPoint, std::vector<ARHit>& hits,
                  TrackableType types = TrackableType::All) const;
 };
 

@@ -18,10 +18,10 @@ public:
     virtual void Quit() = 0;
     virtual bool isAndroid() const = 0;
     virtual std::filesystem::path dataDirectory() const = 0;
-    virtual std::filesystem::path streamingAssetsPath() const = 0;
+    virtual std::filesystem::path packagedDirectory() const = 0;
     virtual int screenWidth() const = 0;
     virtual int screenHeight() const = 0;
-    virtual void UnloadUnusedAssets() = 0;
+    virtual void ReleaseUnusedAssets() = 0;
     virtual void CollectGarbage() = 0;
 };
 
@@ -34,10 +34,10 @@ public:
     void Quit() override;
     bool isAndroid() const override { return android_; }
     std::filesystem::path dataDirectory() const override { return data_; }
-    std::filesystem::path streamingAssetsPath() const override { return packaged_; }
+    std::filesystem::path packagedDirectory() const override { return packaged_; }
     int screenWidth() const override { return width_; }
     int screenHeight() const override { return height_; }
-    void UnloadUnusedAssets() override { ++unloadRequests; }
+    void ReleaseUnusedAssets() override { ++unloadRequests; }
     void CollectGarbage() override { ++collectRequests; }
 
     void SetScreenSize(int width, int height) { width_ = width; height_ = height; }

@@ -4,9 +4,9 @@ namespace kestro::engine {
 
 // Something a routine can wait for (a request). It becomes done in a frame step, never in
 // the middle of one, so a routine sees completion no earlier than the next frame.
-class AsyncOperation {
+class LoadProgress {
 public:
-    virtual ~AsyncOperation() = default;
+    virtual ~LoadProgress() = default;
     virtual bool isDone() const { return done_; }
 
 protected:

@@ -11,12 +11,12 @@ Transform& Component::transform() const { return owner_->transform(); }
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
-    if (!IsAlive() || !owner_->activeInHierarchy()) return;
+    if (!IsAlive() || !owner_->activeWithParents()) return;
     if (!value) Lifecycle::Disable(*this);
     else Lifecycle::Enable(*this);  // one that has not woken yet is enabled by its wake
 }
 
-bool Component::isActiveAndEnabled() const { return IsAlive() && enabled_ && owner_->activeInHierarchy(); }
+bool Component::isLive() const { return IsAlive() && enabled_ && owner_->activeWithParents(); }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     Engine* engine = Engine::CurrentFor("StartRoutine", gameObject().name);
@@ -36,18 +36,18 @@ void Component::Invoke(const std::string& name, double seconds, std::function<vo
         engine->AddDelayedCall(*this, name, seconds, std::move(fn));
 }
 
-void Component::CancelInvoke() {
-    if (Engine* engine = Engine::CurrentFor("CancelInvoke", gameObject().name))
+void Component::CancelNamedCalls() {
+    if (Engine* engine = Engine::CurrentFor("CancelNamedCalls", gameObject().name))
         engine->CancelDelayedCalls(*this, nullptr);
 }
 
-void Component::CancelInvoke(const std::string& name) {
-    if (Engine* engine = Engine::CurrentFor("CancelInvoke", gameObject().name))
+void Component::CancelNamedCalls(const std::string& name) {
+    if (Engine* engine = Engine::CurrentFor("CancelNamedCalls", gameObject().name))
         engine->CancelDelayedCalls(*this, &name);
 }
 
-bool Component::IsInvoking(const std::string& name) const {
-    const Engine* engine = Engine::CurrentFor("IsInvoking", gameObject().name);
+bool Component::HasNamedCall(const std::string& name) const {
+    const Engine* engine = Engine::CurrentFor("HasNamedCall", gameObject().name);
     return engine && engine->HasDelayedCall(*this, name);
 }
 

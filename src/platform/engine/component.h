@@ -25,10 +25,10 @@ public:
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool value);
-    bool isActiveAndEnabled() const;
+    bool isLive() const;
 
     template <class T>
-    T* GetComponent() const;
+    T* FindComponent() const;
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -38,7 +38,7 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider&) {}
-    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnOverlapEnd(Collider&) {}
 
     // Runs the routine up to its first wait, then once per frame; it ends with this component
     // (destroyed or its object deactivated). Starting on an inactive object logs an error.
@@ -48,9 +48,9 @@ public:
 
     // Calls fn once, at the first frame at least `seconds` after now. Cancelled with the component.
     void Invoke(const std::string& name, double seconds, std::function<void()> fn);
-    void CancelInvoke();
-    void CancelInvoke(const std::string& name);
-    bool IsInvoking(const std::string& name) const;
+    void CancelNamedCalls();
+    void CancelNamedCalls(const std::string& name);
+    bool HasNamedCall(const std::string& name) const;
 
 private:
     friend class GameObject;

@@ -188,12 +188,12 @@ void ForEachLiveComponent(Scene* scene, Fn&& fn) {
     const std::size_t objectCount = scene->objects().size();
     for (std::size_t i = 0; i < objectCount && i < scene->objects().size(); ++i) {
         GameObject* go = scene->objects()[i].get();
-        if (!go->IsAlive() || !go->activeInHierarchy()) continue;
+        if (!go->IsAlive() || !go->activeWithParents()) continue;
         const std::size_t count = go->components().size();
         for (std::size_t j = 0; j < count && j < go->components().size(); ++j) {
             Component* c = go->components()[j].get();
-            if (c->isActiveAndEnabled()) fn(*c);
-            if (!go->IsAlive() || !go->activeInHierarchy()) break;
+            if (c->isLive()) fn(*c);
+            if (!go->IsAlive() || !go->activeWithParents()) break;
         }
     }
 }
@@ -205,13 +205,13 @@ void Engine::RunFixedStep() {
     // Trigger enter/exit from the overlaps at this step.
     std::vector<Collider*> colliders;
     for (Collider* collider : scene_->ComponentsOfType<Collider>())
-        if (collider->isActiveAndEnabled()) colliders.push_back(collider);
+        if (collider->isLive()) colliders.push_back(collider);
     std::vector<TriggerPair> now;
     for (Collider* trigger : colliders) {
-        if (!trigger->isTrigger) continue;
+        if (!trigger->sensesOnly) continue;
         for (Collider* other : colliders) {
             if (other == trigger || &other->gameObject() == &trigger->gameObject()) continue;
-            if (other->isTrigger && other < trigger) continue;
+            if (other->sensesOnly && other < trigger) continue;
             if (trigger->Overlaps(*other)) now.push_back({Ref<Collider>(trigger), Ref<Collider>(other)});
         }
     }
@@ -220,10 +220,10 @@ void Engine::RunFixedStep() {
                            [&](const TriggerPair& p) { return p.trigger.get() == a && p.other.get() == b; });
     };
     auto notify = [](Collider& self, Collider& other, bool enter) {
-        for (auto* c : self.gameObject().GetComponents<Component>()) {
-            if (!c->isActiveAndEnabled()) continue;
+        for (auto* c : self.gameObject().FindComponents<Component>()) {
+            if (!c->isLive()) continue;
             if (enter) c->OnTriggerEnter(other);
-            else c->OnTriggerExit(other);
+            else c->OnOverlapEnd(other);
         }
     };
     const auto previous = triggerPairs_;
@@ -253,7 +253,7 @@ void Engine::RunStarts() {
         if (!c.started_ && c.awoken_) pending.push_back(&c);
     });
     for (Component* c : pending) {
-        if (!c->isActiveAndEnabled() || c->started_) continue;
+        if (!c->isLive() || c->started_) continue;
         c->started_ = true;
         c->Start();
     }
@@ -267,7 +267,7 @@ void Engine::RunUpdates() {
 
 RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
     if (!routine) return {};
-    if (!owner.IsAlive() || !owner.gameObject().activeInHierarchy()) {
+    if (!owner.IsAlive() || !owner.gameObject().activeWithParents()) {
         LogError("Coroutine couldn't be started because the game object '" + owner.gameObject().name +
                  "' is inactive!");
         return {};
@@ -413,10 +413,10 @@ void Engine::Reclaim() {
     }
 }
 
-GameObject* FindWithTag(std::string_view tag) {
-    const Engine* engine = Engine::CurrentFor("FindWithTag");
+GameObject* FindTagged(std::string_view tag) {
+    const Engine* engine = Engine::CurrentFor("FindTagged");
     Scene* scene = engine ? engine->activeScene() : nullptr;
-    return scene ? scene->FindWithTag(tag) : nullptr;
+    return scene ? scene->FindTagged(tag) : nullptr;
 }
 
 }  // namespace kestro::engine

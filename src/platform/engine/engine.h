@@ -160,6 +160,6 @@ private:
 double DeltaTime();
 double Now();
 Services& Platform();
-GameObject* FindWithTag(std::string_view tag);
+GameObject* FindTagged(std::string_view tag);
 
 }  // namespace kestro::engine

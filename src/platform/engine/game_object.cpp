@@ -18,10 +18,10 @@ GameObject::GameObject(Scene& scene, std::string objectName)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
+bool GameObject::activeWithParents() const {
     if (destroyed_ || !activeSelf_) return false;
     const Transform* parent = transform_.parent();
-    return parent ? parent->gameObject().activeInHierarchy() : true;
+    return parent ? parent->gameObject().activeWithParents() : true;
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
@@ -42,11 +42,11 @@ void GameObject::SetActive(bool value) {
     CollectSubtree(*this, subtree);
     std::vector<bool> before;
     before.reserve(subtree.size());
-    for (auto* go : subtree) before.push_back(go->activeInHierarchy());
+    for (auto* go : subtree) before.push_back(go->activeWithParents());
     activeSelf_ = value;
     if (scene_.buildDepth_ > 0) return;  // the wake after building sees the final state
     for (std::size_t i = 0; i < subtree.size(); ++i) {
-        const bool now = subtree[i]->activeInHierarchy();
+        const bool now = subtree[i]->activeWithParents();
         if (now != before[i]) subtree[i]->PropagateActivation(now);
     }
 }

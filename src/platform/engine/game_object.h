@@ -27,14 +27,14 @@ public:
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
 
-    bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeFlag() const { return activeSelf_; }
+    bool activeWithParents() const;
     // Runs OnEnable/OnDisable (and Awake on first activation) for the hierarchy below.
     void SetActive(bool value);
-    bool CompareTag(std::string_view value) const { return tag == value; }
+    bool HasTag(std::string_view value) const { return tag == value; }
 
     template <class T, class... A>
-    T& AddComponent(A&&... args) {
+    T& AttachComponent(A&&... args) {
         auto component = std::make_unique<T>(std::forward<A>(args)...);
         T& ref = *component;
         Attach(std::move(component));
@@ -42,7 +42,7 @@ public:
     }
 
     template <class T>
-    T* GetComponent() const {
+    T* FindComponent() const {
         for (const auto& c : components_)
             if (c->IsAlive())
                 if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
@@ -50,7 +50,7 @@ public:
     }
 
     template <class T>
-    std::vector<T*> GetComponents() const {
+    std::vector<T*> FindComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
             if (c->IsAlive())
@@ -60,16 +60,16 @@ public:
 
     // Depth-first, this object first. Inactive objects are skipped unless includeInactive.
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy()) return nullptr;
-        if (auto* own = GetComponent<T>()) return own;
+    T* FindComponentBelow(bool includeInactive = false) const {
+        if (!includeInactive && !activeWithParents()) return nullptr;
+        if (auto* own = FindComponent<T>()) return own;
         for (auto* child : transform_.children())
-            if (auto* found = child->gameObject().GetComponentInChildren<T>(includeInactive)) return found;
+            if (auto* found = child->gameObject().FindComponentBelow<T>(includeInactive)) return found;
         return nullptr;
     }
 
     template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> FindComponentsBelow(bool includeInactive = false) const {
         std::vector<T*> out;
         CollectInChildren<T>(out, includeInactive);
         return out;
@@ -85,8 +85,8 @@ private:
 
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy()) return;
-        for (auto* c : GetComponents<T>()) out.push_back(c);
+        if (!includeInactive && !activeWithParents()) return;
+        for (auto* c : FindComponents<T>()) out.push_back(c);
         for (auto* child : transform_.children())
             child->gameObject().CollectInChildren<T>(out, includeInactive);
     }
@@ -112,8 +112,8 @@ void Destroy(Component* component);
 namespace kestro {
 
 template <class T>
-T* engine::Component::GetComponent() const {
-    return owner_->GetComponent<T>();
+T* engine::Component::FindComponent() const {
+    return owner_->FindComponent<T>();
 }
 
 }  // namespace kestro

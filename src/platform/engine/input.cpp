@@ -3,13 +3,13 @@
 namespace kestro::engine {
 namespace {
 
-unsigned Bit(KeyCode key) { return 1u << static_cast<unsigned>(key); }
+unsigned Bit(KeyName key) { return 1u << static_cast<unsigned>(key); }
 
 }  // namespace
 
-bool Input::GetKeyDown(KeyCode key) const { return (frameKeys_ & Bit(key)) != 0; }
+bool Input::KeyPressedThisFrame(KeyName key) const { return (frameKeys_ & Bit(key)) != 0; }
 
-void Input::PressKey(KeyCode key) { pendingKeys_ |= Bit(key); }
+void Input::PressKey(KeyName key) { pendingKeys_ |= Bit(key); }
 
 void Input::BeginFrame() {
     frameKeys_ = pendingKeys_;

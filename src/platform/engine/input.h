@@ -4,7 +4,7 @@
 
 namespace kestro::engine {
 
-enum class KeyCode { Escape, Space, Return };
+enum class KeyName { Escape, Space, Return };
 
 // The primary pointer (first touch or mouse button) and key presses. Hosts and tests set the
 // state between frames; a key press is seen as down during the next frame only.
@@ -14,13 +14,13 @@ public:
     glm::vec2 PrimaryPointerPosition() const { return pointerPosition_; }
     // The pointer is down on UI that takes touches: what lies behind it is not touched.
     bool PrimaryPointerOverUi() const { return pointerOverUi_; }
-    bool GetKeyDown(KeyCode key) const;
+    bool KeyPressedThisFrame(KeyName key) const;
 
     void SetPointer(bool down, glm::vec2 position = {0.0f, 0.0f}) {
         pointerDown_ = down;
         pointerPosition_ = position;
     }
-    void PressKey(KeyCode key);
+    void PressKey(KeyName key);
     // Called by the engine when a frame ends.
     void EndFrame();
 

@@ -18,7 +18,7 @@ void StopWorkOf(const Component& component) {
 
 void Lifecycle::Wake(std::span<Component* const> group) {
     for (Component* c : group) {
-        if (!c->IsAlive() || c->awoken_ || !c->gameObject().activeInHierarchy()) continue;
+        if (!c->IsAlive() || c->awoken_ || !c->gameObject().activeWithParents()) continue;
         c->awoken_ = true;
         c->Awake();
     }
@@ -31,7 +31,7 @@ void Lifecycle::Wake(Component& component) {
 }
 
 void Lifecycle::Enable(Component& c) {
-    if (!c.IsAlive() || !c.awoken_ || !c.enabled_ || c.enabledCalled_ || !c.gameObject().activeInHierarchy()) return;
+    if (!c.IsAlive() || !c.awoken_ || !c.enabled_ || c.enabledCalled_ || !c.gameObject().activeWithParents()) return;
     c.enabledCalled_ = true;
     c.OnEnable();
 }

@@ -48,8 +48,8 @@ struct WorldSphere {
 };
 
 WorldSphere WorldSphereOf(const SphereCollider& sphere) {
-    const glm::vec3 scale = glm::abs(sphere.transform().lossyScale());
-    return {sphere.transform().TransformPoint(sphere.center),
+    const glm::vec3 scale = glm::abs(sphere.transform().scaleInWorld());
+    return {sphere.transform().ToWorldPoint(sphere.center),
             std::abs(sphere.radius) * std::max({scale.x, scale.y, scale.z})};
 }
 
@@ -186,14 +186,14 @@ void SphereCollider::WorldBounds(glm::vec3& min, glm::vec3& max) const {
 // Möller–Trumbore against every triangle, both faces, in the mesh's local frame (the ray
 // parameter carries over to world space unchanged).
 std::optional<float> MeshCollider::RayDistance(const Ray& ray, float maxDistance, glm::vec2* uv) const {
-    if (!sharedMesh) return std::nullopt;
+    if (!shapeMesh) return std::nullopt;
     const glm::mat4 toWorld = transform().localToWorldMatrix();
     if (std::abs(glm::determinant(toWorld)) < kParallel) return std::nullopt;  // flattened to nothing
     const glm::mat4 toLocal = glm::inverse(toWorld);
     const glm::vec3 origin(toLocal * glm::vec4(ray.origin, 1.0f));
     const glm::vec3 direction(toLocal * glm::vec4(ray.direction, 0.0f));
 
-    const Mesh& mesh = *sharedMesh;
+    const Mesh& mesh = *shapeMesh;
     const bool hasUv = mesh.uv.size() == mesh.vertices.size();
     constexpr float kEdge = 1e-6f;  // lets a ray through a shared edge hit one of its triangles
     std::optional<float> best;
@@ -227,12 +227,12 @@ std::optional<float> MeshCollider::RayDistance(const Ray& ray, float maxDistance
 
 void MeshCollider::WorldBounds(glm::vec3& min, glm::vec3& max) const {
     const Transform& t = transform();
-    if (!sharedMesh || sharedMesh->vertices.empty()) {
+    if (!shapeMesh || shapeMesh->vertices.empty()) {
         min = max = t.position();
         return;
     }
     const glm::mat4 toWorld = t.localToWorldMatrix();
-    const Mesh* mesh = sharedMesh.get();
+    const Mesh* mesh = shapeMesh.get();
     if (!bounds_ || bounds_->toWorld != toWorld || bounds_->mesh != mesh ||
         bounds_->vertices != mesh->vertices.data() || bounds_->count != mesh->vertices.size()) {
         Aabb box;
@@ -257,7 +257,7 @@ bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) 
 
     std::optional<float> best;
     for (Collider* collider : scene->ComponentsOfType<Collider>()) {
-        if (collider->isTrigger || !InMask(collider->gameObject().layer, layerMask) || !collider->isActiveAndEnabled())
+        if (collider->sensesOnly || !InMask(collider->gameObject().layer, layerMask) || !collider->isLive())
             continue;
         glm::vec2 uv(0.0f);
         const auto t = collider->RayDistance(unit, best ? *best : maxDistance, &uv);

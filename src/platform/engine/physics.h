@@ -13,7 +13,7 @@ namespace kestro::engine {
 
 class Collider : public Component {
 public:
-    bool isTrigger = false;
+    bool sensesOnly = false;
 
     // Nearest hit of the ray on this collider within maxDistance, in world space.
     virtual std::optional<float> RayDistance(const Ray& ray, float maxDistance, glm::vec2* uv) const = 0;
@@ -46,7 +46,7 @@ public:
 // place once a collider holds it), so a still collider costs nothing per physics step.
 class MeshCollider : public Collider {
 public:
-    std::shared_ptr<Mesh> sharedMesh;
+    std::shared_ptr<Mesh> shapeMesh;
     std::optional<float> RayDistance(const Ray& ray, float maxDistance, glm::vec2* uv) const override;
     void WorldBounds(glm::vec3& min, glm::vec3& max) const override;
 

@@ -22,19 +22,19 @@ float TanHalfFov(const Camera& camera) { return std::tan(glm::radians(camera.fie
 }  // namespace
 
 Camera* FindArCamera(const Scene& scene) {
-    for (auto* camera : scene.FindObjectsOfType<Camera>())
+    for (auto* camera : scene.FindAllOfType<Camera>())
         if (camera->showsCameraPicture) return camera;
     return nullptr;
 }
 
 int Camera::pixelWidth() const {
-    if (targetTexture) return targetTexture->width();
+    if (drawTarget) return drawTarget->width();
     const Application* app = Engine::HasCurrent() ? Platform().application : nullptr;
     return app ? app->screenWidth() : 0;
 }
 
 int Camera::pixelHeight() const {
-    if (targetTexture) return targetTexture->height();
+    if (drawTarget) return drawTarget->height();
     const Application* app = Engine::HasCurrent() ? Platform().application : nullptr;
     return app ? app->screenHeight() : 0;
 }
@@ -49,7 +49,7 @@ glm::mat4 Camera::projectionMatrix() const {
     return glm::perspectiveLH_NO(glm::radians(fieldOfView), Aspect(*this), nearClipPlane, farClipPlane);
 }
 
-Ray Camera::ScreenPointToRay(const glm::vec2& screenPoint) const {
+Ray Camera::RayThroughScreen(const glm::vec2& screenPoint) const {
     const float width = static_cast<float>(std::max(pixelWidth(), 1));
     const float height = static_cast<float>(std::max(pixelHeight(), 1));
     const float tanHalf = TanHalfFov(*this);
@@ -60,7 +60,7 @@ Ray Camera::ScreenPointToRay(const glm::vec2& screenPoint) const {
 }
 
 // z of the result is the depth along the camera's forward axis, negative behind the camera.
-glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
+glm::vec3 Camera::ScreenPointOf(const glm::vec3& world) const {
     const Transform& t = transform();
     const glm::vec3 local = glm::inverse(t.rotation()) * (world - t.position());
     constexpr float kMinDepth = 1e-6f;
@@ -74,7 +74,7 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
 std::vector<Camera*> CamerasToRender(const Scene& scene) {
     std::vector<Camera*> out;
     for (Camera* camera : scene.ComponentsOfType<Camera>()) {
-        if (!camera->isActiveAndEnabled()) continue;
+        if (!camera->isLive()) continue;
         if (camera->rendersOnRequest && !camera->renderRequested_) continue;
         camera->renderRequested_ = false;
         out.push_back(camera);

@@ -12,7 +12,7 @@
 
 namespace kestro::engine {
 
-class MeshFilter : public Component {
+class MeshSlot : public Component {
 public:
     std::shared_ptr<Mesh> mesh;
 };
@@ -39,7 +39,7 @@ public:
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClipPlane = 0.1f;
     float farClipPlane = 1000.0f;
-    std::shared_ptr<RenderTexture> targetTexture;
+    std::shared_ptr<RenderTexture> drawTarget;
     // Marks the AR camera: the frame renderer draws the camera picture behind it.
     bool showsCameraPicture = false;
     bool rendersUi = true;
@@ -50,8 +50,8 @@ public:
 
     int pixelWidth() const;
     int pixelHeight() const;
-    Ray ScreenPointToRay(const glm::vec2& screenPoint) const;
-    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+    Ray RayThroughScreen(const glm::vec2& screenPoint) const;
+    glm::vec3 ScreenPointOf(const glm::vec3& world) const;
     glm::mat4 viewMatrix() const;
     glm::mat4 projectionMatrix() const;
 

@@ -62,7 +62,7 @@ Routine::WaitAwaiter Routine::promise_type::await_transform(WaitUntil w) {
     return {*this};
 }
 
-Routine::WaitAwaiter Routine::promise_type::WaitOn(std::shared_ptr<AsyncOperation> op) {
+Routine::WaitAwaiter Routine::promise_type::WaitOn(std::shared_ptr<LoadProgress> op) {
     MarkWait(WaitKind::Operation);
     operation = std::move(op);
     return {*this};

@@ -62,7 +62,7 @@ public:
         double resumeAt = 0.0;
         long waitFrame = 0;
         std::function<bool()> condition;
-        std::shared_ptr<AsyncOperation> operation;
+        std::shared_ptr<LoadProgress> operation;
         Handle parent;
         Handle child;
 
@@ -77,14 +77,14 @@ public:
         WaitAwaiter await_transform(EndOfFrame);
         WaitAwaiter await_transform(WaitUntil wait);
         template <class Op>
-            requires std::is_base_of_v<AsyncOperation, Op>
+            requires std::is_base_of_v<LoadProgress, Op>
         WaitAwaiter await_transform(const std::shared_ptr<Op>& op) {
-            return WaitOn(std::static_pointer_cast<AsyncOperation>(op));
+            return WaitOn(std::static_pointer_cast<LoadProgress>(op));
         }
         ChildAwaiter await_transform(Routine child) { return ChildAwaiter{child.Release()}; }
 
     private:
-        WaitAwaiter WaitOn(std::shared_ptr<AsyncOperation> op);
+        WaitAwaiter WaitOn(std::shared_ptr<LoadProgress> op);
         void MarkWait(WaitKind kind);
     };
 

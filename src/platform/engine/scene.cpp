@@ -25,13 +25,13 @@ std::vector<GameObject*> Scene::RootObjects() const {
 
 GameObject* Scene::Find(std::string_view name) const {
     for (const auto& go : objects_)
-        if (go->IsAlive() && go->activeInHierarchy() && go->name == name) return go.get();
+        if (go->IsAlive() && go->activeWithParents() && go->name == name) return go.get();
     return nullptr;
 }
 
-GameObject* Scene::FindWithTag(std::string_view tag) const {
+GameObject* Scene::FindTagged(std::string_view tag) const {
     for (const auto& go : objects_)
-        if (go->IsAlive() && go->activeInHierarchy() && go->tag == tag) return go.get();
+        if (go->IsAlive() && go->activeWithParents() && go->tag == tag) return go.get();
     return nullptr;
 }
 

@@ -30,7 +30,7 @@ public:
 
     // Active objects only, like their engine counterparts.
     GameObject* Find(std::string_view name) const;
-    GameObject* FindWithTag(std::string_view tag) const;
+    GameObject* FindTagged(std::string_view tag) const;
 
     // Every live component of type T, active or not, in object order. Kept per type and
     // rebuilt only after a component is added or destroyed, so per-frame lookups of cameras,
@@ -42,24 +42,24 @@ public:
             auto list = std::make_shared<std::vector<T*>>();
             for (const auto& go : objects_)
                 if (go->IsAlive())
-                    for (auto* c : go->GetComponents<T>()) list->push_back(c);
+                    for (auto* c : go->FindComponents<T>()) list->push_back(c);
             entry = {version_, list};
         }
         return *static_cast<const std::vector<T*>*>(entry.list.get());
     }
 
     template <class T>
-    T* FindObjectOfType(bool includeInactive = false) const {
+    T* FindFirstOfType(bool includeInactive = false) const {
         for (T* c : ComponentsOfType<T>())
-            if (includeInactive || c->gameObject().activeInHierarchy()) return c;
+            if (includeInactive || c->gameObject().activeWithParents()) return c;
         return nullptr;
     }
 
     template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> FindAllOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (T* c : ComponentsOfType<T>())
-            if (includeInactive || c->gameObject().activeInHierarchy()) out.push_back(c);
+            if (includeInactive || c->gameObject().activeWithParents()) out.push_back(c);
         return out;
     }
 

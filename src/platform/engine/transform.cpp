@@ -58,14 +58,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     const glm::vec3 worldPos = position();
     const glm::quat worldRot = rotation();
-    const glm::vec3 worldScale = lossyScale();
+    const glm::vec3 worldScale = scaleInWorld();
     if (parent_) parent_->DetachChild(this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
-        const glm::vec3 parentScale = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
+        const glm::vec3 parentScale = parent_ ? parent_->scaleInWorld() : glm::vec3(1.0f);
         localScale = worldScale / glm::max(glm::abs(parentScale), glm::vec3(1e-12f)) * glm::sign(parentScale);
     }
 }
@@ -113,7 +113,7 @@ void Transform::SetRotation(const glm::quat& world) {
 glm::vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
 
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
+glm::vec3 Transform::scaleInWorld() const { return parent_ ? parent_->scaleInWorld() * localScale : localScale; }
 
 glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
@@ -124,15 +124,15 @@ void Transform::SetUp(const glm::vec3& direction) {
     SetRotation(glm::rotation(up(), target) * rotation());
 }
 
-glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
+glm::vec3 Transform::ToWorldPoint(const glm::vec3& local) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(local, 1.0f));
 }
 
-glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
+glm::vec3 Transform::ToLocalPoint(const glm::vec3& world) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(world, 1.0f));
 }
 
-glm::vec3 Transform::TransformDirection(const glm::vec3& local) const { return rotation() * local; }
+glm::vec3 Transform::ToWorldDirection(const glm::vec3& local) const { return rotation() * local; }
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     const glm::vec3 delta = target - position();

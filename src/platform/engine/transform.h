@@ -42,7 +42,7 @@ public:
     void SetRotation(const glm::quat& world);
     glm::vec3 eulerAngles() const;
     void SetEulerAngles(const glm::vec3& degrees);
-    glm::vec3 lossyScale() const;
+    glm::vec3 scaleInWorld() const;
 
     glm::vec3 forward() const;
     glm::vec3 up() const;
@@ -52,9 +52,9 @@ public:
 
     glm::mat4 localToWorldMatrix() const;
     glm::mat4 worldToLocalMatrix() const;
-    glm::vec3 TransformPoint(const glm::vec3& local) const;
-    glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
-    glm::vec3 TransformDirection(const glm::vec3& local) const;
+    glm::vec3 ToWorldPoint(const glm::vec3& local) const;
+    glm::vec3 ToLocalPoint(const glm::vec3& world) const;
+    glm::vec3 ToWorldDirection(const glm::vec3& local) const;
 
     // Points forward() at the target with worldUp as the up hint.
     void LookAt(const glm::vec3& target, const glm::vec3& worldUp = {0.0f, 1.0f, 0.0f});

@@ -14,35 +14,35 @@ float CanvasScaling::ScaleFor(glm::vec2 screenSize) const {
 
 namespace {
 
-RectTransform& RectOf(GameObject& object) {
-    auto* rect = object.GetComponent<RectTransform>();
-    return rect ? *rect : object.AddComponent<RectTransform>();
+LayoutBox& RectOf(GameObject& object) {
+    auto* rect = object.FindComponent<LayoutBox>();
+    return rect ? *rect : object.AttachComponent<LayoutBox>();
 }
 
 }  // namespace
 
-RectTransform& PlaceAt(GameObject& object, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
-    RectTransform& rect = RectOf(object);
-    rect.anchorMin = rect.anchorMax = rect.pivot = anchor;
-    rect.anchoredPosition = position;
-    rect.sizeDelta = size;
+LayoutBox& PlaceAt(GameObject& object, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
+    LayoutBox& rect = RectOf(object);
+    rect.anchorLow = rect.anchorHigh = rect.pivot = anchor;
+    rect.anchorOffset = position;
+    rect.sizeBeyondAnchors = size;
     return rect;
 }
 
-RectTransform& StretchBetween(GameObject& object, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 insetMin,
+LayoutBox& StretchBetween(GameObject& object, glm::vec2 anchorLow, glm::vec2 anchorHigh, glm::vec2 insetMin,
                               glm::vec2 insetMax) {
-    RectTransform& rect = RectOf(object);
-    rect.anchorMin = anchorMin;
-    rect.anchorMax = anchorMax;
+    LayoutBox& rect = RectOf(object);
+    rect.anchorLow = anchorLow;
+    rect.anchorHigh = anchorHigh;
     rect.pivot = glm::vec2(0.5f);
-    rect.sizeDelta = -(insetMin + insetMax);
-    rect.anchoredPosition = (insetMin - insetMax) * 0.5f;
+    rect.sizeBeyondAnchors = -(insetMin + insetMax);
+    rect.anchorOffset = (insetMin - insetMax) * 0.5f;
     return rect;
 }
 
 bool Button::Press() {
-    if (!interactable || !isActiveAndEnabled()) return false;
-    onClick.Invoke();
+    if (!interactable || !isLive()) return false;
+    onPress.Invoke();
     return true;
 }
 

@@ -15,13 +15,13 @@ class Material;
 class Camera;
 class GameObject;
 
-enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
+enum class CanvasRenderMode { OverTheScreen, WorldSpace };
 
 class Canvas : public Component {
 public:
-    CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
+    CanvasRenderMode drawMode = CanvasRenderMode::OverTheScreen;
     Camera* worldCamera = nullptr;
-    int sortingOrder = 0;
+    int drawOrder = 0;
 };
 
 // On a screen-space canvas: the canvas is laid out in units of a reference screen, scaled by
@@ -38,35 +38,35 @@ public:
 
 // Screen-space layout of a UI element, in pixels relative to its parent's rectangle
 // (anchors 0..1 of the parent, pivot 0..1 of itself; y up).
-class RectTransform : public Component {
+class LayoutBox : public Component {
 public:
-    glm::vec2 anchorMin{0.5f};
-    glm::vec2 anchorMax{0.5f};
+    glm::vec2 anchorLow{0.5f};
+    glm::vec2 anchorHigh{0.5f};
     glm::vec2 pivot{0.5f};
-    glm::vec2 anchoredPosition{0.0f};
-    glm::vec2 sizeDelta{100.0f};
+    glm::vec2 anchorOffset{0.0f};
+    glm::vec2 sizeBeyondAnchors{100.0f};
 };
 
 // Layout shorthands for scene builders (units of the parent's rectangle; y up).
 // A fixed size at a point of the parent: `anchor` is both the parent's point and the
 // element's own pivot, `position` the offset from it.
-RectTransform& PlaceAt(GameObject& object, glm::vec2 anchor, glm::vec2 position, glm::vec2 size);
+LayoutBox& PlaceAt(GameObject& object, glm::vec2 anchor, glm::vec2 position, glm::vec2 size);
 // Stretched between two anchors of the parent, kept `insetMin` in from the lower-left one and
 // `insetMax` in from the upper-right one.
-RectTransform& StretchBetween(GameObject& object, glm::vec2 anchorMin, glm::vec2 anchorMax,
+LayoutBox& StretchBetween(GameObject& object, glm::vec2 anchorLow, glm::vec2 anchorHigh,
                               glm::vec2 insetMin = glm::vec2(0.0f), glm::vec2 insetMax = glm::vec2(0.0f));
 
 class CanvasGroup : public Component {
 public:
     float alpha = 1.0f;
     bool interactable = true;
-    bool blocksRaycasts = true;
+    bool catchesPointer = true;
 };
 
 class Graphic : public Component {
 public:
     glm::vec4 color{1.0f};
-    bool raycastTarget = true;
+    bool takesPointer = true;
     std::shared_ptr<Material> material;
 
     float alpha() const { return color.a; }
@@ -80,7 +80,7 @@ public:
     std::shared_ptr<Texture> sprite;
     ImageType type = ImageType::Simple;
     float fillAmount = 1.0f;
-    bool preserveAspect = false;
+    bool keepAspect = false;
 };
 
 class RawImage : public Graphic {
@@ -89,14 +89,14 @@ public:
     // When set, the element shows what a camera or video renders into it.
     std::shared_ptr<RenderTexture> renderTexture;
     // The texture keeps its shape, as large as fits in the element's rectangle and centred.
-    bool preserveAspect = false;
+    bool keepAspect = false;
 };
 
 // Texts take no touches unless asked: a label lets them through to its button or to what is
 // beneath.
 class Text : public Graphic {
 public:
-    Text() { raycastTarget = false; }
+    Text() { takesPointer = false; }
     std::string text;
     int fontSize = 32;
     // Drawn around the glyphs (alpha 0: none), so a text stays readable over any picture.
@@ -105,17 +105,17 @@ public:
 
 class Button : public Component {
 public:
-    Event<> onClick;
+    Event<> onPress;
     bool interactable = true;
     // Runs the click list when interactable; returns whether it ran.
     bool Press();
 };
 
-enum class AspectMode { None, WidthControlsHeight, HeightControlsWidth, FitInParent, EnvelopeParent };
+enum class AspectRule { None, WidthControlsHeight, HeightControlsWidth, FitInParent, EnvelopeParent };
 
-class AspectRatioFitter : public Component {
+class AspectKeeper : public Component {
 public:
-    AspectMode aspectMode = AspectMode::None;
+    AspectRule aspectMode = AspectRule::None;
     float aspectRatio = 1.0f;
 };
 

@@ -28,11 +28,11 @@ glm::mat3 Scaling(glm::vec2 scale) {
     return m;
 }
 
-Rect Place(const Rect& parent, const RectTransform& rt) {
-    const glm::vec2 anchorMin = parent.min + parent.size() * rt.anchorMin;
-    const glm::vec2 anchorMax = parent.min + parent.size() * rt.anchorMax;
-    const glm::vec2 size = anchorMax - anchorMin + rt.sizeDelta;
-    const glm::vec2 pivotPoint = anchorMin + (anchorMax - anchorMin) * rt.pivot + rt.anchoredPosition;
+Rect Place(const Rect& parent, const LayoutBox& rt) {
+    const glm::vec2 anchorLow = parent.min + parent.size() * rt.anchorLow;
+    const glm::vec2 anchorHigh = parent.min + parent.size() * rt.anchorHigh;
+    const glm::vec2 size = anchorHigh - anchorLow + rt.sizeBeyondAnchors;
+    const glm::vec2 pivotPoint = anchorLow + (anchorHigh - anchorLow) * rt.pivot + rt.anchorOffset;
     const glm::vec2 min = pivotPoint - size * rt.pivot;
     return {min, min + size};
 }
@@ -48,17 +48,17 @@ Rect Fit(const Rect& outer, float aspect, bool cover) {
     return {centre - fitted * 0.5f, centre + fitted * 0.5f};
 }
 
-Rect ApplyFitter(const Rect& rect, const Rect& parent, const AspectRatioFitter& fitter, glm::vec2 pivot) {
+Rect ApplyFitter(const Rect& rect, const Rect& parent, const AspectKeeper& fitter, glm::vec2 pivot) {
     const float aspect = fitter.aspectRatio;
     if (aspect <= 0.0f) return rect;
     const glm::vec2 pivotPoint = rect.min + rect.size() * pivot;
     glm::vec2 size = rect.size();
     switch (fitter.aspectMode) {
-        case AspectMode::None: return rect;
-        case AspectMode::WidthControlsHeight: size.y = size.x / aspect; break;
-        case AspectMode::HeightControlsWidth: size.x = size.y * aspect; break;
-        case AspectMode::FitInParent: return Fit(parent, aspect, false);
-        case AspectMode::EnvelopeParent: return Fit(parent, aspect, true);
+        case AspectRule::None: return rect;
+        case AspectRule::WidthControlsHeight: size.y = size.x / aspect; break;
+        case AspectRule::HeightControlsWidth: size.x = size.y * aspect; break;
+        case AspectRule::FitInParent: return Fit(parent, aspect, false);
+        case AspectRule::EnvelopeParent: return Fit(parent, aspect, true);
     }
     const glm::vec2 min = pivotPoint - size * pivot;
     return {min, min + size};
@@ -68,15 +68,15 @@ Rect ApplyFitter(const Rect& rect, const Rect& parent, const AspectRatioFitter& 
 struct GroupState {
     float alpha = 1.0f;
     bool interactable = true;
-    bool blocksRaycasts = true;
+    bool catchesPointer = true;
 
     GroupState With(const GameObject& object) const {
         GroupState next = *this;
-        for (const auto* group : object.GetComponents<CanvasGroup>()) {
+        for (const auto* group : object.FindComponents<CanvasGroup>()) {
             if (!group->enabled()) continue;
             next.alpha *= group->alpha;
             next.interactable = next.interactable && group->interactable;
-            next.blocksRaycasts = next.blocksRaycasts && group->blocksRaycasts;
+            next.catchesPointer = next.catchesPointer && group->catchesPointer;
         }
         return next;
     }
@@ -100,11 +100,11 @@ public:
         glm::vec2 pivot{0.5f};
         if (!isRoot) {
             rect = parent;
-            if (const auto* rt = object.GetComponent<RectTransform>()) {
+            if (const auto* rt = object.FindComponent<LayoutBox>()) {
                 rect = Place(parent, *rt);
                 pivot = rt->pivot;
             }
-            if (const auto* fitter = object.GetComponent<AspectRatioFitter>(); fitter && fitter->enabled())
+            if (const auto* fitter = object.FindComponent<AspectKeeper>(); fitter && fitter->enabled())
                 rect = ApplyFitter(rect, parent, *fitter, pivot);
         }
 
@@ -118,12 +118,12 @@ public:
         }
 
         const GroupState groups = above.With(object);
-        for (const auto* graphic : object.GetComponents<Graphic>())
+        for (const auto* graphic : object.FindComponents<Graphic>())
             if (graphic->enabled()) Emit(*graphic, rect, toCanvas, groups);
 
         for (const Transform* child : object.transform().children()) {
             const GameObject& next = child->gameObject();
-            if (next.IsAlive() && next.activeSelf()) Visit(next, rect, toCanvas, groups, false, rect);
+            if (next.IsAlive() && next.activeFlag()) Visit(next, rect, toCanvas, groups, false, rect);
         }
     }
 
@@ -138,7 +138,7 @@ private:
         element.color.a *= groups.alpha;
         // Screen overlays are not masked by what the scene left in the stencil buffer.
         element.stencil = out_.worldSpace ? StencilOf(graphic.material.get()) : StencilCompare::Disabled;
-        element.raycastTarget = graphic.raycastTarget && groups.blocksRaycasts;
+        element.takesPointer = graphic.takesPointer && groups.catchesPointer;
         element.interactable = groups.interactable;
 
         if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
@@ -149,14 +149,14 @@ private:
                 if (fill <= 0.0f) return;
                 element.max.x = element.min.x + (element.max.x - element.min.x) * fill;
                 element.uvMax.x = fill;
-            } else if (image->preserveAspect) {
+            } else if (image->keepAspect) {
                 KeepShape(element, rect, image->sprite);
             }
         } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
             element.texture = raw->texture;
             element.renderTexture = raw->renderTexture;
             element.needsPicture = true;
-            if (raw->preserveAspect) KeepShape(element, rect, raw->texture);
+            if (raw->keepAspect) KeepShape(element, rect, raw->texture);
         } else if (const auto* text = dynamic_cast<const Text*>(&graphic)) {
             if (text->text.empty() || text->fontSize <= 0) return;
             element.kind = UiElement::Kind::Text;
@@ -184,15 +184,15 @@ GroupState GroupsAbove(const GameObject& object) {
 
 bool HasCanvasAbove(const GameObject& object) {
     for (const Transform* t = object.transform().parent(); t; t = t->parent()) {
-        const auto* canvas = t->gameObject().GetComponent<Canvas>();
+        const auto* canvas = t->gameObject().FindComponent<Canvas>();
         if (canvas && canvas->enabled()) return true;
     }
     return false;
 }
 
 Rect WorldCanvasRect(const GameObject& object) {
-    const auto* rt = object.GetComponent<RectTransform>();
-    const glm::vec2 size = rt ? rt->sizeDelta : kDefaultWorldCanvasSize;
+    const auto* rt = object.FindComponent<LayoutBox>();
+    const glm::vec2 size = rt ? rt->sizeBeyondAnchors : kDefaultWorldCanvasSize;
     const glm::vec2 pivot = rt ? rt->pivot : glm::vec2(0.5f);
     const glm::vec2 min = -size * pivot;
     return {min, min + size};
@@ -202,23 +202,23 @@ Rect WorldCanvasRect(const GameObject& object) {
 
 std::vector<UiCanvasLayout> LayoutCanvases(const Scene& scene, glm::vec2 screenSize) {
     std::vector<const Canvas*> roots;
-    for (const Canvas* canvas : scene.FindObjectsOfType<Canvas>())
+    for (const Canvas* canvas : scene.FindAllOfType<Canvas>())
         if (canvas->enabled() && !HasCanvasAbove(canvas->gameObject())) roots.push_back(canvas);
     std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+                     [](const Canvas* a, const Canvas* b) { return a->drawOrder < b->drawOrder; });
 
     std::vector<UiCanvasLayout> layouts;
     for (const Canvas* canvas : roots) {
         UiCanvasLayout layout;
         const GameObject& object = canvas->gameObject();
-        layout.worldSpace = canvas->renderMode == CanvasRenderMode::WorldSpace;
+        layout.worldSpace = canvas->drawMode == CanvasRenderMode::WorldSpace;
         Rect rect{{0.0f, 0.0f}, screenSize};
         glm::mat3 toScreen(1.0f);
         if (layout.worldSpace) {
             layout.canvasToWorld = object.transform().localToWorldMatrix();
             layout.worldCamera = canvas->worldCamera;
             rect = WorldCanvasRect(object);
-        } else if (const auto* scaling = object.GetComponent<CanvasScaling>(); scaling && scaling->enabled()) {
+        } else if (const auto* scaling = object.FindComponent<CanvasScaling>(); scaling && scaling->enabled()) {
             const float scale = scaling->ScaleFor(screenSize);
             rect.max = screenSize / scale;
             toScreen = Scaling(glm::vec2(scale));

@@ -36,7 +36,7 @@ struct UiElement {
     // A raw image shows nothing until it has a picture (a texture, a render texture or a video).
     bool needsPicture = false;
     // Takes touches: a raycast target under canvas groups that all block rays.
-    bool raycastTarget = false;
+    bool takesPointer = false;
     // Every canvas group above lets its controls act.
     bool interactable = true;
 };
@@ -49,7 +49,7 @@ struct UiCanvasLayout {
 };
 
 // Every root canvas of the scene with its elements (transparent ones too, for touches), in
-// order of sortingOrder (then scene order). Screen overlays span (0,0)-(screenSize) in
+// order of drawOrder (then scene order). Screen overlays span (0,0)-(screenSize) in
 // pixels, y up (a canvas with CanvasScaling: the screen divided by its scale, mapped to the
 // pixels); a world-space canvas spans its own rect transform (100 x 100 around its origin
 // without one). An object without a rect transform fills its parent's rectangle. Canvas

@@ -25,7 +25,7 @@ std::optional<ScreenQuad> OnScreen(const UiCanvasLayout& canvas, const UiElement
     float depth = 0.0f;
     for (glm::vec2& corner : quad.corners) {
         const glm::vec3 world = glm::vec3(canvas.canvasToWorld * glm::vec4(corner, 0.0f, 1.0f));
-        const glm::vec3 screen = canvas.worldCamera->WorldToScreenPoint(world);
+        const glm::vec3 screen = canvas.worldCamera->ScreenPointOf(world);
         if (screen.z <= 0.0f) return std::nullopt;
         corner = glm::vec2(screen);
         depth += screen.z * 0.25f;
@@ -58,14 +58,14 @@ const UiElement* TopmostAt(const std::vector<UiCanvasLayout>& canvases, glm::vec
     for (auto canvas = canvases.rbegin(); canvas != canvases.rend(); ++canvas) {
         if (canvas->worldSpace) continue;
         for (auto element = canvas->elements.rbegin(); element != canvas->elements.rend(); ++element)
-            if (element->raycastTarget && Contains(*OnScreen(*canvas, *element), point)) return &*element;
+            if (element->takesPointer && Contains(*OnScreen(*canvas, *element), point)) return &*element;
     }
     const UiElement* nearest = nullptr;
     float nearestDepth = std::numeric_limits<float>::infinity();
     for (const UiCanvasLayout& canvas : canvases) {
         if (!canvas.worldSpace) continue;
         for (auto element = canvas.elements.rbegin(); element != canvas.elements.rend(); ++element) {
-            if (!element->raycastTarget) continue;
+            if (!element->takesPointer) continue;
             const auto quad = OnScreen(canvas, *element);
             if (!quad || !Contains(*quad, point) || quad->depth >= nearestDepth) continue;
             nearest = &*element;
@@ -96,9 +96,9 @@ const GameObject* UiElementAt(const Scene& scene, glm::vec2 screenSize, glm::vec
 
 Button* ButtonAt(const GameObject* hit) {
     for (const Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {
-        auto* button = t->gameObject().GetComponent<Button>();
+        auto* button = t->gameObject().FindComponent<Button>();
         if (button && button->enabled()) return button;
-        if (t->gameObject().GetComponent<Canvas>()) break;
+        if (t->gameObject().FindComponent<Canvas>()) break;
     }
     return nullptr;
 }
@@ -115,7 +115,7 @@ std::string PressOutcome::Describe() const {
 
 PressOutcome PressThroughScreen(const Scene& scene, glm::vec2 screenSize, Button& button) {
     using Refusal = PressOutcome::Refusal;
-    if (!button.isActiveAndEnabled()) return {Refusal::Hidden, {}};
+    if (!button.isLive()) return {Refusal::Hidden, {}};
     const GameObject& control = button.gameObject();
     const auto canvases = LayoutCanvases(scene, screenSize);
     // The control's own element is where a finger goes; a control without a graphic of its
@@ -133,10 +133,10 @@ PressOutcome PressThroughScreen(const Scene& scene, glm::vec2 screenSize, Button
             }
         }
     // A screen takes touches from the first frame of its fade in, while still transparent.
-    if (!target || (!visible && !target->raycastTarget)) return {Refusal::Hidden, {}};
+    if (!target || (!visible && !target->takesPointer)) return {Refusal::Hidden, {}};
     const auto quad = OnScreen(*canvasOf, *target);
     if (!quad || !Inside(Centre(*quad), screenSize)) return {Refusal::Hidden, {}};
-    if (!button.interactable || !target->interactable || !target->raycastTarget)
+    if (!button.interactable || !target->interactable || !target->takesPointer)
         return {Refusal::NotInteractable, {}};
     const UiElement* front = TopmostAt(canvases, Centre(*quad));
     if (!front || !IsSelfOrBelow(front->object, control))
@@ -147,7 +147,7 @@ PressOutcome PressThroughScreen(const Scene& scene, glm::vec2 screenSize, Button
 
 std::string PressControlNamed(const Scene* scene, glm::vec2 screenSize, std::string_view objectName) {
     GameObject* object = scene ? scene->Find(objectName) : nullptr;
-    Button* button = object ? object->GetComponent<Button>() : nullptr;
+    Button* button = object ? object->FindComponent<Button>() : nullptr;
     if (!button) return "no active control of that name";
     return PressThroughScreen(*scene, screenSize, *button).Describe();
 }

@@ -16,7 +16,7 @@ namespace kestro::engine {
 // what it captured. A routine awaits the job like a request; its completion is seen in the
 // engine's frame step, and its result is read there, on the main thread.
 template <class Result>
-class WorkerJob : public AsyncOperation {
+class WorkerJob : public LoadProgress {
 public:
     bool isDone() const override { return ready_.load(std::memory_order_acquire); }
     // Only once ready.

@@ -71,7 +71,7 @@ struct HttpResponse {
 
 // One request in flight. It becomes done in the engine's network step. A request whose last
 // owner lets go before completion is cancelled and its completion is never processed.
-class HttpRequest : public AsyncOperation {
+class HttpRequest : public LoadProgress {
 public:
     explicit HttpRequest(HttpRequestOptions requestOptions) : options_(std::move(requestOptions)) {}
 

@@ -60,7 +60,7 @@ void VideoPlayer::Stop() {
 }
 
 void VideoPlayer::OnEnable() {
-    if (playOnAwake) Play();
+    if (playWhenAwake) Play();
 }
 
 void VideoPlayer::OnDisable() { Stop(); }
@@ -83,7 +83,7 @@ void VideoPlayer::Update() {
                     position_ = length();
                     playing_ = false;
                 }
-                loopPointReached.Invoke(*this);
+                reachedEnd.Invoke(*this);
             }
         }
     }
@@ -96,7 +96,7 @@ void VideoPlayer::Update() {
         playing_ = false;
         playRequested_ = false;
         LogError("VideoPlayer: cannot open " + preparedUrl_ + ": " + info.error);
-        errorReceived.Invoke(*this, info.error);
+        playbackFailed.Invoke(*this, info.error);
         return;
     }
     info_ = info;
@@ -105,7 +105,7 @@ void VideoPlayer::Update() {
         playRequested_ = false;
         Play();
     }
-    prepareCompleted.Invoke(*this);
+    becameReady.Invoke(*this);
 }
 
 }  // namespace kestro::engine

@@ -12,16 +12,16 @@ namespace kestro::engine {
 
 // Plays a video from an address. Prepare opens and probes it (off the main thread); its size
 // and duration are real. Notifications are raised in the player's Update, on the main thread:
-// prepareCompleted once prepared, started at the first frame of playback, loopPointReached
-// when the clock passes the end, errorReceived when the media cannot be opened (preparation
+// becameReady once prepared, started at the first frame of playback, reachedEnd
+// when the clock passes the end, playbackFailed when the media cannot be opened (preparation
 // then never completes).
 class VideoPlayer : public Component {
 public:
     std::string url;
-    bool playOnAwake = false;
+    bool playWhenAwake = false;
     bool isLooping = false;
     // Where the picture goes; the frame renderer fills it while playing.
-    std::shared_ptr<RenderTexture> targetTexture;
+    std::shared_ptr<RenderTexture> drawTarget;
 
     void Prepare();
     // Prepares first when needed, then plays.
@@ -37,12 +37,12 @@ public:
     int height() const { return info_.height; }
     const std::string& preparedUrl() const { return preparedUrl_; }
 
-    Event<VideoPlayer&> prepareCompleted;
+    Event<VideoPlayer&> becameReady;
     Event<VideoPlayer&> started;
-    Event<VideoPlayer&> loopPointReached;
-    Event<VideoPlayer&, const std::string&> errorReceived;
+    Event<VideoPlayer&> reachedEnd;
+    Event<VideoPlayer&, const std::string&> playbackFailed;
 
-    // With playOnAwake, each activation plays (preparing first); deactivation stops.
+    // With playWhenAwake, each activation plays (preparing first); deactivation stops.
     void OnEnable() override;
     void Update() override;
     void OnDisable() override;
@@ -64,7 +64,7 @@ public:
     std::string clip;
     float volume = 1.0f;
     bool loop = false;
-    bool playOnAwake = false;
+    bool playWhenAwake = false;
     void Play() { playing_ = true; }
     void Stop() { playing_ = false; }
     bool isPlaying() const { return playing_; }
