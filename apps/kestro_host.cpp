@@ -15,6 +15,7 @@
 #include "host/schema.h"
 #include "host/session.h"
 #include "host/validate.h"
+#include "kestro/version.h"
 #include "platform/engine/settings.h"
 
 namespace kestro {

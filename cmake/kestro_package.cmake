@@ -1,0 +1,44 @@
+# The install: the libraries as kestro:: targets with a config file and its version, the public
+# headers in include/kestro/ with the headers of src/ that they include in include/kestro/internal/
+# (a folder of its own, so the front door stays apart from the rooms behind it), a pkg-config file
+# for libkestro and the Java front door's jar.
+include(CMakePackageConfigHelpers)
+
+set(KESTRO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kestro)
+set(KESTRO_JAVA_DIR ${CMAKE_INSTALL_DATADIR}/java)
+
+get_property(_libraries GLOBAL PROPERTY KESTRO_LIBRARIES)
+install(TARGETS ${_libraries} kestro_desktop_platform kestro_backends kestro EXPORT kestroTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT kestroTargets NAMESPACE kestro:: DESTINATION ${KESTRO_CMAKE_DIR})
+
+install(FILES ${CMAKE_SOURCE_DIR}/include/kestro/module.h ${CMAKE_SOURCE_DIR}/include/kestro/library.h
+  ${CMAKE_BINARY_DIR}/include/kestro/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestro)
+# libkestro's own bridge (src/embedding) is compiled into it and never included from outside.
+file(GLOB_RECURSE _internal_headers RELATIVE ${CMAKE_SOURCE_DIR}/src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
+list(FILTER _internal_headers EXCLUDE REGEX "^embedding/")
+foreach(_header IN LISTS _internal_headers)
+  get_filename_component(_folder ${_header} DIRECTORY)
+  install(FILES ${CMAKE_SOURCE_DIR}/src/${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestro/internal/${_folder})
+endforeach()
+
+set(KESTRO_JAVA_HOME $ENV{JAVA_HOME})
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/kestroConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/kestroConfig.cmake
+  INSTALL_DESTINATION ${KESTRO_CMAKE_DIR}
+  PATH_VARS KESTRO_JAVA_DIR)
+# Within 0.x a minor version may break the interface.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/kestroConfigVersion.cmake COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/kestroConfig.cmake ${CMAKE_BINARY_DIR}/kestroConfigVersion.cmake
+  DESTINATION ${KESTRO_CMAKE_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/kestro_dependencies.cmake DESTINATION ${KESTRO_CMAKE_DIR}
+  RENAME kestroDependencies.cmake)
+
+# The pkg-config file finds its prefix from where it lies, so the installed tree can move.
+file(RELATIVE_PATH KESTRO_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" KESTRO_PC_TO_PREFIX ${KESTRO_PC_TO_PREFIX})
+configure_file(${CMAKE_SOURCE_DIR}/cmake/kestro.pc.in ${CMAKE_BINARY_DIR}/kestro.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/kestro.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${KESTRO_PLAYER_JAR} DESTINATION ${KESTRO_JAVA_DIR})
