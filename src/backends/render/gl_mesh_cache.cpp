@@ -54,12 +54,7 @@ void Fill(GlMeshCache::Buffers& buffers, const Mesh& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indices.id());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.triangles.size() * sizeof(std::uint32_t)),
                  mesh.triangles.data(), GL_STATIC_DRAW);
-    constexpr GLsizei kStride = 5 * sizeof(float);
-    glEnableVertexAttribArray(UnlitProgram::kPosition);
-    glVertexAttribPointer(UnlitProgram::kPosition, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
-    glEnableVertexAttribArray(UnlitProgram::kUv);
-    glVertexAttribPointer(UnlitProgram::kUv, 2, GL_FLOAT, GL_FALSE, kStride,
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    UnlitProgram::DescribeInterleavedVertices();
     glBindVertexArray(0);
     buffers.indexCount = static_cast<int>(mesh.triangles.size() / 3 * 3);
 }

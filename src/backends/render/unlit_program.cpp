@@ -93,4 +93,12 @@ void UnlitProgram::SetFlipV(bool flip) const { glUniform1i(flipV_, flip ? 1 : 0)
 
 void UnlitProgram::SetCoverageOnly(bool coverage) const { glUniform1i(coverage_, coverage ? 1 : 0); }
 
+void UnlitProgram::DescribeInterleavedVertices() {
+    constexpr GLsizei kStride = 5 * sizeof(float);
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
+    glEnableVertexAttribArray(kUv);
+    glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(3 * sizeof(float)));
+}
+
 }  // namespace kestro::engine

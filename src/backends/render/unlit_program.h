@@ -14,6 +14,9 @@ class UnlitProgram {
 public:
     static constexpr unsigned kPosition = 0;
     static constexpr unsigned kUv = 1;
+    // Points the bound vertex array's two attributes into the bound buffer of interleaved
+    // vertices: x, y, z, u, v.
+    static void DescribeInterleavedVertices();
 
     // False, with the compiler's message in *error, when the shader does not build.
     bool Build(const char* versionLine, std::string* error);

@@ -10,12 +10,7 @@ VertexStream::VertexStream()
     : vertexArray_(GlObject::Make(GlKind::VertexArray)), buffer_(GlObject::Make(GlKind::Buffer)) {
     glBindVertexArray(vertexArray_.id());
     glBindBuffer(GL_ARRAY_BUFFER, buffer_.id());
-    constexpr GLsizei kStride = 5 * sizeof(float);
-    glEnableVertexAttribArray(UnlitProgram::kPosition);
-    glVertexAttribPointer(UnlitProgram::kPosition, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
-    glEnableVertexAttribArray(UnlitProgram::kUv);
-    glVertexAttribPointer(UnlitProgram::kUv, 2, GL_FLOAT, GL_FALSE, kStride,
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    UnlitProgram::DescribeInterleavedVertices();
     glBindVertexArray(0);
 }
 
