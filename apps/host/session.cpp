@@ -155,7 +155,6 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::Services services = platform.services();
     TimedRenderer timedRenderer(platform.renderer());
     services.renderer = &timedRenderer;
-    services.polled = {services.http, services.gallery, services.share};
 
     shell::Module module(services);
     engine::Engine& eng = module.engine();

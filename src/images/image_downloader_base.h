@@ -42,9 +42,12 @@ public:
     // Starts decoding, on workers and side by side, the stored copies of images about to be
     // asked for. A disk hit still answers before its call returns; it waits for its decode
     // instead of running it, so a launch's disk hits cost about one decode, not the sum.
+    // A decode no disk hit takes in its own frame is let go then, so an address the scene never
+    // asks for holds no picture.
     void ReadAheadFromDisk(const std::vector<std::string>& urls) {
         if (!storeUsable_) return;
         const ImageStore store = Store();
+        const bool dropPending = !readAhead_.empty();
         for (const std::string& url : urls) {
             if (url.empty() || Downloader::Lookup().contains(url) || readAhead_.contains(url) || !store.Has(url))
                 continue;
@@ -54,6 +57,7 @@ public:
                 return picture;
             });
         }
+        if (!dropPending && !readAhead_.empty()) StartRoutine(DropUnclaimedReadAheads());
     }
 
 protected:
@@ -99,6 +103,11 @@ private:
         if (Downloader::kRules.compressInMemory) StartRoutine(CompressInBackground(std::move(texture)));
         CheckCompletion();
         return true;
+    }
+
+    engine::Routine DropUnclaimedReadAheads() {
+        co_await engine::NextFrame{};
+        readAhead_.clear();
     }
 
     engine::Routine CompressInBackground(std::shared_ptr<engine::Texture> texture) {

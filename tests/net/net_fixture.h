@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -104,12 +103,7 @@ struct WithInMemoryHttp {
 // failures, without a network.
 class InMemoryNetTest : public WithInMemoryHttp, public FetcherTest {
 protected:
-    InMemoryNetTest() : FetcherTest({}, "https://content.test") {
-        engine::Services& services = world.engine().services();
-        std::replace(services.polled.begin(), services.polled.end(), static_cast<engine::PolledService*>(services.http),
-                     static_cast<engine::PolledService*>(&http));
-        services.http = &http;
-    }
+    InMemoryNetTest() : FetcherTest({.http = &http}, "https://content.test") {}
 
     void ServeProgramConfig() { http.Answer(Url("/config.json"), ProgramConfigDocument(Url(""))); }
 };

@@ -39,6 +39,8 @@ public:
         engine::DesktopRendering rendering = engine::DesktopRendering::Picture;
         // The host classes of an embedded JVM; empty: the recording Java host.
         std::string javaClassPath{};
+        // Requests answered by this client (it must outlive the world); null: libcurl.
+        engine::HttpClient* http = nullptr;
     };
     TestWorld();
     explicit TestWorld(Options options);

@@ -53,7 +53,8 @@ DesktopPlatform::DesktopPlatform(const DesktopPlatformOptions& options, std::uni
     : app_(options.dataDirectory, options.packagedDirectory, options.screenWidth, options.screenHeight,
            options.android),
       store_(std::move(store)),
-      http_(MakeCurlHttpClient(HttpOptions(options))),
+      curl_(options.http ? nullptr : MakeCurlHttpClient(HttpOptions(options))),
+      http_(options.http ? options.http : curl_.get()),
       jni_(JniUnless(options, &javaNote_)),
       recording_(RecordingHostUnless(options, jni_.get())),
       java_(options.java ? options.java : jni_ ? jni_.get() : recording_.get()),
@@ -81,7 +82,7 @@ Services DesktopPlatform::services() {
     Services services;
     services.application = &app_;
     services.store = store_.get();
-    services.http = http_.get();
+    services.http = http_;
     services.media = media_.get();
     services.java = java_;
     services.ar = &ar_;

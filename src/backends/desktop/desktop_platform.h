@@ -46,6 +46,8 @@ struct DesktopPlatformOptions {
     // JVM embedded in this process with the host classes on jniClassPath, when that is set; else
     // a recording host that stands in for it.
     JavaBridge* java = nullptr;
+    // This HTTP client when given (it must outlive the platform); else libcurl.
+    HttpClient* http = nullptr;
     std::string jniClassPath;
     bool everyJavaClassExists = false;  // the recording host plays any host app
     // The wall clock stands at this time (settable) instead of running.
@@ -92,7 +94,8 @@ public:
 private:
     DesktopApplication app_;
     std::unique_ptr<KeyValueStore> store_;
-    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<HttpClient> curl_;
+    HttpClient* http_;
     std::unique_ptr<MediaProbe> media_;
     std::string javaNote_;
     std::unique_ptr<JavaBridge> jni_;
