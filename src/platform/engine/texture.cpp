@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/engine/log.h"
 
@@ -103,7 +104,15 @@ std::vector<std::uint8_t> Texture::DecompressedPixels() const {
 RenderTexture::RenderTexture(int width, int height, int depthBits)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      depthBits_(depthBits),
-      pixels_(PixelCount(width_, height_) * 4, 0) {}
+      depthBits_(depthBits) {}
+
+std::vector<std::uint8_t>& RenderTexture::pixels() {
+    return const_cast<std::vector<std::uint8_t>&>(std::as_const(*this).pixels());
+}
+
+const std::vector<std::uint8_t>& RenderTexture::pixels() const {
+    if (pixels_.empty()) pixels_.assign(PixelCount(width_, height_) * 4, 0);
+    return pixels_;
+}
 
 }  // namespace kestro::engine

@@ -58,21 +58,23 @@ private:
     BlockFormat blockFormat_ = BlockFormat::None;
 };
 
-// A camera target: RGBA8 pixels the frame renderer writes, rows top to bottom.
+// A camera target: RGBA8 pixels the frame renderer writes, rows top to bottom, all zero until
+// then. The pixels are allocated at their first use: a screen-sized target that only a
+// snapshot draws into would otherwise cost its whole size in the scene's first frame.
 class RenderTexture {
 public:
     RenderTexture(int width, int height, int depthBits = 24);
     int width() const { return width_; }
     int height() const { return height_; }
     int depthBits() const { return depthBits_; }
-    std::vector<std::uint8_t>& pixels() { return pixels_; }
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    std::vector<std::uint8_t>& pixels();
+    const std::vector<std::uint8_t>& pixels() const;
 
 private:
     int width_;
     int height_;
     int depthBits_;
-    std::vector<std::uint8_t> pixels_;
+    mutable std::vector<std::uint8_t> pixels_;  // empty until first used
 };
 
 }  // namespace kestro::engine
