@@ -6,7 +6,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -44,6 +46,50 @@ bool IsTemplatedText(const fs::path& file) {
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
+}
+
+// The answers a server compresses: text, JSON and XML. The library would compress them itself
+// with brotli at its slowest setting, several milliseconds for even a small document on every
+// request; a content server compresses them once per answer with gzip at its usual level.
+bool IsCompressible(const std::string& contentType) {
+    return (contentType.starts_with("text/") && contentType != "text/event-stream") ||
+           contentType == "application/json" || contentType == "application/javascript" ||
+           contentType.ends_with("+xml") || contentType == "application/xml";
+}
+
+// Whether the request lists gzip among its accepted encodings, with a weight above zero.
+bool AcceptsGzip(const httplib::Request& req) {
+    std::string accepted = req.get_header_value("Accept-Encoding");
+    accepted.erase(std::remove_if(accepted.begin(), accepted.end(), [](unsigned char c) { return std::isspace(c); }),
+                   accepted.end());
+    std::transform(accepted.begin(), accepted.end(), accepted.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (std::size_t start = 0; start < accepted.size();) {
+        const std::size_t comma = std::min(accepted.find(',', start), accepted.size());
+        const std::string item = accepted.substr(start, comma - start);
+        start = comma + 1;
+        const std::size_t semicolon = item.find(';');
+        if (item.substr(0, semicolon) != "gzip") continue;
+        if (semicolon == std::string::npos) return true;
+        const std::size_t weight = item.find("q=", semicolon);
+        return weight == std::string::npos || std::strtod(item.c_str() + weight + 2, nullptr) > 0.0;
+    }
+    return false;
+}
+
+std::optional<std::string> Gzip(const std::string& plain) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    std::string out(deflateBound(&stream, static_cast<uLong>(plain.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    stream.avail_in = static_cast<uInt>(plain.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) return std::nullopt;
+    return out;
 }
 
 fs::path MakeTempDirectory() {
@@ -326,8 +372,30 @@ struct ContentServer::Impl {
                                          return false;  // the connection closes here
                                      });
         } else {
-            res.set_content(response.body, response.contentType);
+            SendWhole(req, response, res);
         }
+    }
+
+    // A whole answer, with its length: the library compresses only bodies it is handed as text,
+    // so compressing, or not, stays this server's choice.
+    static void SendWhole(const httplib::Request& req, const Response& response, httplib::Response& res) {
+        const bool encoded = std::any_of(response.headers.begin(), response.headers.end(), [](const auto& header) {
+            std::string name = header.first;
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            return name == "content-encoding";
+        });
+        if (response.body.empty() || encoded || !IsCompressible(response.contentType)) {
+            res.set_content(response.body, response.contentType);
+            return;
+        }
+        std::optional<std::string> compressed = AcceptsGzip(req) ? Gzip(response.body) : std::nullopt;
+        res.set_header("Vary", "Accept-Encoding");
+        if (compressed) res.set_header("Content-Encoding", "gzip");
+        auto body = std::make_shared<std::string>(compressed ? std::move(*compressed) : response.body);
+        res.set_content_provider(body->size(), response.contentType,
+                                 [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body->data() + offset, length);
+                                 });
     }
 
     // A generated or compressed body, made piece by piece while the client reads it; the

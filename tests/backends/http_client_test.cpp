@@ -599,6 +599,45 @@ TEST(TestServerFixture, ServesADirectoryWithTheServerAddressFilledIn) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(HttpClientTest, TheServerCompressesTextWithGzipOnlyWhenTheRequestAcceptsIt) {
+    const std::string document(4000, 'k');
+    Response json;
+    json.body = document;
+    json.contentType = "application/json";
+    server.Serve("/doc.json", json);
+    Response picture;
+    picture.body = document;
+    picture.contentType = "image/png";
+    server.Serve("/pic.png", picture);
+
+    struct Case {
+        const char* path;
+        const char* accepted;  // nullptr: the client's own list
+        bool gzip;
+    };
+    const Case cases[] = {
+        {"/doc.json", nullptr, true},
+        {"/doc.json", "gzip", true},
+        {"/doc.json", "deflate, GZIP;q=0.5, br", true},
+        {"/doc.json", "br", false},
+        {"/doc.json", "gzip;q=0", false},
+        {"/doc.json", "identity", false},
+        {"/pic.png", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " accepting " + (c.accepted ? c.accepted : "the client's list"));
+        HttpRequestOptions requestOptions = Get(server.baseUrl() + c.path);
+        if (c.accepted) requestOptions.headers.emplace_back("Accept-Encoding", c.accepted);
+        auto request = client->Send(requestOptions);
+        ASSERT_TRUE(PollUntilDone(*client, *request));
+        ASSERT_TRUE(request->succeeded()) << request->error();
+        EXPECT_EQ(request->text(), document);
+        const auto& headers = request->responseHeaders();
+        const auto encoding = headers.find("content-encoding");
+        EXPECT_EQ(encoding != headers.end() ? encoding->second : "", c.gzip ? "gzip" : "");
+    }
+}
+
 TEST(ReasonPhrase, StandardPhrases) {
     EXPECT_EQ(engine::ReasonPhrase(404), "Not Found");
     EXPECT_EQ(engine::ReasonPhrase(500), "Internal Server Error");
