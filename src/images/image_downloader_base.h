@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,31 +40,42 @@ public:
     // the result up in a later frame step.
     engine::Routine GetTexture2DFromURL(std::string url);
 
+    // Starts decoding, on workers and side by side, every picture the store holds, before the
+    // document that names them has arrived: on a warm launch the decodes run while the document
+    // is fetched. The document's cache check keeps them only under an unchanged checksum, and
+    // its ReadAheadFromDisk only those it names.
+    void ReadAheadStored() {
+        if (!storeUsable_) return;
+        StartRoutine(ReadAheadListed(engine::StartWorkerJob([store = Store()] {
+            return StoreListing{store.Checksum(), store.StoredFiles()};
+        })));
+    }
+
     // Starts decoding, on workers and side by side, the stored copies of images about to be
     // asked for. A disk hit still answers before its call returns; it waits for its decode
     // instead of running it, so a launch's disk hits cost about one decode, not the sum.
-    // A decode no disk hit takes in its own frame is let go then, so an address the scene never
-    // asks for holds no picture.
+    // A decode no disk hit takes in this frame (these or those read ahead of the document) is
+    // let go in the next, so an address the scene never asks for holds no picture.
     void ReadAheadFromDisk(const std::vector<std::string>& urls) {
-        if (!storeUsable_) return;
         const ImageStore store = Store();
-        const bool dropPending = !readAhead_.empty();
         for (const std::string& url : urls) {
-            if (url.empty() || Downloader::Lookup().contains(url) || readAhead_.contains(url) || !store.Has(url))
-                continue;
-            readAhead_[url] = engine::StartWorkerJob([store, url] {
-                StoredPicture picture;
-                picture.texture = store.Load(url, &picture.error);
-                return picture;
-            });
+            if (!storeUsable_ || url.empty() || Downloader::Lookup().contains(url)) continue;
+            const std::filesystem::path path = store.ImagePath(url);
+            if (!readAhead_.contains(path) && store.Has(url)) readAhead_[path] = ReadAhead(path);
         }
-        if (!dropPending && !readAhead_.empty()) StartRoutine(DropUnclaimedReadAheads());
+        if (!readAhead_.empty() && !dropScheduled_) {
+            dropScheduled_ = true;
+            StartRoutine(DropUnclaimedReadAheads());
+        }
     }
 
 protected:
     void CheckCache(bool useCache, std::string_view crc) {
-        readAhead_.clear();
+        documentArrived_ = true;
+        // Pictures read ahead of the document belong to the checksum they were stored under.
+        if (!useCache || listedChecksum_ != crc) readAhead_.clear();
         storeUsable_ = Store().ApplyCacheCheck(useCache, crc, Downloader::kRules.cacheCheckRemovesPopashot);
+        if (!storeUsable_) readAhead_.clear();
     }
 
 private:
@@ -80,8 +92,7 @@ private:
     bool LoadFromDisk(const std::string& url) {
         if (!storeUsable_) return false;
         const ImageStore store = Store();
-        // A decode read ahead had the file when it started (an unreadable copy is removed by it).
-        auto ahead = readAhead_.extract(url);
+        auto ahead = readAhead_.extract(store.ImagePath(url));
         if (!ahead && !store.Has(url)) return false;
         std::string error;
         std::shared_ptr<engine::Texture> texture;
@@ -89,6 +100,9 @@ private:
             ahead.mapped()->Wait();
             texture = std::move(ahead.mapped()->result().texture);
             error = std::move(ahead.mapped()->result().error);
+            // Removed here, not by the decode: a decode read ahead of the document may be
+            // outlived by its file.
+            if (!texture) store.Delete(url);
         } else {
             texture = store.Load(url, &error);
         }
@@ -105,9 +119,38 @@ private:
         return true;
     }
 
+    struct StoredPicture {
+        std::shared_ptr<engine::Texture> texture;
+        std::string error;
+    };
+    using ReadAheadJob = std::shared_ptr<engine::WorkerJob<StoredPicture>>;
+
+    static ReadAheadJob ReadAhead(std::filesystem::path path) {
+        return engine::StartWorkerJob([path = std::move(path)] {
+            StoredPicture picture;
+            picture.texture = engine::LoadImageFile(path, &picture.error);
+            return picture;
+        });
+    }
+
+    struct StoreListing {
+        std::optional<std::string> checksum;
+        std::vector<std::filesystem::path> files;
+    };
+
+    engine::Routine ReadAheadListed(std::shared_ptr<engine::WorkerJob<StoreListing>> listing) {
+        co_await listing;
+        // Once the document is in, it says what to read.
+        if (documentArrived_ || !listing->result().checksum) co_return;
+        listedChecksum_ = listing->result().checksum;
+        for (auto& path : listing->result().files)
+            if (!readAhead_.contains(path)) readAhead_[path] = ReadAhead(path);
+    }
+
     engine::Routine DropUnclaimedReadAheads() {
         co_await engine::NextFrame{};
         readAhead_.clear();
+        dropScheduled_ = false;
     }
 
     engine::Routine CompressInBackground(std::shared_ptr<engine::Texture> texture) {
@@ -129,12 +172,12 @@ private:
         engine::Log("Downloaded All Images");
     }
 
-    struct StoredPicture {
-        std::shared_ptr<engine::Texture> texture;
-        std::string error;
-    };
-    // Decodes started by ReadAheadFromDisk, taken by the disk hit of their address.
-    std::map<std::string, std::shared_ptr<engine::WorkerJob<StoredPicture>>> readAhead_;
+    // Decodes read ahead, by file, each taken by the disk hit of its address.
+    std::map<std::filesystem::path, ReadAheadJob> readAhead_;
+    // The checksum of the store when ReadAheadStored listed it.
+    std::optional<std::string> listedChecksum_;
+    bool documentArrived_ = false;
+    bool dropScheduled_ = false;
     // Off once the store could not be emptied for a new checksum: no image is read from it or
     // written to it in this launch.
     bool storeUsable_ = true;

@@ -105,6 +105,20 @@ std::filesystem::path ImageStore::ImagePath(std::string_view address) const {
     return path;
 }
 
+std::optional<std::string> ImageStore::Checksum() const { return engine::ReadTextFile(root_ / kCrcFile); }
+
+std::vector<std::filesystem::path> ImageStore::StoredFiles() const {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root_ / kImagesDirectory, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        // Files being written are hidden until they are renamed into place.
+        if (it->is_regular_file(ec) && !it->path().filename().string().starts_with(".")) files.push_back(it->path());
+    }
+    return files;
+}
+
 bool ImageStore::Has(std::string_view address) const { return engine::FileExists(ImagePath(address)); }
 
 std::shared_ptr<engine::Texture> ImageStore::Load(std::string_view address, std::string* error) const {

@@ -30,6 +30,10 @@ public:
     bool ApplyCacheCheck(bool useCache, std::string_view crc, bool removesPopashot) const;
 
     std::filesystem::path ImagePath(std::string_view address) const;
+    // The checksum the stored images belong to; nothing when none was written yet.
+    std::optional<std::string> Checksum() const;
+    // Every image file the store holds (temporary files left out), in no particular order.
+    std::vector<std::filesystem::path> StoredFiles() const;
     bool Has(std::string_view address) const;
     // Null with *error set when the stored file does not decode; such a file is deleted, so it
     // is never taken for the image.

@@ -23,19 +23,21 @@ void ImageDownloader::Start() {
     }
     // Early, so the stored pictures are being decoded before any handler asks for them.
     Config::Instance->ConfigReady.AddEarly(*this, [this] { OnConfigReady(); });
+    ReadAheadStored();
 }
 
 void ImageDownloader::OnConfigReady() {
     const auto& model = Config::Instance->ConfigModel;
+    std::vector<std::string> urls;
     if (!model || !model->global) {
         engine::LogError("ImageDownloader: the portal configuration has no global record");
-        return;
+    } else {
+        CheckCache(model->global->useCache, model->global->crc.value_or(""));
+        if (!MissingRequiredRecord(*model))
+            for (const RequestedImage& image : RequestedImages(*model->portal, DeviceClassName(CurrentDeviceClass())))
+                urls.push_back(image.url);
     }
-    CheckCache(model->global->useCache, model->global->crc.value_or(""));
-    if (MissingRequiredRecord(*model)) return;
-    std::vector<std::string> urls;
-    for (const RequestedImage& image : RequestedImages(*model->portal, DeviceClassName(CurrentDeviceClass())))
-        urls.push_back(image.url);
+    // Also lets go, a frame later, of what was read ahead of the document and not taken.
     ReadAheadFromDisk(urls);
 }
 

@@ -37,6 +37,11 @@ protected:
     // A portal scene: the configuration holder, the texture cache and a component to run
     // downloads on; the document is announced the way the scene start-up does.
     void LaunchPortal(bool useCache, const std::string& crc, int totalImages = 0) {
+        LaunchPortalScene();
+        AnnounceDocument(useCache, crc, totalImages);
+    }
+
+    void LaunchPortalScene() {
         Launch([&](engine::Scene& s) {
             s.CreateGameObject("Config").AttachComponent<Portal::Config>();
             downloader = &s.CreateGameObject("ImageDownloader").AttachComponent<ImageDownloader>();
@@ -44,6 +49,9 @@ protected:
         });
         heard = {};
         world->Tick();
+    }
+
+    void AnnounceDocument(bool useCache, const std::string& crc, int totalImages = 0) {
         downloader->TotalImages = totalImages;
         downloader->ImageDownloadingDone.Add([this](const std::string& url) { heard.done.push_back(url); });
         downloader->AllImagesDownloaded.Add([this] { ++heard.all; });
@@ -262,6 +270,36 @@ TEST_F(PortalImageDownloaderTest, ReadAheadDiskHitsAnswerAtOnceAndNeverOutliveTh
     EXPECT_EQ(log().Count("Loaded from disk: " + a), diskHits);
     Settle();
     EXPECT_EQ(server.CountRequests("/img/a.png"), 2);
+}
+
+TEST_F(PortalImageDownloaderTest, StoredPicturesAreDecodedBeforeTheDocumentArrivesAndKeptOnlyUnderTheirChecksum) {
+    const std::string a = Url("/img/a.png");
+    LaunchPortal(true, "c1");
+    Get(a);
+    Settle();
+    const auto firstPixels = ImageDownloader::SeverAssets.at(a)->pixels();
+
+    for (const char* crc : {"c1", "c2"}) {
+        SCOPED_TRACE(std::string("the document's checksum: ") + crc);
+        ASSERT_TRUE(engine::WriteFileAtomic(Stored(a), PngBytes(8, 4, 10)));
+        server.ClearRequests();
+        LaunchPortalScene();
+        Settle();  // the store is listed while no document is in
+        Settle();  // and its pictures decoded
+        ASSERT_TRUE(engine::WriteFileAtomic(Stored(a), PngBytes(8, 4, 99)));
+        AnnounceDocument(true, crc, 1);
+        Get(a);
+        Settle();
+        if (std::string(crc) == "c1") {
+            EXPECT_TRUE(log().Contains("Loaded from disk: " + a));
+            EXPECT_EQ(ImageDownloader::SeverAssets.at(a)->pixels(), firstPixels) << "the copy decoded ahead";
+            EXPECT_EQ(server.CountRequests("/img/a.png"), 0);
+        } else {
+            EXPECT_FALSE(log().Contains("Loaded from disk: " + a)) << "nothing read ahead of a new checksum";
+            EXPECT_EQ(server.CountRequests("/img/a.png"), 1);
+        }
+        EXPECT_EQ(heard.all, 1);
+    }
 }
 
 TEST_F(PortalImageDownloaderTest, AQueryOrFragmentDoesNotHideTheExtension) {
