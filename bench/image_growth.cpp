@@ -21,6 +21,8 @@
 #include "images/portal_image_downloader.h"
 #include "photo_png.h"
 #include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/http/http_client.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
@@ -70,23 +72,40 @@ struct Launch {
     bool complete = false;
 };
 
+// When the document reaches the texture cache: at once, or after its fetch over a fresh
+// connection, frames running meanwhile, as in a launch.
+enum class Document { AtOnce, Fetched };
+
 // One launch of a portal texture cache asking for every address at once; frames run until the
 // cache has all of them.
-Launch RunLaunch(kestro::content::ContentServer& server, const fs::path& data, int images) {
+Launch RunLaunch(kestro::content::ContentServer& server, const fs::path& data, int images,
+                 Document document = Document::AtOnce) {
     PortalCacheWorld cache(server, data);
     Launch launch;
     const double residentBefore = ResidentMb();
     const auto start = Clock::now();
     cache.downloader->TotalImages = images;
     cache.downloader->AllImagesDownloaded.Add([&] { launch.complete = true; });
+    if (document == Document::Fetched) {
+        engine::HttpRequestOptions fetch;
+        fetch.url = server.baseUrl() + "/config.json";
+        const auto request = engine::Platform().http->Send(fetch);
+        while (!request->isDone()) {
+            const auto tick = Clock::now();
+            cache.world.Tick();
+            launch.worstFrameMs = std::max(launch.worstFrameMs, Ms(Clock::now() - tick));
+            usleep(200);
+        }
+    }
     // The frame that asks for every image: a warm launch loads them all from disk in it.
+    const auto asking = Clock::now();
     cache.AnnounceConfiguration();
     std::vector<std::string> urls;
     for (int i = 0; i < images; ++i) urls.push_back(server.baseUrl() + "/img/" + std::to_string(i) + ".png");
     // As the downloader does for the images a document names, before the scene asks for them.
     cache.downloader->ReadAheadFromDisk(urls);
     for (const std::string& url : urls) cache.Get(url);
-    launch.worstFrameMs = Ms(Clock::now() - start);
+    launch.worstFrameMs = std::max(launch.worstFrameMs, Ms(Clock::now() - asking));
     for (int frame = 0; frame < 100000 && !launch.complete; ++frame) {
         const auto tick = Clock::now();
         cache.world.Tick();
@@ -100,9 +119,15 @@ Launch RunLaunch(kestro::content::ContentServer& server, const fs::path& data, i
     return launch;
 }
 
-void BM_HotspotImages(benchmark::State& state, bool warm) {
+void BM_HotspotImages(benchmark::State& state, bool warm, Document document = Document::AtOnce) {
     const int images = static_cast<int>(state.range(0));
     kestro::content::ContentServer server;
+    kestro::content::Response config;
+    config.body = R"({"global":{"crc":"bench","useCache":true}})";
+    config.contentType = "application/json";
+    // A document over a mobile link: a quarter of a second.
+    config.delayMs = document == Document::Fetched ? 250 : 0;
+    server.Serve("/config.json", config);
     engine::Settings::Current().Set(engine::setting::kCaBundle, server.caFile().string());
     kestro::test::TempDir served;
     std::vector<fs::path> files;
@@ -121,7 +146,7 @@ void BM_HotspotImages(benchmark::State& state, bool warm) {
             fs::remove_all(data.path() / "headshots");
             state.ResumeTiming();
         }
-        const Launch launch = RunLaunch(server, data.path(), images);
+        const Launch launch = RunLaunch(server, data.path(), images, document);
         if (!launch.complete) {
             state.SkipWithError("not every image arrived");
             return;
@@ -142,8 +167,11 @@ void BM_HotspotImages(benchmark::State& state, bool warm) {
 
 void BM_HotspotImagesCold(benchmark::State& state) { BM_HotspotImages(state, false); }
 void BM_HotspotImagesWarm(benchmark::State& state) { BM_HotspotImages(state, true); }
+// The stored pictures are decoded from the scene's start, while the document is fetched.
+void BM_HotspotImagesWarmDocumentFetched(benchmark::State& state) { BM_HotspotImages(state, true, Document::Fetched); }
 BENCHMARK(BM_HotspotImagesCold)->ArgName("images")->Arg(10)->Arg(100)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HotspotImagesWarm)->ArgName("images")->Arg(10)->Arg(100)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HotspotImagesWarmDocumentFetched)->ArgName("images")->Arg(10)->Arg(100)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 std::vector<fs::path> PicturesUnder(const fs::path& folder) {
     std::vector<fs::path> files;
