@@ -4,7 +4,9 @@
 // trust store load and the first connections are part of it. Frames are ticked as fast as
 // the bare fetch polls, with the clock's own time as each frame's dt; the loading screen's
 // fade after the images is reported apart. The bare fetch opens no connections ahead; the cold
-// start is also measured that way, for the warmed connections' share.
+// start is also measured that way, for the warmed connections' share. Each is measured over
+// loopback, where the handshakes' processor time decides, and over a link with a 40 ms round
+// trip, where the round trips do, as on a phone.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +20,13 @@
 
 #include "backends/http/curl_http_client.h"
 #include "content_server/content_server.h"
+#include "link_relay.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
 #include "platform/http/http_client.h"
+#include "platform/storage/files.h"
 #include "shell/module/scene_registry.h"
 #include "support/test_world.h"
 
@@ -38,6 +42,9 @@ struct Figures {
     double fadeMs = -1.0;  // then to the loading screen gone
 };
 
+constexpr auto kLinkOneWay = std::chrono::milliseconds(20);
+constexpr const char* kLinkPrefix = "/link";
+
 kestro::content::ContentServer& Server() {
     static auto* server = [] {
         auto* s = new kestro::content::ContentServer;
@@ -46,6 +53,29 @@ kestro::content::ContentServer& Server() {
     }();
     return *server;
 }
+
+// The portal's content again below kLinkPrefix, its addresses leading through the relay.
+const LinkRelay& Relay() {
+    static auto* relay = [] {
+        auto* r = new LinkRelay(Server().port(), kLinkOneWay);
+        static kestro::test::TempDir copy;
+        const auto portal = std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "portal";
+        std::filesystem::copy(portal, copy.path() / "portal", std::filesystem::copy_options::recursive);
+        const auto config = copy.path() / "portal" / "config.json";
+        std::string text = *engine::ReadTextFile(config);
+        for (auto at = text.find("${server}"); at != std::string::npos; at = text.find("${server}", at))
+            text.replace(at, 9, r->baseUrl() + kLinkPrefix);
+        engine::WriteTextFileAtomic(config, text);
+        Server().ServeDirectory(kLinkPrefix, copy.path());
+        return r;
+    }();
+    return *relay;
+}
+
+// Where the files are fetched from: straight from the server, or through the slow link.
+enum class Route { Loopback, Link };
+
+std::string Base(Route route) { return route == Route::Link ? Relay().baseUrl() + kLinkPrefix : Server().baseUrl(); }
 
 // Runs `measure` in a child process and hands back what it measured.
 Figures InChild(const std::function<Figures()>& measure) {
@@ -68,14 +98,14 @@ Figures InChild(const std::function<Figures()>& measure) {
 
 double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-Figures StartPortal(const std::filesystem::path& data) {
+Figures StartPortal(const std::filesystem::path& data, Route route) {
     engine::Settings::Current().Set(engine::setting::kCaBundle, Server().caFile().string());
     kestro::test::TestWorld::Options options;
     options.caFile = Server().caFile();
     options.dataDirectory = data;
     kestro::test::TestWorld world(options);
     world.store().SetInt("scene_id", shell::kPortalScene);
-    world.store().SetString("kestro_config", Server().baseUrl() + "/portal/config.json");
+    world.store().SetString("kestro_config", Base(route) + "/portal/config.json");
     shell::RegisterScenes(world.engine());
     engine::Engine& engine = world.engine();
     const auto start = Clock::now();  // the platform, its client included, was made just before
@@ -107,7 +137,7 @@ Figures StartPortal(const std::filesystem::path& data) {
     return figures;
 }
 
-Figures BareFetch() {
+Figures BareFetch(Route route) {
     const char* files[] = {"/portal/config.json", "/portal/images/headline.png", "/portal/images/generate.png",
                            "/portal/images/capture.png", "/portal/images/sponsor.png", "/portal/images/door.png",
                            "/portal/images/dome.jpg", "/portal/images/splash/iphone67.png",
@@ -122,7 +152,7 @@ Figures BareFetch() {
     std::vector<std::shared_ptr<engine::HttpRequest>> requests;
     for (const char* file : files) {
         engine::HttpRequestOptions request;
-        request.url = Server().baseUrl() + file;
+        request.url = Base(route) + file;
         requests.push_back(client->Send(request));
     }
     while (std::any_of(requests.begin(), requests.end(), [](const auto& r) { return !r->isDone(); })) {
@@ -136,7 +166,9 @@ Figures BareFetch() {
 }
 
 void Report(benchmark::State& state, const std::function<Figures()>& measure) {
-    Server();  // started here, in this process: each child only makes requests to it
+    // Started here, in this process: each child only makes requests to them.
+    Server();
+    Relay();
     double fade = 0.0;
     for (auto _ : state) {
         const Figures figures = InChild(measure);
@@ -150,37 +182,48 @@ void Report(benchmark::State& state, const std::function<Figures()>& measure) {
     if (fade > 0) state.counters["fade_ms"] = benchmark::Counter(fade, benchmark::Counter::kAvgIterations);
 }
 
-void BM_BareParallelFetch(benchmark::State& state) { Report(state, BareFetch); }
+Route RouteOf(const benchmark::State& state) { return state.range(0) == 0 ? Route::Loopback : Route::Link; }
+
+void BM_BareParallelFetch(benchmark::State& state) {
+    Report(state, [route = RouteOf(state)] { return BareFetch(route); });
+}
 
 void BM_PortalStartCold(benchmark::State& state) {
     kestro::test::TempDir dir;
-    Report(state, [&] {
+    Report(state, [&, route = RouteOf(state)] {
         std::filesystem::remove_all(dir.path() / "data");
-        return StartPortal(dir.path() / "data");
+        return StartPortal(dir.path() / "data", route);
     });
 }
 
 // The same cold start with every request making its own connection, for the warmed ones' share.
 void BM_PortalStartColdNoWarmConnections(benchmark::State& state) {
     kestro::test::TempDir dir;
-    Report(state, [&] {
+    Report(state, [&, route = RouteOf(state)] {
         std::filesystem::remove_all(dir.path() / "data");
         engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "0");
-        return StartPortal(dir.path() / "data");
+        return StartPortal(dir.path() / "data", route);
     });
 }
 
 void BM_PortalStartWarm(benchmark::State& state) {
     kestro::test::TempDir dir;
+    const Route route = RouteOf(state);
     Server();
-    InChild([&] { return StartPortal(dir.path() / "data"); });  // fills the image store
-    Report(state, [&] { return StartPortal(dir.path() / "data"); });
+    Relay();
+    InChild([&] { return StartPortal(dir.path() / "data", route); });  // fills the image store
+    Report(state, [&] { return StartPortal(dir.path() / "data", route); });
 }
 
-BENCHMARK(BM_BareParallelFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_PortalStartCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_PortalStartColdNoWarmConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_PortalStartWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// Argument: 0 loopback, 40 the link's round trip in milliseconds.
+void Routes(benchmark::internal::Benchmark* b) {
+    b->ArgName("rtt_ms")->Arg(0)->Arg(2 * kLinkOneWay.count())->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+}
+
+BENCHMARK(BM_BareParallelFetch)->Apply(Routes);
+BENCHMARK(BM_PortalStartCold)->Apply(Routes);
+BENCHMARK(BM_PortalStartColdNoWarmConnections)->Apply(Routes);
+BENCHMARK(BM_PortalStartWarm)->Apply(Routes);
 
 }  // namespace
 

@@ -294,6 +294,12 @@ struct ContentServer::Impl {
         recorded.method = req.method;
         recorded.path = req.path;
         recorded.clientPort = req.remote_port;
+        for (const auto& [name, value] : req.headers) {
+            if (IsServerAddedHeader(name)) continue;
+            auto [it, inserted] = recorded.headers.emplace(name, value);
+            if (!inserted) it->second += ", " + value;
+        }
+        recorded.body = body;
         if (req.method == "OPTIONS" && req.target == "*") {
             // About the server itself, as a client warming a connection asks: kept apart.
             std::lock_guard lock(mutex);
@@ -302,12 +308,6 @@ struct ContentServer::Impl {
             return;
         }
         if (const auto mark = req.target.find('?'); mark != std::string::npos) recorded.query = req.target.substr(mark + 1);
-        for (const auto& [name, value] : req.headers) {
-            if (IsServerAddedHeader(name)) continue;
-            auto [it, inserted] = recorded.headers.emplace(name, value);
-            if (!inserted) it->second += ", " + value;
-        }
-        recorded.body = body;
 
         Handler handler;
         std::uint64_t id = 0;

@@ -119,6 +119,11 @@ std::vector<std::filesystem::path> ImageStore::StoredFiles() const {
     return files;
 }
 
+bool ImageStore::HoldsAny() const {
+    std::error_code ec;
+    return std::filesystem::directory_iterator(root_ / kImagesDirectory, ec) != std::filesystem::directory_iterator();
+}
+
 bool ImageStore::Has(std::string_view address) const { return engine::FileExists(ImagePath(address)); }
 
 std::shared_ptr<engine::Texture> ImageStore::Load(std::string_view address, std::string* error) const {

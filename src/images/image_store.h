@@ -34,6 +34,9 @@ public:
     std::optional<std::string> Checksum() const;
     // Every image file the store holds (temporary files left out), in no particular order.
     std::vector<std::filesystem::path> StoredFiles() const;
+    // Whether the store holds anything at all: one directory read, so a launch can tell at
+    // once whether it is likely warm.
+    bool HoldsAny() const;
     bool Has(std::string_view address) const;
     // Null with *error set when the stored file does not decode; such a file is deleted, so it
     // is never taken for the image.

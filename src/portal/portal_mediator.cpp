@@ -46,6 +46,9 @@ void PortalMediator::OnGetConfig() {
     engine::HttpRequestOptions requestOptions;
     requestOptions.url = configURL;
     requestOptions.certificateHandler = KestroWebRequestCert::Handler();
+    // A launch that finds stored pictures will most likely take the document's from disk:
+    // connections opened ahead would only cost handshakes that delay the document itself.
+    requestOptions.opensConnectionsAhead = !ImageStore(engine::Platform().application->dataDirectory()).HoldsAny();
     StartRoutine(WaitForConfigRequest(engine::Platform().http->Send(std::move(requestOptions))));
     engine::Log("Getting Config");
 }

@@ -490,14 +490,15 @@ TEST_F(HttpClientTest, CertificateHandlerIsAskedForEveryRequestOnAReusedConnecti
 
 // The first request to an origin opens the set number of further connections, each carrying
 // only "OPTIONS *" (no header, body or address of the module's); later requests to that origin
-// open none. Zero opens none.
+// open none. Zero opens none, and so does a first request that asks for none.
 TEST_F(HttpClientTest, TheFirstRequestToAnOriginWarmsTheSetNumberOfConnections) {
     struct Case {
         const char* setting;  // null: the default
+        bool asked;
         std::size_t warmed;
     };
-    for (const Case& c : {Case{nullptr, 6}, Case{"3", 3}, Case{"0", 0}}) {
-        SCOPED_TRACE(c.setting ? c.setting : "default");
+    for (const Case& c : {Case{nullptr, true, 9}, Case{"3", true, 3}, Case{"0", true, 0}, Case{"3", false, 0}}) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "default") + (c.asked ? "" : ", none asked for"));
         engine::Settings::Current().Clear();
         if (c.setting) engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, c.setting);
         ContentServer origin;
@@ -505,6 +506,7 @@ TEST_F(HttpClientTest, TheFirstRequestToAnOriginWarmsTheSetNumberOfConnections) 
         auto fresh = TrustingClient(origin);
         HttpRequestOptions requestOptions = Get(origin.baseUrl() + "/doc?first");
         requestOptions.headers.emplace_back("X-Ticket", "secret");
+        requestOptions.opensConnectionsAhead = c.asked;
         auto first = fresh->Send(requestOptions);
         ASSERT_TRUE(PollUntil(*fresh, [&] { return first->isDone() && origin.ServerRequests().size() >= c.warmed; }));
         EXPECT_TRUE(first->succeeded()) << first->error();
@@ -525,6 +527,27 @@ TEST_F(HttpClientTest, TheFirstRequestToAnOriginWarmsTheSetNumberOfConnections) 
         EXPECT_EQ(origin.Requests().size(), 2u);
     }
     engine::Settings::Current().Clear();
+}
+
+// Requests sent while an origin's connections are warming wait for them instead of each
+// opening one more: four requests at once use the first one's connection and the three warm.
+TEST_F(HttpClientTest, RequestsSentWhileConnectionsWarmTakeTheWarmConnections) {
+    engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "3");
+    ContentServer origin;
+    origin.ServeText("/doc", "{}");
+    auto fresh = TrustingClient(origin);
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    for (int i = 0; i < 4; ++i) requests.push_back(fresh->Send(Get(origin.baseUrl() + "/doc?" + std::to_string(i))));
+    ASSERT_TRUE(PollUntil(*fresh, [&] { return fresh->InFlight() == 0; }));
+    fresh.reset();
+    engine::Settings::Current().Clear();
+
+    for (const auto& request : requests) EXPECT_TRUE(request->succeeded()) << request->error();
+    std::set<int> ports;
+    for (const auto& warmUp : origin.ServerRequests()) ports.insert(warmUp.clientPort);
+    EXPECT_EQ(ports.size(), 3u);
+    for (const auto& request : origin.Requests()) ports.insert(request.clientPort);
+    EXPECT_EQ(ports.size(), 4u) << "connections opened in all";
 }
 
 TEST_F(HttpClientTest, ParallelRequestsAllComplete) {

@@ -286,6 +286,22 @@ TEST_F(PortalFlow, ASecondLaunchWaitsForTheImageThatWasNotStored) {
     for (const auto& path : ImagePaths()) EXPECT_EQ(server.CountRequests(path), path == "/img/capture.png") << path;
 }
 
+// Connections opened ahead of the document pay off only when its pictures must be fetched; on
+// a launch that finds pictures stored they would be handshakes that delay the document itself.
+TEST_F(PortalFlow, OnlyALaunchWithNothingStoredOpensConnectionsAheadOfItsDocument) {
+    Load(document);
+    ASSERT_TRUE(TickUntil([this] { return LoadingEnded() && !server.ServerRequests().empty(); }));
+
+    // The same document from an origin of the same server that this client has not talked to.
+    const std::string otherOrigin = "localhost:" + std::to_string(server.port());
+    world.store().SetString(LaunchKeys::kConfigUrl, "https://" + otherOrigin + kDocumentPath);
+    LoadScene();
+    ASSERT_TRUE(TickUntil([this] { return LoadingEnded(); }));
+    EXPECT_EQ(server.CountRequests(kDocumentPath), 2);
+    for (const auto& path : ImagePaths()) EXPECT_EQ(server.CountRequests(path), 1) << path << " comes from disk";
+    for (const auto& warmUp : server.ServerRequests()) EXPECT_NE(warmUp.headers.at("Host"), otherOrigin);
+}
+
 TEST_F(PortalFlow, TheButtonsOpenTheirPagesAndBackHandsControlToTheHost) {
     document["portal"]["bookATour"]["cta"] = "";
     ASSERT_NO_FATAL_FAILURE(LoadUntilOnboarding(document));

@@ -8,7 +8,9 @@
 // origin also opens a few more connections to it, so that the requests a document leads to
 // find them ready instead of each waiting for a handshake of its own. curl keeps a connection
 // only after a whole exchange, so each carries "OPTIONS *", the request about the server
-// itself: no resource, no header or body of the module.
+// itself: no resource, no header or body of the module. A request to an origin whose
+// connections are still warming waits for one of them, for a short while, instead of
+// opening one more.
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -19,9 +21,9 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <deque>
-#include <set>
 #include <thread>
 #include <utility>
 
@@ -38,7 +40,7 @@ using namespace http_detail;
 
 constexpr const char* kRejectedByHandler = "Certificate rejected by handler";
 constexpr const char* kUserAgent = "Kestro/1.0";
-constexpr std::uint64_t kDefaultWarmConnections = 6;
+constexpr std::uint64_t kDefaultWarmConnections = 9;
 constexpr std::uint64_t kMostWarmConnections = 32;
 constexpr std::size_t kMostWarmUpAnswerBytes = 16 * 1024;
 constexpr long kWarmUpTimeoutMs = 10'000;
@@ -104,6 +106,7 @@ struct Transfer {
     bool sendHeaders = true;
     int redirects = 0;
     bool retried = false;  // sent once more after a stale kept-alive connection
+    std::chrono::steady_clock::time_point queued;  // when the worker took it up
 
     CURL* easy = nullptr;
     curl_slist* requestHeaders = nullptr;
@@ -425,6 +428,14 @@ private:
         std::shared_ptr<Transfer> transfer;
         std::weak_ptr<HttpRequest> request;  // weak: letting go of the request cancels it
     };
+    struct WarmUp {
+        std::size_t seen = 0;  // answer bytes
+        std::string origin;
+    };
+    struct WarmedOrigin {
+        int warming = 0;  // warm-ups running
+        int freed = 0;    // connections come free while they ran, not yet taken
+    };
 
     // ---- worker thread ----
 
@@ -440,7 +451,7 @@ private:
 
         std::map<CURL*, std::shared_ptr<Transfer>> active;
         std::deque<std::shared_ptr<Transfer>> waiting;  // not started yet: no handle, no buffer
-        std::map<CURL*, std::size_t> warming;            // warm-ups running, with the answer bytes seen
+        std::map<CURL*, WarmUp> warming;                 // warm-ups running
         for (;;) {
             std::vector<std::shared_ptr<Transfer>> start, cancel;
             {
@@ -449,6 +460,8 @@ private:
                 start.swap(toStart_);
                 cancel.swap(toCancel_);
             }
+            const auto now = std::chrono::steady_clock::now();
+            for (auto& transfer : start) transfer->queued = now;
             waiting.insert(waiting.end(), start.begin(), start.end());
             for (auto& transfer : cancel) {
                 if (!transfer->easy) continue;  // never started (dropped when its turn comes) or finished
@@ -458,16 +471,21 @@ private:
                 transfer->ReleaseCurl();
                 active.erase(it);
             }
-            while (!waiting.empty() && static_cast<int>(active.size()) < policy_.maxTransfersInFlight) {
-                auto transfer = std::move(waiting.front());
-                waiting.pop_front();
+            for (auto next = waiting.begin();
+                 next != waiting.end() && static_cast<int>(active.size()) < policy_.maxTransfersInFlight;) {
+                if (!(*next)->cancelled && WaitsForWarmConnection(**next, now)) {
+                    ++next;
+                    continue;
+                }
+                auto transfer = std::move(*next);
+                next = waiting.erase(next);
                 if (transfer->cancelled) continue;
                 if (!trustStore_) {
                     transfer->Fail(HttpErrorKind::ClientSetup, storeError);
                     PushFinished(std::move(transfer));
                 } else if (Start(*transfer)) {
                     active.emplace(transfer->easy, transfer);
-                    WarmConnections(transfer->url, warming);
+                    WarmConnections(*transfer, warming);
                 } else {
                     transfer->ReleaseCurl();
                     PushFinished(std::move(transfer));
@@ -477,9 +495,12 @@ private:
             int running = 0;
             curl_multi_perform(multi_, &running);
             int queued = 0;
+            bool freed = false;  // a waiting transfer may start without waiting for the network
             while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
                 if (message->msg != CURLMSG_DONE) continue;
-                if (warming.erase(message->easy_handle)) {
+                if (auto warm = warming.find(message->easy_handle); warm != warming.end()) {
+                    freed = ConnectionFreed(warm->second.origin, true) || freed;
+                    warming.erase(warm);
                     CURL* easy = message->easy_handle;  // the message is gone once the handle is removed
                     curl_multi_remove_handle(multi_, easy);
                     curl_easy_cleanup(easy);
@@ -498,48 +519,90 @@ private:
                     continue;
                 }
                 if (transfer->result == HttpResult::InProgress) Finish(*transfer, code);
+                freed = ConnectionFreed(OriginKey(transfer->url), false) || freed;
                 transfer->ReleaseCurl();
                 PushFinished(std::move(transfer));
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            curl_multi_poll(multi_, nullptr, 0, freed && !waiting.empty() ? 0 : PollTimeoutMs(waiting), nullptr);
         }
         for (auto& [easy, transfer] : active) {
             curl_multi_remove_handle(multi_, easy);
             transfer->ReleaseCurl();
         }
-        for (auto& [easy, seen] : warming) {
+        for (auto& [easy, warm] : warming) {
             curl_multi_remove_handle(multi_, easy);
             curl_easy_cleanup(easy);
         }
     }
 
     // The first time a transfer to an origin starts, opens warmConnections_ more connections
-    // to it, made exactly as the transfer's own (address rules passed, certificate and host
-    // name verified against the same trust store); a transfer's certificate handler is still
-    // asked when it takes one.
-    void WarmConnections(const std::string& url, std::map<CURL*, std::size_t>& warming) {
+    // to it (unless the transfer asks for none), made exactly as the transfer's own (address
+    // rules passed, certificate and host name verified against the same trust store); a
+    // transfer's certificate handler is still asked when it takes one.
+    void WarmConnections(const Transfer& transfer, std::map<CURL*, WarmUp>& warming) {
         if (warmConnections_ == 0 || warmedOrigins_.size() >= kMaxWarmedOrigins) return;
-        const auto origin = OriginOf(url);
-        if (!origin || !warmedOrigins_.insert(origin->scheme + "://" + origin->host + ":" + std::to_string(origin->port)).second)
-            return;
+        const std::string key = OriginKey(transfer.url);
+        if (key.empty() || !warmedOrigins_.emplace(key, WarmedOrigin{}).second) return;
+        if (!transfer.requestOptions.opensConnectionsAhead) return;  // and none later either
         for (int i = 0; i < warmConnections_; ++i) {
             CURL* easy = curl_easy_init();
             if (!easy) return;
-            SetConnectionOptions(easy, url);
+            SetConnectionOptions(easy, transfer.url);
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "OPTIONS");
             curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, "*");
             curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardWarmUpAnswer);
             // One never answered does not hold its connection for the client's life.
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kWarmUpTimeoutMs);
-            auto& seen = warming[easy];
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &seen);
+            WarmUp& warm = warming[easy];
+            warm.origin = key;
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &warm.seen);
             if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
                 warming.erase(easy);
                 curl_easy_cleanup(easy);
                 return;
             }
+            ++warmedOrigins_[key].warming;
         }
+    }
+
+    static std::string OriginKey(const std::string& url) {
+        const auto origin = OriginOf(url);
+        return origin ? origin->scheme + "://" + origin->host + ":" + std::to_string(origin->port) : std::string();
+    }
+
+    // While its origin's connections are warming and none has come free, a transfer waits for
+    // one rather than opening another: a new connection costs the round trips that the warm-up
+    // has mostly spent already. Never longer than kMostWaitForWarmConnection.
+    bool WaitsForWarmConnection(const Transfer& transfer, std::chrono::steady_clock::time_point now) {
+        const auto found = warmedOrigins_.find(OriginKey(transfer.url));
+        if (found == warmedOrigins_.end() || found->second.warming == 0) return false;
+        if (found->second.freed > 0) {
+            --found->second.freed;
+            return false;
+        }
+        return now - transfer.queued < kMostWaitForWarmConnection;
+    }
+
+    // A warm-up or a transfer to the origin ended: its connection can take a waiting transfer.
+    // True when that may let a waiting transfer start.
+    bool ConnectionFreed(const std::string& origin, bool warmUp) {
+        const auto found = warmedOrigins_.find(origin);
+        if (found == warmedOrigins_.end() || found->second.warming == 0) return false;
+        if (warmUp) --found->second.warming;
+        ++found->second.freed;
+        return true;
+    }
+
+    // Until the next waiting transfer stops waiting for a warm connection, at most a second.
+    int PollTimeoutMs(const std::deque<std::shared_ptr<Transfer>>& waiting) const {
+        auto timeout = std::chrono::milliseconds(1000);
+        const auto now = std::chrono::steady_clock::now();
+        for (const auto& transfer : waiting) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->queued + kMostWaitForWarmConnection - now);
+            timeout = std::clamp(left, std::chrono::milliseconds(1), timeout);
+        }
+        return static_cast<int>(timeout.count());
     }
 
     // What decides which connection a transfer gets: a warm-up and a transfer to one origin
@@ -727,6 +790,8 @@ private:
 
     // A launch talks to a few origins; past these, no more connections are opened ahead.
     static constexpr std::size_t kMaxWarmedOrigins = 8;
+    static constexpr auto kMostWaitForWarmConnection = std::chrono::milliseconds(1000);
+
 
     HttpClientOptions options_;
     const HttpPolicy policy_;
@@ -737,7 +802,7 @@ private:
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;  // TLS sessions resumed across this client's connections
     std::thread worker_;
-    std::set<std::string> warmedOrigins_;  // worker only
+    std::map<std::string, WarmedOrigin> warmedOrigins_;  // worker only
 
     // Main thread only.
     bool announcePlainHttp_ = policy_.allowPlainHttp;

@@ -34,6 +34,9 @@ struct HttpRequestOptions {
     // A request with a handler goes to https only, whatever the policy allows.
     CertificateHandler certificateHandler;
     BodyKind kind = BodyKind::Document;
+    // When this is the first request to its origin, whether the client opens connections to it
+    // ahead, for the requests its answer leads to. False also means none are opened later.
+    bool opensConnectionsAhead = true;
 };
 
 // Refused: the client would not send the request or follow its redirect (an address rule),
