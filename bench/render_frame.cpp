@@ -2,7 +2,8 @@
 // stone frame, screen texts, and a capture camera with a screen-sized texture), with the rest
 // of the frame's work beside it. Arguments: screen width, height, and the capture camera: none
 // (0), drawn and read back every frame (1, the old way), or drawn only on request, never asked
-// here (2, the steady frame as the portal has it now).
+// here (2, the steady frame as the portal has it now); and the camera picture: the same one
+// throughout (0) or written anew every frame (1), as a live camera's is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -111,6 +112,7 @@ void BM_RenderFrame(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const auto capturing = static_cast<Capture>(state.range(2));
+    const bool liveCamera = state.range(3) == 1;
     kestro::test::TestWorld::Options options;
     options.screenWidth = width;
     options.screenHeight = height;
@@ -124,6 +126,7 @@ void BM_RenderFrame(benchmark::State& state) {
 
     std::vector<host::FrameTime> frames;
     for (auto _ : state) {
+        if (liveCamera) ++world.ar().cameraPicture->pixels()[0];
         const auto start = Clock::now();
         world.Tick();
         const double frame = std::chrono::duration<double>(Clock::now() - start).count();
@@ -145,13 +148,14 @@ void BM_RenderFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"width", "height", "capture"})
-    ->Args({1080, 1920, 1})
-    ->Args({1080, 1920, 2})
-    ->Args({1080, 1920, 0})
-    ->Args({540, 960, 1})
-    ->Args({540, 960, 2})
-    ->Args({540, 960, 0})
+    ->ArgNames({"width", "height", "capture", "live"})
+    ->Args({1080, 1920, 1, 1})
+    ->Args({1080, 1920, 2, 1})
+    ->Args({1080, 1920, 2, 0})
+    ->Args({1080, 1920, 0, 1})
+    ->Args({540, 960, 1, 1})
+    ->Args({540, 960, 2, 1})
+    ->Args({540, 960, 0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -267,6 +267,23 @@ TEST_F(GlRendererTest, PicturesKeepTheirOrientation) {
                   [&](glm::vec2 p) { return quadrant(p, centre, 2.5f, tr, tl, br, bl); });
 }
 
+// A picture is uploaded again only when it was taken to be written; one written in place
+// between frames, as the camera picture and a dome being replaced are, shows its new pixels.
+TEST_F(GlRendererTest, APictureWrittenInPlaceIsDrawnWithItsNewPixels) {
+    auto everywhere = [](Rgb c) { return [c](glm::vec2) { return std::optional<Rgb>(c); }; };
+    ArCamera({0, 0, 0}, 0);
+    ExpectMatches(Screen(), kWidth, kHeight, everywhere(kPicture));
+    Paint(*world.ar().cameraPicture, 0, 0, 4, 4, kPanel);
+    ExpectMatches(Screen(), kWidth, kHeight, everywhere(kPanel));
+
+    SCOPED_TRACE("dome picture");
+    auto picture = Solid(kDome, 8, 8);
+    Dome(picture, 0);
+    ExpectMatches(Screen(), kWidth, kHeight, everywhere(kDome));
+    Paint(*picture, 0, 0, 8, 8, kBlack);
+    ExpectMatches(Screen(), kWidth, kHeight, everywhere(kBlack));
+}
+
 TEST_F(GlRendererTest, CompressedPicturesAreDrawnFromTheirBlocks) {
     const Rgb tl{255, 0, 0}, tr{0, 255, 0}, bl{0, 0, 255}, br{255, 255, 255};
     auto picture = Quadrants(256, 128, tl, tr, bl, br);

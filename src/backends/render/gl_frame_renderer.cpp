@@ -85,7 +85,6 @@ void GlFrameRenderer::Render(Engine& engine) {
     std::shared_ptr<Texture> picture = services.ar ? services.ar->cameraPicture : nullptr;
     if (picture && !IsUsable(*picture)) picture = nullptr;
 
-    resources_->textures.BeginFrame();
     resources_->drawnTargets.clear();
     std::vector<Camera*> cameras;
     if (scene) {

@@ -1,31 +1,11 @@
 #include "backends/render/gl_texture_cache.h"
 
-#include <cstring>
+#include <utility>
 
 #include <epoxy/gl.h>
 
 namespace kestro::engine {
 namespace {
-
-// Four independent word lanes, so the check runs at memory speed: fast enough to run over a
-// camera picture every frame.
-std::uint64_t HashBytes(const std::uint8_t* data, std::size_t size) {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    constexpr std::size_t kLanes = 4;
-    std::uint64_t lanes[kLanes] = {size, size ^ 1, size ^ 2, size ^ 3};
-    std::size_t i = 0;
-    for (; i + 8 * kLanes <= size; i += 8 * kLanes)
-        for (std::size_t lane = 0; lane < kLanes; ++lane) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, data + i + 8 * lane, 8);
-            lanes[lane] = (lanes[lane] ^ word) * kMultiplier;
-            lanes[lane] ^= lanes[lane] >> 29;
-        }
-    std::uint64_t hash = 0;
-    for (const std::uint64_t lane : lanes) hash = (hash ^ lane) * kMultiplier;
-    for (; i < size; ++i) hash = (hash ^ data[i]) * kMultiplier;
-    return hash;
-}
 
 void SetSampling(WrapMode wrap) {
     const GLint mode = wrap == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
@@ -47,7 +27,8 @@ GlTextureCache::GlTextureCache() : white_(GlObject::Make(GlKind::Texture)) {
 GlTextureRef GlTextureCache::For(const std::shared_ptr<Texture>& texture) {
     if (!texture) return white();
     if (texture->isCompressed()) return UploadBlocks(texture);
-    return Upload(texture, texture->pixels().data(), texture->pixels().size(), texture->width(), texture->height(),
+    const std::vector<std::uint8_t>& pixels = std::as_const(*texture).pixels();
+    return Upload(texture, texture->revision(), pixels.data(), pixels.size(), texture->width(), texture->height(),
                   texture->channels(), texture->wrapMode);
 }
 
@@ -95,22 +76,21 @@ GlTextureCache::Entry& GlTextureCache::Claim(const std::shared_ptr<const void>& 
 
 GlTextureRef GlTextureCache::For(const std::shared_ptr<RenderTexture>& texture) {
     if (!texture) return white();
-    return Upload(texture, texture->pixels().data(), texture->pixels().size(), texture->width(), texture->height(), 4,
+    const std::vector<std::uint8_t>& pixels = std::as_const(*texture).pixels();
+    return Upload(texture, texture->revision(), pixels.data(), pixels.size(), texture->width(), texture->height(), 4,
                   WrapMode::Clamp);
 }
 
-GlTextureRef GlTextureCache::Upload(const std::shared_ptr<const void>& owner, const std::uint8_t* pixels,
-                                    std::size_t size, int width, int height, int channels, WrapMode wrap) {
+GlTextureRef GlTextureCache::Upload(const std::shared_ptr<const void>& owner, std::uint64_t revision,
+                                    const std::uint8_t* pixels, std::size_t size, int width, int height, int channels,
+                                    WrapMode wrap) {
     const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                                  static_cast<std::size_t>(channels);
     if (width <= 0 || height <= 0 || size != expected) return white();
 
     Entry& entry = Claim(owner);
-    if (entry.texture && entry.checkedFrame == frame_) return {entry.texture.id(), true};
-    entry.checkedFrame = frame_;
-    const std::uint64_t hash = HashBytes(pixels, size);
     const bool sameShape = entry.texture && !entry.blocks && entry.width == width && entry.height == height && entry.channels == channels;
-    if (sameShape && entry.hash == hash && entry.wrap == wrap) return {entry.texture.id(), true};
+    if (sameShape && entry.revision == revision && entry.wrap == wrap) return {entry.texture.id(), true};
 
     if (!entry.texture) entry.texture = GlObject::Make(GlKind::Texture);
     glBindTexture(GL_TEXTURE_2D, entry.texture.id());
@@ -126,7 +106,7 @@ GlTextureRef GlTextureCache::Upload(const std::shared_ptr<const void>& owner, co
     entry.width = width;
     entry.height = height;
     entry.channels = channels;
-    entry.hash = hash;
+    entry.revision = revision;
     entry.wrap = wrap;
     return {entry.texture.id(), true};
 }

@@ -15,8 +15,8 @@ struct GlTextureRef {
     bool topDown = false;
 };
 
-// Uploads engine pictures to the GPU once and again whenever their pixels change (checked
-// once per frame by a content hash), and forgets them when their owner is gone. A compressed
+// Uploads engine pictures to the GPU once and again whenever their pixels change (their
+// revision moves), and forgets them when their owner is gone. A compressed
 // picture is uploaded as its blocks (S3TC) and sampled from them, or, where the driver has no
 // S3TC, decoded from them once.
 class GlTextureCache {
@@ -29,8 +29,6 @@ public:
     GlTextureRef For(const std::shared_ptr<Texture>& texture);
     // A render texture whose pixels were written on the CPU side.
     GlTextureRef For(const std::shared_ptr<RenderTexture>& texture);
-    // Marks the start of a frame: pixels are hashed again from now on.
-    void BeginFrame() { ++frame_; }
     void ForgetReleased();
 
 private:
@@ -40,21 +38,19 @@ private:
         int width = 0;
         int height = 0;
         int channels = 0;
-        std::uint64_t hash = 0;
+        std::uint64_t revision = 0;
         WrapMode wrap = WrapMode::Repeat;
-        std::uint64_t checkedFrame = 0;
         bool blocks = false;
     };
 
     Entry& Claim(const std::shared_ptr<const void>& owner);
     GlTextureRef UploadBlocks(const std::shared_ptr<Texture>& texture);
 
-    GlTextureRef Upload(const std::shared_ptr<const void>& owner, const std::uint8_t* pixels, std::size_t size,
-                        int width, int height, int channels, WrapMode wrap);
+    GlTextureRef Upload(const std::shared_ptr<const void>& owner, std::uint64_t revision, const std::uint8_t* pixels,
+                        std::size_t size, int width, int height, int channels, WrapMode wrap);
 
     GlObject white_;
     std::unordered_map<const void*, Entry> entries_;
-    std::uint64_t frame_ = 1;
 };
 
 }  // namespace kestro::engine

@@ -33,6 +33,7 @@ void Texture::UseBlocks(TextureBlocks blocks) {
     blocks_ = std::move(blocks.bytes);
     blockFormat_ = blocks.format;
     std::vector<std::uint8_t>().swap(pixels_);
+    ++revision_;
 }
 
 namespace {
@@ -107,6 +108,7 @@ RenderTexture::RenderTexture(int width, int height, int depthBits)
       depthBits_(depthBits) {}
 
 std::vector<std::uint8_t>& RenderTexture::pixels() {
+    ++revision_;
     return const_cast<std::vector<std::uint8_t>&>(std::as_const(*this).pixels());
 }
 

@@ -29,8 +29,15 @@ public:
     TextureFormat format() const { return format_; }
     int channels() const { return format_ == TextureFormat::RGBA32 ? 4 : 3; }
 
-    std::vector<std::uint8_t>& pixels() { return pixels_; }
+    // Taking the pixels to write counts as a change (see revision()).
+    std::vector<std::uint8_t>& pixels() {
+        ++revision_;
+        return pixels_;
+    }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // Moves whenever the pixels or blocks may have been written: a drawing backend uploads the
+    // picture again only then, instead of reading all of it every frame to find out.
+    std::uint64_t revision() const { return revision_; }
 
     std::string name;
     WrapMode wrapMode = WrapMode::Repeat;
@@ -49,13 +56,13 @@ public:
     bool IsOpaque() const;
 
 private:
-
     int width_ = 0;
     int height_ = 0;
     TextureFormat format_ = TextureFormat::RGBA32;
     std::vector<std::uint8_t> pixels_;
     std::vector<std::uint8_t> blocks_;
     BlockFormat blockFormat_ = BlockFormat::None;
+    std::uint64_t revision_ = 0;
 };
 
 // A camera target: RGBA8 pixels the frame renderer writes, rows top to bottom, all zero until
@@ -67,13 +74,16 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     int depthBits() const { return depthBits_; }
+    // Taking the pixels to write counts as a change (see Texture::revision()).
     std::vector<std::uint8_t>& pixels();
     const std::vector<std::uint8_t>& pixels() const;
+    std::uint64_t revision() const { return revision_; }
 
 private:
     int width_;
     int height_;
     int depthBits_;
+    std::uint64_t revision_ = 0;
     mutable std::vector<std::uint8_t> pixels_;  // empty until first used
 };
 
