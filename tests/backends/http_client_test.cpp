@@ -550,6 +550,22 @@ TEST_F(HttpClientTest, RequestsSentWhileConnectionsWarmTakeTheWarmConnections) {
     EXPECT_EQ(ports.size(), 4u) << "connections opened in all";
 }
 
+// A request queued behind the most in flight starts as soon as one ends, not when the worker
+// next wakes for something else: three one at a time take milliseconds, not seconds.
+TEST_F(HttpClientTest, AQueuedRequestStartsAsSoonAsTheOneBeforeItEnds) {
+    engine::Settings::Current().Set(engine::setting::kMaxTransfersInFlight, "1");
+    engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "0");  // nothing else to wake it
+    auto oneAtATime = TrustingClient(server);
+    engine::Settings::Current().Clear();
+    server.ServeText("/doc", "{}");
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    for (int i = 0; i < 3; ++i) requests.push_back(oneAtATime->Send(Get(server.baseUrl() + "/doc?" + std::to_string(i))));
+    ASSERT_TRUE(PollUntil(*oneAtATime, [&] { return oneAtATime->InFlight() == 0; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "an idle wait between them";
+    for (const auto& request : requests) EXPECT_TRUE(request->succeeded()) << request->error();
+}
+
 TEST_F(HttpClientTest, ParallelRequestsAllComplete) {
     Response slow;
     slow.body = "ok";

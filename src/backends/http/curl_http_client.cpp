@@ -495,11 +495,12 @@ private:
             int running = 0;
             curl_multi_perform(multi_, &running);
             int queued = 0;
-            bool freed = false;  // a waiting transfer may start without waiting for the network
+            bool ended = false;  // a slot or a connection came free: a waiting transfer may start now
             while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 if (auto warm = warming.find(message->easy_handle); warm != warming.end()) {
-                    freed = ConnectionFreed(warm->second.origin, true) || freed;
+                    ConnectionFreed(warm->second.origin, true);
+                    ended = true;
                     warming.erase(warm);
                     CURL* easy = message->easy_handle;  // the message is gone once the handle is removed
                     curl_multi_remove_handle(multi_, easy);
@@ -519,11 +520,12 @@ private:
                     continue;
                 }
                 if (transfer->result == HttpResult::InProgress) Finish(*transfer, code);
-                freed = ConnectionFreed(OriginKey(transfer->url), false) || freed;
+                ConnectionFreed(OriginKey(transfer->url), false);
+                ended = true;
                 transfer->ReleaseCurl();
                 PushFinished(std::move(transfer));
             }
-            curl_multi_poll(multi_, nullptr, 0, freed && !waiting.empty() ? 0 : PollTimeoutMs(waiting), nullptr);
+            curl_multi_poll(multi_, nullptr, 0, ended && !waiting.empty() ? 0 : PollTimeoutMs(waiting), nullptr);
         }
         for (auto& [easy, transfer] : active) {
             curl_multi_remove_handle(multi_, easy);
@@ -585,13 +587,11 @@ private:
     }
 
     // A warm-up or a transfer to the origin ended: its connection can take a waiting transfer.
-    // True when that may let a waiting transfer start.
-    bool ConnectionFreed(const std::string& origin, bool warmUp) {
+    void ConnectionFreed(const std::string& origin, bool warmUp) {
         const auto found = warmedOrigins_.find(origin);
-        if (found == warmedOrigins_.end() || found->second.warming == 0) return false;
+        if (found == warmedOrigins_.end() || found->second.warming == 0) return;
         if (warmUp) --found->second.warming;
         ++found->second.freed;
-        return true;
     }
 
     // Until the next waiting transfer stops waiting for a warm connection, at most a second.
