@@ -107,6 +107,7 @@ struct Transfer {
     int redirects = 0;
     bool retried = false;  // sent once more after a stale kept-alive connection
     std::chrono::steady_clock::time_point queued;  // when the worker took it up
+    std::string queuedOrigin;                      // of the address asked for, read then
 
     CURL* easy = nullptr;
     curl_slist* requestHeaders = nullptr;
@@ -461,7 +462,10 @@ private:
                 cancel.swap(toCancel_);
             }
             const auto now = std::chrono::steady_clock::now();
-            for (auto& transfer : start) transfer->queued = now;
+            for (auto& transfer : start) {
+                transfer->queued = now;
+                transfer->queuedOrigin = OriginKey(transfer->url);
+            }
             waiting.insert(waiting.end(), start.begin(), start.end());
             for (auto& transfer : cancel) {
                 if (!transfer->easy) continue;  // never started (dropped when its turn comes) or finished
@@ -577,7 +581,7 @@ private:
     // one rather than opening another: a new connection costs the round trips that the warm-up
     // has mostly spent already. Never longer than kMostWaitForWarmConnection.
     bool WaitsForWarmConnection(const Transfer& transfer, std::chrono::steady_clock::time_point now) {
-        const auto found = warmedOrigins_.find(OriginKey(transfer.url));
+        const auto found = warmedOrigins_.find(transfer.queuedOrigin);
         if (found == warmedOrigins_.end() || found->second.warming == 0) return false;
         if (found->second.freed > 0) {
             --found->second.freed;
