@@ -26,7 +26,6 @@
 #include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
 #include "platform/http/http_client.h"
-#include "platform/storage/files.h"
 #include "shell/module/scene_registry.h"
 #include "support/test_world.h"
 
@@ -54,19 +53,12 @@ kestro::content::ContentServer& Server() {
     return *server;
 }
 
-// The portal's content again below kLinkPrefix, its addresses leading through the relay.
+// The content again below kLinkPrefix, its addresses leading through the relay.
 const LinkRelay& Relay() {
     static auto* relay = [] {
         auto* r = new LinkRelay(Server().port(), kLinkOneWay);
-        static kestro::test::TempDir copy;
-        const auto portal = std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "portal";
-        std::filesystem::copy(portal, copy.path() / "portal", std::filesystem::copy_options::recursive);
-        const auto config = copy.path() / "portal" / "config.json";
-        std::string text = *engine::ReadTextFile(config);
-        for (auto at = text.find("${server}"); at != std::string::npos; at = text.find("${server}", at))
-            text.replace(at, 9, r->baseUrl() + kLinkPrefix);
-        engine::WriteTextFileAtomic(config, text);
-        Server().ServeDirectory(kLinkPrefix, copy.path());
+        Server().ServeDirectory(kLinkPrefix, std::filesystem::path(KESTRO_SOURCE_DIR) / "content",
+                                r->baseUrl() + kLinkPrefix);
         return r;
     }();
     return *relay;

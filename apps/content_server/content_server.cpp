@@ -180,7 +180,12 @@ struct ContentServer::Impl {
     std::condition_variable wake;
     bool stopping = false;
     std::map<std::string, Handler> routes;
-    std::vector<std::pair<std::string, fs::path>> directories;  // longest prefix first
+    struct Directory {
+        std::string prefix;
+        fs::path dir;
+        std::string serverUrl;  // what "${server}" reads as; empty: baseUrl
+    };
+    std::vector<Directory> directories;  // longest prefix first
     std::vector<RecordedRequest> requests;
     std::vector<RecordedRequest> serverRequests;  // OPTIONS *
     std::vector<std::uint64_t> requestIds;  // ascending, parallel to requests
@@ -311,7 +316,7 @@ struct ContentServer::Impl {
 
         Handler handler;
         std::uint64_t id = 0;
-        std::optional<std::pair<std::string, fs::path>> directory;
+        std::optional<Directory> directory;
         {
             std::lock_guard lock(mutex);
             requests.push_back(recorded);
@@ -320,7 +325,7 @@ struct ContentServer::Impl {
                 handler = it->second;
             } else {
                 for (const auto& entry : directories) {
-                    const auto& prefix = entry.first;
+                    const auto& prefix = entry.prefix;
                     if (recorded.path.size() > prefix.size() && recorded.path.compare(0, prefix.size(), prefix) == 0 &&
                         (recorded.path[prefix.size()] == '/' || prefix.ends_with('/'))) {
                         directory = entry;
@@ -333,7 +338,7 @@ struct ContentServer::Impl {
         Response response;
         if (handler) {
             response = handler(recorded);
-        } else if (directory && FromDirectory(directory->first, directory->second, recorded.path, response)) {
+        } else if (directory && FromDirectory(*directory, recorded.path, response)) {
         } else {
             response.status = 404;
             response.body = "Not Found";
@@ -434,16 +439,17 @@ struct ContentServer::Impl {
         recorded.bytes = bytes;
     }
 
-    bool FromDirectory(const std::string& prefix, const fs::path& dir, const std::string& path, Response& out) {
-        const fs::path relative = fs::path(path.substr(prefix.size())).relative_path().lexically_normal();
+    bool FromDirectory(const Directory& directory, const std::string& path, Response& out) {
+        const fs::path relative = fs::path(path.substr(directory.prefix.size())).relative_path().lexically_normal();
         if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return false;
-        const fs::path file = dir / relative;
+        const fs::path file = directory.dir / relative;
         std::error_code ec;
         if (!fs::is_regular_file(file, ec)) return false;
         std::ifstream in(file, std::ios::binary);
         if (!in) return false;
         out.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (IsTemplatedText(file)) ReplaceAll(out.body, "${server}", baseUrl);
+        if (IsTemplatedText(file))
+            ReplaceAll(out.body, "${server}", directory.serverUrl.empty() ? baseUrl : directory.serverUrl);
         out.status = 200;
         out.contentType = ContentTypeFor(file);
         out.headers["Accept-Ranges"] = "bytes";
@@ -497,15 +503,16 @@ void ContentServer::ServeRedirect(const std::string& path, const std::string& lo
     Serve(path, std::move(response));
 }
 
-void ContentServer::ServeDirectory(const std::string& prefix, const std::filesystem::path& dir) {
+void ContentServer::ServeDirectory(const std::string& prefix, const std::filesystem::path& dir,
+                                   const std::string& serverUrl) {
     std::lock_guard lock(impl_->mutex);
     auto& directories = impl_->directories;
     std::string key = prefix;
     while (key.size() > 1 && key.back() == '/') key.pop_back();
-    std::erase_if(directories, [&](const auto& entry) { return entry.first == key; });
-    directories.emplace_back(key, dir);
+    std::erase_if(directories, [&](const auto& entry) { return entry.prefix == key; });
+    directories.push_back({key, dir, serverUrl});
     std::stable_sort(directories.begin(), directories.end(),
-                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+                     [](const auto& a, const auto& b) { return a.prefix.size() > b.prefix.size(); });
 }
 
 std::vector<RecordedRequest> ContentServer::ServerRequests() const {

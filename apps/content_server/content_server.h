@@ -76,8 +76,8 @@ public:
     // Answers with a redirect of that status to location (an absolute address or a path).
     void ServeRedirect(const std::string& path, const std::string& location, int status = 302);
     // Files below dir answer under prefix ("/content"); text files have "${server}" replaced
-    // by baseUrl().
-    void ServeDirectory(const std::string& prefix, const std::filesystem::path& dir);
+    // by serverUrl, or by baseUrl() when it is empty (a relay in front of the server gives its own).
+    void ServeDirectory(const std::string& prefix, const std::filesystem::path& dir, const std::string& serverUrl = {});
 
     // Every request but "OPTIONS *" (about the server itself), which answers 204 and is kept
     // apart in ServerRequests.

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -475,9 +476,13 @@ private:
                 transfer->ReleaseCurl();
                 active.erase(it);
             }
+            // When the first transfer held back for a warm connection stops waiting for it.
+            std::optional<std::chrono::steady_clock::time_point> waitEnds;
             for (auto next = waiting.begin();
                  next != waiting.end() && static_cast<int>(active.size()) < policy_.maxTransfersInFlight;) {
                 if (!(*next)->cancelled && WaitsForWarmConnection(**next, now)) {
+                    const auto ends = (*next)->queued + kMostWaitForWarmConnection;
+                    waitEnds = waitEnds ? std::min(*waitEnds, ends) : ends;
                     ++next;
                     continue;
                 }
@@ -529,7 +534,7 @@ private:
                 transfer->ReleaseCurl();
                 PushFinished(std::move(transfer));
             }
-            curl_multi_poll(multi_, nullptr, 0, ended && !waiting.empty() ? 0 : PollTimeoutMs(waiting), nullptr);
+            curl_multi_poll(multi_, nullptr, 0, ended && !waiting.empty() ? 0 : PollTimeoutMs(waitEnds), nullptr);
         }
         for (auto& [easy, transfer] : active) {
             curl_multi_remove_handle(multi_, easy);
@@ -598,15 +603,12 @@ private:
         ++found->second.freed;
     }
 
-    // Until the next waiting transfer stops waiting for a warm connection, at most a second.
-    int PollTimeoutMs(const std::deque<std::shared_ptr<Transfer>>& waiting) const {
-        auto timeout = std::chrono::milliseconds(1000);
-        const auto now = std::chrono::steady_clock::now();
-        for (const auto& transfer : waiting) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->queued + kMostWaitForWarmConnection - now);
-            timeout = std::clamp(left, std::chrono::milliseconds(1), timeout);
-        }
-        return static_cast<int>(timeout.count());
+    // Until a transfer held back for a warm connection stops waiting for it; at most a second.
+    static int PollTimeoutMs(std::optional<std::chrono::steady_clock::time_point> waitEnds) {
+        constexpr std::chrono::milliseconds kIdle(1000);
+        if (!waitEnds) return static_cast<int>(kIdle.count());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*waitEnds - std::chrono::steady_clock::now());
+        return static_cast<int>(std::clamp(left, std::chrono::milliseconds(1), kIdle).count());
     }
 
     // What decides which connection a transfer gets: a warm-up and a transfer to one origin
@@ -795,7 +797,6 @@ private:
     // A launch talks to a few origins; past these, no more connections are opened ahead.
     static constexpr std::size_t kMaxWarmedOrigins = 8;
     static constexpr auto kMostWaitForWarmConnection = std::chrono::milliseconds(1000);
-
 
     HttpClientOptions options_;
     const HttpPolicy policy_;
