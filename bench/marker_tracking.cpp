@@ -1,5 +1,6 @@
 // Time per camera frame of the marker recogniser (detection plus tracking, and detection alone)
 // with 10 targets on one core, and its detection rate and false sightings on a synthetic set;
+// and on real photographs held as pages under steep views, a covering hand, low light and motion;
 // and the frame loop's own time per frame at 30 frames a second when it recognises in the frame
 // (as before) and when it hands frames to the recognition worker.
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "backends/tracking/recognition_worker.h"
 #include "backends/tracking/synthetic_views.h"
 #include "platform/tracking/found_lost_filter.h"
+#include "support/photograph_pages.h"
 
 namespace kestro::bench {
 
@@ -263,6 +265,76 @@ void BM_SyntheticSet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SyntheticSet)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Real photographs held as printed pages, each seen afresh in a 12-frame hand-held clip under
+// every hard view (steep, a quarter covered, dark, moving) over a cluttered table, and the same
+// for photographs that are not loaded. Per condition: the share of clips in which the page is
+// found (3-frame hysteresis), the median and worst frames to found, and sightings that are not
+// the page shown or not where it lies.
+void BM_PhotographSet(benchmark::State& state) {
+    constexpr int kClipFrames = 12;
+    const cv::Size size(640, 480);
+    MarkerRecognizer recognizer;
+    std::vector<cv::Mat> photographs;
+    for (const auto& name : test::kMarkerPhotographs) photographs.push_back(test::LoadPhotograph(name));
+    for (std::size_t i = 0; i < photographs.size(); ++i)
+        recognizer.AddTarget(static_cast<int>(i), TextureFromRgb(photographs[i]), 0.2f);
+    recognizer.WaitUntilReady();
+    std::vector<cv::Mat> others;
+    for (const auto& name : test::kOtherPhotographs) others.push_back(test::LoadPhotograph(name));
+    const auto views = test::HardViews();
+    for (auto _ : state) {
+        struct Tally {
+            int clips = 0, found = 0, misplaced = 0, onOthers = 0;
+            std::vector<double> framesToFound;
+        };
+        std::map<std::string, Tally> tallies;
+        int clipsWithoutPage = 0;
+        std::uint32_t seed = 0;
+        for (const auto& hard : views) {
+            for (std::size_t shown = 0; shown < photographs.size(); ++shown) {
+                std::vector<Quad> truth;
+                const auto clip = test::HandHeldGreyClip(MakeClutter(9000 + seed++, size), photographs[shown],
+                                                         hard.view, kClipFrames, &truth);
+                recognizer.Forget();
+                FoundLostFilter filter;
+                Tally& tally = tallies[hard.condition];
+                ++tally.clips;
+                for (int f = 0; f < kClipFrames; ++f) {
+                    bool seen = false;
+                    for (const auto& s : recognizer.Process(clip[f])) {
+                        const bool right = s.target == static_cast<int>(shown) &&
+                                           CornerError(s.outline, truth[f]) < 0.1 * hard.view.heightFraction * size.height;
+                        seen = seen || right;
+                        tally.misplaced += !right;
+                    }
+                    if (filter.Observe(seen) == FoundLostFilter::Change::Found) {
+                        ++tally.found;
+                        tally.framesToFound.push_back(f + 1);
+                    }
+                }
+            }
+            for (std::size_t other = 0; other < others.size(); ++other) {
+                const auto clip = test::HandHeldGreyClip(MakeClutter(9000 + seed++, size), others[other], hard.view,
+                                                         kClipFrames);
+                recognizer.Forget();
+                ++clipsWithoutPage;
+                for (const auto& frame : clip)
+                    tallies[hard.condition].onOthers += static_cast<int>(recognizer.Process(frame).size());
+            }
+        }
+        for (auto& [condition, tally] : tallies) {
+            state.counters["found_" + condition] = static_cast<double>(tally.found) / tally.clips;
+            state.counters["wrong_or_misplaced_" + condition] = tally.misplaced;
+            state.counters["false_on_other_photographs_" + condition] = tally.onOthers;
+            if (tally.framesToFound.empty()) continue;
+            state.counters["frames_to_found_median_" + condition] = Percentile(tally.framesToFound, 0.5);
+            state.counters["frames_to_found_worst_" + condition] = Percentile(tally.framesToFound, 1.0);
+        }
+        state.counters["clips_without_page"] = clipsWithoutPage;
+    }
+}
+BENCHMARK(BM_PhotographSet)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -22,8 +22,8 @@ void FeatureMatcher::SetMarkers(const std::vector<std::shared_ptr<const MarkerFe
     markers_ = markers.size();
     std::vector<cv::Mat> descriptors;
     for (std::size_t i = 0; i < markers.size(); ++i) {
-        if (markers[i]->descriptors.empty()) continue;  // nothing to match; keeps its empty slot
-        descriptors.push_back(markers[i]->descriptors);
+        if (markers[i]->matchDescriptors.empty()) continue;  // nothing to match; keeps its empty slot
+        descriptors.push_back(markers[i]->matchDescriptors);
         index_->slots.push_back(i);
     }
     if (descriptors.empty()) return;

@@ -10,6 +10,62 @@ namespace kestro::engine {
 namespace {
 
 constexpr double kThumbnailArea = 4800.0;  // 60 x 80 for a portrait page
+constexpr int kViewMaskMarginPx = 4;        // keeps keypoints off the warped page's edge
+
+// The reference as a camera sees it turned back by `degrees` about its horizontal axis (or its
+// vertical one), from a distance of twice its longer side: reference pixels to view pixels,
+// placed so the view starts at the origin.
+cv::Matx33d SteepViewHomography(cv::Size reference, float degrees, bool vertical, cv::Size* viewSize) {
+    const float w = static_cast<float>(reference.width);
+    const float h = static_cast<float>(reference.height);
+    const float depth = 2.0f * std::max(w, h);
+    const float angle = degrees * static_cast<float>(CV_PI) / 180.0f;
+    const std::vector<cv::Point2f> source{{0, 0}, {w, 0}, {w, h}, {0, h}};
+    std::vector<cv::Point2f> seen;
+    for (const auto& p : source) {
+        const cv::Point2f c(p.x - w / 2, p.y - h / 2);
+        const float along = vertical ? c.x : c.y;
+        const float z = depth - along * std::sin(angle);
+        const cv::Point2f flat = vertical ? cv::Point2f(c.x * std::cos(angle), c.y) : cv::Point2f(c.x, c.y * std::cos(angle));
+        seen.emplace_back(flat * (depth / z));
+    }
+    const cv::Rect2f bounds = cv::boundingRect(seen);
+    for (auto& p : seen) p -= bounds.tl();
+    *viewSize = {static_cast<int>(std::ceil(bounds.width)), static_cast<int>(std::ceil(bounds.height))};
+    return cv::Matx33d(cv::getPerspectiveTransform(source, seen));
+}
+
+void AddMatchFeatures(const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
+                      const cv::Matx33d& toReference, MarkerFeatures& features) {
+    if (keypoints.empty()) return;
+    std::vector<cv::Point2f> points;
+    cv::KeyPoint::convert(keypoints, points);
+    cv::perspectiveTransform(points, points, cv::Mat(toReference));
+    features.matchPoints.insert(features.matchPoints.end(), points.begin(), points.end());
+    features.matchDescriptors.push_back(descriptors);
+}
+
+void AddSteepViews(const cv::Mat& reference, const RecognizerOptions& options, MarkerFeatures& features) {
+    if (options.steepViewDegrees <= 0.0f || options.steepViewFeatures <= 0) return;
+    auto orb = cv::ORB::create(options.steepViewFeatures);
+    for (const bool vertical : {false, true}) {
+        for (const float sign : {1.0f, -1.0f}) {
+            cv::Size viewSize;
+            const cv::Matx33d toView = SteepViewHomography(reference.size(), sign * options.steepViewDegrees, vertical,
+                                                           &viewSize);
+            cv::Mat view;
+            cv::warpPerspective(reference, view, cv::Mat(toView), viewSize, cv::INTER_AREA);
+            cv::Mat mask = cv::Mat::zeros(viewSize, CV_8UC1);
+            cv::warpPerspective(cv::Mat(reference.size(), CV_8UC1, cv::Scalar(255)), mask, cv::Mat(toView), viewSize,
+                                cv::INTER_NEAREST);
+            cv::erode(mask, mask, cv::Mat(), cv::Point(-1, -1), kViewMaskMarginPx);
+            std::vector<cv::KeyPoint> keypoints;
+            cv::Mat descriptors;
+            orb->detectAndCompute(view, mask, keypoints, descriptors);
+            AddMatchFeatures(keypoints, descriptors, toView.inv(), features);
+        }
+    }
+}
 
 }  // namespace
 
@@ -58,6 +114,8 @@ std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const cv::Mat& grey,
                    features->referenceScale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
         auto orb = cv::ORB::create(options.markerFeatures);
         orb->detectAndCompute(reference, cv::noArray(), features->keypoints, features->descriptors);
+        AddMatchFeatures(features->keypoints, features->descriptors, cv::Matx33d::eye(), *features);
+        AddSteepViews(reference, options, *features);
         cv::resize(reference, features->thumbnail, ThumbnailSize(features->referenceSize), 0, 0, cv::INTER_AREA);
         return features;
     } catch (const cv::Exception& e) {

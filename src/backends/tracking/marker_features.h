@@ -16,8 +16,14 @@ struct MarkerFeatures {
     cv::Size pictureSize;     // of the original picture
     double referenceScale = 1.0;  // original picture pixels to reference pixels
     cv::Size referenceSize;   // the resized picture the keypoints live in
+    // The reference seen straight on: ORB keypoints and descriptors (one row per keypoint).
     std::vector<cv::KeyPoint> keypoints;
-    cv::Mat descriptors;      // ORB, one row per keypoint
+    cv::Mat descriptors;
+    // What frames are matched against: the straight view's features followed by those of the
+    // reference seen from steep angles, each point where it lies on the reference. ORB does
+    // not follow a page turned far from the camera; features taken from such views do.
+    std::vector<cv::Point2f> matchPoints;
+    cv::Mat matchDescriptors;
     cv::Mat thumbnail;        // small grey reference for the photometric check
 };
 

@@ -15,9 +15,12 @@ namespace {
 
 constexpr double kTrackReprojectionPx = 3.0;
 constexpr double kSameRegionShare = 0.5;
+// A frame whose grey levels spread less than this (a dim room, a dark stand) is stretched before
+// its features are found: ORB's corner test has a fixed threshold, so a dim page shows few.
+constexpr double kDimFrameDeviation = 32.0;
 
-cv::Point2f ToPicture(const cv::KeyPoint& keypoint, const MarkerFeatures& features) {
-    return keypoint.pt * static_cast<float>(1.0 / features.referenceScale);
+cv::Point2f ToPicture(cv::Point2f reference, const MarkerFeatures& features) {
+    return reference * static_cast<float>(1.0 / features.referenceScale);
 }
 
 // Fits a homography and keeps only its inliers; false when too few remain.
@@ -47,6 +50,16 @@ bool FitHomography(std::vector<cv::Point2f>& picture, std::vector<cv::Point2f>& 
 bool BetterSupported(const MarkerSighting& a, const MarkerSighting& b) {
     if (a.points != b.points) return a.points > b.points;
     return a.correlation > b.correlation;
+}
+
+cv::Mat Stretched(const cv::Mat& grey) {
+    cv::Scalar mean;
+    cv::Scalar deviation;
+    cv::meanStdDev(grey, mean, deviation);
+    if (deviation[0] >= kDimFrameDeviation) return grey;
+    cv::Mat stretched;
+    cv::equalizeHist(grey, stretched);
+    return stretched;
 }
 
 double Area(const std::vector<cv::Point2f>& polygon) { return std::abs(cv::contourArea(polygon)); }
@@ -192,9 +205,11 @@ std::vector<MarkerSighting> MarkerRecognizer::Process(const cv::Mat& grey) {
                 target.hasTrack = true;
                 target.detectedNow = true;
             } else if (target.hasTrack) {
-                target.correlation = PageCorrelation(grey, target.track.homography, *target.features);
+                const PageCheck check = CheckPage(grey, target.track.homography, *target.features, options_.minCorrelation);
+                target.correlation = check.correlation;
                 // The flow drifted off the page.
                 if (target.correlation < options_.minCorrelation) target.hasTrack = false;
+                else Reanchor(target.track, check.homography);
             }
         }
     }
@@ -264,7 +279,7 @@ std::map<int, MarkerRecognizer::Detection> MarkerRecognizer::Detect(const cv::Ma
     std::map<int, Detection> detections;
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
-    orb_->detector->detectAndCompute(grey, cv::noArray(), keypoints, descriptors);
+    orb_->detector->detectAndCompute(Stretched(grey), cv::noArray(), keypoints, descriptors);
     const auto matches = matcher_.Match(descriptors);
 
     std::vector<std::size_t> order(matches.size());
@@ -280,7 +295,7 @@ std::map<int, MarkerRecognizer::Detection> MarkerRecognizer::Detect(const cv::Ma
         const MarkerFeatures& features = *targets_.at(id).features;
         Detection detection;
         for (const auto& match : matches[slot]) {
-            detection.picture.push_back(ToPicture(features.keypoints[match.markerKeypoint], features));
+            detection.picture.push_back(ToPicture(features.matchPoints[match.markerKeypoint], features));
             detection.frame.push_back(keypoints[match.frameKeypoint].pt);
         }
         // USAC's fast variant: plain RANSAC can spend tens of milliseconds on junk matches.
@@ -288,11 +303,21 @@ std::map<int, MarkerRecognizer::Detection> MarkerRecognizer::Detect(const cv::Ma
                            &detection.homography))
             continue;
         if (!IsPlausibleOutline(ProjectOutline(detection.homography, features.pictureSize), grey.size())) continue;
-        detection.correlation = PageCorrelation(grey, detection.homography, features);
-        if (detection.correlation < options_.minCorrelation) continue;
+        const PageCheck check = CheckPage(grey, detection.homography, features, options_.minCorrelation);
+        if (check.correlation < options_.minCorrelation) continue;
+        if (!IsPlausibleOutline(ProjectOutline(check.homography, features.pictureSize), grey.size())) continue;
+        detection.correlation = check.correlation;
+        detection.homography = check.homography;
+        // The points follow the page from where the aligned homography puts them.
+        cv::perspectiveTransform(detection.picture, detection.frame, cv::Mat(detection.homography));
         detections.emplace(id, std::move(detection));
     }
     return detections;
+}
+
+void MarkerRecognizer::Reanchor(Track& track, const cv::Matx33d& homography) {
+    track.homography = homography;
+    if (!track.picture.empty()) cv::perspectiveTransform(track.picture, track.frame, cv::Mat(homography));
 }
 
 MarkerSighting MarkerRecognizer::Sight(int id, const Target& target) const {

@@ -98,6 +98,9 @@ private:
     FollowResult FollowTrack(Target& target, const cv::Size& frame) const;
     std::map<int, Detection> Detect(const cv::Mat& grey);
     MarkerSighting Sight(int id, const Target& target) const;
+    // Moves the track's points to where the corrected homography puts them, so the next frames'
+    // fits start from the page's true place.
+    static void Reanchor(Track& track, const cv::Matx33d& homography);
     void KeepOnePerRegion(std::vector<MarkerSighting>& sightings);
 
     RecognizerOptions options_;

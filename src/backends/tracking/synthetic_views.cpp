@@ -23,6 +23,50 @@ std::string RandomWord(cv::RNG& rng) {
     return word;
 }
 
+cv::Point2f Middle(cv::Point2f a, cv::Point2f b) { return (a + b) * 0.5f; }
+
+// A hand over one quarter of the page: a shaded skin-coloured palm reaching past the quarter's
+// edges, with fingers, as someone holding the page covers it.
+void DrawHand(cv::Mat& frame, const std::vector<cv::Point2f>& page, int corner) {
+    const cv::Point2f c = page[static_cast<std::size_t>(corner)];
+    const cv::Point2f next = Middle(c, page[static_cast<std::size_t>((corner + 1) % 4)]);
+    const cv::Point2f previous = Middle(c, page[static_cast<std::size_t>((corner + 3) % 4)]);
+    const cv::Point2f middle = Middle(Middle(page[0], page[2]), Middle(page[1], page[3]));
+    // Past the corner and a little beyond the quarter's inner edges, as a real hand never stops
+    // exactly at a line.
+    const auto out = [&](cv::Point2f p, float by) { return p + (p - middle) * by; };
+    std::vector<cv::Point> palm;
+    for (const cv::Point2f& p : {out(c, 0.25f), out(next, 0.05f), Middle(next, middle) + (middle - c) * 0.08f,
+                                 middle + (middle - c) * 0.06f, Middle(previous, middle) + (middle - c) * 0.08f,
+                                 out(previous, 0.05f)})
+        palm.emplace_back(cv::Point(cvRound(p.x), cvRound(p.y)));
+    cv::Mat hand = cv::Mat::zeros(frame.size(), CV_8UC1);
+    cv::fillConvexPoly(hand, palm, cv::Scalar(255), cv::LINE_AA);
+    const float finger = static_cast<float>(cv::norm(next - c)) * 0.16f;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f base = next + (middle - next) * (0.2f + 0.2f * static_cast<float>(i));
+        const cv::Point2f tip = base + (middle - c) * 0.22f;
+        cv::line(hand, base, tip, cv::Scalar(255), std::max(2, cvRound(finger)), cv::LINE_AA);
+    }
+    cv::Mat skin(frame.size(), CV_8UC3);
+    for (int y = 0; y < skin.rows; ++y) {
+        const double shade = 0.75 + 0.25 * std::sin(static_cast<double>(y) / std::max(skin.rows, 1) * CV_PI);
+        skin.row(y).setTo(cv::Scalar(224 * shade, 172 * shade, 140 * shade));
+    }
+    skin.copyTo(frame, hand);
+}
+
+void MotionBlur(cv::Mat& frame, float lengthPx, float degrees) {
+    const int size = std::max(3, static_cast<int>(std::ceil(lengthPx)) | 1);
+    cv::Mat kernel = cv::Mat::zeros(size, size, CV_32F);
+    const float angle = degrees * static_cast<float>(CV_PI) / 180.0f;
+    const cv::Point2f half(std::cos(angle) * lengthPx / 2, std::sin(angle) * lengthPx / 2);
+    const cv::Point2f centre(size / 2.0f, size / 2.0f);
+    cv::line(kernel, centre - half, centre + half, cv::Scalar(1.0), 1, cv::LINE_AA);
+    kernel /= cv::sum(kernel)[0];
+    cv::filter2D(frame, frame, -1, kernel);
+}
+
 }  // namespace
 
 cv::Mat MakeMarkerPicture(std::uint32_t seed, cv::Size size) {
@@ -74,9 +118,11 @@ cv::Mat RenderView(const cv::Mat& background, const cv::Mat& page, const ViewPar
     const cv::Size frame = background.size();
     const float h = view.heightFraction * static_cast<float>(frame.height);
     const float w = h * static_cast<float>(page.cols) / static_cast<float>(page.rows);
-    // The page's corners around its centre, tilted back about its horizontal axis with a simple
-    // pinhole (the top edge recedes), then turned in the image plane.
+    // The page's corners around its centre, tilted back about its horizontal axis and then
+    // turned about its vertical one with a simple pinhole (the far edge recedes), then turned in
+    // the image plane.
     const float tilt = view.tiltDegrees * static_cast<float>(CV_PI) / 180.0f;
+    const float pan = view.panDegrees * static_cast<float>(CV_PI) / 180.0f;
     const float depth = 2.0f * h;  // camera distance in page units: a moderate field of view
     const float turn = view.rotationDegrees * static_cast<float>(CV_PI) / 180.0f;
     const cv::Point2f centre(view.centre.x * frame.width, view.centre.y * frame.height);
@@ -84,8 +130,10 @@ cv::Mat RenderView(const cv::Mat& background, const cv::Mat& page, const ViewPar
     std::vector<cv::Point2f> destination;
     for (const auto& c : corners) {
         const float y = c.y * std::cos(tilt);
-        const float z = depth - c.y * std::sin(tilt);
-        const cv::Point2f projected(c.x * depth / z, y * depth / z);
+        const float zTilt = -c.y * std::sin(tilt);
+        const float x = c.x * std::cos(pan) + zTilt * std::sin(pan);
+        const float z = depth - c.x * std::sin(pan) + zTilt * std::cos(pan);
+        const cv::Point2f projected(x * depth / z, y * depth / z);
         destination.emplace_back(centre.x + projected.x * std::cos(turn) - projected.y * std::sin(turn),
                                  centre.y + projected.x * std::sin(turn) + projected.y * std::cos(turn));
     }
@@ -101,7 +149,9 @@ cv::Mat RenderView(const cv::Mat& background, const cv::Mat& page, const ViewPar
     cv::Mat view3 = background.clone();
     cv::warpPerspective(print, view3, homography, frame, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
     if (outline) *outline = {destination[0], destination[1], destination[2], destination[3]};
+    if (view.coveredQuarter >= 0) DrawHand(view3, destination, view.coveredQuarter % 4);
     if (view.blurSigma > 0.0f) cv::GaussianBlur(view3, view3, cv::Size(), view.blurSigma);
+    if (view.motionBlurPx >= 1.0f) MotionBlur(view3, view.motionBlurPx, view.motionBlurDegrees);
     view3.convertTo(view3, -1, view.gain, 0.0);
     if (view.noise > 0.0f) {
         cv::RNG rng(noiseSeed + 1u);

@@ -24,12 +24,17 @@ struct ViewParams {
     float heightFraction = 0.5f;     // page height over frame height
     float rotationDegrees = 0.0f;    // in the image plane
     float tiltDegrees = 0.0f;        // about the page's horizontal axis (perspective)
+    float panDegrees = 0.0f;         // about the page's vertical axis, after the tilt
     float blurSigma = 0.0f;
+    float motionBlurPx = 0.0f;       // length of the streak a moving camera leaves
+    float motionBlurDegrees = 0.0f;  // its direction in the frame
+    int coveredQuarter = -1;         // 0-3: a hand over the page's quarter at that corner
     float gain = 1.0f;               // brightness factor
     float noise = 0.0f;              // standard deviation of pixel noise
 };
 
-// The page warped into the background (copied), with blur, gain and noise on the whole frame.
+// The page warped into the background (copied), a hand over it where asked, then blur, motion
+// blur, gain and noise on the whole frame.
 // *outline gets where the page's corners went.
 cv::Mat RenderView(const cv::Mat& background, const cv::Mat& page, const ViewParams& view, Quad* outline = nullptr,
                    std::uint32_t noiseSeed = 0);
