@@ -31,7 +31,7 @@ public final class DoorRules {
         }
     }
 
-    private static final class Silent implements KestroPlayer.Listener {
+    private static class Silent implements KestroPlayer.Listener {
         @Override public void onQuit() {}
         @Override public void onOpenUrl(String url) {}
         @Override public void onSavedToGallery(String path) {}
@@ -44,6 +44,22 @@ public final class DoorRules {
         Map<String, String> settings = new HashMap<>();
         settings.put(name, value);
         return settings;
+    }
+
+    /** A refused camera hands control back before any frame of the module runs. */
+    private static void refusedCamera(File data, File packaged) {
+        final boolean[] quit = {false};
+        KestroPlayer player = new KestroPlayer(data, packaged);
+        player.setListener(Runnable::run, new Silent() {
+            @Override public void onQuit() { quit[0] = true; }
+        });
+        player.setLaunchKey("scene_id", 1);
+        player.start(new HashMap<>(), 720, 1280);
+        player.setCameraPermission(false);
+        boolean right = quit[0] && !player.frame(0.1) && player.scene() == -1;
+        System.out.println((right ? "ok: " : "FAIL: ") + "a refused camera hands control back and runs no frame");
+        if (!right) failures++;
+        player.close();
     }
 
     public static void main(String[] args) {
@@ -99,6 +115,7 @@ public final class DoorRules {
         });
         player.close();
         expect(state, "closed", "a call after close", () -> player.scene());
+        refusedCamera(new File(args[0], "refused"), new File(args[1]));
         System.out.println(failures == 0 ? "PASS" : "FAIL: " + failures + " rules broken");
         System.exit(failures == 0 ? 0 : 1);
     }
