@@ -1,7 +1,6 @@
 // The native side of com.kestro.player.KestroPlayer, registered by JNI_OnLoad.
 #include <jni.h>
 
-#include <cmath>
 #include <map>
 
 #include "backends/java/java_text.h"
@@ -115,10 +114,6 @@ void SetCameraPermission(JNIEnv* env, jclass, jlong handle, jboolean granted) {
 
 jboolean Frame(JNIEnv* env, jclass, jlong handle, jdouble seconds) {
     return Guarded(env, handle, "frame", jboolean(JNI_FALSE), [&](PlayerSession& s) {
-        if (!std::isfinite(seconds) || seconds < 0) {
-            Throw(env, Refusal::BadArgument("frame: seconds must be a finite number, 0 or more"));
-            return jboolean(JNI_FALSE);
-        }
         bool ran = false;
         Throw(env, s.Frame(seconds, &ran));
         return ran ? jboolean(JNI_TRUE) : jboolean(JNI_FALSE);

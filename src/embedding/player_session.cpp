@@ -58,7 +58,6 @@ Refusal PlayerSession::NotStarted(const char* call) const {
 
 Refusal PlayerSession::Start(const std::map<std::string, std::string>& settings, int screenWidth, int screenHeight) {
     if (platform_) return Refusal::Misuse("start: the player has already been started");
-    if (screenWidth <= 0 || screenHeight <= 0) return Refusal::BadArgument("start: width and height must be positive");
     if (const std::string fault = CheckSettings(settings); !fault.empty()) return Refusal::BadArgument("start: " + fault);
     auto& current = engine::Settings::Current();
     current.Clear();
@@ -166,7 +165,6 @@ Refusal PlayerSession::SurfaceCreated(const engine::HostSurface& surface, int wi
 
 Refusal PlayerSession::SurfaceChanged(int width, int height) {
     if (Refusal r = NotStarted("surfaceChanged")) return r;
-    if (width <= 0 || height <= 0) return Refusal::BadArgument("surfaceChanged: width and height must be positive");
     platform_->app().SetScreenSize(width, height);
     platform_->surface().Resize(width, height);
     return {};

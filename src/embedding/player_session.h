@@ -49,7 +49,8 @@ struct Refusal {
 // One embedded run of the module, driven by the host app: launch keys written into the module's
 // store, a start, then frames, touches, surface changes and Back from the host's thread. The
 // start asks the host for the camera; no frame of the module runs until it is granted, and a
-// refusal hands control back. Every call must come from the thread that opened the session.
+// refusal hands control back. Every call must come from the thread that opened the session;
+// sizes and times come checked by the Java door.
 class PlayerSession {
 public:
     // Null with *error set when the data directory or its store cannot be opened.
