@@ -43,7 +43,8 @@ public final class DesktopSimulation {
     /** Writes the last frame drawn on the surface as a PNG file; false when none was drawn. */
     public boolean saveDrawnFrame(String pngPath) {
         if (pngPath == null) throw new IllegalArgumentException("saveDrawnFrame: pngPath must not be null");
-        return nativeSaveDrawnFrame(player.handle(), pngPath);
+        long live = player.handle();
+        return player.callingBack(() -> nativeSaveDrawnFrame(live, pngPath));
     }
 
     private static float[] vector(String name, float[] values) {

@@ -4,6 +4,7 @@ import java.io.File;
 import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.Executor;
+import java.util.function.BooleanSupplier;
 
 /**
  * The module as a host app embeds it. Create it on the host's render thread and make every call
@@ -72,6 +73,9 @@ public final class KestroPlayer implements AutoCloseable {
     private Object surface;
     private int width;
     private int height;
+    // Native calls under way that may call the listener; a close asked for inside one waits for it.
+    private int callingBack;
+    private boolean closeAsked;
 
     /** Opens the module's data directory (its key-value store lives there). */
     public KestroPlayer(File dataDirectory, File packagedDirectory) {
@@ -117,11 +121,14 @@ public final class KestroPlayer implements AutoCloseable {
             values[i] = settings.get(names[i]);
             if (values[i] == null) throw new IllegalArgumentException("start: setting \"" + names[i] + "\" must not be null");
         }
-        nativeStart(live, names, values, width, height);
+        callingBack(() -> {
+            nativeStart(live, names, values, width, height);
+            return true;
+        });
         started = true;
         this.width = width;
         this.height = height;
-        if (surface != null) nativeSurfaceCreated(live, surface, this.width, this.height);
+        if (surface != null) attachSurface(live);
     }
 
     /** The view's surface appeared ({@code SurfaceHolder.Callback.surfaceCreated}): the module draws on it. */
@@ -129,7 +136,7 @@ public final class KestroPlayer implements AutoCloseable {
         long live = handle();
         if (surface == null) throw new IllegalArgumentException("surfaceCreated: surface must not be null");
         this.surface = surface;
-        if (started) nativeSurfaceCreated(live, surface, width, height);
+        if (started) attachSurface(live);
     }
 
     /** The surface's size in pixels changed ({@code surfaceChanged}). */
@@ -152,7 +159,11 @@ public final class KestroPlayer implements AutoCloseable {
 
     /** The host's answer to {@link Listener#onCameraPermissionNeeded}. */
     public void setCameraPermission(boolean granted) {
-        nativeSetCameraPermission(handle(), granted);
+        long live = handle();
+        callingBack(() -> {
+            nativeSetCameraPermission(live, granted);
+            return true;
+        });
     }
 
     /**
@@ -163,7 +174,7 @@ public final class KestroPlayer implements AutoCloseable {
         long live = handle();
         if (!(seconds >= 0 && seconds <= Double.MAX_VALUE))
             throw new IllegalArgumentException("frame: seconds must be a finite number, 0 or more (was " + seconds + ")");
-        return nativeFrame(live, seconds);
+        return callingBack(() -> nativeFrame(live, seconds));
     }
 
     /**
@@ -199,13 +210,37 @@ public final class KestroPlayer implements AutoCloseable {
     @Override
     public void close() {
         if (handle == 0) return;
+        if (callingBack > 0) {
+            closeAsked = true;  // from a listener run inside the call: closed once the call returns
+            return;
+        }
         nativeClose(handle);
         handle = 0;
     }
 
     long handle() {
-        if (handle == 0) throw new IllegalStateException("KestroPlayer: the player has been closed");
+        if (handle == 0 || closeAsked) throw new IllegalStateException("KestroPlayer: the player has been closed");
         return handle;
+    }
+
+    /** Runs a native call during which the module may call the listener. */
+    boolean callingBack(BooleanSupplier call) {
+        callingBack++;
+        try {
+            return call.getAsBoolean();
+        } finally {
+            if (--callingBack == 0 && closeAsked) {
+                closeAsked = false;
+                close();
+            }
+        }
+    }
+
+    private void attachSurface(long live) {
+        callingBack(() -> {
+            nativeSurfaceCreated(live, surface, width, height);
+            return true;
+        });
     }
 
     private static void checkName(String name) {

@@ -46,20 +46,28 @@ public final class DoorRules {
         return settings;
     }
 
-    /** A refused camera hands control back before any frame of the module runs. */
+    /**
+     * A refused camera hands control back before any frame of the module runs; the host closes
+     * the player from inside that callback, as a host taking control back would.
+     */
     private static void refusedCamera(File data, File packaged) {
         final boolean[] quit = {false};
+        final KestroPlayer[] closing = {null};
         KestroPlayer player = new KestroPlayer(data, packaged);
+        closing[0] = player;
         player.setListener(Runnable::run, new Silent() {
-            @Override public void onQuit() { quit[0] = true; }
+            @Override public void onQuit() {
+                quit[0] = true;
+                closing[0].close();
+            }
         });
         player.setLaunchKey("scene_id", 1);
         player.start(new HashMap<>(), 720, 1280);
         player.setCameraPermission(false);
-        boolean right = quit[0] && !player.frame(0.1) && player.scene() == -1;
-        System.out.println((right ? "ok: " : "FAIL: ") + "a refused camera hands control back and runs no frame");
-        if (!right) failures++;
-        player.close();
+        System.out.println((quit[0] ? "ok: " : "FAIL: ") + "a refused camera hands control back");
+        if (!quit[0]) failures++;
+        expect(IllegalStateException.class, "closed", "a call after a close from inside the quit callback",
+               () -> player.frame(0.1));
     }
 
     public static void main(String[] args) {
