@@ -16,10 +16,18 @@ void Throw(JNIEnv* env, const Refusal& refusal) {
     if (!refusal || env->ExceptionCheck()) return;
     const char* type = refusal.kind == Refusal::Kind::BadArgument ? "java/lang/IllegalArgumentException"
                                                                   : "java/lang/IllegalStateException";
-    if (jclass found = env->FindClass(type)) {
-        env->ThrowNew(found, refusal.message.c_str());
-        env->DeleteLocalRef(found);
+    // Not ThrowNew: it reads modified UTF-8, which a name from outside the basic plane is not.
+    jclass found = env->FindClass(type);
+    jmethodID withMessage = found ? env->GetMethodID(found, "<init>", "(Ljava/lang/String;)V") : nullptr;
+    jstring message = withMessage ? engine::NewJavaText(env, refusal.message) : nullptr;
+    if (message) {
+        if (auto thrown = static_cast<jthrowable>(env->NewObject(found, withMessage, message))) {
+            env->Throw(thrown);
+            env->DeleteLocalRef(thrown);
+        }
+        env->DeleteLocalRef(message);
     }
+    if (found) env->DeleteLocalRef(found);
 }
 
 namespace {

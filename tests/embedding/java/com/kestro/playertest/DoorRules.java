@@ -87,6 +87,8 @@ public final class DoorRules {
         expect(argument, "width and height must be positive", "a start at 0x0", () -> player.start(none, 0, 0));
         expect(argument, "unknown setting \"ca_bundel\"", "a misspelt setting",
                () -> player.start(settings("ca_bundel", "/etc/ssl/certs/ca-certificates.crt"), 1080, 1920));
+        expect(argument, "unknown setting \"ca_bundle\uD83D\uDE00\"", "a setting name outside the basic plane, told back whole",
+               () -> player.start(settings("ca_bundle\uD83D\uDE00", "x"), 1080, 1920));
         expect(argument, "setting \"ca_bundle\" must name a PEM file that exists", "a CA bundle that does not exist",
                () -> player.start(settings("ca_bundle", args[0] + "/no-such-ca.pem"), 1080, 1920));
         expect(argument, "setting \"max_image_bytes\" must be a whole number", "a limit that is not a number",
