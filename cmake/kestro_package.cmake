@@ -8,7 +8,7 @@ set(KESTRO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kestro)
 set(KESTRO_JAVA_DIR ${CMAKE_INSTALL_DATADIR}/java)
 
 get_property(_libraries GLOBAL PROPERTY KESTRO_LIBRARIES)
-install(TARGETS ${_libraries} kestro_desktop_platform kestro_backends kestro EXPORT kestroTargets
+install(TARGETS ${_libraries} kestro_desktop_platform kestro_backends kestro kestro_desktop EXPORT kestroTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT kestroTargets NAMESPACE kestro:: DESTINATION ${KESTRO_CMAKE_DIR})
@@ -41,4 +41,4 @@ string(REGEX REPLACE "/$" "" KESTRO_PC_TO_PREFIX ${KESTRO_PC_TO_PREFIX})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/kestro.pc.in ${CMAKE_BINARY_DIR}/kestro.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/kestro.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(FILES ${KESTRO_PLAYER_JAR} DESTINATION ${KESTRO_JAVA_DIR})
+install(FILES ${KESTRO_PLAYER_JAR} ${KESTRO_SIMULATION_JAR} DESTINATION ${KESTRO_JAVA_DIR})

@@ -117,7 +117,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     // Without the run's CA the module trusts only the system store, which never signed it.
     const std::string caFile = scenario.untrustedCa ? "" : server.caFile().string();
     if (!caFile.empty()) settings.Set(engine::setting::kCaBundle, caFile);
-    const bool android = settings.GetOr("is_android", "true") != "false";
+    const bool android = settings.GetOr(engine::setting::kIsAndroid, "true") != "false";
 
     std::string error;
     std::string storeNotice;
@@ -140,7 +140,6 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     platformOptions.caBundle = caFile;
     platformOptions.rendering = options.window ? engine::DesktopRendering::Gl : options.render;  // a window shows drawn frames
     platformOptions.waitForVideoFrames = !options.window;
-    platformOptions.shareMediaFetches = true;
     platformOptions.everyJavaClassExists = true;
     engine::DesktopPlatform platform(platformOptions, std::move(store));
     if (!scenario.cameraPicture.empty()) {

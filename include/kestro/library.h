@@ -1,10 +1,11 @@
 #pragma once
 
-// What libkestro exports beside the Java front door's native methods.
+// What libkestro exports beside its load hook, JNI_OnLoad (which registers the Java door's
+// native methods).
 extern "C" {
 
 // The version libkestro was built as; a host compares it with KESTRO_VERSION to know that the
 // library it loaded matches the headers it was built with.
-const char* kestro_library_version();
+__attribute__((visibility("default"))) const char* kestro_library_version();
 
 }

@@ -1,4 +1,5 @@
 #include "backends/java/jni_java_bridge.h"
+#include "backends/jvm/embedded_jvm.h"
 
 #include <gtest/gtest.h>
 

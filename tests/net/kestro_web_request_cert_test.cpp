@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "backends/desktop/desktop_platform.h"
 #include "content_server/throwaway_ca.h"
 #include "net_fixture.h"
 
@@ -27,6 +28,25 @@ protected:
     CertificateAuthority trusted{"Trusted Test CA"};
     std::filesystem::path caFile;
 };
+
+// An embedder that names its CA only as the platform's option: the module's own certificate
+// check trusts it as the HTTP client does, instead of rejecting every server.
+TEST(CaBundleDoors, APlatformOptionIsTrustedByTheModulesOwnCheck) {
+    kestro::test::TempDir dir;
+    CertificateAuthority ca{"Embedder CA"};
+    const auto caFile = dir.path() / "embedder-ca.pem";
+    kestro::content::WritePem(caFile, ca.pem());
+    engine::Settings::Current().Clear();
+    std::string error;
+    auto store = engine::DesktopPlatform::OpenStore(dir.path() / "data", &error);
+    ASSERT_TRUE(store) << error;
+    engine::DesktopPlatformOptions options;
+    options.dataDirectory = dir.path() / "data";
+    options.caBundle = caFile.string();
+    engine::DesktopPlatform platform(options, std::move(store));
+    EXPECT_TRUE(KestroWebRequestCert("localhost").ValidateCertificate(ca.Issue().der()));
+    engine::Settings::Current().Clear();
+}
 
 TEST_F(KestroWebRequestCertTest, AcceptsExactlyCertificatesThatPassStandardValidation) {
     CertificateAuthority stranger("Unknown CA");

@@ -120,6 +120,30 @@ TEST_P(PressAndTouch, AControlActsOnlyWhenShownUncoveredAndInteractable) {
     else EXPECT_TRUE(Now() == before) << "something happened after a refused " << (reach == Reach::Press ? "press" : "touch");
 }
 
+// A touch the system takes back (MotionEvent's cancel) presses nothing; the next touch does.
+TEST_F(PortalSceneTest, ACancelledTouchPressesNothing) {
+    ASSERT_NO_FATAL_FAILURE(LoadUntilOnboarding(document));
+    TickFor(3.6);
+    int clicks = 0;
+    Get<engine::Button>("NextButton").onPress.Add([&clicks] { ++clicks; });
+    const auto* object = &Object("NextButton");
+    glm::vec2 centre{0.0f};
+    for (const auto& canvas : engine::LayoutCanvases(scene(), {world.app().screenWidth(), world.app().screenHeight()}))
+        for (const auto& element : canvas.elements)
+            if (element.object == object) centre = (engine::CanvasCorners(element)[0] + engine::CanvasCorners(element)[2]) * 0.5f;
+    auto& input = world.engine().input();
+    input.SetPointer(true, centre);
+    world.Tick();
+    input.CancelPointer();
+    world.Tick();
+    EXPECT_EQ(clicks, 0) << "a cancelled touch pressed the control";
+    input.SetPointer(true, centre);
+    world.Tick();
+    input.SetPointer(false, centre);
+    world.Tick();
+    EXPECT_EQ(clicks, 1) << "a touch after the cancel still presses";
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, PressAndTouch,
                          ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(Reach::Press, Reach::Touch)),
                          [](const auto& info) {

@@ -1,27 +1,27 @@
 #include "backends/desktop/desktop_platform.h"
 
-#include <system_error>
-
 #include "backends/http/curl_http_client.h"
-#include "backends/java/jni_java_bridge.h"
+#include "backends/jvm/embedded_jvm.h"
 #include "backends/media/ffmpeg_media_probe.h"
 #include "backends/render/gl_frame_renderer.h"
 #include "backends/storage/sqlite_key_value_store.h"
+#include "platform/http/ca_bundle.h"
 
 namespace kestro::engine {
 namespace {
 
-HttpClientOptions HttpOptions(const DesktopPlatformOptions& options) {
+HttpClientOptions HttpOptions(const std::string& caBundle) {
     HttpClientOptions http;
-    http.caBundlePath = options.caBundle;
+    http.caBundlePath = caBundle;
     return http;
 }
 
-MediaProbeOptions MediaOptions(const DesktopPlatformOptions& options) {
+MediaProbeOptions MediaOptions(const DesktopPlatformOptions& options, const std::string& caBundle) {
     MediaProbeOptions media;
-    media.caFile = options.caBundle;
+    media.caFile = caBundle;
     media.packagedFolder = options.packagedDirectory;
-    return options.shareMediaFetches ? SharingFetches(media) : media;
+    // The probe and the drawn video surfaces share one fetcher, so each clip is transferred once.
+    return SharingFetches(media);
 }
 
 std::unique_ptr<JavaBridge> JniUnless(const DesktopPlatformOptions& options, std::string* error) {
@@ -40,27 +40,22 @@ std::unique_ptr<RecordingJavaHost> RecordingHostUnless(const DesktopPlatformOpti
 
 std::unique_ptr<KeyValueStore> DesktopPlatform::OpenStore(const std::filesystem::path& dataDirectory,
                                                           std::string* error, std::string* notice) {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDirectory, ec);
-    if (ec) {
-        if (error) *error = "cannot create the data directory " + dataDirectory.string() + ": " + ec.message();
-        return nullptr;
-    }
-    return OpenSqliteKeyValueStore(dataDirectory / "prefs.sqlite", error, notice);
+    return OpenDataDirectoryStore(dataDirectory, error, notice);
 }
 
 DesktopPlatform::DesktopPlatform(const DesktopPlatformOptions& options, std::unique_ptr<KeyValueStore> store)
     : app_(options.dataDirectory, options.packagedDirectory, options.screenWidth, options.screenHeight,
            options.android),
       store_(std::move(store)),
-      curl_(options.http ? nullptr : MakeCurlHttpClient(HttpOptions(options))),
+      caBundle_(AdoptCaBundle(options.caBundle)),
+      curl_(options.http ? nullptr : MakeCurlHttpClient(HttpOptions(caBundle_))),
       http_(options.http ? options.http : curl_.get()),
       jni_(JniUnless(options, &javaNote_)),
       recording_(RecordingHostUnless(options, jni_.get())),
       java_(options.java ? options.java : jni_ ? jni_.get() : recording_.get()),
       gallery_(options.dataDirectory / "gallery"),
       share_(options.dataDirectory / "share") {
-    const MediaProbeOptions media = MediaOptions(options);
+    const MediaProbeOptions media = MediaOptions(options, caBundle_);
     media_ = MakeFfmpegMediaProbe(media);
     if (options.fixedTime) fixed_.emplace(*options.fixedTime);
     if (options.rendering == DesktopRendering::Gl) {

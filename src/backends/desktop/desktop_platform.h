@@ -35,13 +35,13 @@ struct DesktopPlatformOptions {
     int screenWidth = 1080;
     int screenHeight = 1920;
     bool android = true;
-    std::string caBundle;  // extra trusted CA certificates (PEM file), on top of the system store
+    // Extra trusted CA certificates (PEM file) on top of the system store; the ca_bundle setting
+    // when empty. Either way every certificate check of the module trusts it.
+    std::string caBundle;
     DesktopRendering rendering = DesktopRendering::Picture;
     // Drawn video surfaces show exactly the picture at the player's time, waiting for the
     // decoder; a live window prefers what is ready.
     bool waitForVideoFrames = true;
-    // The probe and the drawn video surfaces share one fetcher, so each clip is transferred once.
-    bool shareMediaFetches = false;
     // The host app's Java side: this bridge when given (it must outlive the platform); else a
     // JVM embedded in this process with the host classes on jniClassPath, when that is set; else
     // a recording host that stands in for it.
@@ -94,6 +94,7 @@ public:
 private:
     DesktopApplication app_;
     std::unique_ptr<KeyValueStore> store_;
+    std::string caBundle_;
     std::unique_ptr<HttpClient> curl_;
     HttpClient* http_;
     std::unique_ptr<MediaProbe> media_;

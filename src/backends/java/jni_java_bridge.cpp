@@ -7,67 +7,18 @@
 #include <utility>
 
 #include "platform/engine/log.h"
-#include "platform/engine/utf8.h"
+#include "backends/java/java_text.h"
 
 namespace kestro::engine {
 namespace {
 
-constexpr jint kJniVersion = JNI_VERSION_1_8;
+constexpr jint kJniVersion = JNI_VERSION_1_6;  // the newest a phone's VM takes
 constexpr jint kStaticModifier = 0x0008;  // java.lang.reflect.Modifier.STATIC
-
-// ---- text conversion: Java strings are UTF-16; JNI's own "UTF" is a modified UTF-8 that
-// cannot carry characters outside the basic plane, so convert by hand.
-
-std::u16string ToUtf16(const std::string& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char32_t cp : DecodeUtf8(text)) {
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-std::string ToUtf8(const std::u16string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = kReplacementCharacter;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
 
 // ---- the process's JVM
 
 struct ProcessJvm {
     JavaVM* vm = nullptr;
-    std::string classPath;
 };
 
 ProcessJvm& Jvm() {
@@ -143,19 +94,7 @@ struct Library {
     jmethodID getCause = nullptr;
 };
 
-std::string JavaText(JNIEnv* env, jstring text) {
-    if (!text) return {};
-    const jsize length = env->GetStringLength(text);
-    std::u16string buffer(static_cast<std::size_t>(length), u'\0');
-    env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(buffer.data()));
-    return ToUtf8(buffer);
-}
-
-Local<jstring> NewJavaString(JNIEnv* env, const std::string& text) {
-    const auto utf16 = ToUtf16(text);
-    return Local<jstring>(env, env->NewString(reinterpret_cast<const jchar*>(utf16.data()),
-                                              static_cast<jsize>(utf16.size())));
-}
+Local<jstring> NewJavaString(JNIEnv* env, const std::string& text) { return Local<jstring>(env, NewJavaText(env, text)); }
 
 // toString() of an object; a throwing toString() gives a placeholder and is cleared.
 std::string Describe(JNIEnv* env, const Library& lib, jobject object) {
@@ -483,41 +422,6 @@ std::unique_ptr<JavaBridge> BridgeOnThisThread(std::string* error) {
 }
 
 }  // namespace
-
-std::unique_ptr<JavaBridge> MakeJniJavaBridge(const std::string& classPath, std::string* error) {
-    ProcessJvm& jvm = Jvm();
-    if (jvm.vm && jvm.classPath != classPath) {
-        if (error) *error = "this process already runs a JVM with the class path " + jvm.classPath;
-        return nullptr;
-    }
-    if (!jvm.vm) {
-        std::string classPathOption = "-Djava.class.path=" + classPath;
-        std::string signalsOption = "-Xrs";
-        JavaVMOption options[2];
-        options[0].optionString = classPathOption.data();
-        options[0].extraInfo = nullptr;
-        options[1].optionString = signalsOption.data();
-        options[1].extraInfo = nullptr;
-        JavaVMInitArgs init{};
-        init.version = kJniVersion;
-        init.nOptions = 2;
-        init.options = options;
-        init.ignoreUnrecognized = JNI_FALSE;
-        JavaVM* vm = nullptr;
-        void* env = nullptr;
-        const jint rc = JNI_CreateJavaVM(&vm, &env, &init);
-        if (rc != JNI_OK) {
-            if (error) {
-                *error = rc == JNI_EEXIST ? "a JVM this bridge did not start already runs in this process"
-                                          : "the JVM could not be started (JNI error " + std::to_string(rc) + ")";
-            }
-            return nullptr;
-        }
-        jvm.vm = vm;
-        jvm.classPath = classPath;
-    }
-    return BridgeOnThisThread(error);
-}
 
 std::unique_ptr<JavaBridge> MakeJniJavaBridgeInRunningJvm(void* runningJvm, std::string* error) {
     ProcessJvm& jvm = Jvm();

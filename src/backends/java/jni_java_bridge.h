@@ -7,16 +7,11 @@
 
 namespace kestro::engine {
 
-// The Java bridge over a JVM embedded in this process. A process holds one JVM: the first
-// bridge starts it with classPath, later bridges share it and must ask for the same class
-// path. Methods are found by name and argument count among the class's public methods, so
-// host methods may declare their own parameter types (an activity, an intent); a text argument
-// is passed as a java.lang.String and a text result comes back as text. Every failed call is
-// logged as well as returned. Null with *error set when the JVM cannot be started.
-std::unique_ptr<JavaBridge> MakeJniJavaBridge(const std::string& classPath, std::string* error = nullptr);
-
-// The same bridge inside a JVM that is already running and has loaded this code (a JavaVM*,
-// as a library's load hook receives it); classes come from that JVM's class path.
+// The Java bridge inside a JVM that is already running and has loaded this code (a JavaVM*, as
+// a library's load hook receives it); classes come from that JVM's class path. Methods are found
+// by name and argument count among the class's public methods, so host methods may declare their
+// own parameter types (an activity, an intent); a text argument is passed as a java.lang.String
+// and a text result comes back as text. Every failed call is logged as well as returned.
 std::unique_ptr<JavaBridge> MakeJniJavaBridgeInRunningJvm(void* runningJvm, std::string* error = nullptr);
 
 }  // namespace kestro::engine

@@ -404,4 +404,15 @@ std::unique_ptr<KeyValueStore> OpenSqliteKeyValueStore(const std::filesystem::pa
     return std::make_unique<SqliteKeyValueStore>(file, std::move(*connection));
 }
 
+std::unique_ptr<KeyValueStore> OpenDataDirectoryStore(const std::filesystem::path& dataDirectory, std::string* error,
+                                                      std::string* notice) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDirectory, ec);
+    if (ec) {
+        if (error) *error = "cannot create the data directory " + dataDirectory.string() + ": " + ec.message();
+        return nullptr;
+    }
+    return OpenSqliteKeyValueStore(dataDirectory / "prefs.sqlite", error, notice);
+}
+
 }  // namespace kestro::engine

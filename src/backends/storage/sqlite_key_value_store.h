@@ -17,4 +17,8 @@ namespace kestro::engine {
 std::unique_ptr<KeyValueStore> OpenSqliteKeyValueStore(const std::filesystem::path& file,
                                                        std::string* error = nullptr, std::string* notice = nullptr);
 
+// The module's store in its data directory, which is created first when it does not exist.
+std::unique_ptr<KeyValueStore> OpenDataDirectoryStore(const std::filesystem::path& dataDirectory,
+                                                      std::string* error = nullptr, std::string* notice = nullptr);
+
 }  // namespace kestro::engine

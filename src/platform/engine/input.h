@@ -20,6 +20,11 @@ public:
         pointerDown_ = down;
         pointerPosition_ = position;
     }
+    // The pointer lifts without pressing what it was down on (a touch the system took back).
+    void CancelPointer() {
+        pointerDown_ = false;
+        pointerCancelled_ = true;
+    }
     void PressKey(KeyName key);
     // Called by the engine when a frame ends.
     void EndFrame();
@@ -27,6 +32,7 @@ public:
 private:
     bool pointerDown_ = false;
     bool pointerOverUi_ = false;
+    bool pointerCancelled_ = false;
     glm::vec2 pointerPosition_{0.0f};
     unsigned pendingKeys_ = 0;
     unsigned frameKeys_ = 0;

@@ -155,6 +155,8 @@ std::string PressControlNamed(const Scene* scene, glm::vec2 screenSize, std::str
 void UiPointer::Step(const Scene* scene, glm::vec2 screenSize, Input& input) {
     const bool down = input.PrimaryPointerDown();
     if (down) lastPoint_ = input.PrimaryPointerPosition();
+    if (input.pointerCancelled_) pressed_ = nullptr;
+    input.pointerCancelled_ = false;
     input.pointerOverUi_ = false;
     if (!scene || (!down && !wasDown_)) {
         wasDown_ = down;

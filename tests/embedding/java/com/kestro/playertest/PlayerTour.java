@@ -1,13 +1,15 @@
 package com.kestro.playertest;
 
-import com.kestro.player.KestroException;
+import com.kestro.player.DesktopSimulation;
 import com.kestro.player.KestroPlayer;
 import com.kestro.testhost.HostLog;
 import java.io.File;
+import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.Executor;
 import java.util.concurrent.atomic.AtomicReference;
 
 /**
@@ -16,6 +18,8 @@ import java.util.concurrent.atomic.AtomicReference;
  * per callback and exits non-zero on the first broken expectation.
  *
  * Arguments: portal|hunt SERVER_URL CA_FILE DATA_DIR PACKAGED_DIR CAMERA_PICTURE
+ * The portal's callbacks run straight on the render thread; the hunt's are posted to a queue
+ * the host drains after each frame, as a Handler would.
  */
 public final class PlayerTour {
     private static final double FRAME = 1.0 / 30;
@@ -23,8 +27,10 @@ public final class PlayerTour {
     /** Every callback in order, as the host saw it. */
     static final class Recorder implements KestroPlayer.Listener {
         final List<String> calls = new ArrayList<>();
+        final List<String> log = new ArrayList<>();
         final Thread thread = Thread.currentThread();
         boolean quit;
+        boolean cameraAsked;
 
         private void record(String call) {
             if (Thread.currentThread() != thread) fail("callback " + call + " on another thread");
@@ -36,15 +42,35 @@ public final class PlayerTour {
         @Override public void onOpenUrl(String url) { record("openUrl " + url); }
         @Override public void onSavedToGallery(String path) { record("gallery " + path); }
         @Override public void onShare(String path, String mimeType) { record("share " + path + " " + mimeType); }
+        @Override public void onCameraPermissionNeeded() { cameraAsked = true; record("camera permission"); }
+        @Override public void onLog(int priority, String text) {
+            if (Thread.currentThread() != thread) fail("log line on another thread");
+            log.add(priority + " " + text);
+        }
+    }
+
+    /** Runnables posted by the module, run when the host drains them. */
+    static final class QueueExecutor implements Executor {
+        final ArrayDeque<Runnable> posted = new ArrayDeque<>();
+
+        @Override public void execute(Runnable r) { posted.add(r); }
+
+        void drain() {
+            while (!posted.isEmpty()) posted.poll().run();
+        }
     }
 
     private final KestroPlayer player;
+    private final DesktopSimulation simulation;
     private final Recorder recorder;
+    private final QueueExecutor queue;
     private double time;
 
-    private PlayerTour(KestroPlayer player, Recorder recorder) {
+    private PlayerTour(KestroPlayer player, Recorder recorder, QueueExecutor queue) {
         this.player = player;
+        this.simulation = new DesktopSimulation(player);
         this.recorder = recorder;
+        this.queue = queue;
     }
 
     static void fail(String why) {
@@ -62,7 +88,9 @@ public final class PlayerTour {
     /** Runs frames until the tour's clock reaches the time given, paced by the wall clock as a display would. */
     private void until(double seconds) throws InterruptedException {
         while (time + 1e-9 < seconds) {
-            if (!player.frame(FRAME)) return;
+            boolean ran = player.frame(FRAME);
+            if (queue != null) queue.drain();
+            if (!ran) return;
             time += FRAME;
             long ahead = started + (long) (time * 1e9) - System.nanoTime();
             if (ahead > 0) Thread.sleep(ahead / 1_000_000, (int) (ahead % 1_000_000));
@@ -70,7 +98,7 @@ public final class PlayerTour {
     }
 
     private void press(String control) {
-        String outcome = player.desktopSimulation().press(control);
+        String outcome = simulation.press(control);
         check(outcome.equals("done"), "press " + control + " at " + String.format("%.1f", time) + ": " + outcome);
     }
 
@@ -87,25 +115,25 @@ public final class PlayerTour {
 
     private void portal() throws InterruptedException {
         until(3.0);
-        player.desktopSimulation().placeCamera(v(0, 1, 0), v(0, 0, 0));
+        simulation.placeCamera(v(0, 1, 0), v(0, 0, 0));
         until(9.0);
         press("NextButton");
         until(10.0);
-        player.desktopSimulation().planesFound(2);
+        simulation.planesFound(2);
         until(12.0);
         press("OpenPortalButton");
         for (float z : new float[] {1.0f, 1.8f, 2.2f, 3.0f}) {
             until(time + 0.5);
-            player.desktopSimulation().placeCamera(v(0, 1, z), v(0, 0, 0));
+            simulation.placeCamera(v(0, 1, z), v(0, 0, 0));
         }
         until(19.5);
         tap(540, 960);
         until(22.0);
-        player.desktopSimulation().placeCamera(v(0, 1, 3), v(0, 270, 0));
+        simulation.placeCamera(v(0, 1, 3), v(0, 270, 0));
         until(22.5);
         tap(540, 960);
         until(26.0);
-        player.desktopSimulation().placeCamera(v(0, 1, 3), v(0, 0, 0));
+        simulation.placeCamera(v(0, 1, 3), v(0, 0, 0));
         until(27.0);
         press("CaptureButton");
         until(28.5);
@@ -139,10 +167,14 @@ public final class PlayerTour {
         player.pause();
         check(!player.frame(FRAME), "no frame runs while paused");
         player.resume();
+        player.surfaceCreated(new Object());
         player.surfaceChanged(1080, 2400);
         check(player.frame(FRAME), "frames run again after resume and a surface change");
         player.back();
-        until(8.0);
+        // Frames stop once the module has quit; the host has not run its executor meanwhile.
+        for (int i = 0; i < 240 && player.frame(FRAME); i++) {}
+        check(!player.frame(FRAME) && !recorder.quit, "the quit waits in the host's executor until the host runs it");
+        queue.drain();
         check(recorder.quit, "Back in the hunt handed control back to the host");
     }
 
@@ -158,7 +190,7 @@ public final class PlayerTour {
         Thread other = new Thread(() -> {
             try {
                 player.frame(FRAME);
-            } catch (KestroException e) {
+            } catch (IllegalStateException e) {
                 refusal.set(e.getMessage());
             }
         });
@@ -172,7 +204,9 @@ public final class PlayerTour {
         if (args.length != 6) fail("usage: portal|hunt SERVER_URL CA_FILE DATA_DIR PACKAGED_DIR CAMERA_PICTURE");
         final boolean portal = args[0].equals("portal");
         Recorder recorder = new Recorder();
-        KestroPlayer player = new KestroPlayer(new File(args[3]), new File(args[4]), recorder);
+        QueueExecutor queue = portal ? null : new QueueExecutor();
+        KestroPlayer player = new KestroPlayer(new File(args[3]), new File(args[4]));
+        player.setListener(portal ? Runnable::run : queue, recorder);
         player.setLaunchKey("scene_id", portal ? 1 : 2);
         player.setLaunchKey("kestro_config", args[1] + (portal ? "/portal/config.json" : "/program/config.json"));
         player.setLaunchKey("feature_locale", "en-EN");
@@ -186,16 +220,21 @@ public final class PlayerTour {
         settings.put("program_analytics_class", "com.kestro.testhost.AnalyticsService");
         settings.put("program_dispatcher_class", "com.kestro.testhost.Dispatcher");
         player.start(settings, 1080, 1920);
-        player.desktopSimulation().cameraPicture(args[5]);
+        if (queue != null) queue.drain();
+        check(recorder.cameraAsked, "the start asks the host for the camera");
+        check(player.frame(FRAME) && player.scene() == -1, "no scene runs before the camera is granted");
+        player.setCameraPermission(true);
+        check(player.scene() == 0, "the first scene starts once the camera is granted");
+        new DesktopSimulation(player).cameraPicture(args[5]);
 
         try {
             player.start(settings, 1080, 1920);
             fail("a second start was accepted");
-        } catch (KestroException e) {
+        } catch (IllegalStateException e) {
             check(e.getMessage().contains("already been started"), "a second start is refused: " + e.getMessage());
         }
 
-        PlayerTour tour = new PlayerTour(player, recorder);
+        PlayerTour tour = new PlayerTour(player, recorder, queue);
         tour.otherThreadIsRefused();
         if (portal) tour.portal();
         else tour.hunt();
@@ -203,7 +242,7 @@ public final class PlayerTour {
         try {
             player.frame(FRAME);
             fail("a frame after close was accepted");
-        } catch (KestroException e) {
+        } catch (IllegalStateException e) {
             check(true, "a call after close is refused: " + e.getMessage());
         }
         System.out.println("PASS");

@@ -1,0 +1,56 @@
+#include "embedding/player_platform.h"
+
+#include "backends/http/curl_http_client.h"
+#include "embedding/drawing_surface_choice.h"
+#include "platform/http/ca_bundle.h"
+
+namespace kestro::embedding {
+namespace {
+
+engine::MediaProbeOptions MediaOptions(const PlayerPlatformOptions& options, const std::string& caBundle) {
+    engine::MediaProbeOptions media;
+    media.caFile = caBundle;
+    media.packagedFolder = options.packagedDirectory;
+    return engine::SharingFetches(media);
+}
+
+engine::HttpClientOptions HttpOptions(const std::string& caBundle) {
+    engine::HttpClientOptions http;
+    http.caBundlePath = caBundle;
+    return http;
+}
+
+}  // namespace
+
+PlayerPlatform::PlayerPlatform(const PlayerPlatformOptions& options, std::unique_ptr<engine::KeyValueStore> store)
+    : app_(options.dataDirectory, options.packagedDirectory, options.screenWidth, options.screenHeight,
+           options.android),
+      store_(std::move(store)),
+      media_(MediaOptions(options, engine::AdoptCaBundle(options.caBundle))),
+      http_(engine::MakeCurlHttpClient(HttpOptions(media_.caFile))),
+      probe_(engine::MakeFfmpegMediaProbe(media_)),
+      java_(options.java),
+      gallery_(options.dataDirectory / "gallery"),
+      share_(options.dataDirectory / "share"),
+      surface_(MakeHostDrawingSurface(media_)) {}
+
+PlayerPlatform::~PlayerPlatform() = default;
+
+engine::Services PlayerPlatform::services() {
+    engine::Services services;
+    services.application = &app_;
+    services.store = store_.get();
+    services.http = http_.get();
+    services.media = probe_.get();
+    services.java = java_;
+    services.ar = &ar_;
+    services.tracking = &tracking_;
+    services.gallery = &gallery_;
+    services.share = &share_;
+    services.clock = &clock_;
+    services.renderer = &surface_->renderer();
+    services.polled = {services.http, services.gallery, services.share};
+    return services;
+}
+
+}  // namespace kestro::embedding

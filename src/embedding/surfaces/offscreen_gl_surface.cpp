@@ -1,0 +1,60 @@
+// The desktop library's drawing surface: while the host's surface is attached, frames are drawn
+// with OpenGL on an offscreen context at the application's screen size (a desktop JVM has no
+// window to draw on); detached, only camera targets get the camera picture.
+#include "backends/desktop/camera_picture_renderer.h"
+#include "backends/render/gl_frame_renderer.h"
+#include "embedding/drawing_surface_choice.h"
+#include "platform/engine/log.h"
+#include "platform/graphics/image_codec.h"
+
+namespace kestro::embedding {
+namespace {
+
+class OffscreenGlSurface : public engine::DrawingSurface, private engine::FrameRenderer {
+public:
+    explicit OffscreenGlSurface(const engine::MediaProbeOptions& media) { options_.media = media; }
+
+    bool Attach(const engine::HostSurface&, int width, int height, std::string* error) override {
+        // The context outlives a detach, so a surface that comes back finds every upload kept.
+        if (!gl_) gl_ = engine::GlFrameRenderer::Create(options_, error);
+        attached_ = gl_ != nullptr;
+        if (attached_) engine::Log("Drawing offscreen at " + std::to_string(width) + "x" + std::to_string(height));
+        return attached_;
+    }
+    void Resize(int, int) override {}
+    void Detach() override { attached_ = false; }
+    bool attached() const override { return attached_; }
+    engine::FrameRenderer& renderer() override { return *this; }
+
+    const engine::Texture* drawnFrame() { return gl_ && drawn_ ? gl_->screenFrame() : nullptr; }
+
+private:
+    void Render(engine::Engine& engine) override {
+        if (attached_) gl_->Render(engine);
+        else pictures_.Render(engine);
+        drawn_ = drawn_ || attached_;
+    }
+
+    engine::GlRendererOptions options_;
+    std::unique_ptr<engine::GlFrameRenderer> gl_;
+    engine::CameraPictureRenderer pictures_;
+    bool attached_ = false;
+    bool drawn_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<engine::DrawingSurface> MakeHostDrawingSurface(const engine::MediaProbeOptions& media) {
+    return std::make_unique<OffscreenGlSurface>(media);
+}
+
+bool SaveDrawnFrame(engine::DrawingSurface& surface, const std::filesystem::path& file, std::string* error) {
+    const engine::Texture* frame = static_cast<OffscreenGlSurface&>(surface).drawnFrame();
+    if (!frame) {
+        if (error) *error = "no frame has been drawn on the surface";
+        return false;
+    }
+    return engine::SaveImageFile(file, *frame, error);
+}
+
+}  // namespace kestro::embedding
