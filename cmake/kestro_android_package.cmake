@@ -23,3 +23,4 @@ add_custom_command(OUTPUT ${KESTRO_AAR}
   DEPENDS ${KESTRO_PLAYER_JAR} ${CMAKE_SOURCE_DIR}/android/AndroidManifest.xml ${CMAKE_SOURCE_DIR}/android/proguard.txt
           ${_packaged_clips} ${KESTRO_ANDROID_LIBRARY})
 add_custom_target(kestro_aar ALL DEPENDS ${KESTRO_AAR})
+add_dependencies(kestro_aar kestro_player_jar)
