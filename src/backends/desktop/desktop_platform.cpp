@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/http/curl_http_client.h"
 #include "backends/java/jni_java_bridge.h"
 #include "backends/media/ffmpeg_media_probe.h"
@@ -91,6 +92,9 @@ Services DesktopPlatform::services() {
     services.share = &share_;
     services.clock = fixed_ ? static_cast<Clock*>(&*fixed_) : &system_;
     services.renderer = &renderer();
+    services.certificates = &certificates_;
+    services.pictures = &backends::graphics::Codec();
+    services.compressor = &backends::graphics::Compressor();
     services.polled = {services.http, services.gallery, services.share};
     return services;
 }
