@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "images/image_store.h"
-#include "platform/graphics/image_codec.h"
 #include "support/test_world.h"
 
 namespace kestro::bench {
@@ -48,7 +48,7 @@ Texture MakePhoto(int width, int height, TextureFormat format) {
 }
 
 const std::vector<std::uint8_t>& LandscapeJpeg() {
-    static const auto bytes = engine::EncodeJpeg(MakePhoto(1920, 1080, TextureFormat::RGB24), 90);
+    static const auto bytes = backends::graphics::EncodeJpeg(MakePhoto(1920, 1080, TextureFormat::RGB24), 90);
     return bytes;
 }
 
@@ -58,7 +58,7 @@ const Texture& PortraitPhoto() {
 }
 
 const std::vector<std::uint8_t>& PortraitPng() {
-    static const auto bytes = engine::EncodePng(PortraitPhoto(), 6);
+    static const auto bytes = backends::graphics::EncodePng(PortraitPhoto(), 6);
     return bytes;
 }
 
@@ -71,7 +71,7 @@ void CompareDecode(benchmark::State& state, const std::vector<std::uint8_t>& byt
     double wrapped = 0, bare = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        auto texture = engine::DecodeImage(bytes);
+        auto texture = backends::graphics::DecodeImage(bytes);
         const auto t1 = Clock::now();
         const bool ok = bareDecode();
         const auto t2 = Clock::now();
@@ -124,7 +124,7 @@ BENCHMARK(BM_DecodePng1080x1920)->UseManualTime()->Unit(benchmark::kMillisecond)
 // fresh memory every time, as a launch does: allocations this large are mapped afresh.
 void BM_DiskHitDome2048x1024(benchmark::State& state) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    const auto jpeg = engine::EncodeJpeg(MakePhoto(2048, 1024, TextureFormat::RGB24), 90);
+    const auto jpeg = backends::graphics::EncodeJpeg(MakePhoto(2048, 1024, TextureFormat::RGB24), 90);
     kestro::test::TempDir root;
     const ImageStore store(root.path());
     const std::string address = "https://cdn.example/portal/dome.jpg";
@@ -164,7 +164,7 @@ void BM_EncodePng1080x1920(benchmark::State& state) {
     const Texture& photo = PortraitPhoto();
     std::size_t size = 0;
     for (auto _ : state) {
-        const auto png = engine::EncodePng(photo, static_cast<int>(state.range(0)));
+        const auto png = backends::graphics::EncodePng(photo, static_cast<int>(state.range(0)));
         size = png.size();
         benchmark::DoNotOptimize(png.data());
     }

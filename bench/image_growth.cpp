@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "content_server/content_server.h"
 #include "host/scenario.h"
 #include "host/session.h"
@@ -22,10 +23,9 @@
 #include "photo_png.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
-#include "platform/http/http_client.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
-#include "platform/graphics/image_codec.h"
+#include "platform/http/http_client.h"
 #include "platform/storage/files.h"
 #include "portal/document/config.h"
 #include "portal_cache_world.h"
@@ -55,10 +55,10 @@ double ResidentMb() {
 double MainThreadDecodeAndEncode(const std::vector<fs::path>& files) {
     const auto start = Clock::now();
     for (const auto& file : files) {
-        const auto texture = engine::LoadImageFile(file);
+        const auto texture = backends::graphics::LoadImageFile(file);
         if (!texture) continue;
-        const auto copy = ImageExtension(file.string()) == ".png" ? engine::EncodePng(*texture)
-                                                                   : engine::EncodeJpeg(*texture);
+        const auto copy = ImageExtension(file.string()) == ".png" ? backends::graphics::EncodePng(*texture)
+                                                                   : backends::graphics::EncodeJpeg(*texture);
         benchmark::DoNotOptimize(copy.data());
     }
     return Ms(Clock::now() - start);

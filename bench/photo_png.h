@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 
 namespace kestro::bench {
 
@@ -23,7 +23,7 @@ inline std::vector<std::uint8_t> PhotoPng(int side, int seed) {
             p[3] = 255;
         }
     }
-    return engine::EncodePng(texture);
+    return backends::graphics::EncodePng(texture);
 }
 
 }  // namespace kestro::bench

@@ -1,7 +1,8 @@
 # The install: the libraries as kestro:: targets with a config file and its version, the public
-# headers in include/kestro/ with the headers of src/ that they include in include/kestro/internal/
-# (a folder of its own, so the front door stays apart from the rooms behind it), a pkg-config file
-# for libkestro and the Java front door's jar.
+# headers in include/kestro/ (which include nothing else), the headers of src/ in
+# include/kestro/internal/ as the component "internal" (for a new platform or backend; a folder of
+# its own, so the front door stays apart from the rooms behind it), a pkg-config file for
+# libkestro and the Java front door's jar.
 include(CMakePackageConfigHelpers)
 
 set(KESTRO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kestro)
@@ -13,14 +14,16 @@ install(TARGETS ${_libraries} kestro_desktop_platform kestro_backends kestro kes
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT kestroTargets NAMESPACE kestro:: DESTINATION ${KESTRO_CMAKE_DIR})
 
-install(FILES ${CMAKE_SOURCE_DIR}/include/kestro/module.h ${CMAKE_SOURCE_DIR}/include/kestro/library.h
-  ${CMAKE_BINARY_DIR}/include/kestro/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestro)
+file(GLOB KESTRO_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/kestro/*.h)
+install(FILES ${KESTRO_PUBLIC_HEADERS} ${CMAKE_BINARY_DIR}/include/kestro/version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestro)
 # libkestro's own bridge (src/embedding) is compiled into it and never included from outside.
 file(GLOB_RECURSE _internal_headers RELATIVE ${CMAKE_SOURCE_DIR}/src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
 list(FILTER _internal_headers EXCLUDE REGEX "^embedding/")
 foreach(_header IN LISTS _internal_headers)
   get_filename_component(_folder ${_header} DIRECTORY)
-  install(FILES ${CMAKE_SOURCE_DIR}/src/${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestro/internal/${_folder})
+  install(FILES ${CMAKE_SOURCE_DIR}/src/${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestro/internal/${_folder}
+    COMPONENT internal)
 endforeach()
 
 set(KESTRO_JAVA_HOME $ENV{JAVA_HOME})

@@ -6,30 +6,30 @@
 #include <span>
 #include <string>
 
-#include "platform/graphics/image_codec.h"
-#include "platform/graphics/texture_compression.h"
+#include "backends/graphics/png_jpeg_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 #include "texture_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestro;
     const std::span<const std::uint8_t> bytes(data, size);
     std::string error;
-    const auto texture = engine::DecodeImage(bytes, &error);
+    const auto texture = backends::graphics::DecodeImage(bytes, &error);
     fuzz::CheckDecoded(texture, error);
     if (!texture) return 0;
     fuzz::Require(engine::DetectImageFormat(bytes) != engine::ImageFormat::Unknown, "unknown bytes decoded");
 
     // Bigger pictures cost time without reaching other code.
     if (texture->width() * texture->height() > 64 * 64) return 0;
-    const auto png = engine::EncodePng(*texture);
+    const auto png = backends::graphics::EncodePng(*texture);
     fuzz::Require(!png.empty(), "a decoded picture does not encode as PNG");
-    const auto again = engine::DecodeImage(png, &error);
+    const auto again = backends::graphics::DecodeImage(png, &error);
     fuzz::Require(again && again->width() == texture->width() && again->height() == texture->height() &&
                       again->pixels() == texture->pixels(),
                   "a picture changes on its way through PNG");
 
     engine::Texture compressed = *texture;
-    engine::Compress(compressed);
+    backends::graphics::Compress(compressed);
     bool opaque = true;
     for (std::size_t i = 3; i < texture->pixels().size(); i += 4) opaque = opaque && texture->pixels()[i] == 255;
     fuzz::Require(compressed.blockFormat() == (opaque ? engine::BlockFormat::BC1 : engine::BlockFormat::BC3),

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/render/gl_frame_renderer.h"
 #include "backends/window/sdl_window.h"
 #include "backends/window/window_input.h"
 #include "host/hotspot_overlay.h"
-#include "platform/graphics/image_codec.h"
 
 namespace kestro::host {
 
@@ -63,7 +63,7 @@ void FrameOutput::AfterFrame(engine::Engine& engine, const std::vector<double>& 
     written_.push_back(file);
     writers_.emplace_back([this, copy = *frame, file] {
         std::string error;
-        if (engine::SaveImageFile(file, copy, &error)) return;
+        if (backends::graphics::SaveImageFile(file, copy, &error)) return;
         const std::lock_guard lock(failuresLock_);
         failedFiles_.push_back(file);
         failures_.push_back("cannot write the shot " + file.string() + ": " + error);

@@ -1,6 +1,6 @@
 #include "host/preview_frames.h"
 
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 
 namespace kestro::host {
 
@@ -32,7 +32,7 @@ void FrameStream::Work() {
             std::swap(frame, waiting_);
             hasWaiting_ = false;
         }
-        auto jpeg = std::make_shared<const std::vector<std::uint8_t>>(engine::EncodeJpeg(frame, quality_));
+        auto jpeg = std::make_shared<const std::vector<std::uint8_t>>(backends::graphics::EncodeJpeg(frame, quality_));
         if (jpeg->empty()) continue;
         {
             std::lock_guard lock(mutex_);

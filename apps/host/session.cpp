@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "backends/desktop/desktop_platform.h"
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/tracking/camera_feed_tracker.h"
 #include "content_server/content_server.h"
 #include "host/account.h"
@@ -23,7 +24,6 @@
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/worker_pool.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "shell/module/module.h"
 #include "shell/module/scene_registry.h"
@@ -143,7 +143,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     platformOptions.everyJavaClassExists = true;
     engine::DesktopPlatform platform(platformOptions, std::move(store));
     if (!scenario.cameraPicture.empty()) {
-        platform.ar().cameraPicture = engine::LoadImageFile(scenario.cameraPicture, &error);
+        platform.ar().cameraPicture = backends::graphics::LoadImageFile(scenario.cameraPicture, &error);
         if (!platform.ar().cameraPicture) account.Note("camera picture not loaded: " + error);
     }
     if (!platform.renderingNote().empty())

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backends/tracking/look_alike_markers.h"
+#include "backends/tracking/trackability.h"
 #include "host/document_kinds.h"
 #include "host/validate_media.h"
 #include "images/aspect_ratio.h"
@@ -16,7 +17,6 @@
 #include "platform/engine/log.h"
 #include "platform/json/json_record.h"
 #include "platform/storage/files.h"
-#include "platform/tracking/trackability.h"
 #include "portal/document/ombrix_utility.h"
 #include "portal/document/requested_images.h"
 #include "portal/document/required_records.h"

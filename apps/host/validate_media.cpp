@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/http/curl_http_client.h"
 #include "backends/media/ffmpeg_media_probe.h"
 #include "platform/engine/settings.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/http/http_client.h"
 #include "platform/media/media_probe.h"
 #include "platform/storage/files.h"
@@ -137,7 +137,7 @@ std::shared_ptr<engine::Texture> MediaChecker::LoadPicture(const std::string& ur
         return nullptr;
     };
     // The header alone says whether the module would refuse the picture for its size.
-    const auto size = engine::ReadImageSize(fetched->bytes, &error);
+    const auto size = backends::graphics::ReadImageSize(fetched->bytes, &error);
     if (!size) return notAPicture();
     const int limit = engine::DecodedSideLimit();
     if (!engine::WithinSideLimit(*size, limit)) {
@@ -146,7 +146,7 @@ std::shared_ptr<engine::Texture> MediaChecker::LoadPicture(const std::string& ur
                             "): the module would refuse it");
         return nullptr;
     }
-    auto picture = engine::DecodeImage(fetched->bytes, &error, limit);
+    auto picture = backends::graphics::DecodeImage(fetched->bytes, &error, limit);
     if (!picture) return notAPicture();
     return picture;
 }

@@ -9,8 +9,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/tracking/synthetic_views.h"
-#include "platform/graphics/image_codec.h"
 
 namespace kestro {
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     cv::Mat pages[2];
     const char* names[2] = {"page1.jpg", "page2.jpg"};
     for (int i = 0; i < 2; ++i) {
-        auto texture = engine::LoadImageFile(markers / names[i], &error);
+        auto texture = backends::graphics::LoadImageFile(markers / names[i], &error);
         if (!texture) {
             std::cerr << names[i] << ": " << error << "\n";
             return 1;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
             auto texture = engine::TextureFromRgb(view);
             char name[32];
             std::snprintf(name, sizeof name, "frame%04d.jpg", frame);
-            if (!engine::SaveImageFile(out / name, *texture, &error)) {
+            if (!backends::graphics::SaveImageFile(out / name, *texture, &error)) {
                 std::cerr << name << ": " << error << "\n";
                 return 1;
             }

@@ -11,7 +11,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 
 namespace kestro {
 
@@ -467,7 +467,7 @@ int main(int argc, char** argv) {
         cv::Mat rgba(picture.rows, picture.cols, CV_8UC4, texture.pixels().data());
         cv::cvtColor(picture, rgba, picture.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGBA);
         std::string error;
-        if (!engine::SaveImageFile(out / name, texture, &error)) {
+        if (!backends::graphics::SaveImageFile(out / name, texture, &error)) {
             std::cerr << name << ": " << error << "\n";
             ++failures;
         }

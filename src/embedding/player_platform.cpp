@@ -1,5 +1,6 @@
 #include "embedding/player_platform.h"
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/http/curl_http_client.h"
 #include "embedding/drawing_surface_choice.h"
 #include "platform/http/ca_bundle.h"
@@ -48,6 +49,9 @@ engine::Services PlayerPlatform::services() {
     services.gallery = &gallery_;
     services.share = &share_;
     services.clock = &clock_;
+    services.certificates = &certificates_;
+    services.pictures = &backends::graphics::Codec();
+    services.compressor = &backends::graphics::Compressor();
     services.renderer = &surface_->renderer();
     services.polled = {services.http, services.gallery, services.share};
     return services;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backends/desktop/directory_gallery.h"
+#include "backends/http/openssl_certificate_verifier.h"
 #include "backends/media/ffmpeg_media_probe.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
@@ -58,6 +59,7 @@ private:
     engine::DirectoryGallery gallery_;
     engine::DirectoryShareSheet share_;
     engine::SystemClock clock_;
+    engine::OpenSslCertificateVerifier certificates_;
     std::unique_ptr<engine::DrawingSurface> surface_;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/server_communicator_generic.h"
+#include "net/program_feed.h"
 
 namespace kestro {
 
@@ -50,15 +50,10 @@ struct CheckpointsDataModel {
     }
 };
 
-class CheckpointsDataFetcher : public ServerCommunicatorGeneric<CheckpointsDataFetcher, CheckpointsDataModel> {
+class CheckpointsDataFetcher : public ProgramFeedFetcher<CheckpointsDataFetcher, CheckpointsDataModel> {
 public:
-    // The same record as Model.
-    CheckpointsDataModel& model = Model;
-
-    void OnEnable() override;
-
-private:
-    bool activated_ = false;
+    static constexpr auto kEndpoint = &GamedayProgram::Endpoints::checkpointsServer;
+    static constexpr const char* kLabel = "checkpoints fetcher";
 };
 
 }  // namespace kestro

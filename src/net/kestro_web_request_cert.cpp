@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/engine/settings.h"
 #include "platform/http/certificate_verification.h"
 
@@ -11,21 +13,29 @@ namespace {
 
 std::string CaBundleSetting() { return engine::Settings::Current().GetOr(engine::setting::kCaBundle, ""); }
 
+const engine::CertificateVerifier* PlatformVerifier() {
+    const engine::CertificateVerifier* verifier = engine::Platform().certificates;
+    if (!verifier) engine::LogError("KestroWebRequestCert: the platform has no certificate verifier; every server is refused");
+    return verifier;
+}
+
 }  // namespace
 
 KestroWebRequestCert::KestroWebRequestCert(std::string host)
-    : KestroWebRequestCert(std::move(host), CaBundleSetting()) {}
+    : KestroWebRequestCert(std::move(host), CaBundleSetting(), PlatformVerifier()) {}
 
-KestroWebRequestCert::KestroWebRequestCert(std::string host, std::string caBundlePath)
-    : host_(std::move(host)), caBundlePath_(std::move(caBundlePath)) {}
+KestroWebRequestCert::KestroWebRequestCert(std::string host, std::string caBundlePath,
+                                           const engine::CertificateVerifier* verifier)
+    : host_(std::move(host)), caBundlePath_(std::move(caBundlePath)), verifier_(verifier) {}
 
 bool KestroWebRequestCert::ValidateCertificate(std::span<const std::uint8_t> certificateData) const {
-    return engine::VerifyServerCertificate(certificateData, host_, caBundlePath_);
+    return verifier_ && verifier_->Verify(certificateData, host_, caBundlePath_);
 }
 
 engine::CertificateHandler KestroWebRequestCert::Handler() {
-    return [caBundlePath = CaBundleSetting()](std::span<const std::uint8_t> der, const std::string& host) {
-        return KestroWebRequestCert(host, caBundlePath).ValidateCertificate(der);
+    return [caBundlePath = CaBundleSetting(), verifier = PlatformVerifier()](std::span<const std::uint8_t> der,
+                                                                             const std::string& host) {
+        return KestroWebRequestCert(host, caBundlePath, verifier).ValidateCertificate(der);
     };
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "net/server_communicator_generic.h"
+#include "net/program_feed.h"
 
 namespace kestro {
 
@@ -53,17 +53,12 @@ struct MarkerDataModel {
     }
 };
 
-class MarkerDataFetcher : public ServerCommunicatorGeneric<MarkerDataFetcher, MarkerDataModel> {
+class MarkerDataFetcher : public ProgramFeedFetcher<MarkerDataFetcher, MarkerDataModel> {
 public:
     enum class TrackableType { Image = 0, Video = 1, Website = 2 };
 
-    // The same record as Model.
-    MarkerDataModel& model = Model;
-
-    void OnEnable() override;
-
-private:
-    bool activated_ = false;
+    static constexpr auto kEndpoint = &GamedayProgram::Endpoints::markerServer;
+    static constexpr const char* kLabel = "marker fetcher";
 };
 
 }  // namespace kestro

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "net/server_communicator_generic.h"
+#include "net/program_feed.h"
 
 namespace kestro {
 
@@ -47,15 +47,12 @@ struct OnboardingDataModel {
     }
 };
 
-class OnboardingFetcher : public ServerCommunicatorGeneric<OnboardingFetcher, OnboardingDataModel> {
+class OnboardingFetcher : public ProgramFeedFetcher<OnboardingFetcher, OnboardingDataModel> {
 public:
-    // The same record as Model.
-    OnboardingDataModel& model = Model;
-
-    void OnEnable() override;
-
-private:
-    bool activated_ = false;
+    static constexpr auto kEndpoint = &GamedayProgram::Endpoints::onboardingServer;
+    static constexpr const char* kLabel = "onboarding fetcher";
+    // The language too; the server expects the values as stored, so they are not escaped.
+    static std::string Query();
 };
 
 }  // namespace kestro

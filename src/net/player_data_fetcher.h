@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "net/server_communicator_generic.h"
+#include "net/program_feed.h"
 
 namespace kestro {
 
@@ -42,15 +42,10 @@ struct PlayerDataModel {
     }
 };
 
-class PlayerDataFetcher : public ServerCommunicatorGeneric<PlayerDataFetcher, PlayerDataModel> {
+class PlayerDataFetcher : public ProgramFeedFetcher<PlayerDataFetcher, PlayerDataModel> {
 public:
-    // The same record as Model.
-    PlayerDataModel& model = Model;
-
-    void OnEnable() override;
-
-private:
-    bool activated_ = false;
+    static constexpr auto kEndpoint = &GamedayProgram::Endpoints::checkpointsServer;
+    static constexpr const char* kLabel = "player fetcher";
 };
 
 }  // namespace kestro

@@ -8,6 +8,7 @@
 #include "net/program_config.h"
 #include "net/server_communicator_generic.h"
 #include "platform/engine/log.h"
+#include "shell/launch_keys.h"
 
 namespace kestro {
 
@@ -34,5 +35,25 @@ void FetchOnEveryConfig(T& fetcher, std::string GamedayProgram::Endpoints::*endp
         fetcher.ResponseReceived.Add(*responseHandler);
     });
 }
+
+// The shell of a content feed's fetcher T: its record under `model` (the same as Model) and,
+// the first time it becomes active, FetchOnEveryConfig of T::kEndpoint with T::Query() and
+// T::kLabel. The query is read then, from the launch keys.
+template <class T, class M>
+class ProgramFeedFetcher : public ServerCommunicatorGeneric<T, M> {
+public:
+    M& model = this->Model;
+
+    void OnEnable() override {
+        if (std::exchange(activated_, true)) return;
+        FetchOnEveryConfig(static_cast<T&>(*this), T::kEndpoint, T::Query(), {}, T::kLabel);
+    }
+
+    // What most feeds ask for: the client's records.
+    static std::string Query() { return "?app_id=" + LaunchKeys::AppId(); }
+
+private:
+    bool activated_ = false;
+};
 
 }  // namespace kestro

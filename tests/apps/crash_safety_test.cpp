@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/storage/sqlite_key_value_store.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "platform/storage/key_value_store.h"
 #include "scenario_runs.h"
@@ -69,7 +69,7 @@ CacheScan ScanCache(const fs::path& data) {
             continue;
         }
         const auto bytes = engine::ReadFileBytes(it->path());
-        (bytes && engine::DecodeImage(*bytes) ? scan.images : scan.undecodable).push_back(it->path());
+        (bytes && backends::graphics::DecodeImage(*bytes) ? scan.images : scan.undecodable).push_back(it->path());
     }
     return scan;
 }

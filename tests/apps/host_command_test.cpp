@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 #include "platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
@@ -116,7 +116,7 @@ TEST(HostCommand, ValidateJudgesPicturesByTheLimitInTheEnvironment) {
     engine::Texture picture(40, 40);
     std::fill(picture.pixels().begin(), picture.pixels().end(), 255);
     fs::create_directories(dir.path() / "content");
-    ASSERT_TRUE(engine::WriteFileAtomic(dir.path() / "content/big.png", engine::EncodePng(picture)));
+    ASSERT_TRUE(engine::WriteFileAtomic(dir.path() / "content/big.png", backends::graphics::EncodePng(picture)));
     const auto document = dir.path() / "markers.json";
     ASSERT_TRUE(engine::WriteTextFileAtomic(
         document, R"({"data": [{"marker_name": "m", "marker_url": "https://pages.example/page.jpg",

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/render/gl_frame_renderer.h"
 #include "host/session.h"
-#include "platform/graphics/image_codec.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -43,7 +43,7 @@ TEST(HostOverlay, HotspotSquaresAreOutlinedWhereTheTouchReportPutsThem) {
         ASSERT_TRUE(touches[0]["dome"].contains("outside_by")) << touches[0].dump();
         EXPECT_LT(touches[0]["dome"]["outside_by"].get<double>(), 0.002) << "a near miss";
         ASSERT_EQ(run.frames.size(), 1u);
-        const auto frame = engine::LoadImageFile(run.frames[0], &error);
+        const auto frame = backends::graphics::LoadImageFile(run.frames[0], &error);
         ASSERT_TRUE(frame) << error;
         int outlined = 0, nearTouch = 0;
         for (int y = 0; y < frame->height(); ++y)

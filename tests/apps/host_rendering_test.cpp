@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/render/gl_frame_renderer.h"
 #include "host/scenario.h"
 #include "host/session.h"
-#include "platform/graphics/image_codec.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -31,8 +31,8 @@ TEST(HostRendering, TheTourSnapshotTakenInsideTheDomeShowsTheDomeAndTheShotsAreW
     const auto drawn = RunTour(out.path() / "drawn", engine::DesktopRendering::Gl);
     const auto plain = RunTour(out.path() / "plain", engine::DesktopRendering::Picture);
     ASSERT_TRUE(drawn.ok && plain.ok);
-    auto withDome = engine::LoadImageFile(drawn.snapshotFile, &error);
-    auto pictureOnly = engine::LoadImageFile(plain.snapshotFile, &error);
+    auto withDome = backends::graphics::LoadImageFile(drawn.snapshotFile, &error);
+    auto pictureOnly = backends::graphics::LoadImageFile(plain.snapshotFile, &error);
     ASSERT_TRUE(withDome && pictureOnly) << error;
     ASSERT_EQ(withDome->width(), pictureOnly->width());
     ASSERT_EQ(withDome->height(), pictureOnly->height());
@@ -40,7 +40,7 @@ TEST(HostRendering, TheTourSnapshotTakenInsideTheDomeShowsTheDomeAndTheShotsAreW
         << "from inside, the dome surrounds the user: the snapshot is mostly dome, not camera picture";
 
     ASSERT_EQ(drawn.frames.size(), 2u);
-    for (const auto& frame : drawn.frames) EXPECT_TRUE(engine::LoadImageFile(frame)) << frame;
+    for (const auto& frame : drawn.frames) EXPECT_TRUE(backends::graphics::LoadImageFile(frame)) << frame;
     EXPECT_TRUE(plain.frames.empty()) << "undrawn runs write no shots";
 }
 

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "platform/engine/texture.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
@@ -250,9 +250,9 @@ TEST(HostWindow, ShowsTheDrawnModuleOnAnXServerAndTakesItsTouches) {
         // The window shows what the module drew: the dump matches one of the run's shots.
         double best = std::numeric_limits<double>::max();
         for (const auto& shot : fs::directory_iterator(dir.path() / "out" / "frames"))
-            if (auto frame = engine::LoadImageFile(shot.path(), &error)) best = std::min(best, MeanDifference(*picture, *frame));
+            if (auto frame = backends::graphics::LoadImageFile(shot.path(), &error)) best = std::min(best, MeanDifference(*picture, *frame));
         EXPECT_LT(best, 2.0) << "the window's picture is not a frame the module drew";
-        engine::SaveImageFile(dir.path() / "window.png", *picture);
+        backends::graphics::SaveImageFile(dir.path() / "window.png", *picture);
     }
     XCloseDisplay(x);
     account.Drain();

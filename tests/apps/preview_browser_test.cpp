@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/render/gl_frame_renderer.h"
 #include "host/preview.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
@@ -25,7 +25,7 @@ using scenario_runs::DifferentShare;
 using scenario_runs::WaitFor;
 
 std::shared_ptr<engine::Texture> Decode(const std::string& bytes) {
-    return engine::DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    return backends::graphics::DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 class PreviewPage : public ::testing::Test {
@@ -152,12 +152,12 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
                              "a hotspot is open"})
         EXPECT_NE(log.find(step), std::string::npos) << step;
     // The snapshot and its copy in the gallery are written and decode.
-    const auto snapshot = engine::LoadImageFile(preview_->dataDir() / "screenshot.png");
+    const auto snapshot = backends::graphics::LoadImageFile(preview_->dataDir() / "screenshot.png");
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->width(), 540);
     int saved = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(preview_->dataDir() / "gallery"))
-        if (entry.is_regular_file()) saved += engine::LoadImageFile(entry.path()) ? 1 : 0;
+        if (entry.is_regular_file()) saved += backends::graphics::LoadImageFile(entry.path()) ? 1 : 0;
     EXPECT_EQ(saved, 1);
 
     ASSERT_FALSE(page.empty());

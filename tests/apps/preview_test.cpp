@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/render/gl_frame_renderer.h"
 #include "host/preview.h"
 #include "host/preview_events.h"
@@ -17,7 +18,6 @@
 #include "host/preview_input.h"
 #include "host/preview_report.h"
 #include "host/preview_source.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
@@ -144,7 +144,7 @@ TEST(PreviewFrames, TheWorkerEncodesTheNewestFrameAsAJpegOfItsSize) {
     const auto encoded = frames.WaitNewer(0, 5s);
     ASSERT_EQ(encoded.number, 1);
     ASSERT_TRUE(encoded.jpeg);
-    const auto decoded = engine::DecodeImage(*encoded.jpeg);
+    const auto decoded = backends::graphics::DecodeImage(*encoded.jpeg);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width(), 54);
     EXPECT_EQ(decoded->height(), 96);

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "content_server/content_server.h"
 #include "host/validate.h"
 #include "platform/engine/settings.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/storage/files.h"
 #include "support/test_world.h"
 
@@ -37,7 +37,7 @@ const host::Finding* At(const std::vector<host::Finding>& findings, const std::s
 std::vector<std::uint8_t> Png(int width, int height, std::uint8_t alpha) {
     engine::Texture picture(width, height);
     for (std::size_t i = 0; i < picture.pixels().size(); ++i) picture.pixels()[i] = i % 4 == 3 ? alpha : (i * 37) % 251;
-    return engine::EncodePng(picture);
+    return backends::graphics::EncodePng(picture);
 }
 
 void Write(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
@@ -148,7 +148,7 @@ TEST(Validate, MarkerPicturesOnDiskAreRatedForTracking) {
     kestro::test::TempDir temp;
     engine::Texture grey(320, 320);
     std::fill(grey.pixels().begin(), grey.pixels().end(), 128);
-    ASSERT_TRUE(engine::SaveImageFile(temp.path() / "flat.png", grey));
+    ASSERT_TRUE(backends::graphics::SaveImageFile(temp.path() / "flat.png", grey));
     const auto flatFindings = host::ValidateText(flat, "markers", nullptr, Beside(temp.path()));
     ASSERT_TRUE(Has(flatFindings, "$.data[0].marker_url", false));
     EXPECT_EQ(Errors(flatFindings), 0);
@@ -164,7 +164,7 @@ TEST(Validate, MarkerPicturesOnDiskAreRatedForTracking) {
 
 TEST(Validate, MarkerPicturesThatLookAlikeAreWarnedOfOncePerPair) {
     kestro::test::TempDir temp;
-    const auto page1 = engine::LoadImageFile(std::filesystem::path(KESTRO_SOURCE_DIR) / "content/program/markers/page1.jpg");
+    const auto page1 = backends::graphics::LoadImageFile(std::filesystem::path(KESTRO_SOURCE_DIR) / "content/program/markers/page1.jpg");
     ASSERT_TRUE(page1);
     // The middle of page 1 enlarged to a page of its own.
     engine::Texture zoomed(page1->width(), page1->height());
@@ -174,8 +174,8 @@ TEST(Validate, MarkerPicturesThatLookAlikeAreWarnedOfOncePerPair) {
                 zoomed.pixels()[(static_cast<std::size_t>(y) * zoomed.width() + x) * 4 + c] =
                     page1->pixels()[(static_cast<std::size_t>(page1->height() / 6 + y * 2 / 3) * page1->width() +
                                      page1->width() / 6 + x * 2 / 3) * 4 + c];
-    ASSERT_TRUE(engine::SaveImageFile(temp.path() / "a.png", *page1));
-    ASSERT_TRUE(engine::SaveImageFile(temp.path() / "b.png", zoomed));
+    ASSERT_TRUE(backends::graphics::SaveImageFile(temp.path() / "a.png", *page1));
+    ASSERT_TRUE(backends::graphics::SaveImageFile(temp.path() / "b.png", zoomed));
     const std::string markers = R"({"data": [
         {"marker_name": "a", "marker_url": "${server}/a.png", "trackable_type": "CTA_WEBSITE", "cta_website_url": "https://a"},
         {"marker_name": "b", "marker_url": "${server}/b.png", "trackable_type": "CTA_WEBSITE", "cta_website_url": "https://b"}]})";
@@ -195,7 +195,7 @@ TEST(Validate, MarkerPicturesAreFoundBesideADocumentNamedWithoutItsFolder) {
     kestro::test::TempDir temp;
     engine::Texture grey(320, 320);
     std::fill(grey.pixels().begin(), grey.pixels().end(), 128);
-    ASSERT_TRUE(engine::SaveImageFile(temp.path() / "flat.png", grey));
+    ASSERT_TRUE(backends::graphics::SaveImageFile(temp.path() / "flat.png", grey));
     ASSERT_TRUE(engine::WriteTextFileAtomic(temp.path() / "markers.json", R"({"data": [{"marker_name": "flat",
         "marker_url": "${server}/flat.png", "trackable_type": "CTA_WEBSITE", "cta_website_url": "https://x"}]})"));
     const auto before = std::filesystem::current_path();
@@ -315,7 +315,7 @@ TEST(Validate, PicturesAndClipsOverTheModulesLimitsAreErrorsNamingSizeLimitAndSe
     Write(content.path() / "wide.png", Png(33, 8, 255));
     Write(content.path() / "wide_clear.png", Png(40, 8, 0));
     engine::Texture tall(8, 40);
-    Write(content.path() / "tall.jpg", engine::EncodeJpeg(tall));
+    Write(content.path() / "tall.jpg", backends::graphics::EncodeJpeg(tall));
     WriteClip(content.path() / "edge.mp4", "48x48");
     WriteClip(content.path() / "wide.mp4", "64x48");
     const MediaCase cases[] = {

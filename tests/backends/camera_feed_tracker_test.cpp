@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/tracking/camera_feed_tracker.h"
+#include "backends/tracking/frame_sources.h"
 #include "backends/tracking/synthetic_views.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/rendering.h"
 #include "platform/engine/settings.h"
-#include "platform/graphics/image_codec.h"
-#include "platform/tracking/frame_source.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -39,7 +39,7 @@ void WriteFeed(const std::filesystem::path& folder, const cv::Mat& page, int bef
         }
         char name[32];
         std::snprintf(name, sizeof name, "frame%04d.jpg", f);
-        ASSERT_TRUE(SaveImageFile(folder / name, *TextureFromRgb(frame)));
+        ASSERT_TRUE(backends::graphics::SaveImageFile(folder / name, *TextureFromRgb(frame)));
     }
 }
 
@@ -70,7 +70,7 @@ protected:
         target->TargetLost.Add([this](GameObject& go) { events.push_back("lost " + go.name + " " + Frame()); });
         page = MakeMarkerPicture(5);
         picture = world.dataDir() / "p1.jpg";
-        EXPECT_TRUE(SaveImageFile(world.dataDir() / "p1.png", *TextureFromRgb(page)));
+        EXPECT_TRUE(backends::graphics::SaveImageFile(world.dataDir() / "p1.png", *TextureFromRgb(page)));
         std::filesystem::rename(world.dataDir() / "p1.png", picture);  // a PNG under its ".jpg" name
         feeds = world.dataDir() / "feeds";
     }

@@ -6,7 +6,7 @@
 
 #include "backends/media/ffmpeg_media_probe.h"
 #include "backends/media/video_frame_decoder.h"
-#include "platform/tracking/frame_source.h"
+#include "backends/tracking/frame_sources.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

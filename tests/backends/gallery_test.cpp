@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "backends/desktop/directory_gallery.h"
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 #include "platform/storage/files.h"
 #include "support/test_world.h"
 
@@ -61,7 +61,7 @@ TEST_F(GalleryTest, SavesAPngIntoTheAlbumOffTheCallersThreadAndRecordsItWhenPoll
     const auto bytes = engine::ReadFileBytes(file);
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(engine::DetectImageFormat(*bytes), engine::ImageFormat::Png);
-    EXPECT_EQ(engine::DecodeImage(*bytes)->pixels(), snapshot->pixels());
+    EXPECT_EQ(backends::graphics::DecodeImage(*bytes)->pixels(), snapshot->pixels());
     EXPECT_EQ(outcomes.errors, (std::vector<std::string>{"", ""}));
     ASSERT_EQ(gallery_.saved.size(), 2u);
     EXPECT_EQ(gallery_.saved[0].file, file);
@@ -77,7 +77,7 @@ TEST_F(GalleryTest, SharesAPngAndRecordsTheRequest) {
     share_.Finish();
 
     const fs::path file = shareRoot_ / "screenshot.png";
-    const auto decoded = engine::LoadImageFile(file);
+    const auto decoded = backends::graphics::LoadImageFile(file);
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(decoded->pixels(), snapshot->pixels());
     EXPECT_EQ(outcomes.errors, (std::vector<std::string>{""}));

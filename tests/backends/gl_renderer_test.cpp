@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/render/gl_context.h"
 #include "backends/render/gl_frame_renderer.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/mesh.h"
 #include "platform/engine/rendering.h"
 #include "platform/engine/ui.h"
-#include "platform/graphics/texture_compression.h"
 #include "platform/media/video_player.h"
 #include "support/test_world.h"
 
@@ -287,7 +287,7 @@ TEST_F(GlRendererTest, APictureWrittenInPlaceIsDrawnWithItsNewPixels) {
 TEST_F(GlRendererTest, CompressedPicturesAreDrawnFromTheirBlocks) {
     const Rgb tl{255, 0, 0}, tr{0, 255, 0}, bl{0, 0, 255}, br{255, 255, 255};
     auto picture = Quadrants(256, 128, tl, tr, bl, br);
-    engine::Compress(*picture);
+    backends::graphics::Compress(*picture);
     ASSERT_TRUE(picture->pixels().empty()) << "only the blocks are left to draw from";
     ArCamera({0, 0, 0}, 0);
     Dome(picture, 0);

@@ -13,12 +13,12 @@
 #include <set>
 #include <thread>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/http/curl_http_client.h"
+#include "backends/http/openssl_certificate_verifier.h"
 #include "content_server/content_server.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
-#include "platform/graphics/image_codec.h"
-#include "platform/http/certificate_verification.h"
 
 namespace kestro::test {
 
@@ -191,20 +191,20 @@ TEST_F(HttpClientTest, OtherMethodsAreSentAsGiven) {
 TEST_F(HttpClientTest, PictureBodyDecodesAsTexture) {
     engine::Texture picture(2, 3);
     for (std::size_t i = 0; i < picture.pixels().size(); ++i) picture.pixels()[i] = static_cast<std::uint8_t>(i * 10);
-    const auto png = engine::EncodePng(picture);
+    const auto png = backends::graphics::EncodePng(picture);
     server.ServeBytes("/a.png", std::vector<unsigned char>(png.begin(), png.end()), "image/png");
     server.ServeText("/a.txt", "not a picture", 200, "text/plain");
     auto image = client->Send(Get(server.baseUrl() + "/a.png"));
     auto text = client->Send(Get(server.baseUrl() + "/a.txt"));
     ASSERT_TRUE(PollUntil(*client, [&] { return client->InFlight() == 0; }));
 
-    auto texture = engine::DecodeImage(image->bytes());
+    auto texture = backends::graphics::DecodeImage(image->bytes());
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width(), 2);
     EXPECT_EQ(texture->height(), 3);
     EXPECT_EQ(texture->pixels(), picture.pixels());
     std::string error;
-    EXPECT_EQ(engine::DecodeImage(text->bytes(), &error), nullptr);
+    EXPECT_EQ(backends::graphics::DecodeImage(text->bytes(), &error), nullptr);
     EXPECT_FALSE(error.empty());
 }
 

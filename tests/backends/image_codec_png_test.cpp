@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "platform/engine/settings.h"
-#include "platform/graphics/image_codec.h"
 
 namespace kestro::test {
 
@@ -199,7 +199,7 @@ TEST(ImageCodecPng, EveryBitDepthColourTypeAndInterlacingDecodesToItsStoredValue
             const std::string name = std::string(k.name) + (interlaced ? ", interlaced" : "");
             const Bytes file = MakePng(k, interlaced);
             std::string error;
-            const auto texture = engine::DecodeImage(file, &error);
+            const auto texture = backends::graphics::DecodeImage(file, &error);
             ASSERT_NE(texture, nullptr) << name << ": " << error;
             ASSERT_EQ(texture->width(), kWidth) << name;
             ASSERT_EQ(texture->height(), kHeight) << name;
@@ -246,16 +246,16 @@ TEST(ImageCodecPng, APictureDeclaringMoreThanTheSideLimitIsRefusedFromItsHeader)
     const Bytes bomb = ImageBomb();
     ASSERT_LT(bomb.size(), 100'000u);
     std::string error;
-    EXPECT_EQ(engine::DecodeImage(bomb, &error), nullptr);
+    EXPECT_EQ(backends::graphics::DecodeImage(bomb, &error), nullptr);
     EXPECT_EQ(error, "the picture declares 12000x12000 pixels, more than the 4096x4096 that the setting "
                      "image_max_side allows; it is not decoded");
 
     // The limit is a setting, and an exact fit passes.
     const Bytes small = MakePng({"rgb 8", PNG_COLOR_TYPE_RGB, 8}, false);
     engine::Settings::Current().Set(engine::setting::kImageMaxSide, "12");
-    EXPECT_EQ(engine::DecodeImage(small, &error), nullptr);
+    EXPECT_EQ(backends::graphics::DecodeImage(small, &error), nullptr);
     engine::Settings::Current().Set(engine::setting::kImageMaxSide, "13");
-    EXPECT_NE(engine::DecodeImage(small, &error), nullptr) << error;
+    EXPECT_NE(backends::graphics::DecodeImage(small, &error), nullptr) << error;
     engine::Settings::Current().Clear();
 }
 
@@ -279,7 +279,7 @@ TEST(ImageCodecPngDeathTest, TheBombIsRefusedBeforeItsPixelsAreAllocated) {
         setrlimit(RLIMIT_AS, &cap);
         std::string error;
         try {
-            const bool refused = engine::DecodeImage(bomb, &error) == nullptr && !error.empty();
+            const bool refused = backends::graphics::DecodeImage(bomb, &error) == nullptr && !error.empty();
             std::_Exit(refused ? 0 : 1);
         } catch (const std::bad_alloc&) {
             std::_Exit(2);

@@ -1,4 +1,4 @@
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +47,10 @@ int MaxColourDifference(const Texture& original, const Texture& decoded) {
 TEST(ImageCodec, PngRoundTripIsExactForEveryLevel) {
     const Texture picture = MakePicture(37, 21);
     for (int level : {0, 1, 6, 9}) {
-        const Bytes png = engine::EncodePng(picture, level);
+        const Bytes png = backends::graphics::EncodePng(picture, level);
         ASSERT_EQ(engine::DetectImageFormat(png), ImageFormat::Png);
         std::string error;
-        const auto decoded = engine::DecodeImage(png, &error);
+        const auto decoded = backends::graphics::DecodeImage(png, &error);
         ASSERT_NE(decoded, nullptr) << error;
         EXPECT_EQ(decoded->width(), 37);
         EXPECT_EQ(decoded->height(), 21);
@@ -61,10 +61,10 @@ TEST(ImageCodec, PngRoundTripIsExactForEveryLevel) {
 
 TEST(ImageCodec, Rgb24PicturesEncodeAndDecodeOpaque) {
     const Texture picture = MakePicture(19, 11, TextureFormat::RGB24);
-    const auto png = engine::DecodeImage(engine::EncodePng(picture));
+    const auto png = backends::graphics::DecodeImage(backends::graphics::EncodePng(picture));
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(MaxColourDifference(picture, *png), 0);
-    const auto jpeg = engine::DecodeImage(engine::EncodeJpeg(picture, 95));
+    const auto jpeg = backends::graphics::DecodeImage(backends::graphics::EncodeJpeg(picture, 95));
     ASSERT_NE(jpeg, nullptr);
     EXPECT_LE(MaxColourDifference(picture, *jpeg), 24);
     for (const auto& decoded : {png, jpeg}) {
@@ -74,10 +74,10 @@ TEST(ImageCodec, Rgb24PicturesEncodeAndDecodeOpaque) {
 
 TEST(ImageCodec, JpegRoundTripKeepsTheTopRowsOnTopWithinTolerance) {
     const Texture picture = MakePicture(64, 48);
-    const Bytes jpeg = engine::EncodeJpeg(picture, 90);
+    const Bytes jpeg = backends::graphics::EncodeJpeg(picture, 90);
     ASSERT_EQ(engine::DetectImageFormat(jpeg), ImageFormat::Jpeg);
     std::string error;
-    const auto decoded = engine::DecodeImage(jpeg, &error);
+    const auto decoded = backends::graphics::DecodeImage(jpeg, &error);
     ASSERT_NE(decoded, nullptr) << error;
     ASSERT_EQ(decoded->width(), 64);
     ASSERT_EQ(decoded->height(), 48);
@@ -88,8 +88,8 @@ TEST(ImageCodec, JpegRoundTripKeepsTheTopRowsOnTopWithinTolerance) {
 
 TEST(ImageCodec, TruncatedPicturesAreRejectedNotHalfDecoded) {
     const Texture picture = MakePicture(96, 64);
-    const Bytes png = engine::EncodePng(picture);
-    const Bytes jpeg = engine::EncodeJpeg(picture);
+    const Bytes png = backends::graphics::EncodePng(picture);
+    const Bytes jpeg = backends::graphics::EncodeJpeg(picture);
     const struct {
         const char* name;
         const Bytes& whole;
@@ -107,7 +107,7 @@ TEST(ImageCodec, TruncatedPicturesAreRejectedNotHalfDecoded) {
     for (const auto& c : cases) {
         const Bytes cut(c.whole.begin(), c.whole.begin() + static_cast<std::ptrdiff_t>(c.keep));
         std::string error;
-        EXPECT_EQ(engine::DecodeImage(cut, &error), nullptr) << c.name;
+        EXPECT_EQ(backends::graphics::DecodeImage(cut, &error), nullptr) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
 }
@@ -115,16 +115,16 @@ TEST(ImageCodec, TruncatedPicturesAreRejectedNotHalfDecoded) {
 TEST(ImageCodec, JpegWithStrayBytesBeforeItsEndStillDecodes) {
     // Some encoders leave padding after the scan; the decoder warns but every pixel is there.
     const Texture picture = MakePicture(32, 32);
-    Bytes jpeg = engine::EncodeJpeg(picture);
+    Bytes jpeg = backends::graphics::EncodeJpeg(picture);
     jpeg.insert(jpeg.end() - 2, 64, 0x55);
     std::string error;
-    const auto decoded = engine::DecodeImage(jpeg, &error);
+    const auto decoded = backends::graphics::DecodeImage(jpeg, &error);
     ASSERT_NE(decoded, nullptr) << error;
     EXPECT_LE(MaxColourDifference(picture, *decoded), 24);
 }
 
 TEST(ImageCodec, GarbageAndForgedHeadersAreRejected) {
-    const Bytes jpeg = engine::EncodeJpeg(MakePicture(16, 16));
+    const Bytes jpeg = backends::graphics::EncodeJpeg(MakePicture(16, 16));
     Bytes forgedSize = jpeg;
     // Claim 65500x65500 in the frame header; decoding must refuse rather than allocate 17 GB.
     for (std::size_t i = 0; i + 8 < forgedSize.size(); ++i) {
@@ -153,7 +153,7 @@ TEST(ImageCodec, GarbageAndForgedHeadersAreRejected) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_EQ(engine::DecodeImage(c.bytes, &error), nullptr) << c.name;
+        EXPECT_EQ(backends::graphics::DecodeImage(c.bytes, &error), nullptr) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
 }
@@ -161,14 +161,14 @@ TEST(ImageCodec, GarbageAndForgedHeadersAreRejected) {
 // Enough of a file to hold its header but too little to decode: the size still reads.
 TEST(ImageCodec, TheSizeIsReadFromTheHeaderWithoutDecoding) {
     const Texture picture = MakePicture(96, 64);
-    const Bytes png = engine::EncodePng(picture);
-    const Bytes jpeg = engine::EncodeJpeg(picture);
+    const Bytes png = backends::graphics::EncodePng(picture);
+    const Bytes jpeg = backends::graphics::EncodeJpeg(picture);
     const Bytes pngHalf(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
     const Bytes jpegHalf(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2));
     for (const Bytes* half : {&pngHalf, &jpegHalf}) {
-        ASSERT_EQ(engine::DecodeImage(*half), nullptr);
+        ASSERT_EQ(backends::graphics::DecodeImage(*half), nullptr);
         std::string error;
-        const auto size = engine::ReadImageSize(*half, &error);
+        const auto size = backends::graphics::ReadImageSize(*half, &error);
         ASSERT_TRUE(size.has_value()) << error;
         EXPECT_EQ(size->width, 96);
         EXPECT_EQ(size->height, 64);
@@ -184,7 +184,7 @@ TEST(ImageCodec, TheSizeIsReadFromTheHeaderWithoutDecoding) {
     };
     for (const auto& c : unreadable) {
         std::string error;
-        EXPECT_FALSE(engine::ReadImageSize(c.bytes, &error).has_value()) << c.name;
+        EXPECT_FALSE(backends::graphics::ReadImageSize(c.bytes, &error).has_value()) << c.name;
         EXPECT_TRUE(error.starts_with(c.says)) << c.name << ": " << error;
     }
 }
@@ -235,18 +235,18 @@ TEST(ImageCodec, SaveImageFileEncodesByExtension) {
     for (const auto& c : saved) {
         const auto file = dir.path() / c.name;
         std::string error;
-        ASSERT_TRUE(engine::SaveImageFile(file, picture, &error)) << c.name << ": " << error;
+        ASSERT_TRUE(backends::graphics::SaveImageFile(file, picture, &error)) << c.name << ": " << error;
         EXPECT_EQ(engine::DetectImageFormat(engine::ReadFileBytes(file).value()), c.expected) << c.name;
-        const auto loaded = engine::LoadImageFile(file, &error);
+        const auto loaded = backends::graphics::LoadImageFile(file, &error);
         ASSERT_NE(loaded, nullptr) << c.name << ": " << error;
         EXPECT_EQ(loaded->width(), 8);
         EXPECT_EQ(loaded->height(), 6);
     }
-    EXPECT_EQ(engine::LoadImageFile(dir.path() / "a.png")->pixels(), picture.pixels());
+    EXPECT_EQ(backends::graphics::LoadImageFile(dir.path() / "a.png")->pixels(), picture.pixels());
 
     for (const char* name : {"g.webp", "h", "i.png.txt", "j.jpg_"}) {
         std::string error;
-        EXPECT_FALSE(engine::SaveImageFile(dir.path() / name, picture, &error)) << name;
+        EXPECT_FALSE(backends::graphics::SaveImageFile(dir.path() / name, picture, &error)) << name;
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(engine::FileExists(dir.path() / name)) << name;
     }
@@ -257,17 +257,17 @@ TEST(ImageCodec, LoadImageFileFailsOnMissingOrUndecodableFiles) {
     ASSERT_TRUE(engine::WriteTextFileAtomic(dir.path() / "fake.png", "not a picture"));
     for (const char* name : {"missing.png", "fake.png"}) {
         std::string error;
-        EXPECT_EQ(engine::LoadImageFile(dir.path() / name, &error), nullptr);
+        EXPECT_EQ(backends::graphics::LoadImageFile(dir.path() / name, &error), nullptr);
         EXPECT_NE(error.find(name), std::string::npos) << error;
     }
 }
 
 TEST(ImageCodec, EmptyTexturesDoNotEncode) {
-    EXPECT_TRUE(engine::EncodePng(Texture()).empty());
-    EXPECT_TRUE(engine::EncodeJpeg(Texture(0, 5)).empty());
+    EXPECT_TRUE(backends::graphics::EncodePng(Texture()).empty());
+    EXPECT_TRUE(backends::graphics::EncodeJpeg(Texture(0, 5)).empty());
     kestro::test::TempDir dir;
     std::string error;
-    EXPECT_FALSE(engine::SaveImageFile(dir.path() / "x.png", Texture(), &error));
+    EXPECT_FALSE(backends::graphics::SaveImageFile(dir.path() / "x.png", Texture(), &error));
     EXPECT_FALSE(error.empty());
 }
 

@@ -8,7 +8,7 @@
 #include "backends/tracking/marker_geometry.h"
 #include "backends/tracking/marker_recognizer.h"
 #include "backends/tracking/synthetic_views.h"
-#include "platform/tracking/trackability.h"
+#include "backends/tracking/trackability.h"
 
 namespace kestro::test {
 

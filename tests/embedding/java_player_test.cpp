@@ -9,7 +9,7 @@
 #include "backends/storage/sqlite_key_value_store.h"
 #include "content_server/content_server.h"
 #include "java_run.h"
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -112,7 +112,7 @@ TEST_F(JavaPlayer, TheDesktopLibraryDrawsOnTheSurfaceAcrossItsLossAndAPause) {
         EXPECT_NE(run.output.find("log: 4 Drawing offscreen at " + size), std::string::npos) << run.output;
         for (const char* name : {"first.png", "second.png"}) {
             std::string error;
-            auto frame = engine::LoadImageFile(data_.path() / "frames" / name, &error);
+            auto frame = backends::graphics::LoadImageFile(data_.path() / "frames" / name, &error);
             ASSERT_TRUE(frame) << size << " " << name << ": " << error << "\n" << run.output;
             EXPECT_EQ(frame->width(), width) << name;
             EXPECT_EQ(frame->height(), height) << name;

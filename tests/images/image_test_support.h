@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "content_server/content_server.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
@@ -15,7 +16,6 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/texture.h"
-#include "platform/graphics/image_codec.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -34,11 +34,11 @@ inline engine::Texture Picture(int width, int height, std::uint8_t shade) {
 }
 
 inline std::vector<unsigned char> PngBytes(int width, int height, std::uint8_t shade) {
-    return engine::EncodePng(Picture(width, height, shade));
+    return backends::graphics::EncodePng(Picture(width, height, shade));
 }
 
 inline std::vector<unsigned char> JpegBytes(int width, int height, std::uint8_t shade) {
-    return engine::EncodeJpeg(Picture(width, height, shade));
+    return backends::graphics::EncodeJpeg(Picture(width, height, shade));
 }
 
 // An address whose last segment is longer than a file name may be: its disk copy cannot be written.

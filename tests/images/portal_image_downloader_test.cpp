@@ -235,7 +235,7 @@ TEST_F(PortalImageDownloaderTest, AStoredFileThatDoesNotDecodeIsFetchedAgain) {
     EXPECT_EQ(server.CountRequests("/img/a.png"), 2);
     EXPECT_EQ(heard.done, std::vector<std::string>{Url("/img/a.png")});
     EXPECT_EQ(heard.all, 1);
-    EXPECT_NE(engine::LoadImageFile(path), nullptr) << "the fresh download replaced it";
+    EXPECT_NE(backends::graphics::LoadImageFile(path), nullptr) << "the fresh download replaced it";
 }
 
 TEST_F(PortalImageDownloaderTest, ReadAheadDiskHitsAnswerAtOnceAndNeverOutliveTheStore) {

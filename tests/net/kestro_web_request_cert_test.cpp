@@ -5,10 +5,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "backends/desktop/desktop_platform.h"
 #include "content_server/throwaway_ca.h"
 #include "net_fixture.h"
+#include "platform/engine/engine.h"
 
 namespace kestro::test {
 
@@ -44,6 +46,7 @@ TEST(CaBundleDoors, APlatformOptionIsTrustedByTheModulesOwnCheck) {
     options.dataDirectory = dir.path() / "data";
     options.caBundle = caFile.string();
     engine::DesktopPlatform platform(options, std::move(store));
+    engine::Engine running(platform.services());
     EXPECT_TRUE(KestroWebRequestCert("localhost").ValidateCertificate(ca.Issue().der()));
     engine::Settings::Current().Clear();
 }
@@ -64,6 +67,15 @@ TEST_F(KestroWebRequestCertTest, AcceptsExactlyCertificatesThatPassStandardValid
     EXPECT_FALSE(KestroWebRequestCert("localhost").ValidateCertificate(trusted.Issue(expired).der())) << "expired";
     EXPECT_FALSE(KestroWebRequestCert("localhost").ValidateCertificate(trusted.Issue(otherHost).der())) << "host name";
     EXPECT_FALSE(KestroWebRequestCert("localhost").ValidateCertificate({})) << "no certificate";
+}
+
+TEST_F(KestroWebRequestCertTest, APlatformWithoutAVerifierRefusesEveryServerAndSaysSo) {
+    engine::Engine bare{engine::Services{}};
+    world.log().Clear();
+    EXPECT_FALSE(KestroWebRequestCert("localhost").ValidateCertificate(trusted.Issue().der()));
+    EXPECT_FALSE(KestroWebRequestCert::Handler()(trusted.Issue().der(), "localhost"));
+    const std::string line = "KestroWebRequestCert: the platform has no certificate verifier; every server is refused";
+    EXPECT_EQ(world.log().Texts(), (std::vector<std::string>{line, line}));
 }
 
 // The handler decides on its own trust: the client trusts the fixture's CA, the handler is

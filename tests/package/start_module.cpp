@@ -2,9 +2,8 @@
 // directory, asks for the portal as a host app would, and ticks frames until the first scene
 // hands over to it. Exit status 0 only then.
 #include <cstdio>
-#include <filesystem>
-#include <string>
 
+#include <kestro/desktop_platform.h>
 #include <kestro/module.h>
 
 int main(int argc, char** argv) {
@@ -12,33 +11,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: start_module DATA_DIR\n");
         return 2;
     }
-    const std::filesystem::path data = argv[1];
-    std::string error;
-    auto store = kestro::engine::DesktopPlatform::OpenStore(data, &error);
-    if (!store) {
-        std::fprintf(stderr, "cannot open the store: %s\n", error.c_str());
+    kestro::DesktopOptions options;
+    options.dataDirectory = argv[1];
+    options.everyJavaClassExists = true;
+    kestro::DesktopPlatform platform(options);
+    if (!platform.ready()) {
+        std::fprintf(stderr, "cannot open the platform: %s\n", platform.error());
         return 1;
     }
+    kestro::Module module(platform);
     constexpr int kPortalLaunch = 1;  // the launch number that opens the portal
-    store->SetInt(kestro::LaunchKeys::kSceneId, kPortalLaunch);
-
-    kestro::engine::DesktopPlatformOptions options;
-    options.dataDirectory = data;
-    options.everyJavaClassExists = true;
-    kestro::engine::DesktopPlatform platform(options, std::move(store));
-    kestro::shell::Module module(platform.services());
+    module.SetLaunchKey(kestro::LaunchKeys::kSceneId, kPortalLaunch);
     module.Start();
-    std::printf("kestro %s: started at the %s scene\n", kestro::kVersion, kestro::shell::SceneName(module.scene()));
+    std::printf("kestro %s: started at the %s scene\n", kestro::kVersion, kestro::Module::SceneName(module.scene()));
 
     constexpr double kFrame = 1.0 / 30;
     constexpr int kFrames = 30 * 10;
     for (int frame = 1; frame <= kFrames; ++frame) {
         module.Frame(kFrame);
-        if (module.scene() != kestro::shell::kFirstScene) {
+        if (module.scene() != kestro::kFirstScene) {
             const int scene = module.scene();
-            std::printf("frame %d: the first scene dispatched to the %s scene\n", frame, kestro::shell::SceneName(scene));
+            std::printf("frame %d: the first scene dispatched to the %s scene\n", frame, kestro::Module::SceneName(scene));
             module.Stop();
-            return scene == kestro::shell::kPortalScene && module.scene() == -1 ? 0 : 1;
+            return scene == kestro::kPortalScene && module.scene() == -1 ? 0 : 1;
         }
     }
     std::fprintf(stderr, "the first scene did not dispatch in %d frames\n", kFrames);

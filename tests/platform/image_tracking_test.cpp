@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "platform/ar/image_tracking.h"
-#include "platform/graphics/image_codec.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -40,7 +40,7 @@ protected:
         // A PNG under a ".jpg" name, as the marker store keeps it.
         Texture picture(4, 2);
         marker = world.dataDir() / "p1.jpg";
-        WriteBytes(marker, EncodePng(picture));
+        WriteBytes(marker, backends::graphics::EncodePng(picture));
     }
 
     void StartEverything() {
@@ -78,7 +78,7 @@ TEST_F(ImageTrackingTest, TargetsWithoutADecodablePictureDoNotStart) {
     const auto garbage = world.dataDir() / "garbage.jpg";
     WriteBytes(garbage, {0xff, 0xd8, 0xff, 0x00, 0x12});
     const auto truncated = world.dataDir() / "truncated.jpg";
-    auto png = EncodePng(Texture(8, 8));
+    auto png = backends::graphics::EncodePng(Texture(8, 8));
     png.resize(png.size() / 2);
     WriteBytes(truncated, png);
     struct Case {

@@ -1,5 +1,5 @@
+#include "backends/graphics/png_jpeg_codec.h"
 #include "platform/engine/texture.h"
-#include "platform/graphics/texture_compression.h"
 
 #include <gtest/gtest.h>
 
@@ -63,19 +63,19 @@ TEST(Texture, CompressMakesOneBlockPerStartedFourByFourTile) {
     };
     for (const auto& c : cases) {
         Texture texture(c.width, c.height, c.format);
-        engine::Compress(texture);
+        backends::graphics::Compress(texture);
         EXPECT_TRUE(texture.isCompressed());
         EXPECT_EQ(texture.compressedBlocks().size(), c.bytes) << c.width << "x" << c.height;
     }
     Texture empty;
-    engine::Compress(empty);
+    backends::graphics::Compress(empty);
     EXPECT_FALSE(empty.isCompressed());
 }
 
 TEST(Texture, SolidColoursDecodeBackClose) {
     Texture rgb(8, 4, TextureFormat::RGB24);
     Fill(rgb, 0, 8, {200, 100, 50, 0});
-    engine::Compress(rgb);
+    backends::graphics::Compress(rgb);
     EXPECT_EQ(rgb.blockFormat(), engine::BlockFormat::BC1);
     ASSERT_EQ(rgb.compressedBlocks().size(), 16u);
     const auto opaque = rgb.DecompressedPixels();
@@ -84,7 +84,7 @@ TEST(Texture, SolidColoursDecodeBackClose) {
 
     Texture rgba(4, 4);
     Fill(rgba, 0, 4, {30, 220, 140, 128});
-    engine::Compress(rgba);
+    backends::graphics::Compress(rgba);
     EXPECT_EQ(rgba.blockFormat(), engine::BlockFormat::BC3);
     ASSERT_EQ(rgba.compressedBlocks().size(), 16u);
     const auto translucent = rgba.DecompressedPixels();
@@ -107,13 +107,13 @@ TEST(Texture, ACompressedTextureHoldsOnlyItsBlocks) {
         texture.pixels()[4 * 100 + 3] = static_cast<std::uint8_t>(c.alphaOfOnePixel);
         const std::size_t rgbaBytes = 64 * 32 * 4;
         ASSERT_EQ(texture.bytesHeld(), rgbaBytes);
-        engine::Compress(texture);
+        backends::graphics::Compress(texture);
         EXPECT_EQ(texture.blockFormat(), c.format);
         EXPECT_TRUE(texture.pixels().empty());
         EXPECT_EQ(texture.width(), 64);
         EXPECT_EQ(texture.height(), 32);
         EXPECT_EQ(texture.bytesHeld(), static_cast<std::size_t>(rgbaBytes * c.share));
-        engine::Compress(texture);
+        backends::graphics::Compress(texture);
         EXPECT_EQ(texture.blockFormat(), c.format) << "compressing twice keeps the blocks";
     }
 }
@@ -123,7 +123,7 @@ TEST(Texture, PartialBlocksRepeatTheEdgePixels) {
     Texture rgb(5, 1, TextureFormat::RGB24);
     Fill(rgb, 0, 4, {0, 0, 255, 0});
     Fill(rgb, 4, 5, {255, 0, 0, 0});
-    engine::Compress(rgb);
+    backends::graphics::Compress(rgb);
     ASSERT_EQ(rgb.compressedBlocks().size(), 16u);
     const auto pixels = rgb.DecompressedPixels();
     ASSERT_EQ(pixels.size(), 5u * 4u) << "only the picture's own pixels come back";

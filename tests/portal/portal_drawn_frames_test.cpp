@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "images/portal_image_downloader.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/engine/rendering.h"
 #include "platform/engine/ui_pointer.h"
 #include "portal/portal_camera_controller.h"
@@ -38,7 +38,7 @@ std::vector<unsigned char> TwoHalvesPng() {
             std::uint8_t* p = &picture.pixels()[(static_cast<std::size_t>(y) * 16 + x) * 4];
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
         }
-    const auto png = engine::EncodePng(picture);
+    const auto png = backends::graphics::EncodePng(picture);
     return {png.begin(), png.end()};
 }
 

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rendering.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/storage/key_value_store.h"
 #include "portal/portal_scene.h"
 #include "shell/launch_keys.h"
@@ -89,7 +89,7 @@ std::vector<unsigned char> SolidPng(int width, int height, glm::u8vec4 colour) {
         pixels[i + 2] = colour.b;
         pixels[i + 3] = colour.a;
     }
-    const auto png = engine::EncodePng(texture);
+    const auto png = backends::graphics::EncodePng(texture);
     return {png.begin(), png.end()};
 }
 

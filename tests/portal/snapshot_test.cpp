@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "platform/engine/ui.h"
-#include "platform/graphics/image_codec.h"
 #include "portal/portal_scene_fixture.h"
 
 namespace kestro::test {
@@ -83,7 +83,7 @@ TEST_F(Snapshot, CaptureKeepsTheFrameAsAPictureAndShowsItOnTheShareScreen) {
     EXPECT_TRUE(world.share().shared.empty());
     ASSERT_TRUE(world.TickUntil([&] { return !world.share().shared.empty(); }));
     EXPECT_EQ(mediator().screenShotPath, world.dataDir().string() + "/screenshot.png");
-    const auto saved = engine::LoadImageFile(SnapshotFile());
+    const auto saved = backends::graphics::LoadImageFile(SnapshotFile());
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(PixelAt(*saved, 50, 10), kRed);
     EXPECT_EQ(PixelAt(*saved, 50, 180), kBlue);
@@ -105,7 +105,7 @@ TEST_F(Snapshot, ASecondCaptureReplacesTheFileAndThePicture) {
     EXPECT_EQ(PixelAt(*mediator().screenshotTex, 50, 10), kGreen);
     ASSERT_TRUE(Press("ShareButton"));
     ASSERT_TRUE(world.TickUntil([&] { return !world.share().shared.empty(); }));
-    const auto saved = engine::LoadImageFile(SnapshotFile());
+    const auto saved = backends::graphics::LoadImageFile(SnapshotFile());
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(PixelAt(*saved, 50, 10), kGreen);
 }

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 
 namespace kestro::test {
 
 cv::Mat LoadPhotograph(const std::string& name) {
     const std::string path = std::string(KESTRO_SOURCE_DIR) + "/.cache/photographs/" + name;
     std::string error;
-    const auto texture = engine::LoadImageFile(path, &error);
+    const auto texture = backends::graphics::LoadImageFile(path, &error);
     if (!texture) {
         ADD_FAILURE() << path << ": " << error << " (scripts/fetch-photographs unpacks the photographs)";
         return {};

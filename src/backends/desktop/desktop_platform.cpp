@@ -1,5 +1,8 @@
 #include "backends/desktop/desktop_platform.h"
 
+#include <system_error>
+
+#include "backends/graphics/png_jpeg_codec.h"
 #include "backends/http/curl_http_client.h"
 #include "backends/jvm/embedded_jvm.h"
 #include "backends/media/ffmpeg_media_probe.h"
@@ -86,6 +89,9 @@ Services DesktopPlatform::services() {
     services.share = &share_;
     services.clock = fixed_ ? static_cast<Clock*>(&*fixed_) : &system_;
     services.renderer = &renderer();
+    services.certificates = &certificates_;
+    services.pictures = &backends::graphics::Codec();
+    services.compressor = &backends::graphics::Compressor();
     services.polled = {services.http, services.gallery, services.share};
     return services;
 }

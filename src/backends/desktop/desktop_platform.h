@@ -9,6 +9,7 @@
 #include "backends/desktop/camera_picture_renderer.h"
 #include "backends/desktop/directory_gallery.h"
 #include "backends/desktop/recording_java_host.h"
+#include "backends/http/openssl_certificate_verifier.h"
 #include "platform/ar/image_tracking.h"
 #include "platform/ar/plane_detection.h"
 #include "platform/device/gallery.h"
@@ -108,6 +109,7 @@ private:
     DirectoryShareSheet share_;
     SystemClock system_;
     std::optional<FixedClock> fixed_;
+    OpenSslCertificateVerifier certificates_;
     CameraPictureRenderer picture_;
     std::unique_ptr<GlFrameRenderer> gl_;
     std::string renderingNote_;

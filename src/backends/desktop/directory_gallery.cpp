@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 #include "platform/storage/files.h"
 
 namespace kestro::engine {
@@ -13,7 +13,7 @@ constexpr int kPngLevel = 1;
 
 // Runs on the worker: touches nothing but its arguments.
 std::string WritePng(const std::filesystem::path& file, const Texture& image) {
-    const auto encoded = EncodePng(image, kPngLevel);
+    const auto encoded = backends::graphics::EncodePng(image, kPngLevel);
     if (encoded.empty()) return "cannot encode the picture for " + file.string();
     std::string error;
     if (!CreateDirectories(file.parent_path(), &error) || !WriteFileAtomic(file, encoded, &error)) return error;

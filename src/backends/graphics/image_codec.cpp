@@ -1,11 +1,10 @@
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 
 #include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <csetjmp>
 #include <cstring>
 #include <iterator>
@@ -13,7 +12,6 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
-#include "platform/storage/files.h"
 
 namespace kestro::engine {
 namespace {
@@ -23,7 +21,7 @@ constexpr std::uint64_t kDefaultMaxSide = 4096;
 // covers any real one.
 constexpr png_alloc_size_t kMaxPngChunkBytes = 8 * 1024 * 1024;
 
-constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::size_t kPngSignatureBytes = 8;
 
 void SetError(std::string* error, const std::string& message) {
     if (error) *error = message;
@@ -55,7 +53,7 @@ std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
 // libpng stops reading after the last row, so a file cut off after its pixel data would pass;
 // walking the chunks to IEND tells a whole file from a cut one.
 bool PngReachesEnd(std::span<const std::uint8_t> bytes) {
-    std::size_t offset = kPngSignature.size();
+    std::size_t offset = kPngSignatureBytes;
     while (bytes.size() - offset >= 12) {
         const std::uint64_t length = ReadBigEndian32(&bytes[offset]);
         if (std::memcmp(&bytes[offset + 4], "IEND", 4) == 0) return true;
@@ -304,28 +302,14 @@ bool HasValidPixels(const Texture& texture, const char* what) {
     return false;
 }
 
-std::string LowerExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return extension;
-}
-
 }  // namespace
+}  // namespace kestro::engine
 
-ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
-        return ImageFormat::Png;
-    }
-    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return ImageFormat::Jpeg;
-    return ImageFormat::Unknown;
-}
+namespace kestro::backends::graphics {
 
-int DecodedSideLimit() {
-    return static_cast<int>(Settings::Current().GetWholeNumber(setting::kImageMaxSide, kDefaultMaxSide, 65535));
-}
+using namespace engine;
 
-std::optional<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes, std::string* error) {
+std::optional<ImageSize> PngJpegCodec::ReadSize(std::span<const std::uint8_t> bytes, std::string* error) const {
     switch (DetectImageFormat(bytes)) {
         case ImageFormat::Png: return PngSize(bytes, error);
         case ImageFormat::Jpeg: return JpegSize(bytes, error);
@@ -335,11 +319,8 @@ std::optional<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes, std:
     return std::nullopt;
 }
 
-bool WithinSideLimit(ImageSize size, int maxSide) {
-    return size.width <= SideLimit(maxSide) && size.height <= SideLimit(maxSide);
-}
-
-std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error, int maxSide) {
+std::shared_ptr<Texture> PngJpegCodec::Decode(std::span<const std::uint8_t> bytes, std::string* error,
+                                              int maxSide) const {
     switch (DetectImageFormat(bytes)) {
         case ImageFormat::Png: return DecodePng(bytes, maxSide, error);
         case ImageFormat::Jpeg: return DecodeJpeg(bytes, maxSide, error);
@@ -349,7 +330,7 @@ std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::s
     return nullptr;
 }
 
-std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel) {
+std::vector<std::uint8_t> PngJpegCodec::EncodePng(const Texture& texture, int compressionLevel) const {
     if (!HasValidPixels(texture, "PNG")) return {};
     std::vector<std::uint8_t> out;
     PngWriteState state{&out, {}};
@@ -360,7 +341,7 @@ std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel
     return out;
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) {
+std::vector<std::uint8_t> PngJpegCodec::EncodeJpeg(const Texture& texture, int quality) const {
     if (!HasValidPixels(texture, "JPEG")) return {};
     TurboJpegHandle encoder(tjInitCompress());
     if (!encoder.get()) {
@@ -382,32 +363,31 @@ std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) {
     return out;
 }
 
+const PngJpegCodec& Codec() {
+    static const PngJpegCodec codec;
+    return codec;
+}
+
+std::optional<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes, std::string* error) {
+    return Codec().ReadSize(bytes, error);
+}
+
+std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error, int maxSide) {
+    return Codec().Decode(bytes, error, maxSide);
+}
+
+std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel) {
+    return Codec().EncodePng(texture, compressionLevel);
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) { return Codec().EncodeJpeg(texture, quality); }
+
 bool SaveImageFile(const std::filesystem::path& path, const Texture& texture, std::string* error) {
-    const std::string extension = LowerExtension(path);
-    std::vector<std::uint8_t> encoded;
-    if (extension == ".png") {
-        encoded = EncodePng(texture);
-    } else if (extension == ".jpg" || extension == ".jpeg") {
-        encoded = EncodeJpeg(texture);
-    } else {
-        SetError(error, "cannot save " + path.string() + ": only .png, .jpg and .jpeg are supported");
-        return false;
-    }
-    if (encoded.empty()) {
-        SetError(error, "cannot save " + path.string() + ": the texture could not be encoded");
-        return false;
-    }
-    if (path.has_parent_path() && !CreateDirectories(path.parent_path(), error)) return false;
-    return WriteFileAtomic(path, encoded, error);
+    return engine::SaveImageFile(Codec(), path, texture, error);
 }
 
 std::shared_ptr<Texture> LoadImageFile(const std::filesystem::path& path, std::string* error) {
-    const auto bytes = ReadFileBytes(path, error);
-    if (!bytes) return nullptr;
-    std::string reason;
-    auto texture = DecodeImage(*bytes, &reason);
-    if (!texture) SetError(error, "cannot decode " + path.string() + ": " + reason);
-    return texture;
+    return engine::LoadImageFile(Codec(), path, error);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::graphics

@@ -1,9 +1,8 @@
-#include "platform/graphics/texture_compression.h"
+#include "backends/graphics/png_jpeg_codec.h"
 
 #include <algorithm>
 #include <cstring>  // memcpy, which the block compressor uses without including
 
-#include "platform/engine/log.h"
 
 #define STB_DXT_IMPLEMENTATION
 #include <stb/stb_dxt.h>
@@ -16,8 +15,13 @@ std::size_t PixelCount(int width, int height) {
 }
 
 }  // namespace
+}  // namespace kestro::engine
 
-TextureBlocks CompressedBlocks(const Texture& texture) {
+namespace kestro::backends::graphics {
+
+using namespace engine;
+
+TextureBlocks StbBlockCompressor::Blocks(const Texture& texture) const {
     const int width = texture.width();
     const int height = texture.height();
     const std::vector<std::uint8_t>& pixels = texture.pixels();
@@ -55,13 +59,13 @@ TextureBlocks CompressedBlocks(const Texture& texture) {
     return {withAlpha ? BlockFormat::BC3 : BlockFormat::BC1, std::move(blocks)};
 }
 
-void Compress(Texture& texture) {
-    if (texture.isCompressed() || texture.width() == 0 || texture.height() == 0) return;
-    if (texture.pixels().size() != PixelCount(texture.width(), texture.height()) * static_cast<std::size_t>(texture.channels())) {
-        LogError("Texture " + texture.name + ": pixel buffer does not match its size; not compressed");
-        return;
-    }
-    texture.UseBlocks(CompressedBlocks(texture));
+const StbBlockCompressor& Compressor() {
+    static const StbBlockCompressor compressor;
+    return compressor;
 }
 
-}  // namespace kestro::engine
+TextureBlocks CompressedBlocks(const Texture& texture) { return Compressor().Blocks(texture); }
+
+void Compress(Texture& texture) { engine::Compress(Compressor(), texture); }
+
+}  // namespace kestro::backends::graphics

@@ -1,4 +1,4 @@
-#include "platform/http/certificate_verification.h"
+#include "backends/http/openssl_certificate_verifier.h"
 
 #include <arpa/inet.h>
 #include <openssl/err.h>

@@ -11,7 +11,7 @@ extern "C" {
 }
 
 #include "backends/media/rgba_conversion.h"
-#include "platform/tracking/frame_source.h"
+#include "backends/media/video_file_frames.h"
 
 namespace kestro::engine {
 namespace {

@@ -6,6 +6,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "backends/tracking/frame_sources.h"
 #include "backends/tracking/marker_features.h"
 #include "backends/tracking/recognition_worker.h"
 #include "platform/ar/plane_detection.h"
@@ -14,7 +15,6 @@
 #include "platform/engine/log.h"
 #include "platform/engine/rendering.h"
 #include "platform/engine/scene.h"
-#include "platform/tracking/frame_source.h"
 
 namespace kestro::engine {
 

@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/graphics/image_codec.h"
-#include "platform/tracking/frame_source.h"
+#include "backends/graphics/png_jpeg_codec.h"
+#include "backends/tracking/frame_sources.h"
 
 namespace kestro::engine {
 namespace {
@@ -29,7 +29,7 @@ public:
         std::ifstream in(file, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string reason;
-        auto picture = in ? DecodeImage(bytes, &reason) : nullptr;
+        auto picture = in ? backends::graphics::DecodeImage(bytes, &reason) : nullptr;
         if (!picture) {
             if (error) *error = "frame " + file.filename().string() + " cannot be read" + (reason.empty() ? "" : ": " + reason);
             return Status::Failed;

@@ -1,4 +1,4 @@
-#include "platform/tracking/trackability.h"
+#include "backends/tracking/trackability.h"
 
 #include <algorithm>
 #include <array>

@@ -14,8 +14,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "platform/graphics/image_codec.h"
-#include "platform/tracking/frame_source.h"
+#include "backends/graphics/png_jpeg_codec.h"
+#include "backends/tracking/frame_sources.h"
 
 namespace kestro::engine {
 namespace {
@@ -125,7 +125,7 @@ private:
     }
 
     std::shared_ptr<Texture> Convert(std::span<const std::uint8_t> bytes, std::string* error) const {
-        if (pixelFormat_ == V4L2_PIX_FMT_MJPEG) return DecodeImage(bytes, error);
+        if (pixelFormat_ == V4L2_PIX_FMT_MJPEG) return backends::graphics::DecodeImage(bytes, error);
         const int stride = stride_ > 0 ? stride_ : width_ * 2;
         if (bytes.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_)) return nullptr;
         auto picture = std::make_shared<Texture>(width_, height_);

@@ -1,10 +1,13 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "platform/engine/application.h"
 #include "platform/engine/lifecycle.h"
 #include "platform/engine/log.h"
+#include "platform/engine/main_thread.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/polled_service.h"
 #include "platform/engine/rendering.h"
@@ -15,6 +18,24 @@ namespace {
 Engine*& CurrentSlot() {
     static Engine* current = nullptr;
     return current;
+}
+
+// Read by workers while the main thread may construct or end an engine.
+std::atomic<const PictureCodec*> sharedPictures{nullptr};
+std::atomic<const TextureCompressor*> sharedCompressor{nullptr};
+// Default-constructed (no thread) while no engine runs.
+std::atomic<std::thread::id> mainThread{};
+
+void Share(Engine* engine, std::thread::id thread) {
+    sharedPictures = engine ? engine->services().pictures : nullptr;
+    sharedCompressor = engine ? engine->services().compressor : nullptr;
+    mainThread = engine ? thread : std::thread::id{};
+}
+
+std::string CallText(std::string_view call, std::string_view object) {
+    std::string line(call);
+    if (!object.empty()) line += " on '" + std::string(object) + "'";
+    return line;
 }
 
 constexpr double kTimeEpsilon = 1e-9;
@@ -50,7 +71,11 @@ struct Engine::TriggerPair {
     Ref<Collider> other;
 };
 
-Engine::Engine(Services services) : services_(services), previous_(CurrentSlot()) { CurrentSlot() = this; }
+Engine::Engine(Services services)
+    : services_(services), previous_(CurrentSlot()), mainThread_(std::this_thread::get_id()) {
+    CurrentSlot() = this;
+    Share(this, mainThread_);
+}
 
 Engine::~Engine() {
     scene_.reset();
@@ -60,18 +85,30 @@ Engine::~Engine() {
     delayed_.clear();
     tweens_.KillAll();
     tweens_.tweens_.clear();
-    if (CurrentSlot() == this) CurrentSlot() = previous_;
+    if (CurrentSlot() == this) {
+        CurrentSlot() = previous_;
+        Share(previous_, previous_ ? previous_->mainThread_ : std::thread::id{});
+    }
 }
+
+const PictureCodec* Engine::SharedPictureCodec() { return sharedPictures; }
+const TextureCompressor* Engine::SharedTextureCompressor() { return sharedCompressor; }
 
 Engine& Engine::Current() { return *CurrentSlot(); }
 bool Engine::HasCurrent() { return CurrentSlot() != nullptr; }
 
 Engine* Engine::CurrentFor(std::string_view call, std::string_view object) {
+    if (!OnMainThread(call, object)) return nullptr;
     if (Engine* engine = CurrentSlot()) return engine;
-    std::string line(call);
-    if (!object.empty()) line += " on '" + std::string(object) + "'";
-    LogError(line + " was called with no engine running, so it did nothing; create the engine first");
+    LogError(CallText(call, object) + " was called with no engine running, so it did nothing; create the engine first");
     return nullptr;
+}
+
+bool OnMainThread(std::string_view call, std::string_view object) {
+    const std::thread::id main = mainThread;
+    if (main == std::thread::id{} || main == std::this_thread::get_id()) return true;
+    LogError(CallText(call, object) + " was called from a thread that is not the main thread; call it from the main thread");
+    return false;
 }
 
 double DeltaTime() {
@@ -152,6 +189,7 @@ void Engine::StepPointer() {
 }
 
 void Engine::Tick(double dt) {
+    if (!OnMainThread("Tick")) return;
     ++frame_;
     deltaTime_ = dt;
     time_ += dt;

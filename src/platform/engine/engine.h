@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/event.h"
@@ -18,6 +19,7 @@ namespace kestro::engine {
 
 class Application;
 class ARWorld;
+class CertificateVerifier;
 class Clock;
 class FrameRenderer;
 class Gallery;
@@ -26,8 +28,10 @@ class ImageTrackingKit;
 class JavaBridge;
 class KeyValueStore;
 class MediaProbe;
+class PictureCodec;
 class PolledService;
 class ShareSheet;
+class TextureCompressor;
 
 // The platform kinds the module reaches. Chosen in one place (the desktop host, the test
 // fixtures); subsystem code only sees these interfaces. Any may be null where unused.
@@ -43,6 +47,10 @@ struct Services {
     ShareSheet* share = nullptr;
     Clock* clock = nullptr;
     FrameRenderer* renderer = nullptr;
+    // Hold no state that a call changes: safe on any thread (see Engine::SharedPictureCodec).
+    const CertificateVerifier* certificates = nullptr;
+    const PictureCodec* pictures = nullptr;
+    const TextureCompressor* compressor = nullptr;
     // Polled in this order in the network step: the HTTP client, the gallery, the share sheet.
     std::vector<PolledService*> polled;
 };
@@ -82,6 +90,10 @@ public:
     static Engine* CurrentFor(std::string_view call, std::string_view object = {});
 
     Services& services() { return services_; }
+    // The picture codec and the block compressor of the engine constructed last, for work on
+    // other threads (which must not reach the engine itself); null with none.
+    static const PictureCodec* SharedPictureCodec();
+    static const TextureCompressor* SharedTextureCompressor();
 
     void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
     // Single mode: at the end of the current frame every loaded scene is replaced.
@@ -154,6 +166,7 @@ private:
     std::vector<TriggerPair> triggerPairs_;
 
     Engine* previous_ = nullptr;
+    std::thread::id mainThread_;
 };
 
 // Shortcuts to the current engine; with none running they log and return zero or nothing.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/main_thread.h"
 #include "platform/engine/object.h"
 
 namespace kestro::engine {
@@ -43,6 +44,7 @@ public:
     // Handlers added or removed while raising take effect from the next raise; one whose owner
     // is destroyed while raising is skipped at once.
     void Invoke(Args... args) {
+        if (!OnMainThread("Event.Invoke")) return;
         DropOrphans();
         const auto snapshot = entries_;
         for (const auto& entry : snapshot)

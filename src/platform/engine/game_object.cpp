@@ -1,6 +1,7 @@
 #include "platform/engine/game_object.h"
 
 #include "platform/engine/lifecycle.h"
+#include "platform/engine/main_thread.h"
 #include "platform/engine/scene.h"
 
 namespace kestro::engine {
@@ -77,12 +78,12 @@ void GameObject::MarkDestroyed() {
 }
 
 void Destroy(GameObject* object) {
-    if (!object || !object->IsAlive()) return;
+    if (!object || !object->IsAlive() || !OnMainThread("Destroy", object->name)) return;
     object->MarkDestroyed();
 }
 
 void Destroy(Component* component) {
-    if (!component || !component->IsAlive()) return;
+    if (!component || !component->IsAlive() || !OnMainThread("Destroy", component->gameObject().name)) return;
     Lifecycle::Retire(*component);
     component->gameObject().scene().ComponentsChanged();
 }

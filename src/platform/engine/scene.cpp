@@ -1,6 +1,7 @@
 #include "platform/engine/scene.h"
 
 #include "platform/engine/engine.h"
+#include "platform/engine/main_thread.h"
 
 namespace kestro::engine {
 
@@ -10,6 +11,8 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::CreateGameObject(std::string name, Transform* parent) {
+    // Made anyway: the caller holds on to what it gets back.
+    OnMainThread("CreateGameObject", name);
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& go = *objects_.back();
     if (parent) go.transform().SetParent(parent, false);

@@ -34,20 +34,40 @@ std::optional<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes, std:
 // Whether a picture of that size is decoded under `maxSide`: neither side above it.
 bool WithinSideLimit(ImageSize size, int maxSide);
 
-// Decodes PNG (every bit depth, colour type and interlacing) or JPEG into an RGBA32 texture;
-// null with *error set when the bytes are not a complete picture of a supported format, or
-// when the header declares a side over `maxSide` (refused before any pixel is allocated).
-// Safe on any thread.
+inline constexpr int kDefaultPngLevel = 6;
+inline constexpr int kDefaultJpegQuality = 90;
+
+// The PNG and JPEG codec a platform provides (Services::pictures). Holds no state that a
+// call changes: safe on any thread.
+class PictureCodec {
+public:
+    virtual ~PictureCodec() = default;
+    virtual std::optional<ImageSize> ReadSize(std::span<const std::uint8_t> bytes, std::string* error) const = 0;
+    // PNG (every bit depth, colour type and interlacing) or JPEG into an RGBA32 texture; null
+    // with *error set when the bytes are not a complete picture of a supported format, or when
+    // the header declares a side over `maxSide` (refused before any pixel is allocated).
+    virtual std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string* error,
+                                            int maxSide) const = 0;
+    // Empty, with the reason logged, when the texture cannot be encoded.
+    virtual std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel) const = 0;
+    virtual std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) const = 0;
+};
+
+// The functions below use the codec of Engine::SharedPictureCodec; with none they fail, saying so.
 std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
                                      int maxSide = DecodedSideLimit());
 
-std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel = 6);
-std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality = 90);
+std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel = kDefaultPngLevel);
+std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality = kDefaultJpegQuality);
 
 // Encodes by the extension of the path (".png", ".jpg"/".jpeg", any letter case), creates
 // missing parent directories and writes the file atomically; false with *error set otherwise.
 bool SaveImageFile(const std::filesystem::path& path, const Texture& texture, std::string* error = nullptr);
+bool SaveImageFile(const PictureCodec& codec, const std::filesystem::path& path, const Texture& texture,
+                   std::string* error = nullptr);
 // Reads and decodes a file; null when it is missing or does not decode.
 std::shared_ptr<Texture> LoadImageFile(const std::filesystem::path& path, std::string* error = nullptr);
+std::shared_ptr<Texture> LoadImageFile(const PictureCodec& codec, const std::filesystem::path& path,
+                                       std::string* error = nullptr);
 
 }  // namespace kestro::engine

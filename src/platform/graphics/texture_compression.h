@@ -4,13 +4,23 @@
 
 namespace kestro::engine {
 
-// High-quality block compression in memory: BC1 when every pixel is opaque, else BC3. The
-// texture then holds only its blocks (pixels() is empty) and is drawn from them. Slow for a
-// large picture: run it where it does not stall the frame loop.
-void Compress(Texture& texture);
+// The block compressor a platform provides (Services::compressor): BC1 when every pixel is
+// opaque, else BC3, at high quality. Slow for a large picture: run it where it does not stall
+// the frame loop. Holds no state that a call changes: safe on any thread.
+class TextureCompressor {
+public:
+    virtual ~TextureCompressor() = default;
+    // The blocks of the pixels (None for an empty or malformed texture; safe on a worker while
+    // nothing writes the pixels). Texture::UseBlocks is the second half.
+    virtual TextureBlocks Blocks(const Texture& texture) const = 0;
+};
 
-// The first half of Compress: the blocks of the pixels (None for an empty or malformed
-// texture; safe on a worker while nothing writes the pixels). Texture::UseBlocks is the second.
+// The texture then holds only its blocks (pixels() is empty) and is drawn from them.
+void Compress(const TextureCompressor& compressor, Texture& texture);
+
+// With the compressor of Engine::SharedTextureCompressor; with none, nothing is compressed and
+// that is logged.
+void Compress(Texture& texture);
 TextureBlocks CompressedBlocks(const Texture& texture);
 
 }  // namespace kestro::engine

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "kestro/scenes.h"
 #include "platform/engine/engine.h"
 
 namespace kestro::shell {
 
-inline constexpr int kFirstScene = 0;
-inline constexpr int kPortalScene = 1;
-inline constexpr int kHuntScene = 2;
+using kestro::kFirstScene;
+using kestro::kHuntScene;
+using kestro::kPortalScene;
 
 // The module's scenes by build index: the first scene, the portal and the hunt.
 void RegisterScenes(engine::Engine& engine);

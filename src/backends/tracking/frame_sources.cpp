@@ -1,8 +1,10 @@
-#include "platform/tracking/frame_source.h"
+#include "backends/tracking/frame_sources.h"
 
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+
+#include "backends/media/video_file_frames.h"
 
 namespace kestro::engine {
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/http/certificate_verification.h"
+
+namespace kestro::engine {
+
+// The check with OpenSSL, as the curl client makes it on its own connections.
+bool VerifyServerCertificate(std::span<const std::uint8_t> leafDer, const std::string& host,
+                             const std::string& caBundlePath, std::string* error = nullptr);
+
+class OpenSslCertificateVerifier final : public CertificateVerifier {
+public:
+    bool Verify(std::span<const std::uint8_t> leafDer, const std::string& host, const std::string& caBundlePath,
+                std::string* error) const override {
+        return VerifyServerCertificate(leafDer, host, caBundlePath, error);
+    }
+};
+
+}  // namespace kestro::engine

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/tracking/frame_source.h"
+
+namespace kestro::engine {
+
+// The pictures of a video file, decoded with FFmpeg. Null with *error set when it cannot be opened.
+std::unique_ptr<FrameSource> OpenVideoFileFrames(const std::string& path, std::string* error);
+
+}  // namespace kestro::engine
