@@ -34,8 +34,6 @@ Onboarding& BuildOnboarding(engine::Scene& scene, engine::Transform& canvas) {
     Label(scene, "Label", next.transform(), "Next", kTextSize);
     next.AttachComponent<engine::Button>().onPress.Add([&screen] { screen.OnClickNext(); });
     screen.splash = &ImageWidget(scene, "Splash", root.transform());
-    for (ServerLoadImage* page : {screen.instructions, screen.splash})
-        page->FindComponent<engine::RawImage>()->cropToFill = true;
 
     auto& loading = UiObject(scene, "Loading", root.transform());
     // Only a backdrop: once it has faded it must not hold back a touch meant for Next.
