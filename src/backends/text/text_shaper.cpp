@@ -9,8 +9,6 @@
 namespace kestro::engine {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 // Code points that belong to the letter before them and must stay in its face: joiners,
 // variation selectors, skin tones, tags.
 bool JoinsPrevious(char32_t c) {
@@ -132,8 +130,8 @@ std::vector<ShapedParagraph> TextShaper::Shape(const std::string& utf8) const {
         for (int i = 0, previous = -1; i < length; ++i) {
             int face = FaceFor(text[i], i + 1 < length ? text[i + 1] : 0, previous);
             if (face < 0) {
-                text[i] = kReplacement;
-                face = FaceFor(kReplacement, 0, -1);
+                text[i] = kReplacementCharacter;
+                face = FaceFor(kReplacementCharacter, 0, -1);
             }
             faceOf[i] = previous = face < 0 ? 0 : face;
         }
