@@ -14,6 +14,8 @@ constexpr float kOpeningCentre = 1.0f;  // height of the opening's centre above 
 constexpr float kDoorVolumeDepth = 1.0f;
 constexpr float kFrameMargin = 0.3f;
 constexpr glm::vec4 kFrameShade{0.27f, 0.29f, 0.33f, 1.0f};
+constexpr float kStoneMargin = 0.12f;
+constexpr glm::vec4 kStoneShade{0.72f, 0.7f, 0.66f, 1.0f};
 constexpr int kDomeSegments = 64;
 constexpr int kDomeRings = 32;
 
@@ -128,10 +130,12 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
 
     BuildDoorPlane(scene, hexParent.transform(), camera);
 
+    // The stone rims the door from outside, so the door's artwork stays in view once it shows.
     auto& stone = Piece(scene, "PortalStone", hexParent.transform(), frameCentre);
     auto stoneMaterial = NamedMaterial("PortalStone", "Portal/Stone");
-    stoneMaterial->SetColor("_Color", {1.0f, 1.0f, 1.0f, 1.0f});
-    AddMesh(stone, ring, stoneMaterial);
+    stoneMaterial->SetColor("_Color", kStoneShade);
+    AddMesh(stone, FrameRing(frameWidth + 2.0f * kStoneMargin, frameHeight + 2.0f * kStoneMargin, frameWidth, frameHeight),
+            stoneMaterial);
 
     auto& fire = Piece(scene, "PortalFire", hexParent.transform(), frameCentre);
     AddMesh(fire, engine::MakeQuad(kOpeningWidth, kOpeningHeight), NamedMaterial("PortalFire", "Portal/Video"));

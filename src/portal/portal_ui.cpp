@@ -4,12 +4,10 @@
 #include <vector>
 
 #include "portal/portal_scene_pieces.h"
+#include "portal/surface_hint_frames.h"
 
 namespace kestro::Portal::ScenePieces {
 namespace {
-
-constexpr int kHintFrames = 4;
-constexpr int kHintFrameSize = 16;
 
 engine::GameObject& Child(engine::Scene& scene, const char* name, engine::GameObject& parent) {
     return scene.CreateGameObject(name, &parent.transform());
@@ -43,23 +41,6 @@ ServerLoadImage& ServerImageChild(engine::Scene& scene, const char* name, engine
     return AddServerImage(Child(scene, name, parent));
 }
 
-// The searching animation: an icon that pulses, a step brighter each frame.
-std::vector<std::shared_ptr<engine::Texture>> HintFrames() {
-    std::vector<std::shared_ptr<engine::Texture>> frames;
-    for (int i = 0; i < kHintFrames; ++i) {
-        auto frame = std::make_shared<engine::Texture>(kHintFrameSize, kHintFrameSize);
-        frame->name = "hint" + std::to_string(i + 1);
-        const auto alpha = static_cast<std::uint8_t>(64 * (i + 1) - 1);
-        auto& pixels = frame->pixels();
-        for (std::size_t p = 0; p < pixels.size(); p += 4) {
-            pixels[p] = pixels[p + 1] = pixels[p + 2] = 255;
-            pixels[p + 3] = alpha;
-        }
-        frames.push_back(std::move(frame));
-    }
-    return frames;
-}
-
 constexpr glm::vec4 kButtonShade{0.08f, 0.08f, 0.12f, 0.8f};
 constexpr glm::vec4 kTextOutline{0.0f, 0.0f, 0.0f, 0.85f};
 
@@ -80,6 +61,7 @@ engine::Text& OverPicture(engine::Text& text, int fontSize) {
 
 ServerLoadImage& AddServerImage(engine::GameObject& object) {
     auto& raw = object.AttachComponent<engine::RawImage>();
+    raw.keepAspect = true;
     auto& widget = object.AttachComponent<ServerLoadImage>();
     // Set now, not only when the widget starts: an address set before then shows at once.
     widget.rawImage = &raw;
@@ -160,10 +142,10 @@ Ui BuildUi(engine::Scene& scene) {
 
     ui.hintScreen = &AddScreen<HintScreen>(scene, "HintScreen", canvas, false);
     ui.hintScreen->icon = &Child(scene, "Icon", ui.hintScreen->gameObject()).AttachComponent<engine::Image>();
-    engine::PlaceAt(ui.hintScreen->icon->gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {220.0f, 220.0f});
-    ui.hintScreen->sprites = HintFrames();
+    engine::PlaceAt(ui.hintScreen->icon->gameObject(), {0.5f, 0.5f}, {0.0f, 60.0f}, {460.0f, 460.0f});
+    ui.hintScreen->sprites = SurfaceHintFrames();
     auto& hint = OverPicture(AddText(scene, "HintText", ui.hintScreen->gameObject(), "Point your phone at the floor"), 48);
-    engine::PlaceAt(hint.gameObject(), {0.5f, 0.5f}, {0.0f, -200.0f}, {900.0f, 120.0f});
+    engine::PlaceAt(hint.gameObject(), {0.5f, 0.5f}, {0.0f, -250.0f}, {900.0f, 120.0f});
 
     // The instructions page lies under the splash and is uncovered when the splash fades.
     ui.onboardingScreen = &AddScreen<OnboardingScreen>(scene, "OnboardingScreen", canvas, true);
@@ -173,6 +155,7 @@ Ui BuildUi(engine::Scene& scene) {
     engine::PlaceAt(ui.instructionsNext->gameObject(), {0.5f, 0.0f}, {0.0f, 160.0f}, {400.0f, 120.0f});
     Label(scene, ui.instructionsNext->gameObject(), "Next");
     ui.onboardingScreen->splash = &ServerImageChild(scene, "Splash", onboarding);
+    for (ServerLoadImage* page : {ui.onboardingScreen->instructions, ui.onboardingScreen->splash}) page->rawImage->cropToFill = true;
 
     ui.loadingScreen = &AddScreen<LoadingScreen>(scene, "LoadingScreen", canvas, true);
     ui.loadingScreen->gameObject().AttachComponent<engine::Image>().color = {0.05f, 0.05f, 0.08f, 1.0f};

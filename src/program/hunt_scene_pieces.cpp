@@ -15,7 +15,7 @@ engine::GameObject& UiObject(engine::Scene& scene, const std::string& name, engi
 
 ServerLoadImage& ImageWidget(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
     auto& object = UiObject(scene, name, parent);
-    object.AttachComponent<engine::RawImage>();
+    object.AttachComponent<engine::RawImage>().keepAspect = true;
     return object.AttachComponent<ServerLoadImage>();
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "backends/graphics/png_jpeg_codec.h"
 #include "platform/storage/files.h"
 
 namespace kestro::test {
@@ -52,6 +54,32 @@ TEST(SampleContent, EveryClipCarriesItsIndexBeforeItsMedia) {
         EXPECT_LT(index, media) << ::testing::PrintToString(boxes);
     }
     EXPECT_GE(clips, 7) << "the portal's three clips, the marker clip, the camera clip and the two packaged clips";
+}
+
+// The full-screen pages are artwork only: their top band, where a note about the artwork once
+// stood, is the plain backdrop, each row one colour.
+TEST(SampleContent, TheOnboardingPagesCarryNoCaption) {
+    int pages = 0;
+    for (const char* folder : {"splash", "instructions"})
+        for (const auto& entry : fs::directory_iterator(fs::path(KESTRO_SOURCE_DIR) / "content/portal/images" / folder)) {
+            SCOPED_TRACE(entry.path().string());
+            ++pages;
+            const auto bytes = engine::ReadFileBytes(entry.path());
+            ASSERT_TRUE(bytes);
+            const auto page = backends::graphics::DecodeImage(*bytes);
+            ASSERT_TRUE(page);
+            int uneven = 0;
+            for (int y = 0; y < page->height() / 10; ++y)
+                for (int x = 1; x < page->width(); ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const auto at = [&](int column) {
+                            return page->pixels()[(static_cast<std::size_t>(y) * page->width() + column) * 4 + c];
+                        };
+                        if (std::abs(at(x) - at(0)) > 8) ++uneven;
+                    }
+            EXPECT_EQ(uneven, 0);
+        }
+    EXPECT_EQ(pages, 14) << "seven device classes of each page";
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(PortalPlacement, DebugResetMakesTheStoneTransparentAndReplaysTheOpening) 
     auto& stone = *Get<engine::MeshRenderer>("PortalStone").material();
     auto& dome = *Get<engine::MeshRenderer>("SkyDome").material();
     auto& fire = Get<engine::MeshRenderer>("PortalFire");
-    EXPECT_EQ(stone.GetColor("_Color"), glm::vec4(1.0f));
+    EXPECT_EQ(stone.GetColor("_Color").a, 1.0f) << "the stone starts opaque";
 
     controller.DebugReset();
     EXPECT_EQ(stone.GetColor("_Color"), glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));

@@ -39,8 +39,9 @@ protected:
         if (!frames.Attach(world, kCamera, &why)) GTEST_SKIP() << "no offscreen OpenGL: " << why;
         ServeAll({{"page", Url("/m/page.jpg"), "IMAGE", "", Url("/content/shown.png")},
                   {"model", Url("/m/model.jpg"), "MODEL", "", "", "no-such-model"}});
-        ServePicture("/splash.png", PngBytes(8, 8, kSplash));
-        ServePicture("/instructions.png", PngBytes(8, 8, kInstructions));
+        // Full-screen pages in a phone's shape: they are drawn whole, in their own shape.
+        ServePicture("/splash.png", PngBytes(9, 16, kSplash));
+        ServePicture("/instructions.png", PngBytes(9, 16, kInstructions));
         ServePicture("/ghost.png", PngBytes(8, 8, kGhost));
         ServePicture("/content/shown.png", PngBytes(16, 9, kShown));
     }

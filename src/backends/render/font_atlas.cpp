@@ -1,24 +1,31 @@
 #include "backends/render/font_atlas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
-#include "platform/engine/utf8.h"
+#include "backends/text/text_lines.h"
+#include "platform/engine/log.h"
+#include "platform/graphics/image_codec.h"
 
 namespace kestro::engine {
 namespace {
 
 constexpr int kMaxRasterSize = 128;  // larger text is drawn from glyphs of this size, scaled
 constexpr int kPadding = 1;
+// Texts laid out and kept at once; past it the store starts afresh (texts that change every
+// frame, such as a counter, would otherwise pile up).
+constexpr std::size_t kKeptTexts = 512;
 
 }  // namespace
 
-struct FontAtlas::Font {
+struct FontAtlas::Face {
     stbtt_fontinfo info{};
+    bool outlines = false;  // stb_truetype draws it; otherwise its glyphs are pictures
 };
 
 FontAtlas::FontAtlas() : pixels_(static_cast<std::size_t>(kSize) * kSize, 0) {}
@@ -26,16 +33,21 @@ FontAtlas::~FontAtlas() = default;
 
 bool FontAtlas::Load(const std::filesystem::path& file, std::string* error) {
     std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto font = std::make_unique<Font>();
-    const int offset = bytes.empty() ? -1 : stbtt_GetFontOffsetForIndex(bytes.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&font->info, bytes.data(), offset)) {
-        if (error) *error = "cannot load the font " + file.string() + (bytes.empty() ? " (missing or empty)" : "");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool empty = bytes.empty();
+    if (empty || !shaper_.AddFace(std::move(bytes))) {
+        if (error) *error = "cannot load the font " + file.string() + (empty ? " (missing or empty)" : "");
         return false;
     }
-    file_ = std::move(bytes);
-    font->info.data = file_.data();
-    font_ = std::move(font);
+    const int index = shaper_.faceCount() - 1;
+    auto face = std::make_unique<Face>();
+    if (!shaper_.HasPictures(index)) {
+        const std::vector<std::uint8_t>& data = shaper_.bytes(index);
+        const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
+        face->outlines = offset >= 0 && stbtt_InitFont(&face->info, data.data(), offset);
+    }
+    faces_.push_back(std::move(face));
+    laid_.clear();
     Clear();
     return true;
 }
@@ -53,12 +65,14 @@ void FontAtlas::Clear() {
     changed_ = true;
 }
 
-const FontAtlas::Glyph* FontAtlas::GlyphOf(int codepoint, int rasterSize) {
-    const auto key = std::make_pair(codepoint, rasterSize);
+const FontAtlas::Glyph* FontAtlas::GlyphOf(int face, unsigned id, int rasterSize) {
+    const auto key = std::make_tuple(face, id, rasterSize);
     if (const auto found = glyphs_.find(key); found != glyphs_.end()) return &found->second;
-    const float scale = stbtt_ScaleForPixelHeight(&font_->info, static_cast<float>(rasterSize));
+    const stbtt_fontinfo& info = faces_[face]->info;
+    const float scale = static_cast<float>(rasterSize) / shaper_.metrics(face).lineUnits;
+    const int glyph = static_cast<int>(id);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetCodepointBitmapBox(&font_->info, codepoint, scale, scale, &x0, &y0, &x1, &y1);
+    stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
     const int width = x1 - x0;
     const int height = y1 - y0;
     if (shelfX_ + width + kPadding > kSize) {
@@ -68,88 +82,83 @@ const FontAtlas::Glyph* FontAtlas::GlyphOf(int codepoint, int rasterSize) {
     }
     if (shelfY_ + height + kPadding > kSize) return nullptr;
     if (width > 0 && height > 0)
-        stbtt_MakeCodepointBitmap(&font_->info, &pixels_[static_cast<std::size_t>(shelfY_) * kSize + shelfX_], width,
-                                  height, kSize, scale, scale, codepoint);
-    int advance = 0, bearing = 0;
-    stbtt_GetCodepointHMetrics(&font_->info, codepoint, &advance, &bearing);
-    Glyph glyph;
-    glyph.offset = {static_cast<float>(x0), static_cast<float>(y0)};
-    glyph.size = {static_cast<float>(width), static_cast<float>(height)};
-    glyph.atlas = {static_cast<float>(shelfX_), static_cast<float>(shelfY_)};
-    glyph.advance = static_cast<float>(advance) * scale;
+        stbtt_MakeGlyphBitmap(&info, &pixels_[static_cast<std::size_t>(shelfY_) * kSize + shelfX_], width, height, kSize,
+                              scale, scale, glyph);
+    Glyph entry;
+    entry.offset = {static_cast<float>(x0), static_cast<float>(y0)};
+    entry.size = {static_cast<float>(width), static_cast<float>(height)};
+    entry.atlas = {static_cast<float>(shelfX_), static_cast<float>(shelfY_)};
     shelfX_ += width + kPadding;
     shelfHeight_ = std::max(shelfHeight_, height);
     changed_ = true;
-    return &glyphs_.emplace(key, glyph).first->second;
+    return &glyphs_.emplace(key, entry).first->second;
 }
 
-float FontAtlas::Advance(int codepoint, int next, int rasterSize) {
-    const Glyph* glyph = GlyphOf(codepoint, rasterSize);
-    if (!glyph) return 0.0f;
-    const float scale = stbtt_ScaleForPixelHeight(&font_->info, static_cast<float>(rasterSize));
-    const float kerning = next ? static_cast<float>(stbtt_GetCodepointKernAdvance(&font_->info, codepoint, next)) : 0.0f;
-    return glyph->advance + kerning * scale;
+const std::shared_ptr<Texture>& FontAtlas::PictureOf(int face, unsigned id) {
+    const auto key = std::make_pair(face, id);
+    if (const auto found = pictures_.find(key); found != pictures_.end()) return found->second;
+    const std::vector<std::uint8_t> png = shaper_.Picture(face, id);
+    std::string why;
+    auto picture = png.empty() ? nullptr : DecodeImage(png, &why);
+    if (!png.empty() && !picture) LogWarning("FontAtlas: glyph " + std::to_string(id) + " does not decode: " + why);
+    return pictures_.emplace(key, std::move(picture)).first->second;
+}
+
+const FontAtlas::Laid& FontAtlas::LaidOut(const std::string& text, int size, glm::vec2 box) {
+    std::string key = std::to_string(size) + ' ' + std::to_string(box.x) + ' ' + std::to_string(box.y) + '\n' + text;
+    if (const auto found = laid_.find(key); found != laid_.end()) return found->second;
+    if (laid_.size() >= kKeptTexts) laid_.clear();
+    const FaceMetrics& main = shaper_.metrics(0);
+    const float lineHeight = 1.0f + main.lineGap;
+    const FittedLines fitted = FitLines(shaper_.Shape(text), static_cast<float>(size), box, lineHeight);
+    Laid laid;
+    laid.scale = fitted.size;
+    const float block = (static_cast<float>(fitted.lines.size()) * lineHeight - main.lineGap) * fitted.size;
+    float baseline = block * 0.5f - main.ascent * fitted.size;
+    for (const TextLine& line : fitted.lines) {
+        const float left = -line.width * fitted.size * 0.5f;
+        for (const PlacedGlyph& glyph : line.glyphs)
+            laid.glyphs.push_back({glyph.face, glyph.id, glm::vec2(left, baseline) + glyph.pen * fitted.size});
+        baseline -= lineHeight * fitted.size;
+    }
+    return laid_.emplace(std::move(key), std::move(laid)).first->second;
 }
 
 std::vector<GlyphQuad> FontAtlas::Layout(const std::string& text, int size, glm::vec2 rectMin, glm::vec2 rectMax) {
     std::vector<GlyphQuad> quads;
-    if (!font_ || size <= 0) return quads;
-    const std::u32string codepoints = DecodeUtf8(text);
-    const int raster = std::clamp(size, 1, kMaxRasterSize);
-    const float unit = static_cast<float>(size) / static_cast<float>(raster);
+    if (faces_.empty() || size <= 0) return quads;
+    const Laid& laid = LaidOut(text, size, rectMax - rectMin);
+    const int raster = std::clamp(static_cast<int>(std::lround(laid.scale)), 1, kMaxRasterSize);
+    const float unit = laid.scale / static_cast<float>(raster);
 
     // Rasterise every glyph first; if the atlas fills up on the way, start it afresh once so
     // that all glyphs of this text sit in the same atlas.
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool full = false;
-        for (const int c : codepoints)
-            if (c != '\n' && !GlyphOf(c, raster)) full = true;
+        for (const PlacedGlyph& glyph : laid.glyphs)
+            if (faces_[glyph.face]->outlines && !GlyphOf(glyph.face, glyph.id, raster)) full = true;
         if (!full) break;
         Clear();
     }
 
-    auto width = [&](const std::vector<int>& line) {
-        float w = 0.0f;
-        for (std::size_t i = 0; i < line.size(); ++i) w += Advance(line[i], i + 1 < line.size() ? line[i + 1] : 0, raster);
-        return w * unit;
-    };
-    const float maxWidth = rectMax.x - rectMin.x;
-    std::vector<std::vector<int>> lines(1);
-    for (const int c : codepoints) {
-        if (c == '\n') {
-            lines.emplace_back();
+    const glm::vec2 centre = (rectMin + rectMax) * 0.5f;
+    for (const PlacedGlyph& placed : laid.glyphs) {
+        const glm::vec2 pen = centre + placed.pen;
+        if (!faces_[placed.face]->outlines) {
+            if (const auto& picture = PictureOf(placed.face, placed.id)) {
+                const GlyphBox box = shaper_.Box(placed.face, placed.id);
+                quads.push_back({pen + box.min * laid.scale, pen + box.max * laid.scale, {0.0f, 0.0f}, {1.0f, 1.0f}, picture});
+            }
             continue;
         }
-        std::vector<int>& line = lines.back();
-        line.push_back(c);
-        if (maxWidth <= 0.0f || width(line) <= maxWidth) continue;
-        const auto space = std::find(line.rbegin(), line.rend(), ' ');
-        if (space == line.rend() || space.base() - 1 == line.begin()) continue;
-        std::vector<int> rest(space.base(), line.end());
-        line.erase(space.base() - 1, line.end());
-        lines.push_back(std::move(rest));
-    }
-
-    int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&font_->info, &ascent, &descent, &gap);
-    const float vscale = stbtt_ScaleForPixelHeight(&font_->info, static_cast<float>(raster)) * unit;
-    const float lineHeight = static_cast<float>(ascent - descent + gap) * vscale;
-    const float blockHeight = static_cast<float>(lines.size()) * lineHeight - static_cast<float>(gap) * vscale;
-    const glm::vec2 centre = (rectMin + rectMax) * 0.5f;
-    float baseline = centre.y + blockHeight * 0.5f - static_cast<float>(ascent) * vscale;
-    for (const auto& line : lines) {
-        float pen = centre.x - width(line) * 0.5f;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (const Glyph* glyph = GlyphOf(line[i], raster); glyph && glyph->size.x > 0.0f) {
-                const glm::vec2 topLeft{pen + glyph->offset.x * unit, baseline - glyph->offset.y * unit};
-                quads.push_back({{topLeft.x, topLeft.y - glyph->size.y * unit},
-                                 {topLeft.x + glyph->size.x * unit, topLeft.y},
-                                 glyph->atlas / static_cast<float>(kSize),
-                                 (glyph->atlas + glyph->size) / static_cast<float>(kSize)});
-            }
-            pen += Advance(line[i], i + 1 < line.size() ? line[i + 1] : 0, raster) * unit;
-        }
-        baseline -= lineHeight;
+        const Glyph* glyph = GlyphOf(placed.face, placed.id, raster);
+        if (!glyph || glyph->size.x <= 0.0f) continue;
+        const glm::vec2 topLeft{pen.x + glyph->offset.x * unit, pen.y - glyph->offset.y * unit};
+        quads.push_back({{topLeft.x, topLeft.y - glyph->size.y * unit},
+                         {topLeft.x + glyph->size.x * unit, topLeft.y},
+                         glyph->atlas / static_cast<float>(kSize),
+                         (glyph->atlas + glyph->size) / static_cast<float>(kSize),
+                         nullptr});
     }
     return quads;
 }

@@ -58,6 +58,8 @@ std::unique_ptr<GlFrameRenderer> GlFrameRenderer::Create(GlRendererOptions optio
     }
     if (!resources->font.Load(options.fontFile, &why))
         LogWarning("GlFrameRenderer: " + why + "; texts are not drawn (install fonts-dejavu-core)");
+    else if (!resources->font.Load(options.emojiFontFile, &why))
+        LogWarning("GlFrameRenderer: " + why + "; emoji are drawn as U+FFFD (install fonts-noto-color-emoji)");
     return std::unique_ptr<GlFrameRenderer>(new GlFrameRenderer(std::move(context), std::move(resources)));
 }
 

@@ -23,6 +23,8 @@ class Scene;
 
 struct GlRendererOptions {
     std::filesystem::path fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    // Draws the emoji the main font lacks; without it they show as U+FFFD.
+    std::filesystem::path emojiFontFile = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
     // How video surfaces open their media (the CA for https clips).
     MediaProbeOptions media;
     // Each frame shows exactly the video picture at the player's time, waiting for the decoder

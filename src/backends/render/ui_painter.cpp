@@ -53,10 +53,29 @@ void UploadAtlas(DrawResources& resources) {
 void AppendGlyphs(const UiElement& element, const std::vector<GlyphQuad>& glyphs, glm::vec2 offset,
                   std::vector<float>& vertices) {
     for (const GlyphQuad& glyph : glyphs) {
+        if (glyph.picture) continue;
         float corners[4][3];
         Corners(element.toCanvas, glyph.min + offset, glyph.max + offset, corners);
         // Atlas rows run top to bottom, as GL stores uploaded rows: the glyph's top is its uvMin.y.
         AppendQuad(vertices, corners, glyph.uvMin.x, glyph.uvMax.y, glyph.uvMax.x, glyph.uvMin.y);
+    }
+}
+
+// Colour glyphs keep their own colours; only the text's alpha reaches them.
+void PaintPictureGlyphs(DrawResources& resources, const UiElement& element, const std::vector<GlyphQuad>& glyphs,
+                        std::vector<float>& vertices) {
+    resources.program.SetCoverageOnly(false);
+    resources.program.SetTint({1.0f, 1.0f, 1.0f, element.color.a});
+    for (const GlyphQuad& glyph : glyphs) {
+        if (!glyph.picture) continue;
+        const GlTextureRef picture = resources.textures.For(glyph.picture);
+        vertices.clear();
+        float corners[4][3];
+        Corners(element.toCanvas, glyph.min, glyph.max, corners);
+        AppendQuad(vertices, corners, 0.0f, 0.0f, 1.0f, 1.0f);
+        glBindTexture(GL_TEXTURE_2D, picture.id);
+        resources.program.SetFlipV(picture.topDown);
+        resources.stream.DrawTriangles(vertices);
     }
 }
 
@@ -80,6 +99,7 @@ void PaintText(DrawResources& resources, const UiElement& element, std::vector<f
     }
     AppendGlyphs(element, glyphs, glm::vec2(0.0f), vertices);
     resources.stream.DrawTriangles(vertices);
+    PaintPictureGlyphs(resources, element, glyphs, vertices);
 }
 
 }  // namespace

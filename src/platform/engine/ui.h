@@ -90,6 +90,8 @@ public:
     std::shared_ptr<RenderTexture> renderTexture;
     // The texture keeps its shape, as large as fits in the element's rectangle and centred.
     bool keepAspect = false;
+    // The texture keeps its shape and fills the rectangle, cropped evenly (full-screen artwork).
+    bool cropToFill = false;
 };
 
 // Texts take no touches unless asked: a label lets them through to its button or to what is

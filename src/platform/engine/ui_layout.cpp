@@ -90,6 +90,18 @@ void KeepShape(UiElement& element, const Rect& rect, const std::shared_ptr<Textu
     element.max = fitted.max;
 }
 
+// The picture keeps its shape and covers the whole rectangle: what overflows is cut off evenly
+// on both sides.
+void CropToFill(UiElement& element, const Rect& rect, const std::shared_ptr<Texture>& picture) {
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
+    const glm::vec2 size = rect.max - rect.min;
+    if (size.x <= 0.0f || size.y <= 0.0f) return;
+    const float excess = (static_cast<float>(picture->width()) / static_cast<float>(picture->height())) / (size.x / size.y);
+    const glm::vec2 shown = excess > 1.0f ? glm::vec2(1.0f / excess, 1.0f) : glm::vec2(1.0f, excess);
+    element.uvMin = (glm::vec2(1.0f) - shown) * 0.5f;
+    element.uvMax = element.uvMin + shown;
+}
+
 class Layout {
 public:
     explicit Layout(UiCanvasLayout& out) : out_(out) {}
@@ -156,7 +168,8 @@ private:
             element.texture = raw->texture;
             element.renderTexture = raw->renderTexture;
             element.needsPicture = true;
-            if (raw->keepAspect) KeepShape(element, rect, raw->texture);
+            if (raw->cropToFill) CropToFill(element, rect, raw->texture);
+            else if (raw->keepAspect) KeepShape(element, rect, raw->texture);
         } else if (const auto* text = dynamic_cast<const Text*>(&graphic)) {
             if (text->text.empty() || text->fontSize <= 0) return;
             element.kind = UiElement::Kind::Text;
