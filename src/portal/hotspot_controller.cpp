@@ -41,8 +41,8 @@ void HotspotController::FixedUpdate() {
     if (isHotspotActive && activeHotspotComponent) FaceCamera(activeHotspotComponent->transform());
 
     const auto& input = engine::Engine::Current().input();
-    // A touch on a control or a panel is theirs, not the dome's.
-    if (!input.PrimaryPointerDown() || input.PrimaryPointerOverUi() || !cam) return;
+    // A touch on a panel is the panel's; one on an on-screen control still reaches the dome.
+    if (!input.PrimaryPointerDown() || input.PrimaryPointerOverWorldUi() || !cam) return;
     engine::RaycastHit hit;
     const engine::Ray ray = cam->RayThroughScreen(input.PrimaryPointerPosition());
     if (!engine::Physics::Raycast(ray, hit, engine::Physics::Infinity, kDomeLayerMask)) return;

@@ -13,6 +13,7 @@
 #include "portal/hotspot_view.h"
 #include "portal/portal_camera_controller.h"
 #include "portal/portal_scene_fixture.h"
+#include "support/drawn_frame.h"
 
 namespace kestro::test {
 namespace {
@@ -278,14 +279,6 @@ TEST_F(HotspotScene, OnlyTheDomeLayerIsTestedAndOnlyTheTaggedDomeCounts) {
     EXPECT_FALSE(world.log().ContainsPrefix("Raycast hit: "));
 }
 
-// Touches are not taken by the screens: a finger on a button that lies over a hotspot opens it.
-TEST_F(HotspotScene, ATouchOnAControlOverAHotspotStillOpensIt) {
-    ASSERT_TRUE(Press("CaptureButton"));
-    TouchDome(0.75f, 0.5f);
-    EXPECT_EQ(Panels().size(), 1u);
-    EXPECT_TRUE(Shown("ShareScreen"));
-}
-
 using HotspotsBeforeThePortal = PortalSceneTest;
 
 TEST_F(HotspotsBeforeThePortal, TouchesOpenNothingUntilThePortalIsGenerated) {
@@ -301,6 +294,29 @@ void Tap(kestro::test::TestWorld& world, glm::vec2 point) {
     world.Tick(engine::Engine::kFixedDeltaTime);
     world.engine().input().SetPointer(false);
     world.Tick(engine::Engine::kFixedDeltaTime);
+}
+
+// On-screen controls do not take touches from the dome: a finger on the capture control, with a
+// hotspot lying under it, presses the control and opens the hotspot.
+TEST_F(HotspotScene, ATouchOnAControlOverAHotspotPressesItAndOpensTheHotspot) {
+    const glm::vec2 screen{world.app().screenWidth(), world.app().screenHeight()};
+    ScreenRect capture{};
+    for (const auto& control : DrawnControls(scene(), screen))
+        if (control.name == "CaptureButton") capture = control.rect;
+    ASSERT_GT(capture.max.x, capture.min.x) << "the capture control is not drawn";
+    const glm::vec2 finger = (capture.min + capture.max) * 0.5f;
+    engine::RaycastHit under;
+    ASSERT_TRUE(engine::Physics::Raycast(Get<engine::Camera>("AR Camera").RayThroughScreen(finger), under,
+                                         engine::Physics::Infinity, Portal::HotspotController::kDomeLayerMask));
+    // The first hotspot moved to the dome's point under the control.
+    auto& first = (*Portal::Config::Instance->ConfigModel->portal->hotspots)[0];
+    first.u = under.textureCoord.x;
+    first.v = under.textureCoord.y;
+
+    Tap(world, finger);
+    EXPECT_EQ(controller().hotspotIndex, 0);
+    EXPECT_EQ(Panels().size(), 1u) << "the touch did not reach the dome under the control";
+    EXPECT_TRUE(world.TickUntil([&] { return Shown("ShareScreen"); })) << "the control did not take the press";
 }
 
 // The panel stands in front of the dome: a touch on it is the panel's, never the dome's.
