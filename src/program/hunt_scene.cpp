@@ -130,7 +130,7 @@ void BuildHuntScene(engine::Scene& scene) {
     auto& mainVideo = MainVideoPlayer(scene, canvas.transform(), mainPicture);
     auto& ghost = GhostImage(scene, canvas.transform());
     auto& banner = Banner(scene, canvas.transform());
-    BuildHuntScreens(scene, canvas.transform());
+    auto& navigation = BuildHuntScreens(scene, canvas.transform());
     auto feedbackPicture = std::make_shared<engine::RenderTexture>(kFeedbackWidth, kFeedbackHeight);
     auto& feedback = FeedbackVideo(scene, canvas.transform(), feedbackPicture);
     auto& onboarding = BuildOnboarding(scene, canvas.transform());
@@ -151,6 +151,7 @@ void BuildHuntScene(engine::Scene& scene) {
     mediator.imageTargetControllers = slots;
     mediator.imageTrackerFrameFilter = &tracker;
     mediator.videoCameraDevice = &cameraDevice;
+    mediator.navigation = &navigation;
 
     scene.CreateGameObject("LanguageManager").AttachComponent<LanguageManager>();
 }

@@ -125,6 +125,53 @@ TEST_P(HuntDrawnFrames, OnboardingThenTheCameraViewWithMarkerContentOnTheMarker)
     EXPECT_GT(model.Share(kCamera), 0.2);
 }
 
+// Each navigation button brings its own screen over the camera view and hides the others; Back
+// returns to the camera view first and leaves the hunt from there.
+TEST_P(HuntDrawnFrames, TheNavigationBarShowsItsThreeScreensAndBackReturnsToTheCameraView) {
+    constexpr glm::u8vec3 kLocked{96, 96, 96};
+    ServeCheckpoints(3);
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(2));
+    Settle();
+    world.TickFor(6.0);
+    Tap("NextButton");
+    world.TickFor(0.6);
+    ASSERT_GT(Drawn().Share(kCamera), 0.2);
+    const auto open = [&](const char* button) {
+        Tap(button);
+        world.TickFor(0.6);
+        return Drawn();
+    };
+    const ScreenRect above{{0.0f, 220.0f * scale()}, size()};
+
+    Frame progress = open("CheckpointsButton");
+    EXPECT_GT(progress.Share(kLocked), 0.05) << "the twelve slots of checkpoints not yet found";
+    EXPECT_LT(progress.Share(kCamera, above), kNone) << "the progress screen covers the camera view";
+    EXPECT_EQ(Get<engine::Text>("ProgressLabel").text, "0/3");
+
+    Frame leaderboard = open("LeaderboardButton");
+    EXPECT_LT(leaderboard.Share(kLocked), kNone) << "the progress screen is hidden";
+    EXPECT_LT(leaderboard.Share(kCamera, above), kNone);
+    EXPECT_EQ(Get<engine::Text>("PlayerRows").text, "Checkpoint 0\nCheckpoint 1\nCheckpoint 2");
+    const ScreenRect rows{{0.0f, size().y * 0.5f}, {size().x, size().y - 240.0f * scale()}};
+    EXPECT_GT(leaderboard.Share(kWhite, rows, 60), 0.002) << "the players' names are drawn";
+
+    Frame camera = open("CameraButton");
+    EXPECT_GT(camera.Share(kCamera, above), 0.2) << "the camera view is back";
+    EXPECT_TRUE(Object("HintPopUp").activeFlag());
+    EXPECT_EQ(Get<engine::Text>("HintText").text, "Clue 0") << "the hint of the checkpoint expected next";
+    ExpectEveryControlOnScreen();
+
+    open("LeaderboardButton");
+    world.engine().input().PressKey(engine::KeyName::Escape);
+    world.TickFor(0.6);
+    EXPECT_GT(Drawn().Share(kCamera, above), 0.2) << "Back returns to the camera view";
+    EXPECT_FALSE(log().ContainsPrefix("QuitKestro"));
+    world.engine().input().PressKey(engine::KeyName::Escape);
+    world.Tick();
+    EXPECT_TRUE(log().ContainsPrefix("QuitKestro")) << "Back from the camera view leaves the hunt";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, HuntDrawnFrames, ::testing::ValuesIn(kJudgedScreens),
                          [](const auto& info) { return std::string(info.param.name); });
 
