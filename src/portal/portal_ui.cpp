@@ -63,9 +63,11 @@ std::vector<std::shared_ptr<engine::Texture>> HintFrames() {
 constexpr glm::vec4 kButtonShade{0.08f, 0.08f, 0.12f, 0.8f};
 constexpr glm::vec4 kTextOutline{0.0f, 0.0f, 0.0f, 0.85f};
 
-void Label(engine::Scene& scene, engine::GameObject& button, const char* text) {
+engine::Text& Label(engine::Scene& scene, engine::GameObject& button, const char* text) {
     button.FindComponent<engine::Image>()->color = kButtonShade;
-    AddText(scene, "Label", button, text).fontSize = 40;
+    engine::Text& label = AddText(scene, "Label", button, text);
+    label.fontSize = 40;
+    return label;
 }
 
 // Texts that lie over the camera view or the dome keep an outline so any picture leaves them
@@ -147,11 +149,12 @@ Ui BuildUi(engine::Scene& scene) {
     ui.save = &AddButton(scene, "SaveButton", shareScreen);
     ui.share = &AddButton(scene, "ShareButton", shareScreen);
     ui.discard = &AddButton(scene, "DiscardButton", shareScreen);
-    const std::pair<engine::Button*, const char*> actions[] = {{ui.save, "Save"}, {ui.share, "Share"}, {ui.discard, "Discard"}};
-    for (int i = 0; i < 3; ++i) {
-        engine::PlaceAt(actions[i].first->gameObject(), {0.5f, 0.0f}, {(i - 1) * 320.0f, 140.0f}, {280.0f, 110.0f});
-        Label(scene, actions[i].first->gameObject(), actions[i].second);
-    }
+    const engine::Button* actions[] = {ui.save, ui.share, ui.discard};
+    for (int i = 0; i < 3; ++i)
+        engine::PlaceAt(actions[i]->gameObject(), {0.5f, 0.0f}, {(i - 1) * 320.0f, 140.0f}, {280.0f, 110.0f});
+    ui.saveLabel = &Label(scene, ui.save->gameObject(), "Save");
+    Label(scene, ui.share->gameObject(), "Share");
+    Label(scene, ui.discard->gameObject(), "Discard");
 
     // Above the middle, clear of the header, the share screen's sponsor and the capture controls.
     ui.mediaSavedText = &OverPicture(AddText(scene, "MediaSavedText", canvas, ""), 48);

@@ -115,9 +115,13 @@ TEST_P(PressAndTouch, AControlActsOnlyWhenShownUncoveredAndInteractable) {
     }
     const bool acts = std::string(c.outcome) == "done";
     EXPECT_EQ(clicks, acts ? 1 : 0);
-    TickFor(0.6);
-    if (acts) EXPECT_FALSE(Now() == before) << "the control's action left no trace";
-    else EXPECT_TRUE(Now() == before) << "something happened after a refused " << (reach == Reach::Press ? "press" : "touch");
+    // A save leaves its trace once the gallery has answered, in a later frame.
+    if (acts) {
+        EXPECT_TRUE(world.TickUntil([&] { return !(Now() == before); })) << "the control's action left no trace";
+    } else {
+        TickFor(0.6);
+        EXPECT_TRUE(Now() == before) << "something happened after a refused " << (reach == Reach::Press ? "press" : "touch");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, PressAndTouch,
