@@ -103,9 +103,6 @@ Ui BuildUi(engine::Scene& scene) {
     ui.headerSponsor = &ServerImageChild(scene, "HeaderSponsor", header);
     ui.headerSponsor->gameObject().AttachComponent<engine::Button>();
     engine::PlaceAt(ui.headerSponsor->gameObject(), {1.0f, 0.5f}, {-24.0f, 0.0f}, {240.0f, 90.0f});
-    ui.back = &AddButton(scene, "BackButton", header);
-    engine::PlaceAt(ui.back->gameObject(), {0.0f, 0.5f}, {24.0f, 0.0f}, {150.0f, 90.0f});
-    Label(scene, ui.back->gameObject(), "Back");
 
     ui.generatePortal = &AddScreen<GameScreen>(scene, "GeneratePortal", canvas, false);
     auto& generateScreen = ui.generatePortal->gameObject();
@@ -185,6 +182,11 @@ Ui BuildUi(engine::Scene& scene) {
     ui.loadingScreen->internetWarning->fontSize = 40;
     engine::PlaceAt(ui.loadingScreen->internetWarning->gameObject(), {0.5f, 0.0f}, {0.0f, 300.0f}, {900.0f, 160.0f});
     ui.loadingScreen->internetWarning->SetAlpha(0.0f);
+
+    // Last, so that it lies over every screen: a way out while loading and under the splash too.
+    ui.back = &AddButton(scene, "BackButton", canvas);
+    engine::PlaceAt(ui.back->gameObject(), {0.0f, 1.0f}, {24.0f, -40.0f}, {150.0f, 90.0f});
+    Label(scene, ui.back->gameObject(), "Back");
     return ui;
 }
 

@@ -45,10 +45,24 @@ TEST(FirstScene, CameraErrorScreenBackButtonLeavesTheModule) {
     auto* dispatcher = first->FindFirstOfType<SceneDispatcher>();
     ASSERT_NE(dispatcher, nullptr);
     dispatcher->OnPermissionError(true);
-    auto* back = first->FindFirstOfType<engine::Button>();
+    auto* back = first->Find("BackButton")->FindComponent<engine::Button>();
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->Press());
     EXPECT_TRUE(world.app().quitRequested);
+}
+
+TEST(FirstScene, TheBackKeyLeavesTheModuleWhileNoSceneMatches) {
+    kestro::test::TestWorld world;
+    world.store().SetString("scene_id", "2");
+    world.engine().RegisterScene(0, "First", BuildFirstScene);
+    world.engine().LoadSceneNow(0);
+    world.Tick();
+    EXPECT_TRUE(world.log().Contains("no scene for launch number -1"));
+    EXPECT_FALSE(world.app().quitRequested);
+    world.engine().input().PressKey(engine::KeyName::Escape);
+    world.Tick();
+    EXPECT_TRUE(world.app().quitRequested);
+    EXPECT_TRUE(world.log().Contains("Quitting Kestro"));
 }
 
 }  // namespace
