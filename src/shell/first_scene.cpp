@@ -25,7 +25,7 @@ engine::GameObject& Child(engine::Scene& scene, const char* name, engine::GameOb
     return scene.CreateGameObject(name, &parent.transform());
 }
 
-// At the top left of its panel.
+// At the top left.
 engine::Button& BackButton(engine::Scene& scene, const char* name, engine::GameObject& panel) {
     auto& object = Child(scene, name, panel);
     engine::PlaceAt(object, {0.0f, 1.0f}, {24.0f, -24.0f}, {200.0f, 110.0f});
@@ -58,11 +58,9 @@ void BuildFirstScene(engine::Scene& scene) {
     auto& reasonText = reason.AttachComponent<engine::Text>();
     reasonText.fontSize = kReasonSize;
     engine::PlaceAt(reason, {0.5f, 0.5f}, {0.0f, -200.0f}, {900.0f, 120.0f});
-    auto& warningBack = BackButton(scene, "WarningBackButton", warning);
 
     auto& errorScreen = Child(scene, "CameraErrorScreen", canvas);
     errorScreen.AttachComponent<engine::Image>().color = kPanelShade;
-    auto& back = BackButton(scene, "BackButton", errorScreen);
     errorScreen.SetActive(false);
 
     // Over both panels: it carries the loading line and the camera-permission message.
@@ -70,6 +68,8 @@ void BuildFirstScene(engine::Scene& scene) {
     auto& statusText = status.AttachComponent<engine::Text>();
     statusText.fontSize = kStatusSize;
     engine::PlaceAt(status, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 300.0f});
+    // Over every panel, from the first frame: a way out while the scene waits, whatever for.
+    auto& back = BackButton(scene, "BackButton", canvas);
 
     auto& dispatcherObject = scene.CreateGameObject("SceneDispatcher");
     auto& dispatcher = dispatcherObject.AttachComponent<SceneDispatcher>();
@@ -79,7 +79,6 @@ void BuildFirstScene(engine::Scene& scene) {
     dispatcher.sceneConfigurations = FirstSceneRecords();
     dispatcher.reasonText = &reasonText;
     back.onPress.Add([&dispatcher] { dispatcher.Back(); });
-    warningBack.onPress.Add([&dispatcher] { dispatcher.Back(); });
 
     scene.CreateGameObject("setConfig").AttachComponent<setConfig>();
 }

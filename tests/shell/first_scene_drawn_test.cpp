@@ -40,7 +40,7 @@ TEST_P(FirstSceneDrawn, AnUnknownLaunchNumberShowsAReadableStatusItsReasonAndAWa
 
     ScreenRect back{};
     for (const auto& control : DrawnControls(*scene, size))
-        if (control.name == "WarningBackButton") back = control.rect;
+        if (control.name == "BackButton") back = control.rect;
     ASSERT_LT(back.min.x, back.max.x) << "no Back control is drawn";
     EXPECT_EQ(ControlsOffScreen(*scene, size), "");
     world.engine().input().SetPointer(true, (back.min + back.max) * 0.5f);
