@@ -12,6 +12,13 @@ void HuntNavigation::Start() {
     nav->OnClickCamera = [this] { ShowCamera(); };
     nav->OnClickCheckpoint = [this] { ShowProgress(); };
     nav->OnClickLeaderboard = [this] { ShowLeaderboard(); };
+    if (cameraScreen && cameraScreen->showHint) cameraScreen->showHint->onPress.Add(*this, [this] { ToggleHint(); });
+}
+
+void HuntNavigation::ToggleHint() {
+    if (!cameraScreen || !cameraScreen->hintPopUp) return;
+    if (cameraScreen->hintPopUp->activeFlag()) cameraScreen->HideHint();
+    else cameraScreen->ShowHint();
 }
 
 void HuntNavigation::ShowCamera() {

@@ -25,6 +25,8 @@ public:
     void ShowCamera();
     void ShowProgress();
     void ShowLeaderboard();
+    // The camera screen's hint button opens the hint pop-up and closes it again.
+    void ToggleHint();
     // True when Back was taken to return to the camera view; false when Back leaves the hunt.
     bool Back();
 

@@ -39,14 +39,16 @@ void BuildCameraScreen(engine::Scene& scene, engine::Transform& canvas, HuntNavi
     auto& screen = panel.AttachComponent<CameraScreen>();
     navigation.cameraScreen = &screen;
     auto& popUp = UiObject(scene, "HintPopUp", panel.transform());
-    engine::PlaceAt(popUp, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 1000.0f});
+    engine::PlaceAt(popUp, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 400.0f});
     popUp.AttachComponent<engine::Image>().color = kPanelShade;
     screen.hintPopUp = &popUp;
     screen.hintImage = &UiObject(scene, "HintImage", popUp.transform()).AttachComponent<engine::Image>();
     engine::StretchBetween(screen.hintImage->gameObject(), {0.0f, 0.3f}, {1.0f, 1.0f}, glm::vec2(40.0f), glm::vec2(40.0f));
     screen.hintImage->keepAspect = true;
+    // Nothing gives it a picture: an empty white box would stand over the camera view.
+    screen.hintImage->gameObject().SetActive(false);
     screen.hintText = &Label(scene, "HintText", popUp.transform(), "", kTextSize);
-    engine::StretchBetween(screen.hintText->gameObject(), {0.0f, 0.0f}, {1.0f, 0.3f}, glm::vec2(40.0f), glm::vec2(40.0f));
+    engine::StretchBetween(screen.hintText->gameObject(), {0.0f, 0.0f}, {1.0f, 1.0f}, glm::vec2(40.0f), glm::vec2(40.0f));
     popUp.SetActive(false);
     screen.showHint = &ShadedButton(scene, "ShowHintButton", panel.transform());
     engine::PlaceAt(screen.showHint->gameObject(), {1.0f, 1.0f}, {-32.0f, -32.0f}, {140.0f, 140.0f});

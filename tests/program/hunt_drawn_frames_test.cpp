@@ -160,7 +160,12 @@ TEST_P(HuntDrawnFrames, TheNavigationBarShowsItsThreeScreensAndBackReturnsToTheC
     EXPECT_GT(camera.Share(kCamera, above), 0.2) << "the camera view is back";
     EXPECT_TRUE(Object("HintPopUp").activeFlag());
     EXPECT_EQ(Get<engine::Text>("HintText").text, "Clue 0") << "the hint of the checkpoint expected next";
+    EXPECT_LT(camera.Share(kWhite), kNone) << "no empty picture box in the pop-up";
     ExpectEveryControlOnScreen();
+    Tap("ShowHintButton");
+    EXPECT_FALSE(Object("HintPopUp").activeFlag()) << "the hint button closes the pop-up";
+    Tap("ShowHintButton");
+    EXPECT_TRUE(Object("HintPopUp").activeFlag()) << "and opens it again";
 
     open("LeaderboardButton");
     world.engine().input().PressKey(engine::KeyName::Escape);
