@@ -48,10 +48,13 @@ engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) 
     // At the viewer's top right.
     auto& close = scene.CreateGameObject("CloseButton", &face.transform());
     engine::PlaceAt(close, {1.0f, 1.0f}, {0.0f, 0.0f}, {14.0f, 14.0f});
-    close.AttachComponent<engine::Image>().color = kCloseShade;
+    auto& closeShade = close.AttachComponent<engine::Image>();
+    closeShade.color = kCloseShade;
+    closeShade.material = MaskedMaterial("HotspotClose");
     auto& cross = scene.CreateGameObject("Label", &close.transform()).AttachComponent<engine::Text>();
     cross.text = "X";
     cross.fontSize = kCrossSize;
+    cross.material = MaskedMaterial("HotspotCloseLabel");
     close.AttachComponent<engine::Button>().onPress.Add([&view] { view.OnClickClose(); });
     view.closeButton = &close;
     return panel;

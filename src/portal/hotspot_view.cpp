@@ -30,8 +30,12 @@ std::shared_ptr<engine::Material> GraphicMaterial(const engine::Component* owner
 void HotspotView::Start() { PortalObjMaterial = MaterialOfTagged("skydome"); }
 
 void HotspotView::FixedUpdate() {
-    if (!hotspotMat || !PortalObjMaterial) return;
+    if (!PortalObjMaterial) return;
     const float stencil = PortalObjMaterial->GetFloat("_StencilComp");
+    // The close control is masked like the dome whatever the content, so it never floats over
+    // the camera view.
+    for (auto* graphic : CloseGraphics()) graphic->material->SetFloat("_StencilComp", stencil);
+    if (!hotspotMat) return;
     if (auto picture = PictureMaterial()) picture->SetFloat("_StencilComp", stencil);
     if (auto video = VideoMaterial()) video->SetFloat("_StencilComp", stencil);
 }
@@ -100,6 +104,16 @@ void HotspotView::ShowVideo(bool shown) {
 }
 
 std::shared_ptr<engine::Material> HotspotView::PictureMaterial() const { return GraphicMaterial(image); }
+
+std::vector<engine::Graphic*> HotspotView::CloseGraphics() const {
+    std::vector<engine::Graphic*> graphics;
+    if (!closeButton) return graphics;
+    if (auto* shade = closeButton->FindComponent<engine::Image>(); shade && shade->material) graphics.push_back(shade);
+    for (auto* child : closeButton->transform().children())
+        if (auto* label = child->gameObject().FindComponent<engine::Text>(); label && label->material)
+            graphics.push_back(label);
+    return graphics;
+}
 
 std::shared_ptr<engine::Material> HotspotView::VideoMaterial() const { return GraphicMaterial(videoPlayer); }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "images/portal_server_load_image.h"
 #include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/material.h"
+#include "platform/engine/ui.h"
 #include "platform/media/video_player.h"
 #include "portal/document/config_model.h"
 #include "shell/portal_game_screen.h"
@@ -36,6 +38,7 @@ private:
     void ShowVideo(bool shown);
     std::shared_ptr<engine::Material> PictureMaterial() const;
     std::shared_ptr<engine::Material> VideoMaterial() const;
+    std::vector<engine::Graphic*> CloseGraphics() const;
 };
 
 }  // namespace kestro::Portal

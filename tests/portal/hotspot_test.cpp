@@ -344,5 +344,26 @@ TEST_F(HotspotScene, TouchesOnAPanelReachItsControlsAndNotTheDomeBehind) {
     EXPECT_FALSE(controller().isHotspotActive);
 }
 
+// Masked like the dome, the whole panel, its close control included, is drawn only where the
+// dome is: outside the portal, through the door, never over the camera view.
+TEST_F(HotspotScene, ThePanelsCloseControlIsMaskedLikeTheDome) {
+    auto& dome = *Get<engine::MeshRenderer>("SkyDome").material();
+    // -1 for a graphic drawn unmasked.
+    const auto stencilOf = [](const engine::Graphic* graphic) {
+        return graphic && graphic->material ? graphic->material->GetInt("_StencilComp") : -1;
+    };
+    const auto closeStencils = [&] {
+        auto& close = Part(Panel(), "CloseButton");
+        return std::vector<int>{stencilOf(close.FindComponent<engine::Image>()),
+                                stencilOf(close.transform().Find("Label")->gameObject().FindComponent<engine::Text>())};
+    };
+    TouchDome(0.25f, 0.2f);  // a hotspot without content: only its close control shows
+    for (int stencil : {Portal::PortalCameraController::kStencilInside, Portal::PortalCameraController::kStencilOutside}) {
+        dome.SetInt("_StencilComp", stencil);
+        world.Tick(engine::Engine::kFixedDeltaTime);
+        EXPECT_EQ(closeStencils(), std::vector<int>(2, stencil));
+    }
+}
+
 }  // namespace
 }  // namespace kestro::test
