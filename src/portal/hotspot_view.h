@@ -26,7 +26,12 @@ public:
     std::shared_ptr<engine::Material> PortalObjMaterial;
     std::shared_ptr<engine::Material> hotspotMat;
 
+    // The close control's side and its cross's size, in face units, at the least.
+    static constexpr float kCloseSide = 14.0f;
+    static constexpr int kCrossSize = 10;
+
     void Start() override;
+    void Update() override;
     void FixedUpdate() override;
 
     void SetModel(const Portal::hotspotComponent& model);
@@ -39,6 +44,7 @@ private:
     std::shared_ptr<engine::Material> PictureMaterial() const;
     std::shared_ptr<engine::Material> VideoMaterial() const;
     std::vector<engine::Graphic*> CloseGraphics() const;
+    void FitCloseControl();
 };
 
 }  // namespace kestro::Portal

@@ -336,10 +336,11 @@ TEST_F(HotspotScene, TouchesOnAPanelReachItsControlsAndNotTheDomeBehind) {
     EXPECT_FALSE(world.log().Contains("Raycast hit: SkyDome"));
     EXPECT_EQ(&Panel(), panel.get());
 
-    // The close control sits in the face's top right corner (its rectangle is 14 units square).
+    // The close control stands on the face's top right corner, above it.
     const auto& close = *Part(*panel, "CloseButton").FindComponent<engine::LayoutBox>();
     ASSERT_EQ(close.anchorLow, glm::vec2(1.0f));
-    Tap(world, onScreen(*panel->transform().Find("Face"), glm::vec2(80.0f - 7.0f, 45.0f - 7.0f)));
+    const float side = close.sizeBeyondAnchors.x;
+    Tap(world, onScreen(*panel->transform().Find("Face"), glm::vec2(80.0f - side * 0.5f, 45.0f + side * 0.5f)));
     EXPECT_FALSE(panel) << "the close control did not close the panel";
     EXPECT_FALSE(controller().isHotspotActive);
 }
@@ -363,6 +364,41 @@ TEST_F(HotspotScene, ThePanelsCloseControlIsMaskedLikeTheDome) {
         world.Tick(engine::Engine::kFixedDeltaTime);
         EXPECT_EQ(closeStencils(), std::vector<int>(2, stencil));
     }
+}
+
+// Opened by a touch at the edge of the view, a panel is moved in until it is whole on the
+// screen, and its close control is a 48 dp touch target (126 units of the 1080x1920 reference).
+TEST_F(HotspotScene, APanelOpenedAtTheEdgeIsWholeOnTheScreenWithACloseControlAFingerCanHit) {
+    world.app().SetScreenSize(1080, 1920);
+    world.Tick(engine::Engine::kFixedDeltaTime);
+    const glm::vec2 screen{1080.0f, 1920.0f};
+    const auto& camera = Get<engine::Camera>("AR Camera");
+    const glm::vec2 edge{20.0f, 700.0f};
+    engine::RaycastHit under;
+    ASSERT_TRUE(engine::Physics::Raycast(camera.RayThroughScreen(edge), under, engine::Physics::Infinity,
+                                         Portal::HotspotController::kDomeLayerMask));
+    auto& first = (*Portal::Config::Instance->ConfigModel->portal->hotspots)[0];
+    first.u = under.textureCoord.x;
+    first.v = under.textureCoord.y;
+    Tap(world, edge);
+    auto& panel = Panel();
+    world.Tick();
+
+    const auto& face = *panel.transform().Find("Face");
+    const auto onScreen = [&](glm::vec2 local) {
+        return glm::vec2(camera.ScreenPointOf(face.ToWorldPoint(glm::vec3(local, 0.0f))));
+    };
+    for (const glm::vec2 corner : {glm::vec2(-80.0f, -45.0f), glm::vec2(80.0f, -45.0f), glm::vec2(80.0f, 45.0f),
+                                   glm::vec2(-80.0f, 45.0f)}) {
+        const glm::vec2 p = onScreen(corner);
+        EXPECT_GE(p.x, -1.0f) << "cut off at the left";
+        EXPECT_LE(p.x, screen.x + 1.0f) << "cut off at the right";
+        EXPECT_GE(p.y, -1.0f);
+        EXPECT_LE(p.y, screen.y + 1.0f);
+    }
+    const float side = Part(panel, "CloseButton").FindComponent<engine::LayoutBox>()->sizeBeyondAnchors.x;
+    const float drawn = glm::distance(onScreen({80.0f - side, 45.0f + side}), onScreen({80.0f, 45.0f + side}));
+    EXPECT_GE(drawn, 126.0f - 1.0f) << "the close control is " << drawn << " px wide";
 }
 
 }  // namespace
