@@ -55,7 +55,8 @@ void BuildCameraScreen(engine::Scene& scene, engine::Transform& canvas, HuntNavi
     Label(scene, "Label", screen.showHint->transform(), "?", kTitleSize);
 
     auto& language = Label(scene, "LanguageLabel", panel.transform(), "Language", kTextSize);
-    engine::PlaceAt(language.gameObject(), {0.0f, 1.0f}, {32.0f, -32.0f}, {400.0f, 140.0f});
+    // Right of the scene's Back control.
+    engine::PlaceAt(language.gameObject(), {0.0f, 1.0f}, {200.0f, -32.0f}, {400.0f, 140.0f});
     language.outlineColor = kTextOutline;
     AddPicker(language.gameObject(), AllAssets::dropdownLabelTxt);
     auto& tap = ImageWidget(scene, "TapToActivate", panel.transform()).gameObject();

@@ -145,6 +145,31 @@ TEST_P(HuntDrawnFrames, OnboardingThenTheCameraViewWithMarkerContentOnTheMarker)
     EXPECT_GT(model.Share(kCamera), 0.2);
 }
 
+// The Back control lies over the camera view and over the onboarding's loading screen, where a
+// tap on it ends the module before anything has arrived.
+TEST_P(HuntDrawnFrames, TheBackControlIsThereFromTheFirstFrameAndLeaves) {
+    Start();
+    world.Tick();
+    Drawn();
+    EXPECT_FALSE(world.app().quitRequested);
+    Tap("BackButton");
+    EXPECT_TRUE(world.app().quitRequested) << "the Back control did not leave while loading";
+}
+
+TEST_P(HuntDrawnFrames, TheBackControlStaysOnTheCameraView) {
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(5));
+    Settle();
+    world.TickFor(6.0);
+    Tap("NextButton");
+    world.TickFor(0.6);
+    Drawn();
+    ExpectEveryControlOnScreen();
+    bool drawn = false;
+    for (const auto& control : DrawnControls(*scene, size())) drawn = drawn || control.name == "BackButton";
+    EXPECT_TRUE(drawn);
+}
+
 // Found, each kind draws only its own content on the marker: the picture for IMAGE, the
 // playing clip across the marker's width with its own shape for VIDEO, nothing for MODEL without
 // a model or an unknown kind; lost, nothing of it is left.
