@@ -72,6 +72,15 @@ protected:
             }
         ADD_FAILURE() << name << " is not drawn";
     }
+    // Every marker's target loaded, the onboarding played and closed with its Next button.
+    void StartToTheCameraView() {
+        Start();
+        ASSERT_TRUE(AwaitTargetsLoaded(5));
+        Settle();
+        world.TickFor(6.0);
+        Tap("NextButton");
+        world.TickFor(0.6);
+    }
     // The marker lies face on, straight ahead of the AR camera.
     void FindAhead(std::size_t i) {
         slot(i).transform().SetPosition({0.0f, 0.0f, kMarkerDistance});
@@ -157,12 +166,7 @@ TEST_P(HuntDrawnFrames, TheBackControlIsThereFromTheFirstFrameAndLeaves) {
 }
 
 TEST_P(HuntDrawnFrames, TheBackControlStaysOnTheCameraView) {
-    Start();
-    ASSERT_TRUE(AwaitTargetsLoaded(5));
-    Settle();
-    world.TickFor(6.0);
-    Tap("NextButton");
-    world.TickFor(0.6);
+    ASSERT_NO_FATAL_FAILURE(StartToTheCameraView());
     Drawn();
     ExpectEveryControlOnScreen();
     bool drawn = false;
@@ -177,12 +181,7 @@ TEST_P(HuntDrawnFrames, EachMarkerKindDrawsOnlyItsOwnContentAndNothingOnceLost) 
     constexpr glm::u8vec3 kNavy{0, 0, 128};  // the clip's colour
     constexpr int kVideoTolerance = 30;
     UseFfmpegProbe();
-    Start();
-    ASSERT_TRUE(AwaitTargetsLoaded(5));
-    Settle();
-    world.TickFor(6.0);
-    Tap("NextButton");
-    world.TickFor(0.6);
+    ASSERT_NO_FATAL_FAILURE(StartToTheCameraView());
     const float inset = 3.0f;
     const ScreenRect marker = Inset(OnMarker(0.075f), inset);
     const ScreenRect clip = Inset(OnMarker(0.1f * 180.0f / 320.0f), inset);
@@ -230,12 +229,7 @@ TEST_P(HuntDrawnFrames, EachMarkerKindDrawsOnlyItsOwnContentAndNothingOnceLost) 
 TEST_P(HuntDrawnFrames, TheNavigationBarShowsItsThreeScreensAndBackReturnsToTheCameraView) {
     constexpr glm::u8vec3 kLocked{96, 96, 96};
     ServeCheckpoints(3);
-    Start();
-    ASSERT_TRUE(AwaitTargetsLoaded(2));
-    Settle();
-    world.TickFor(6.0);
-    Tap("NextButton");
-    world.TickFor(0.6);
+    ASSERT_NO_FATAL_FAILURE(StartToTheCameraView());
     ASSERT_GT(Drawn().Share(kCamera), 0.2);
     const auto open = [&](const char* button) {
         Tap(button);
