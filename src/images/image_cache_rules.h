@@ -17,8 +17,6 @@ struct ImageCacheRules {
     EmptyAddress emptyAddress;
     // The error log line also names the request's address: error + "- " + address.
     bool errorLogNamesAddress;
-    // A download whose address names no storable format (".webp") is still shown, uncounted.
-    bool showsUnstorableImage;
     // Textures are held as high-quality compressed blocks: a download's after its disk copy is
     // made, before it is shown; a disk hit's once a worker has compressed it.
     bool compressInMemory;
@@ -30,7 +28,6 @@ inline constexpr ImageCacheRules kHuntImageCacheRules{
     .cacheCheckRemovesPopashot = true,
     .emptyAddress = ImageCacheRules::EmptyAddress::RequestAfterTwoFrames,
     .errorLogNamesAddress = false,
-    .showsUnstorableImage = false,
     .compressInMemory = true,
     .checksCertificate = false,
 };
@@ -39,7 +36,6 @@ inline constexpr ImageCacheRules kPortalImageCacheRules{
     .cacheCheckRemovesPopashot = false,
     .emptyAddress = ImageCacheRules::EmptyAddress::AnnounceWithoutRequest,
     .errorLogNamesAddress = true,
-    .showsUnstorableImage = true,
     .compressInMemory = false,
     .checksCertificate = true,
 };

@@ -60,7 +60,7 @@ public:
         const ImageStore store = Store();
         for (const std::string& url : urls) {
             if (!storeUsable_ || url.empty() || Downloader::Lookup().contains(url)) continue;
-            const std::filesystem::path path = store.ImagePath(url);
+            const std::filesystem::path path = store.FileOf(url);
             if (!readAhead_.contains(path) && store.Has(url)) readAhead_[path] = ReadAhead(path);
         }
         if (!readAhead_.empty() && !dropScheduled_) {
@@ -92,7 +92,7 @@ private:
     bool LoadFromDisk(const std::string& url) {
         if (!storeUsable_) return false;
         const ImageStore store = Store();
-        auto ahead = readAhead_.extract(store.ImagePath(url));
+        auto ahead = readAhead_.extract(store.FileOf(url));
         if (!ahead && !store.Has(url)) return false;
         std::string error;
         std::shared_ptr<engine::Texture> texture;
@@ -166,7 +166,7 @@ private:
 
     void CheckCompletion() {
         Downloader& d = self();
-        if (d.ImageDownloaded < d.TotalImages || d.isDownloadImageTiggred) return;
+        if (d.ImageDownloaded + failed_ < d.TotalImages || d.isDownloadImageTiggred) return;
         d.isDownloadImageTiggred = true;
         if (d.AllImagesDownloaded.HasHandlers()) d.AllImagesDownloaded.Invoke();
         engine::Log("Downloaded All Images");
@@ -183,6 +183,8 @@ private:
     bool storeUsable_ = true;
     // Addresses whose disk copy a routine has taken on, so two downloads of one address store it once.
     std::set<std::string> storing_;
+    // Downloads whose body was no picture: counted with the images, so waiting for all ends.
+    int failed_ = 0;
 };
 
 template <class Downloader>
@@ -223,9 +225,7 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     }
 
     const ImageStore store = Store();
-    std::string unstorable;
-    const bool storable = store.CanStore(url, &unstorable);
-    const bool storesIt = storable && storeUsable_ && storing_.insert(url).second;
+    const bool storesIt = storeUsable_ && storing_.insert(url).second;
     auto job = engine::StartWorkerJob(
         [request = std::shared_ptr<const engine::HttpRequest>(request), maxSide = engine::DecodedSideLimit(),
          target = storesIt ? std::optional<ImageStore>(store) : std::nullopt, url, compress = rules.compressInMemory] {
@@ -241,9 +241,10 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     }
 
     if (!picture.texture) {
-        // A body that is no picture is a failed download, not an image.
+        // A body that is no picture is a failed download, not an image; it still ends its wait.
         if (storesIt) storing_.erase(url);
         LogRequestError("The response is not a picture: " + picture.error, request->url());
+        ++failed_;
         request.reset();
         CheckCompletion();
         co_return;
@@ -255,12 +256,6 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
 
     if (lookup.contains(url)) {
         Announce(url);
-    } else if (!storable) {
-        engine::LogError(unstorable);
-        if (!rules.showsUnstorableImage) co_return;
-        lookup[url] = std::move(picture.texture);
-        Announce(url);
-        co_return;
     } else {
         lookup[url] = std::move(picture.texture);
         Announce(url);

@@ -16,6 +16,16 @@ namespace {
 constexpr const char* kCrcFile = "crc";
 constexpr const char* kImagesDirectory = "headshots";
 constexpr const char* kPopashotDirectory = "popashot";
+constexpr const char* kPngSuffix = ".png";
+constexpr const char* kJpegSuffix = ".jpg";
+
+// The format the address's extension names, if any the store writes.
+engine::ImageFormat NamedFormat(std::string_view address) {
+    const std::string extension = ImageExtension(address);
+    if (extension == ".png") return engine::ImageFormat::Png;
+    if (extension == ".jpg" || extension == ".jpeg") return engine::ImageFormat::Jpeg;
+    return engine::ImageFormat::Unknown;
+}
 
 std::vector<std::string_view> SplitSegments(std::string_view address) {
     std::vector<std::string_view> segments;
@@ -124,33 +134,33 @@ bool ImageStore::HoldsAny() const {
     return std::filesystem::directory_iterator(root_ / kImagesDirectory, ec) != std::filesystem::directory_iterator();
 }
 
-bool ImageStore::Has(std::string_view address) const { return engine::FileExists(ImagePath(address)); }
+bool ImageStore::Has(std::string_view address) const { return engine::FileExists(FileOf(address)); }
 
 std::shared_ptr<engine::Texture> ImageStore::Load(std::string_view address, std::string* error) const {
-    const auto path = ImagePath(address);
+    const auto path = FileOf(address);
     auto texture = engine::LoadImageFile(path, error);
     if (!texture) engine::DeleteFile(path);
     return texture;
 }
 
-bool ImageStore::CanStore(std::string_view address, std::string* error) const {
-    const std::string extension = ImageExtension(address);
-    if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") return true;
-    if (error) *error = "cannot save " + ImagePath(address).string() + ": only .png, .jpg and .jpeg are supported";
-    return false;
+std::filesystem::path ImageStore::FileOf(std::string_view address) const {
+    std::filesystem::path path = ImagePath(address);
+    if (NamedFormat(address) != engine::ImageFormat::Unknown) return path;
+    const std::filesystem::path jpeg = path.string() + kJpegSuffix;
+    return engine::FileExists(jpeg) ? jpeg : std::filesystem::path(path.string() + kPngSuffix);
 }
 
 std::optional<std::vector<std::uint8_t>> ImageStore::FileBytes(std::string_view address,
                                                                 std::span<const std::uint8_t> received,
                                                                 const engine::Texture& texture, std::string* error) const {
-    if (!CanStore(address, error)) return std::nullopt;
-    const bool png = ImageExtension(address) == ".png";
-    const bool jpeg = !png;
-    // Bytes already in the named format are kept as they came: no second encoding, no loss.
+    const engine::ImageFormat named = NamedFormat(address);
     const engine::ImageFormat format = engine::DetectImageFormat(received);
-    if ((png && format == engine::ImageFormat::Png) || (jpeg && format == engine::ImageFormat::Jpeg))
+    // Bytes already in the named format (or, naming none, in one the store writes) are kept
+    // as they came: no second encoding, no loss.
+    if (format != engine::ImageFormat::Unknown && (named == format || named == engine::ImageFormat::Unknown))
         return std::vector<std::uint8_t>(received.begin(), received.end());
-    std::vector<std::uint8_t> encoded = png ? engine::EncodePng(texture) : engine::EncodeJpeg(texture);
+    std::vector<std::uint8_t> encoded =
+        named == engine::ImageFormat::Jpeg ? engine::EncodeJpeg(texture) : engine::EncodePng(texture);
     if (encoded.empty()) {
         if (error) *error = "cannot save " + ImagePath(address).string() + ": the texture could not be encoded";
         return std::nullopt;
@@ -159,12 +169,14 @@ std::optional<std::vector<std::uint8_t>> ImageStore::FileBytes(std::string_view 
 }
 
 bool ImageStore::Write(std::string_view address, std::span<const std::uint8_t> bytes, std::string* error) const {
-    const auto path = ImagePath(address);
-    engine::DeleteFile(path);
+    engine::DeleteFile(FileOf(address));
+    std::filesystem::path path = ImagePath(address);
+    if (NamedFormat(address) == engine::ImageFormat::Unknown)
+        path += engine::DetectImageFormat(bytes) == engine::ImageFormat::Jpeg ? kJpegSuffix : kPngSuffix;
     return engine::CreateDirectories(path.parent_path(), error) && engine::WriteFileAtomic(path, bytes, error);
 }
 
-void ImageStore::Delete(std::string_view address) const { engine::DeleteFile(ImagePath(address)); }
+void ImageStore::Delete(std::string_view address) const { engine::DeleteFile(FileOf(address)); }
 
 std::string ImageExtension(std::string_view address) {
     // The query and the fragment are not part of the path.

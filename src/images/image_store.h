@@ -30,6 +30,10 @@ public:
     bool ApplyCacheCheck(bool useCache, std::string_view crc, bool removesPopashot) const;
 
     std::filesystem::path ImagePath(std::string_view address) const;
+    // The address's file: ImagePath when its extension names a stored format (".png", ".jpg",
+    // ".jpeg"); otherwise ImagePath followed by the stored picture's own format, ".png" or ".jpg"
+    // (the one on disk, ".png" while there is none).
+    std::filesystem::path FileOf(std::string_view address) const;
     // The checksum the stored images belong to; nothing when none was written yet.
     std::optional<std::string> Checksum() const;
     // Every image file the store holds (temporary files left out), in no particular order.
@@ -41,15 +45,15 @@ public:
     // Null with *error set when the stored file does not decode; such a file is deleted, so it
     // is never taken for the image.
     std::shared_ptr<engine::Texture> Load(std::string_view address, std::string* error) const;
-    // Whether the address's extension names a format the store writes; *error says why not.
-    bool CanStore(std::string_view address, std::string* error) const;
     // What to store for a downloaded picture, by the address's extension (".png"; ".jpg" or
-    // ".jpeg" as JPEG): the bytes as received when they already are that format, otherwise
-    // `texture` encoded. Nothing (with *error) for another extension. Safe on any thread.
+    // ".jpeg" as JPEG), or by the picture's own format when the extension names none: the bytes
+    // as received when they already are that format, otherwise `texture` encoded (as PNG when
+    // neither names one). Nothing (with *error) when encoding fails. Safe on any thread.
     std::optional<std::vector<std::uint8_t>> FileBytes(std::string_view address, std::span<const std::uint8_t> received,
                                                        const engine::Texture& texture, std::string* error) const;
     // Replaces the address's file atomically, so a crash or a full disk never leaves a cut-off
-    // image behind. Safe on any thread; logs nothing.
+    // image behind; an address naming no format gets the file named by the bytes' format. Safe
+    // on any thread; logs nothing.
     bool Write(std::string_view address, std::span<const std::uint8_t> bytes, std::string* error) const;
     void Delete(std::string_view address) const;
 

@@ -5,6 +5,7 @@
 #include "images/device_class.h"
 #include "images/float_text.h"
 #include "images/portal_image_downloader.h"
+#include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
@@ -12,6 +13,7 @@
 #include "portal/document/config.h"
 #include "portal/document/requested_images.h"
 #include "portal/hotspot_view.h"
+#include "portal/panel_on_screen.h"
 
 namespace kestro::Portal {
 namespace {
@@ -41,8 +43,8 @@ void HotspotController::FixedUpdate() {
     if (isHotspotActive && activeHotspotComponent) FaceCamera(activeHotspotComponent->transform());
 
     const auto& input = engine::Engine::Current().input();
-    // A touch on a control or a panel is theirs, not the dome's.
-    if (!input.PrimaryPointerDown() || input.PrimaryPointerOverUi() || !cam) return;
+    // A touch on a panel is the panel's; one on an on-screen control still reaches the dome.
+    if (!input.PrimaryPointerDown() || input.PrimaryPointerOverWorldUi() || !cam) return;
     engine::RaycastHit hit;
     const engine::Ray ray = cam->RayThroughScreen(input.PrimaryPointerPosition());
     if (!engine::Physics::Raycast(ray, hit, engine::Physics::Infinity, kDomeLayerMask)) return;
@@ -70,6 +72,14 @@ void HotspotController::OpenPanel(const glm::vec3& point) {
     if (auto* canvas = panel->FindComponentBelow<engine::Canvas>(true)) canvas->worldCamera = cam;
 
     view->SetModel(*model);
+    // Opened at the touch, near the edge of the view it would be cut off: it is moved in,
+    // once its scale is known.
+    if (engine::Transform* face = panel->transform().Find("Face")) {
+        const engine::Application& app = *engine::Platform().application;
+        if (const auto* box = face->gameObject().FindComponent<engine::LayoutBox>())
+            KeepInView(panel->transform(), *face, box->sizeBeyondAnchors, *cam, {app.screenWidth(), app.screenHeight()});
+        FaceCamera(panel->transform());
+    }
     if (HotspotClicked.HasHandlers()) HotspotClicked.Invoke(*model);
     view->SetActive(true);
     view->Close.Add(*this, [this] {

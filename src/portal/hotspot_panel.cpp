@@ -6,7 +6,6 @@ namespace kestro::Portal::ScenePieces {
 namespace {
 
 constexpr glm::vec4 kCloseShade{0.08f, 0.08f, 0.12f, 0.85f};
-constexpr int kCrossSize = 10;
 constexpr float kMetresPerUnit = 0.01f;
 
 std::shared_ptr<engine::Material> MaskedMaterial(const char* name) {
@@ -45,13 +44,17 @@ engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) 
     video.AttachComponent<engine::RawImage>().material = MaskedMaterial("HotspotVideo");
     view.videoPlayer = &video.AttachComponent<engine::VideoPlayer>();
 
-    // At the viewer's top right.
+    // Just above the face's top right corner, as the viewer sees it: however large it is drawn
+    // to stay a touch target, it covers none of the picture.
     auto& close = scene.CreateGameObject("CloseButton", &face.transform());
-    engine::PlaceAt(close, {1.0f, 1.0f}, {0.0f, 0.0f}, {14.0f, 14.0f});
-    close.AttachComponent<engine::Image>().color = kCloseShade;
+    engine::PlaceAt(close, {1.0f, 1.0f}, {0.0f, 0.0f}, glm::vec2(HotspotView::kCloseSide)).pivot = {1.0f, 0.0f};
+    auto& closeShade = close.AttachComponent<engine::Image>();
+    closeShade.color = kCloseShade;
+    closeShade.material = MaskedMaterial("HotspotClose");
     auto& cross = scene.CreateGameObject("Label", &close.transform()).AttachComponent<engine::Text>();
     cross.text = "X";
-    cross.fontSize = kCrossSize;
+    cross.fontSize = HotspotView::kCrossSize;
+    cross.material = MaskedMaterial("HotspotCloseLabel");
     close.AttachComponent<engine::Button>().onPress.Add([&view] { view.OnClickClose(); });
     view.closeButton = &close;
     return panel;

@@ -1,5 +1,7 @@
 #include "portal/hotspot_view.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "analytics/native_analytics.h"
@@ -8,6 +10,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
 #include "platform/media/media_address.h"
+#include "portal/panel_on_screen.h"
 #include "portal/tagged_material.h"
 #include "portal/vector_text.h"
 
@@ -29,9 +32,35 @@ std::shared_ptr<engine::Material> GraphicMaterial(const engine::Component* owner
 
 void HotspotView::Start() { PortalObjMaterial = MaterialOfTagged("skydome"); }
 
+void HotspotView::Update() { FitCloseControl(); }
+
+// However far the panel stands, its close control stays a touch target a finger can hit.
+void HotspotView::FitCloseControl() {
+    auto* rect = closeButton ? closeButton->FindComponent<engine::LayoutBox>() : nullptr;
+    const auto* canvas = gameObject().FindComponentBelow<engine::Canvas>(true);
+    const auto* scaling = gameObject().scene().FindFirstOfType<engine::CanvasScaling>();
+    engine::Transform* face = closeButton ? closeButton->transform().parent() : nullptr;
+    const auto* faceBox = face ? face->gameObject().FindComponent<engine::LayoutBox>() : nullptr;
+    if (!rect || !canvas || !canvas->worldCamera || !scaling || !faceBox) return;
+    const engine::Application& app = *engine::Platform().application;
+    const float minPixels = kMinTouchReferenceUnits * scaling->ScaleFor({app.screenWidth(), app.screenHeight()});
+    // Measured where the control stands: the face's top right corner.
+    const float perUnit = PixelsPerFaceUnit(*canvas->worldCamera, *face, faceBox->sizeBeyondAnchors * 0.5f);
+    if (perUnit <= 0.0f) return;
+    const float side = std::max(kCloseSide, minPixels / perUnit);
+    rect->sizeBeyondAnchors = glm::vec2(side);
+    for (auto* child : closeButton->transform().children())
+        if (auto* label = child->gameObject().FindComponent<engine::Text>())
+            label->fontSize = static_cast<int>(std::lround(kCrossSize * side / kCloseSide));
+}
+
 void HotspotView::FixedUpdate() {
-    if (!hotspotMat || !PortalObjMaterial) return;
+    if (!PortalObjMaterial) return;
     const float stencil = PortalObjMaterial->GetFloat("_StencilComp");
+    // The close control is masked like the dome whatever the content, so it never floats over
+    // the camera view.
+    for (auto* graphic : CloseGraphics()) graphic->material->SetFloat("_StencilComp", stencil);
+    if (!hotspotMat) return;
     if (auto picture = PictureMaterial()) picture->SetFloat("_StencilComp", stencil);
     if (auto video = VideoMaterial()) video->SetFloat("_StencilComp", stencil);
 }
@@ -100,6 +129,16 @@ void HotspotView::ShowVideo(bool shown) {
 }
 
 std::shared_ptr<engine::Material> HotspotView::PictureMaterial() const { return GraphicMaterial(image); }
+
+std::vector<engine::Graphic*> HotspotView::CloseGraphics() const {
+    std::vector<engine::Graphic*> graphics;
+    if (!closeButton) return graphics;
+    if (auto* shade = closeButton->FindComponent<engine::Image>(); shade && shade->material) graphics.push_back(shade);
+    for (auto* child : closeButton->transform().children())
+        if (auto* label = child->gameObject().FindComponent<engine::Text>(); label && label->material)
+            graphics.push_back(label);
+    return graphics;
+}
 
 std::shared_ptr<engine::Material> HotspotView::VideoMaterial() const { return GraphicMaterial(videoPlayer); }
 

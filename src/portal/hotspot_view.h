@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "images/portal_server_load_image.h"
 #include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/material.h"
+#include "platform/engine/ui.h"
 #include "platform/media/video_player.h"
 #include "portal/document/config_model.h"
 #include "shell/portal_game_screen.h"
@@ -24,7 +26,12 @@ public:
     std::shared_ptr<engine::Material> PortalObjMaterial;
     std::shared_ptr<engine::Material> hotspotMat;
 
+    // The close control's side and its cross's size, in face units, at the least.
+    static constexpr float kCloseSide = 14.0f;
+    static constexpr int kCrossSize = 10;
+
     void Start() override;
+    void Update() override;
     void FixedUpdate() override;
 
     void SetModel(const Portal::hotspotComponent& model);
@@ -36,6 +43,8 @@ private:
     void ShowVideo(bool shown);
     std::shared_ptr<engine::Material> PictureMaterial() const;
     std::shared_ptr<engine::Material> VideoMaterial() const;
+    std::vector<engine::Graphic*> CloseGraphics() const;
+    void FitCloseControl();
 };
 
 }  // namespace kestro::Portal

@@ -38,6 +38,10 @@ void PortalMediator::Start() {
 }
 
 void PortalMediator::Update() {
+    if (engine::Engine::Current().input().KeyPressedThisFrame(engine::KeyName::Escape)) {
+        Back();
+        return;
+    }
     snapshotFile_.Poll();
     ShareWhenWritten();
 }

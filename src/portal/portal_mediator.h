@@ -43,6 +43,8 @@ public:
     engine::Transform* screenshotImage = nullptr;
     engine::Camera* shareTexCam = nullptr;
     engine::Text* mediaSavedText = nullptr;
+    // The save button's label: it offers a retry after a refused save.
+    engine::Text* saveLabel = nullptr;
     std::shared_ptr<engine::RenderTexture> dynamicRTex;
     GameScreen* captureSection = nullptr;
     engine::Transform* walkThroughText = nullptr;
@@ -91,6 +93,7 @@ private:
     void ShowAndDownload(ServerLoadImage& widget, const std::string& url);
     void SetUpCapture();
     void ShowMediaSavedNotice();
+    void OnSaveDone(const std::string& error);
     void BackToCaptureSection();
     void ShareWhenWritten();
 
@@ -100,6 +103,7 @@ private:
     };
     SnapshotFile snapshotFile_;
     std::vector<ShareAsked> sharesAsked_;
+    bool saving_ = false;
 };
 
 }  // namespace kestro::Portal

@@ -17,13 +17,16 @@ namespace {
 constexpr int kDepthBits = 24;
 constexpr double kNoticeFadeSeconds = 0.25;
 constexpr double kNoticeHoldSeconds = 1.0;
+constexpr const char* kSaveFailedText = "could not save";
+constexpr const char* kSaveLabel = "Save";
+constexpr const char* kSaveRetryLabel = "Retry";
 
 std::chrono::system_clock::time_point WallClock() {
     const engine::Clock* clock = engine::Platform().clock;
     return clock ? clock->Now() : std::chrono::system_clock::now();
 }
 
-// The user is told nothing of a failed save or share; the log says why.
+// The user is told nothing of a failed share; the log says why.
 engine::MediaDone WarnOnFailure(std::string what) {
     return [what = std::move(what)](const std::string& error) {
         if (!error.empty()) engine::LogWarning(what + error);
@@ -79,12 +82,34 @@ std::shared_ptr<engine::Texture> PortalMediator::toTexture2D(const engine::Rende
     return texture;
 }
 
+// The notice tells what became of the save once the gallery has answered: a refused save keeps
+// the share screen up with the save button offering a retry.
 void PortalMediator::SaveScreenShot() {
-    const auto& model = Config::Instance->ConfigModel;
+    if (saving_) return;
+    engine::Gallery* gallery = engine::Platform().gallery;
+    if (!screenshotTex || !gallery) {
+        OnSaveDone("no gallery to save to");
+        return;
+    }
+    saving_ = true;
+    gallery->SaveImageToGallery(screenshotTex, kGalleryAlbum, ShareFileName(WallClock()),
+                                [self = engine::Ref<PortalMediator>(this)](const std::string& error) {
+                                    if (self) self->OnSaveDone(error);
+                                });
+}
+
+void PortalMediator::OnSaveDone(const std::string& error) {
+    saving_ = false;
+    if (!error.empty()) {
+        engine::LogWarning("The snapshot was not saved to the gallery: " + error);
+        mediaSavedText->text = kSaveFailedText;
+        if (saveLabel) saveLabel->text = kSaveRetryLabel;
+        ShowMediaSavedNotice();
+        return;
+    }
+    const auto* model = Config::Instance && Config::Instance->ConfigModel ? &*Config::Instance->ConfigModel : nullptr;
     mediaSavedText->text = model ? model->portal->mediaSavedText.value_or("") : "";
-    if (screenshotTex && engine::Platform().gallery)
-        engine::Platform().gallery->SaveImageToGallery(screenshotTex, kGalleryAlbum, ShareFileName(WallClock()),
-                                                       WarnOnFailure("The snapshot was not saved to the gallery: "));
+    if (saveLabel) saveLabel->text = kSaveLabel;
     ShowMediaSavedNotice();
     BackToCaptureSection();
 }

@@ -76,6 +76,7 @@ void BuildPortalScene(engine::Scene& scene) {
     mediator.screenshotImage = ui.screenshotImage;
     mediator.shareTexCam = rig.captureCamera;
     mediator.mediaSavedText = ui.mediaSavedText;
+    mediator.saveLabel = ui.saveLabel;
     mediator.captureSection = ui.captureSection;
     mediator.walkThroughText = ui.walkThroughText;
     mediator.bookATour = ui.bookATour;

@@ -52,6 +52,7 @@ struct Ui {
     engine::Transform* screenshotImage;
     ServerLoadImage* shareScreenSponsor;
     engine::Button* save;
+    engine::Text* saveLabel;
     engine::Button* share;
     engine::Button* discard;
     ServerLoadImage* headline;

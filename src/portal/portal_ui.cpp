@@ -44,9 +44,11 @@ ServerLoadImage& ServerImageChild(engine::Scene& scene, const char* name, engine
 constexpr glm::vec4 kButtonShade{0.08f, 0.08f, 0.12f, 0.8f};
 constexpr glm::vec4 kTextOutline{0.0f, 0.0f, 0.0f, 0.85f};
 
-void Label(engine::Scene& scene, engine::GameObject& button, const char* text) {
+engine::Text& Label(engine::Scene& scene, engine::GameObject& button, const char* text) {
     button.FindComponent<engine::Image>()->color = kButtonShade;
-    AddText(scene, "Label", button, text).fontSize = 40;
+    engine::Text& label = AddText(scene, "Label", button, text);
+    label.fontSize = 40;
+    return label;
 }
 
 // Texts that lie over the camera view or the dome keep an outline so any picture leaves them
@@ -83,9 +85,6 @@ Ui BuildUi(engine::Scene& scene) {
     ui.headerSponsor = &ServerImageChild(scene, "HeaderSponsor", header);
     ui.headerSponsor->gameObject().AttachComponent<engine::Button>();
     engine::PlaceAt(ui.headerSponsor->gameObject(), {1.0f, 0.5f}, {-24.0f, 0.0f}, {240.0f, 90.0f});
-    ui.back = &AddButton(scene, "BackButton", header);
-    engine::PlaceAt(ui.back->gameObject(), {0.0f, 0.5f}, {24.0f, 0.0f}, {150.0f, 90.0f});
-    Label(scene, ui.back->gameObject(), "Back");
 
     ui.generatePortal = &AddScreen<GameScreen>(scene, "GeneratePortal", canvas, false);
     auto& generateScreen = ui.generatePortal->gameObject();
@@ -129,11 +128,12 @@ Ui BuildUi(engine::Scene& scene) {
     ui.save = &AddButton(scene, "SaveButton", shareScreen);
     ui.share = &AddButton(scene, "ShareButton", shareScreen);
     ui.discard = &AddButton(scene, "DiscardButton", shareScreen);
-    const std::pair<engine::Button*, const char*> actions[] = {{ui.save, "Save"}, {ui.share, "Share"}, {ui.discard, "Discard"}};
-    for (int i = 0; i < 3; ++i) {
-        engine::PlaceAt(actions[i].first->gameObject(), {0.5f, 0.0f}, {(i - 1) * 320.0f, 140.0f}, {280.0f, 110.0f});
-        Label(scene, actions[i].first->gameObject(), actions[i].second);
-    }
+    const engine::Button* actions[] = {ui.save, ui.share, ui.discard};
+    for (int i = 0; i < 3; ++i)
+        engine::PlaceAt(actions[i]->gameObject(), {0.5f, 0.0f}, {(i - 1) * 320.0f, 140.0f}, {280.0f, 110.0f});
+    ui.saveLabel = &Label(scene, ui.save->gameObject(), "Save");
+    Label(scene, ui.share->gameObject(), "Share");
+    Label(scene, ui.discard->gameObject(), "Discard");
 
     // Above the middle, clear of the header, the share screen's sponsor and the capture controls.
     ui.mediaSavedText = &OverPicture(AddText(scene, "MediaSavedText", canvas, ""), 48);
@@ -165,6 +165,11 @@ Ui BuildUi(engine::Scene& scene) {
     ui.loadingScreen->internetWarning->fontSize = 40;
     engine::PlaceAt(ui.loadingScreen->internetWarning->gameObject(), {0.5f, 0.0f}, {0.0f, 300.0f}, {900.0f, 160.0f});
     ui.loadingScreen->internetWarning->SetAlpha(0.0f);
+
+    // Last, so that it lies over every screen: a way out while loading and under the splash too.
+    ui.back = &AddButton(scene, "BackButton", canvas);
+    engine::PlaceAt(ui.back->gameObject(), {0.0f, 1.0f}, {24.0f, -40.0f}, {150.0f, 90.0f});
+    Label(scene, ui.back->gameObject(), "Back");
     return ui;
 }
 

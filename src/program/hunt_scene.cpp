@@ -34,6 +34,7 @@ constexpr int kMainVideoWidth = 640;
 constexpr int kMainVideoHeight = 360;
 constexpr int kIconSize = 64;
 constexpr std::uint8_t kLockedShade = 96;
+constexpr int kBackTextSize = 40;
 
 std::shared_ptr<engine::Texture> LockedIcon() {
     auto texture = std::make_shared<engine::Texture>(kIconSize, kIconSize);
@@ -130,10 +131,15 @@ void BuildHuntScene(engine::Scene& scene) {
     auto& mainVideo = MainVideoPlayer(scene, canvas.transform(), mainPicture);
     auto& ghost = GhostImage(scene, canvas.transform());
     auto& banner = Banner(scene, canvas.transform());
-    BuildHuntScreens(scene, canvas.transform());
+    auto& navigation = BuildHuntScreens(scene, canvas.transform());
     auto feedbackPicture = std::make_shared<engine::RenderTexture>(kFeedbackWidth, kFeedbackHeight);
     auto& feedback = FeedbackVideo(scene, canvas.transform(), feedbackPicture);
     auto& onboarding = BuildOnboarding(scene, canvas.transform());
+    // Last, over every screen and the onboarding: a way out from the first frame.
+    auto& back = UiObject(scene, "BackButton", canvas.transform());
+    engine::PlaceAt(back, {0.0f, 1.0f}, {24.0f, -40.0f}, {150.0f, 90.0f});
+    back.AttachComponent<engine::Image>().color = kButtonShade;
+    Label(scene, "Label", back.transform(), "Back", kBackTextSize);
 
     auto& checkpoints = scene.CreateGameObject("CheckpointController").AttachComponent<CheckpointController>();
     checkpoints.lockedTex = LockedIcon();
@@ -151,6 +157,8 @@ void BuildHuntScene(engine::Scene& scene) {
     mediator.imageTargetControllers = slots;
     mediator.imageTrackerFrameFilter = &tracker;
     mediator.videoCameraDevice = &cameraDevice;
+    mediator.navigation = &navigation;
+    back.AttachComponent<engine::Button>().onPress.Add([&mediator] { mediator.OnClickBack(); });
 
     scene.CreateGameObject("LanguageManager").AttachComponent<LanguageManager>();
 }

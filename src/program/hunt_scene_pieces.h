@@ -9,6 +9,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/transform.h"
+#include "program/hunt_navigation.h"
 #include "program/lang_picker.h"
 #include "program/onboarding.h"
 #include "program/target_slot.h"
@@ -35,7 +36,7 @@ engine::Text& Label(engine::Scene& scene, const std::string& name, engine::Trans
 
 std::vector<TargetSlot*> BuildTargetSlots(engine::Scene& scene, int count);
 Onboarding& BuildOnboarding(engine::Scene& scene, engine::Transform& canvas);
-// The camera, progress and leaderboard screens and the navigation bar.
-void BuildHuntScreens(engine::Scene& scene, engine::Transform& canvas);
+// The camera, progress and leaderboard screens, the navigation bar and what drives them.
+HuntNavigation& BuildHuntScreens(engine::Scene& scene, engine::Transform& canvas);
 
 }  // namespace kestro::GamedayProgram::HuntScenePieces

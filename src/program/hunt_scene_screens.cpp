@@ -4,6 +4,7 @@
 #include "program/bottom_nav.h"
 #include "program/camera_screen.h"
 #include "program/checkpoint_progress_screen.h"
+#include "program/hunt_navigation.h"
 #include "program/hunt_scene_pieces.h"
 #include "program/leaderboard_screen.h"
 
@@ -33,25 +34,29 @@ void Backdrop(engine::GameObject& panel) { panel.AttachComponent<engine::Image>(
 
 // Over the camera view: the hint pop-up in the middle, its button at the top right, the
 // language label at the top left, the tap prompt and the watermark just above the strip.
-void BuildCameraScreen(engine::Scene& scene, engine::Transform& canvas) {
+void BuildCameraScreen(engine::Scene& scene, engine::Transform& canvas, HuntNavigation& navigation) {
     auto& panel = ScreenPanel(scene, "CameraScreen", canvas);
     auto& screen = panel.AttachComponent<CameraScreen>();
+    navigation.cameraScreen = &screen;
     auto& popUp = UiObject(scene, "HintPopUp", panel.transform());
-    engine::PlaceAt(popUp, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 1000.0f});
+    engine::PlaceAt(popUp, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 400.0f});
     popUp.AttachComponent<engine::Image>().color = kPanelShade;
     screen.hintPopUp = &popUp;
     screen.hintImage = &UiObject(scene, "HintImage", popUp.transform()).AttachComponent<engine::Image>();
     engine::StretchBetween(screen.hintImage->gameObject(), {0.0f, 0.3f}, {1.0f, 1.0f}, glm::vec2(40.0f), glm::vec2(40.0f));
     screen.hintImage->keepAspect = true;
+    // Nothing gives it a picture: an empty white box would stand over the camera view.
+    screen.hintImage->gameObject().SetActive(false);
     screen.hintText = &Label(scene, "HintText", popUp.transform(), "", kTextSize);
-    engine::StretchBetween(screen.hintText->gameObject(), {0.0f, 0.0f}, {1.0f, 0.3f}, glm::vec2(40.0f), glm::vec2(40.0f));
+    engine::StretchBetween(screen.hintText->gameObject(), {0.0f, 0.0f}, {1.0f, 1.0f}, glm::vec2(40.0f), glm::vec2(40.0f));
     popUp.SetActive(false);
     screen.showHint = &ShadedButton(scene, "ShowHintButton", panel.transform());
     engine::PlaceAt(screen.showHint->gameObject(), {1.0f, 1.0f}, {-32.0f, -32.0f}, {140.0f, 140.0f});
     Label(scene, "Label", screen.showHint->transform(), "?", kTitleSize);
 
     auto& language = Label(scene, "LanguageLabel", panel.transform(), "Language", kTextSize);
-    engine::PlaceAt(language.gameObject(), {0.0f, 1.0f}, {32.0f, -32.0f}, {400.0f, 140.0f});
+    // Right of the scene's Back control.
+    engine::PlaceAt(language.gameObject(), {0.0f, 1.0f}, {200.0f, -32.0f}, {400.0f, 140.0f});
     language.outlineColor = kTextOutline;
     AddPicker(language.gameObject(), AllAssets::dropdownLabelTxt);
     auto& tap = ImageWidget(scene, "TapToActivate", panel.transform()).gameObject();
@@ -63,10 +68,11 @@ void BuildCameraScreen(engine::Scene& scene, engine::Transform& canvas) {
 }
 
 // The checkpoint icons in rows of four under the label, the bar below them.
-void BuildProgressScreen(engine::Scene& scene, engine::Transform& canvas) {
+void BuildProgressScreen(engine::Scene& scene, engine::Transform& canvas, HuntNavigation& navigation) {
     auto& panel = ScreenPanel(scene, "CheckpointProgressScreen", canvas);
     Backdrop(panel);
     auto& screen = panel.AttachComponent<CheckpointProgressScreen>();
+    navigation.progressScreen = &screen;
     screen.label = &Label(scene, "ProgressLabel", panel.transform(), "", kTitleSize);
     engine::PlaceAt(screen.label->gameObject(), {0.5f, 1.0f}, {0.0f, -80.0f}, {960.0f, 140.0f});
     auto& row = UiObject(scene, "Icons", panel.transform());
@@ -94,16 +100,20 @@ void BuildProgressScreen(engine::Scene& scene, engine::Transform& canvas) {
     screen.progressBar = &bar;
 }
 
-void BuildLeaderboardScreen(engine::Scene& scene, engine::Transform& canvas) {
+// The title at the top, the players' names one a line below it.
+void BuildLeaderboardScreen(engine::Scene& scene, engine::Transform& canvas, HuntNavigation& navigation) {
     auto& panel = ScreenPanel(scene, "LeaderboardScreen", canvas);
     Backdrop(panel);
-    panel.AttachComponent<LeaderboardScreen>();
+    navigation.leaderboardScreen = &panel.AttachComponent<LeaderboardScreen>();
     auto& title = Label(scene, "Title", panel.transform(), "Leaderboard", kTitleSize);
     engine::PlaceAt(title.gameObject(), {0.5f, 1.0f}, {0.0f, -80.0f}, {960.0f, 140.0f});
+    navigation.leaderboardRows = &Label(scene, "PlayerRows", panel.transform(), "", kTextSize);
+    engine::StretchBetween(navigation.leaderboardRows->gameObject(), {0.0f, 0.0f}, {1.0f, 1.0f}, {60.0f, 60.0f},
+                           {60.0f, 240.0f});
 }
 
 // Three equal buttons side by side across the bottom of the screen.
-void BuildBottomNav(engine::Scene& scene, engine::Transform& canvas) {
+void BuildBottomNav(engine::Scene& scene, engine::Transform& canvas, HuntNavigation& navigation) {
     auto& bar = UiObject(scene, "BottomNav", canvas);
     engine::StretchBetween(bar, {0.0f, 0.0f}, {1.0f, 0.0f}, glm::vec2(0.0f), {0.0f, -kNavHeight});
     bar.AttachComponent<engine::Image>().color = kPanelShade;
@@ -126,15 +136,18 @@ void BuildBottomNav(engine::Scene& scene, engine::Transform& canvas) {
     nav.checkpoints = buttons[2];
     nav.cameraImage = buttons[1]->FindComponent<engine::Image>();
     nav.checkpointsImage = buttons[2]->FindComponent<engine::Image>();
+    navigation.nav = &nav;
 }
 
 }  // namespace
 
-void BuildHuntScreens(engine::Scene& scene, engine::Transform& canvas) {
-    BuildCameraScreen(scene, canvas);
-    BuildProgressScreen(scene, canvas);
-    BuildLeaderboardScreen(scene, canvas);
-    BuildBottomNav(scene, canvas);
+HuntNavigation& BuildHuntScreens(engine::Scene& scene, engine::Transform& canvas) {
+    auto& navigation = scene.CreateGameObject("HuntNavigation").AttachComponent<HuntNavigation>();
+    BuildCameraScreen(scene, canvas, navigation);
+    BuildProgressScreen(scene, canvas, navigation);
+    BuildLeaderboardScreen(scene, canvas, navigation);
+    BuildBottomNav(scene, canvas, navigation);
+    return navigation;
 }
 
 }  // namespace kestro::GamedayProgram::HuntScenePieces

@@ -43,8 +43,11 @@ TargetSlot& BuildTargetSlot(engine::Scene& scene, int index, engine::Transform& 
 
     auto& imageHolder = WorldCanvasObject(scene, "ImageHolder", root.transform());
     auto& trackableImage = ImageWidget(scene, "TrackableImage", imageHolder.transform());
-    // As large as fits on the marker, its own shape kept.
-    trackableImage.gameObject().FindComponent<engine::RawImage>()->keepAspect = true;
+    // As large as fits on the marker, its own shape kept. Not drawn until an IMAGE marker is
+    // found: the picture its record names is bound, and loads, whatever the marker's kind.
+    auto& shown = *trackableImage.gameObject().FindComponent<engine::RawImage>();
+    shown.keepAspect = true;
+    shown.SetEnabled(false);
     slot.TrackableImage = &trackableImage;
 
     scene.CreateGameObject("ModelAnchor", &root.transform());

@@ -97,7 +97,9 @@ void Mediator::OnMarkersFetched(const MarkerDataModel& model) {
 }
 
 void Mediator::Update() {
-    if (engine::Engine::Current().input().KeyPressedThisFrame(engine::KeyName::Escape)) QuitKestro();
+    if (!engine::Engine::Current().input().KeyPressedThisFrame(engine::KeyName::Escape)) return;
+    if (navigation && navigation->Back()) return;
+    QuitKestro();
 }
 
 void Mediator::QuitKestro() {

@@ -20,6 +20,7 @@
 #include "platform/http/http_client.h"
 #include "platform/java/java_bridge.h"
 #include "platform/media/video_player.h"
+#include "program/hunt_navigation.h"
 #include "program/onboarding.h"
 #include "program/target_slot.h"
 
@@ -41,6 +42,8 @@ public:
     std::vector<GamedayProgram::TargetSlot*> imageTargetControllers;
     engine::ImageTrackerFrameFilter* imageTrackerFrameFilter = nullptr;
     engine::CameraDevice* videoCameraDevice = nullptr;
+    // Takes Back first while one of its screens is over the camera view.
+    HuntNavigation* navigation = nullptr;
 
     void OnEnable() override;
     void Update() override;

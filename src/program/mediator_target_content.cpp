@@ -44,16 +44,19 @@ engine::GameObject* LookUpModel(const std::string& key) {
 }
 
 // The content canvases lie on the marker and are its size: its printed width, and its
-// height from the shape of its picture.
+// height from the shape of its picture. Each is measured in its own units, so the video
+// holder, placed at a small scale, is made as many units larger.
 void FitHoldersToMarker(const TargetSlot& slot) {
     const auto& picture = slot.picture();
     const float width = slot.imageFileSource.scale;
     const float height = picture && picture->width() > 0
                              ? width * static_cast<float>(picture->height()) / static_cast<float>(picture->width())
                              : width;
-    for (engine::Transform* holder : {slot.transform().GetChild(0), slot.transform().GetChild(1)})
-        if (auto* rect = holder ? holder->gameObject().FindComponent<engine::LayoutBox>() : nullptr)
-            rect->sizeBeyondAnchors = {width, height};
+    for (engine::Transform* holder : {slot.transform().GetChild(0), slot.transform().GetChild(1)}) {
+        auto* rect = holder ? holder->gameObject().FindComponent<engine::LayoutBox>() : nullptr;
+        if (!rect || holder->localScale.x <= 0.0f) continue;
+        rect->sizeBeyondAnchors = glm::vec2(width, height) / holder->localScale.x;
+    }
 }
 
 }  // namespace
@@ -101,6 +104,8 @@ void Mediator::ShowImage(TargetSlot& slot) {
     if (!picture) return;
     picture->SetActive(true);
     if (engine::Transform* parent = picture->transform().parent()) parent->gameObject().SetActive(true);
+    // The scene keeps the picture undrawn until its marker shows it.
+    if (auto* graphic = picture->FindComponent<engine::RawImage>()) graphic->SetEnabled(true);
     engine::Log(picture->name);
     slot.TrackableImage->SetAssetUrl(slot.ImageUrl);
 }

@@ -11,6 +11,7 @@ namespace {
 constexpr glm::vec4 kPanelShade{0.06f, 0.06f, 0.09f, 1.0f};
 constexpr glm::vec4 kButtonShade{0.2f, 0.2f, 0.26f, 1.0f};
 constexpr int kStatusSize = 48;
+constexpr int kReasonSize = 36;
 
 std::shared_ptr<SceneConfiguration> Record(int sceneId, int buildIndex) {
     auto record = std::make_shared<SceneConfiguration>();
@@ -22,6 +23,17 @@ std::shared_ptr<SceneConfiguration> Record(int sceneId, int buildIndex) {
 
 engine::GameObject& Child(engine::Scene& scene, const char* name, engine::GameObject& parent) {
     return scene.CreateGameObject(name, &parent.transform());
+}
+
+// At the top left.
+engine::Button& BackButton(engine::Scene& scene, const char* name, engine::GameObject& panel) {
+    auto& object = Child(scene, name, panel);
+    engine::PlaceAt(object, {0.0f, 1.0f}, {24.0f, -24.0f}, {200.0f, 110.0f});
+    object.AttachComponent<engine::Image>().color = kButtonShade;
+    auto& label = Child(scene, "Label", object).AttachComponent<engine::Text>();
+    label.text = "Back";
+    label.fontSize = kStatusSize;
+    return object.AttachComponent<engine::Button>();
 }
 
 }  // namespace
@@ -42,15 +54,13 @@ void BuildFirstScene(engine::Scene& scene) {
     warningGroup.alpha = 0.0f;
     warning.AttachComponent<engine::Image>().color = kPanelShade;
 
+    auto& reason = Child(scene, "ReasonText", warning);
+    auto& reasonText = reason.AttachComponent<engine::Text>();
+    reasonText.fontSize = kReasonSize;
+    engine::PlaceAt(reason, {0.5f, 0.5f}, {0.0f, -200.0f}, {900.0f, 120.0f});
+
     auto& errorScreen = Child(scene, "CameraErrorScreen", canvas);
     errorScreen.AttachComponent<engine::Image>().color = kPanelShade;
-    auto& backObject = Child(scene, "BackButton", errorScreen);
-    engine::PlaceAt(backObject, {0.0f, 1.0f}, {24.0f, -24.0f}, {200.0f, 110.0f});
-    backObject.AttachComponent<engine::Image>().color = kButtonShade;
-    auto& backLabel = Child(scene, "Label", backObject).AttachComponent<engine::Text>();
-    backLabel.text = "Back";
-    backLabel.fontSize = kStatusSize;
-    auto& back = backObject.AttachComponent<engine::Button>();
     errorScreen.SetActive(false);
 
     // Over both panels: it carries the loading line and the camera-permission message.
@@ -58,6 +68,8 @@ void BuildFirstScene(engine::Scene& scene) {
     auto& statusText = status.AttachComponent<engine::Text>();
     statusText.fontSize = kStatusSize;
     engine::PlaceAt(status, {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 300.0f});
+    // Over every panel, from the first frame: a way out while the scene waits, whatever for.
+    auto& back = BackButton(scene, "BackButton", canvas);
 
     auto& dispatcherObject = scene.CreateGameObject("SceneDispatcher");
     auto& dispatcher = dispatcherObject.AttachComponent<SceneDispatcher>();
@@ -65,6 +77,7 @@ void BuildFirstScene(engine::Scene& scene) {
     dispatcher.errorText = &statusText;
     dispatcher.errorScreen = &errorScreen;
     dispatcher.sceneConfigurations = FirstSceneRecords();
+    dispatcher.reasonText = &reasonText;
     back.onPress.Add([&dispatcher] { dispatcher.Back(); });
 
     scene.CreateGameObject("setConfig").AttachComponent<setConfig>();

@@ -1,5 +1,7 @@
 #include "shell/scene_dispatcher.h"
 
+#include <string>
+
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -36,7 +38,13 @@ void SceneDispatcher::Start() {
     dispatchSceneTo(sceneId);
 }
 
-void SceneDispatcher::Update() { dispatchSceneTo(LaunchKeys::SceneId()); }
+void SceneDispatcher::Update() {
+    if (engine::Engine::Current().input().KeyPressedThisFrame(engine::KeyName::Escape)) {
+        Back();
+        return;
+    }
+    dispatchSceneTo(LaunchKeys::SceneId());
+}
 
 void SceneDispatcher::dispatchSceneTo(int id) {
     for (const auto& record : sceneConfigurations) {
@@ -47,6 +55,12 @@ void SceneDispatcher::dispatchSceneTo(int id) {
     }
     if (errorText) errorText->text = kLoading;
     if (WarningPanel) WarningPanel->alpha = 1.0f;
+    // Told once for each number, not every frame: the host may still write a known one.
+    if (unmatched_ == id) return;
+    unmatched_ = id;
+    const std::string reason = "no scene for launch number " + std::to_string(id);
+    engine::LogWarning(reason);
+    if (reasonText) reasonText->text = reason;
 }
 
 void SceneDispatcher::LoadScene(int sceneID) { LaunchKeys::SetSceneId(sceneID); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -21,6 +22,8 @@ public:
     std::vector<std::shared_ptr<SceneConfiguration>> sceneConfigurations;
     int sceneId = -1;
     bool checkCameraPermission = false;
+    // Says, under the status line, why no scene starts.
+    engine::Text* reasonText = nullptr;
 
     void OnEnable() override;
     void Start() override;
@@ -33,6 +36,9 @@ public:
     void Quit();
     void exitKestro();
     void OnPermissionError(bool setActive);
+
+private:
+    std::optional<int> unmatched_;
 };
 
 }  // namespace kestro

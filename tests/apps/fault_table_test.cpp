@@ -185,8 +185,10 @@ double CheckEndState(const FaultCase& c, const host::RunResult& run, const fs::p
         case Target::PortalImage: {
             const double hidden = HiddenAt(log, "LoadingScreen");
             const auto stored = StoredImages(data);
-            EXPECT_EQ(hidden >= 0.0, works) << "the loading ends only when every image is counted";
-            EXPECT_EQ(Logged(log, "Downloaded All Images"), works);
+            // A body that is no picture is counted as failed; an unanswered or refused one is not.
+            const bool counted = works || c.fault == Fault::Garbage;
+            EXPECT_EQ(hidden >= 0.0, counted) << "the loading ends only when every image is counted";
+            EXPECT_EQ(Logged(log, "Downloaded All Images"), counted);
             EXPECT_EQ(LoggedLine(log, "Downloading Image", path), works) << "the widget gets the picture";
             EXPECT_EQ(Stored(stored, path), works);
             EXPECT_EQ(stored.size(), works ? 10u : 9u) << "the other images are stored";

@@ -131,16 +131,17 @@ TEST_F(GamedayImageDownloaderTest, AQueryDoesNotHideTheExtensionAndAFailedDiskCo
     EXPECT_TRUE(log().ContainsPrefix("Not stored, so downloaded again next launch: "));
 }
 
-TEST_F(GamedayImageDownloaderTest, AWebpAddressIsNeverShown) {
+TEST_F(GamedayImageDownloaderTest, AWebpAddressIsShownCountedAndStoredAsItsFormat) {
     server.ServeBytes("/img/d.webp", PngBytes(4, 4, 5), "image/webp");
     LaunchHunt(true, "c1");
     downloader->TotalImages = 1;
     Get(Url("/img/d.webp"));
     Settle();
-    EXPECT_TRUE(heard.empty());
-    EXPECT_FALSE(ImageDownloader::UltimateHeadshotLookup.contains(Url("/img/d.webp")));
-    EXPECT_EQ(downloader->ImageDownloaded, 0);
-    EXPECT_EQ(all, 0);
+    EXPECT_EQ(heard, std::vector<std::string>{Url("/img/d.webp")});
+    EXPECT_TRUE(ImageDownloader::UltimateHeadshotLookup.contains(Url("/img/d.webp")));
+    EXPECT_EQ(downloader->ImageDownloaded, 1);
+    EXPECT_EQ(all, 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(Stored(Url("/img/d.webp")).string() + ".png"));
 }
 
 TEST_F(GamedayImageDownloaderTest, AChangedChecksumAlsoRemovesPopashot) {

@@ -176,16 +176,30 @@ TEST_F(PortalImageDownloaderTest, AddressesThatDifferInLetterCaseAreTwoImages) {
     EXPECT_NE(Stored(Url("/img/a.png")), Stored(Url("/img/A.png")));
 }
 
-TEST_F(PortalImageDownloaderTest, AWebpAddressIsShownButNeverCountedOrStored) {
+// An address whose extension names no stored format is counted like any other; its file is
+// named by the picture's own format.
+TEST_F(PortalImageDownloaderTest, APictureIsCountedAndStoredWhateverItsAddressLooksLike) {
     server.ServeBytes("/img/d.webp", PngBytes(4, 4, 5), "image/webp");
-    LaunchPortal(true, "c1", 1);
+    server.ServeBytes("/img/photo", JpegBytes(6, 4, 90), "image/jpeg");
+    LaunchPortal(true, "c1", 2);
     Get(Url("/img/d.webp"));
+    Get(Url("/img/photo"));
     Settle();
-    EXPECT_EQ(heard.done, std::vector<std::string>{Url("/img/d.webp")});
+    EXPECT_EQ(downloader->ImageDownloaded, 2);
+    EXPECT_EQ(heard.all, 1);
     EXPECT_TRUE(ImageDownloader::SeverAssets.contains(Url("/img/d.webp")));
-    EXPECT_EQ(downloader->ImageDownloaded, 0);
-    EXPECT_EQ(heard.all, 0);
-    EXPECT_FALSE(std::filesystem::exists(Stored(Url("/img/d.webp"))));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Stored(Url("/img/d.webp")).string() + ".png"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Stored(Url("/img/photo")).string() + ".jpg"));
+
+    // The next launch takes both from the disk, by the same names.
+    LaunchPortal(true, "c1", 2);
+    Get(Url("/img/d.webp"));
+    Get(Url("/img/photo"));
+    Settle();
+    EXPECT_EQ(server.CountRequests("/img/d.webp"), 1);
+    EXPECT_EQ(server.CountRequests("/img/photo"), 1);
+    EXPECT_EQ(downloader->ImageDownloaded, 2);
+    EXPECT_EQ(ImageDownloader::SeverAssets.at(Url("/img/photo"))->width(), 6);
 }
 
 TEST_F(PortalImageDownloaderTest, AFailedRequestIsLoggedWithItsAddressAndStillEndsTheWait) {
@@ -196,15 +210,14 @@ TEST_F(PortalImageDownloaderTest, AFailedRequestIsLoggedWithItsAddressAndStillEn
     EXPECT_TRUE(log().Contains("404 Not Found- " + Url("/img/missing.png")));
     EXPECT_EQ(heard.all, 0);
 
+    // A body that is no picture is a failure that still counts: the wait for all ends.
     Get(Url("/img/broken.png"));
     Settle();
     EXPECT_TRUE(log().ContainsPrefix("The response is not a picture: ")) << "a body that is no picture is a failure";
     EXPECT_TRUE(heard.done.empty());
     EXPECT_FALSE(std::filesystem::exists(Stored(Url("/img/broken.png"))));
-
-    Get(Url("/img/a.png"));
-    Settle();
     EXPECT_EQ(heard.all, 1);
+    EXPECT_EQ(downloader->ImageDownloaded, 0);
 }
 
 TEST_F(PortalImageDownloaderTest, AnEmptyAddressIsAnnouncedAFrameLaterWithoutARequest) {

@@ -13,6 +13,7 @@
 #include "portal/hotspot_view.h"
 #include "portal/portal_camera_controller.h"
 #include "portal/portal_scene_fixture.h"
+#include "support/drawn_frame.h"
 
 namespace kestro::test {
 namespace {
@@ -278,14 +279,6 @@ TEST_F(HotspotScene, OnlyTheDomeLayerIsTestedAndOnlyTheTaggedDomeCounts) {
     EXPECT_FALSE(world.log().ContainsPrefix("Raycast hit: "));
 }
 
-// Touches are not taken by the screens: a finger on a button that lies over a hotspot opens it.
-TEST_F(HotspotScene, ATouchOnAControlOverAHotspotStillOpensIt) {
-    ASSERT_TRUE(Press("CaptureButton"));
-    TouchDome(0.75f, 0.5f);
-    EXPECT_EQ(Panels().size(), 1u);
-    EXPECT_TRUE(Shown("ShareScreen"));
-}
-
 using HotspotsBeforeThePortal = PortalSceneTest;
 
 TEST_F(HotspotsBeforeThePortal, TouchesOpenNothingUntilThePortalIsGenerated) {
@@ -301,6 +294,29 @@ void Tap(kestro::test::TestWorld& world, glm::vec2 point) {
     world.Tick(engine::Engine::kFixedDeltaTime);
     world.engine().input().SetPointer(false);
     world.Tick(engine::Engine::kFixedDeltaTime);
+}
+
+// On-screen controls do not take touches from the dome: a finger on the capture control, with a
+// hotspot lying under it, presses the control and opens the hotspot.
+TEST_F(HotspotScene, ATouchOnAControlOverAHotspotPressesItAndOpensTheHotspot) {
+    const glm::vec2 screen{world.app().screenWidth(), world.app().screenHeight()};
+    ScreenRect capture{};
+    for (const auto& control : DrawnControls(scene(), screen))
+        if (control.name == "CaptureButton") capture = control.rect;
+    ASSERT_GT(capture.max.x, capture.min.x) << "the capture control is not drawn";
+    const glm::vec2 finger = (capture.min + capture.max) * 0.5f;
+    engine::RaycastHit under;
+    ASSERT_TRUE(engine::Physics::Raycast(Get<engine::Camera>("AR Camera").RayThroughScreen(finger), under,
+                                         engine::Physics::Infinity, Portal::HotspotController::kDomeLayerMask));
+    // The first hotspot moved to the dome's point under the control.
+    auto& first = (*Portal::Config::Instance->ConfigModel->portal->hotspots)[0];
+    first.u = under.textureCoord.x;
+    first.v = under.textureCoord.y;
+
+    Tap(world, finger);
+    EXPECT_EQ(controller().hotspotIndex, 0);
+    EXPECT_EQ(Panels().size(), 1u) << "the touch did not reach the dome under the control";
+    EXPECT_TRUE(world.TickUntil([&] { return Shown("ShareScreen"); })) << "the control did not take the press";
 }
 
 // The panel stands in front of the dome: a touch on it is the panel's, never the dome's.
@@ -320,12 +336,69 @@ TEST_F(HotspotScene, TouchesOnAPanelReachItsControlsAndNotTheDomeBehind) {
     EXPECT_FALSE(world.log().Contains("Raycast hit: SkyDome"));
     EXPECT_EQ(&Panel(), panel.get());
 
-    // The close control sits in the face's top right corner (its rectangle is 14 units square).
+    // The close control stands on the face's top right corner, above it.
     const auto& close = *Part(*panel, "CloseButton").FindComponent<engine::LayoutBox>();
     ASSERT_EQ(close.anchorLow, glm::vec2(1.0f));
-    Tap(world, onScreen(*panel->transform().Find("Face"), glm::vec2(80.0f - 7.0f, 45.0f - 7.0f)));
+    const float side = close.sizeBeyondAnchors.x;
+    Tap(world, onScreen(*panel->transform().Find("Face"), glm::vec2(80.0f - side * 0.5f, 45.0f + side * 0.5f)));
     EXPECT_FALSE(panel) << "the close control did not close the panel";
     EXPECT_FALSE(controller().isHotspotActive);
+}
+
+// Masked like the dome, the whole panel, its close control included, is drawn only where the
+// dome is: outside the portal, through the door, never over the camera view.
+TEST_F(HotspotScene, ThePanelsCloseControlIsMaskedLikeTheDome) {
+    auto& dome = *Get<engine::MeshRenderer>("SkyDome").material();
+    // -1 for a graphic drawn unmasked.
+    const auto stencilOf = [](const engine::Graphic* graphic) {
+        return graphic && graphic->material ? graphic->material->GetInt("_StencilComp") : -1;
+    };
+    const auto closeStencils = [&] {
+        auto& close = Part(Panel(), "CloseButton");
+        return std::vector<int>{stencilOf(close.FindComponent<engine::Image>()),
+                                stencilOf(close.transform().Find("Label")->gameObject().FindComponent<engine::Text>())};
+    };
+    TouchDome(0.25f, 0.2f);  // a hotspot without content: only its close control shows
+    for (int stencil : {Portal::PortalCameraController::kStencilInside, Portal::PortalCameraController::kStencilOutside}) {
+        dome.SetInt("_StencilComp", stencil);
+        world.Tick(engine::Engine::kFixedDeltaTime);
+        EXPECT_EQ(closeStencils(), std::vector<int>(2, stencil));
+    }
+}
+
+// Opened by a touch at the edge of the view, a panel is moved in until it is whole on the
+// screen, and its close control is a 48 dp touch target (126 units of the 1080x1920 reference).
+TEST_F(HotspotScene, APanelOpenedAtTheEdgeIsWholeOnTheScreenWithACloseControlAFingerCanHit) {
+    world.app().SetScreenSize(1080, 1920);
+    world.Tick(engine::Engine::kFixedDeltaTime);
+    const glm::vec2 screen{1080.0f, 1920.0f};
+    const auto& camera = Get<engine::Camera>("AR Camera");
+    const glm::vec2 edge{20.0f, 700.0f};
+    engine::RaycastHit under;
+    ASSERT_TRUE(engine::Physics::Raycast(camera.RayThroughScreen(edge), under, engine::Physics::Infinity,
+                                         Portal::HotspotController::kDomeLayerMask));
+    auto& first = (*Portal::Config::Instance->ConfigModel->portal->hotspots)[0];
+    first.u = under.textureCoord.x;
+    first.v = under.textureCoord.y;
+    Tap(world, edge);
+    auto& panel = Panel();
+    world.Tick();
+
+    const auto& face = *panel.transform().Find("Face");
+    const auto onScreen = [&](glm::vec2 local) {
+        return glm::vec2(camera.ScreenPointOf(face.ToWorldPoint(glm::vec3(local, 0.0f))));
+    };
+    for (const glm::vec2 corner : {glm::vec2(-80.0f, -45.0f), glm::vec2(80.0f, -45.0f), glm::vec2(80.0f, 45.0f),
+                                   glm::vec2(-80.0f, 45.0f)}) {
+        const glm::vec2 p = onScreen(corner);
+        EXPECT_GE(p.x, -1.0f) << "cut off at the left";
+        EXPECT_LE(p.x, screen.x + 1.0f) << "cut off at the right";
+        EXPECT_GE(p.y, -1.0f);
+        EXPECT_LE(p.y, screen.y + 1.0f);
+    }
+    const float side = Part(panel, "CloseButton").FindComponent<engine::LayoutBox>()->sizeBeyondAnchors.x;
+    const float drawn = glm::distance(onScreen({80.0f - side, 45.0f + side}), onScreen({80.0f, 45.0f + side}));
+    EXPECT_GE(drawn, 126.0f - 1.0f) << "the close control is " << drawn << " px wide";
 }
 
 }  // namespace

@@ -128,9 +128,9 @@ TEST_P(PortalDrawnFrames, AHotspotPanelReadsTheRightWayRoundForTheViewer) {
     ASSERT_LT(left.min.x, left.max.x) << "the panel's picture is not on the screen";
     ASSERT_LT(right.min.x, right.max.x);
     EXPECT_LT(left.max.x, right.min.x + 2.0f) << "the picture is mirror-reversed";
-    const auto close = engine::UiElementAt(scene(), size(), {right.max.x - 2.0f, right.max.y - 2.0f});
+    const auto close = engine::UiElementAt(scene(), size(), {right.max.x - 4.0f, right.max.y + 4.0f});
     ASSERT_TRUE(close);
-    EXPECT_EQ(engine::ButtonAt(close)->gameObject().name, "CloseButton") << "the close control is at the top right";
+    EXPECT_EQ(engine::ButtonAt(close)->gameObject().name, "CloseButton") << "the close control is on the top right";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PortalDrawnFrames, ::testing::ValuesIn(kJudgedScreens),

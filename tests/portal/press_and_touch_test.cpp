@@ -23,7 +23,8 @@ struct Case {
 
 // Hidden, covered and fading controls take nothing; the same controls shown act.
 const Case kCases[] = {
-    {"HeaderUnderTheLoadingScreen", Moment::Loading, "BackButton", "covered by LoadingScreen"},
+    {"BackOverTheLoadingScreen", Moment::Loading, "BackButton", "done"},
+    {"BackOverTheSplash", Moment::UnderSplash, "BackButton", "done"},
     {"NextUnderTheSplash", Moment::UnderSplash, "NextButton", "covered by Splash"},
     {"NextOnTheInstructions", Moment::Instructions, "NextButton", "done"},
     {"GenerateNeverShown", Moment::Instructions, "OpenPortalButton", "hidden"},
@@ -36,7 +37,7 @@ const Case kCases[] = {
 
 enum class Reach { Press, Touch };
 
-class PressAndTouch : public PortalSceneTest, public ::testing::WithParamInterface<std::tuple<Case, Reach>> {
+class PortalMoments : public PortalSceneTest {
 protected:
     void ReachMoment(Moment moment) {
         switch (moment) {
@@ -69,7 +70,10 @@ protected:
                 return;
         }
     }
+};
 
+class PressAndTouch : public PortalMoments, public ::testing::WithParamInterface<std::tuple<Case, Reach>> {
+protected:
     glm::vec2 screen() { return {world.app().screenWidth(), world.app().screenHeight()}; }
 
     // The middle of the control's own element, drawn or not.
@@ -115,9 +119,13 @@ TEST_P(PressAndTouch, AControlActsOnlyWhenShownUncoveredAndInteractable) {
     }
     const bool acts = std::string(c.outcome) == "done";
     EXPECT_EQ(clicks, acts ? 1 : 0);
-    TickFor(0.6);
-    if (acts) EXPECT_FALSE(Now() == before) << "the control's action left no trace";
-    else EXPECT_TRUE(Now() == before) << "something happened after a refused " << (reach == Reach::Press ? "press" : "touch");
+    // A save leaves its trace once the gallery has answered, in a later frame.
+    if (acts) {
+        EXPECT_TRUE(world.TickUntil([&] { return !(Now() == before); })) << "the control's action left no trace";
+    } else {
+        TickFor(0.6);
+        EXPECT_TRUE(Now() == before) << "something happened after a refused " << (reach == Reach::Press ? "press" : "touch");
+    }
 }
 
 // A touch the system takes back (MotionEvent's cancel) presses nothing; the next touch does.
@@ -150,6 +158,24 @@ INSTANTIATE_TEST_SUITE_P(Controls, PressAndTouch,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == Reach::Press ? "_Press" : "_Touch");
                          });
+
+// The Back key leaves the module from every screen, the loading screen and the splash included,
+// ending the analytics page view first.
+class BackKey : public PortalMoments, public ::testing::WithParamInterface<Moment> {};
+
+TEST_P(BackKey, LeavesTheModuleAtEveryMoment) {
+    ASSERT_NO_FATAL_FAILURE(ReachMoment(GetParam()));
+    EXPECT_FALSE(world.app().quitRequested);
+    world.engine().input().PressKey(engine::KeyName::Escape);
+    world.Tick();
+    EXPECT_TRUE(world.app().quitRequested);
+    EXPECT_TRUE(world.log().Contains("Calling Exit Kestro"));
+    EXPECT_TRUE(world.log().ContainsPrefix("[NativeAnalytics] Calling qvAnalyticaEndPageView: "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BackKey,
+                         ::testing::Values(Moment::Loading, Moment::UnderSplash, Moment::Instructions,
+                                           Moment::ReadyToGenerate, Moment::InPortal, Moment::ShareFadingIn));
 
 }  // namespace
 }  // namespace kestro::test

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -129,11 +130,14 @@ TEST_F(Snapshot, SavingShowsTheNoticeForOneAndAHalfSeconds) {
     auto& notice = Get<engine::Text>("MediaSavedText");
     EXPECT_EQ(notice.color.a, 0.0f);
     ASSERT_TRUE(Press("SaveButton"));
+    // The picture is stored off the main thread; until the gallery answers nothing is claimed.
+    EXPECT_TRUE(world.gallery().saved.empty());
+    EXPECT_TRUE(Shown("ShareScreen"));
+    EXPECT_EQ(notice.color.a, 0.0f);
+    ASSERT_TRUE(world.TickUntil([&] { return !world.gallery().saved.empty(); }));
     EXPECT_EQ(notice.text, "Saved to your gallery!");
     EXPECT_FALSE(Shown("ShareScreen"));
     EXPECT_TRUE(Shown("CaptureSection"));
-    // The picture is stored off the main thread and recorded in a later frame.
-    EXPECT_TRUE(world.gallery().saved.empty());
 
     const double saved = world.engine().time();
     double firstVisible = -1.0, lastVisible = -1.0;
@@ -150,9 +154,34 @@ TEST_F(Snapshot, SavingShowsTheNoticeForOneAndAHalfSeconds) {
     EXPECT_EQ(notice.color.a, 0.0f);
     // 0.25 s in, 1 s held, 0.25 s out; each link starts in the frame after the one before ends.
     EXPECT_NEAR(lastVisible - firstVisible + 1.0 / 60.0, 1.5, 3.0 / 60.0);
-    ASSERT_TRUE(world.TickUntil([&] { return !world.gallery().saved.empty(); }));
     ASSERT_EQ(world.gallery().saved.size(), 1u);
     EXPECT_EQ(world.gallery().saved[0].album, "Augmented Reality");
+}
+
+// A refused save is told as it happened and the share screen stays up to try again.
+TEST_F(Snapshot, ARefusedSaveSaysSoKeepsTheShareScreenAndARetrySaves) {
+    // A file where the album's folder should be: the gallery cannot store the picture.
+    const auto album = world.dataDir() / "gallery" / "Augmented Reality";
+    std::filesystem::create_directories(album.parent_path());
+    { std::ofstream(album) << "in the way"; }
+    ASSERT_NO_FATAL_FAILURE(Capture());
+    auto& notice = Get<engine::Text>("MediaSavedText");
+    ASSERT_TRUE(Press("SaveButton"));
+    ASSERT_TRUE(world.TickUntil([&] { return notice.color.a == 1.0f; }));
+    EXPECT_EQ(notice.text, "could not save");
+    EXPECT_TRUE(world.gallery().saved.empty());
+    EXPECT_TRUE(Shown("ShareScreen"));
+    EXPECT_FALSE(Shown("CaptureSection"));
+    EXPECT_EQ(Object("SaveButton").transform().Find("Label")->gameObject().FindComponent<engine::Text>()->text, "Retry");
+    EXPECT_TRUE(world.log().ContainsPrefix("The snapshot was not saved to the gallery: "));
+
+    std::filesystem::remove(album);
+    ASSERT_TRUE(Press("SaveButton"));
+    ASSERT_TRUE(world.TickUntil([&] { return !world.gallery().saved.empty(); }));
+    EXPECT_EQ(notice.text, "Saved to your gallery!");
+    EXPECT_FALSE(Shown("ShareScreen"));
+    EXPECT_TRUE(Shown("CaptureSection"));
+    EXPECT_EQ(Object("SaveButton").transform().Find("Label")->gameObject().FindComponent<engine::Text>()->text, "Save");
 }
 
 TEST_F(Snapshot, ShareWithoutTheFileReportsTheErrorAndSharesNothing) {

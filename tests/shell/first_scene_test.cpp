@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/ui_pointer.h"
 #include "shell/scene_dispatcher.h"
 #include "support/test_world.h"
 
@@ -45,10 +46,39 @@ TEST(FirstScene, CameraErrorScreenBackButtonLeavesTheModule) {
     auto* dispatcher = first->FindFirstOfType<SceneDispatcher>();
     ASSERT_NE(dispatcher, nullptr);
     dispatcher->OnPermissionError(true);
-    auto* back = first->FindFirstOfType<engine::Button>();
+    auto* back = first->Find("BackButton")->FindComponent<engine::Button>();
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->Press());
     EXPECT_TRUE(world.app().quitRequested);
+}
+
+TEST(FirstScene, TheBackControlLeavesWhileTheChosenSceneCountsDown) {
+    kestro::test::TestWorld world;
+    world.store().SetInt("scene_id", 1);
+    world.engine().RegisterScene(0, "First", BuildFirstScene);
+    world.engine().RegisterScene(1, "Portal", [](engine::Scene& s) { s.CreateGameObject("PortalRoot"); });
+    engine::Scene* first = world.engine().LoadSceneNow(0);
+    world.Tick();
+    // The records keep their countdown for the process; under ctest each test has its own.
+    ASSERT_EQ(world.engine().activeScene()->buildIndex(), 0) << "the portal record's delay already ran out";
+    auto& back = *first->Find("BackButton")->FindComponent<engine::Button>();
+    const glm::vec2 screen(world.app().screenWidth(), world.app().screenHeight());
+    EXPECT_EQ(engine::PressThroughScreen(*first, screen, back).Describe(), "done");
+    EXPECT_TRUE(world.app().quitRequested);
+}
+
+TEST(FirstScene, TheBackKeyLeavesTheModuleWhileNoSceneMatches) {
+    kestro::test::TestWorld world;
+    world.store().SetString("scene_id", "2");
+    world.engine().RegisterScene(0, "First", BuildFirstScene);
+    world.engine().LoadSceneNow(0);
+    world.Tick();
+    EXPECT_TRUE(world.log().Contains("no scene for launch number -1"));
+    EXPECT_FALSE(world.app().quitRequested);
+    world.engine().input().PressKey(engine::KeyName::Escape);
+    world.Tick();
+    EXPECT_TRUE(world.app().quitRequested);
+    EXPECT_TRUE(world.log().Contains("Quitting Kestro"));
 }
 
 }  // namespace

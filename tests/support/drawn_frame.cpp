@@ -17,8 +17,11 @@ TestWorld::Options OnScreen(const ScreenSize& size) {
     return options;
 }
 
-bool JudgedFrames::Attach(TestWorld& world, glm::u8vec3 cameraColour, std::string* why) {
-    renderer_ = engine::GlFrameRenderer::Create({}, why);
+bool JudgedFrames::Attach(TestWorld& world, glm::u8vec3 cameraColour, std::string* why,
+                          const std::filesystem::path& caFile) {
+    engine::GlRendererOptions options;
+    options.media.caFile = caFile.string();
+    renderer_ = engine::GlFrameRenderer::Create(options, why);
     if (!renderer_) return false;
     world_ = &world;
     auto picture = std::make_shared<engine::Texture>(4, 4);

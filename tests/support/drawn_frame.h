@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ class Frame;
 class JudgedFrames {
 public:
     // False (and the test should skip) without offscreen OpenGL, with the reason in *why.
-    bool Attach(TestWorld& world, glm::u8vec3 cameraColour, std::string* why);
+    // Clips on https are fetched trusting caFile.
+    bool Attach(TestWorld& world, glm::u8vec3 cameraColour, std::string* why, const std::filesystem::path& caFile = {});
     // Runs one drawn frame and returns it.
     Frame Draw();
 

@@ -12,8 +12,9 @@ class Input {
 public:
     bool PrimaryPointerDown() const { return pointerDown_; }
     glm::vec2 PrimaryPointerPosition() const { return pointerPosition_; }
-    // The pointer is down on UI that takes touches: what lies behind it is not touched.
-    bool PrimaryPointerOverUi() const { return pointerOverUi_; }
+    // The pointer is down on a canvas standing in the world (a panel) that takes touches: the
+    // world behind it is not touched. On-screen controls leave the world under them touchable.
+    bool PrimaryPointerOverWorldUi() const { return pointerOverWorldUi_; }
     bool KeyPressedThisFrame(KeyName key) const;
 
     void SetPointer(bool down, glm::vec2 position = {0.0f, 0.0f}) {
@@ -31,8 +32,8 @@ public:
 
 private:
     bool pointerDown_ = false;
-    bool pointerOverUi_ = false;
     bool pointerCancelled_ = false;
+    bool pointerOverWorldUi_ = false;
     glm::vec2 pointerPosition_{0.0f};
     unsigned pendingKeys_ = 0;
     unsigned frameKeys_ = 0;

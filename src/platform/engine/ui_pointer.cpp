@@ -54,12 +54,16 @@ glm::vec2 Centre(const ScreenQuad& quad) {
     return (quad.corners[0] + quad.corners[1] + quad.corners[2] + quad.corners[3]) * 0.25f;
 }
 
-const UiElement* TopmostAt(const std::vector<UiCanvasLayout>& canvases, glm::vec2 point) {
+const UiElement* TopmostOnScreen(const std::vector<UiCanvasLayout>& canvases, glm::vec2 point) {
     for (auto canvas = canvases.rbegin(); canvas != canvases.rend(); ++canvas) {
         if (canvas->worldSpace) continue;
         for (auto element = canvas->elements.rbegin(); element != canvas->elements.rend(); ++element)
             if (element->takesPointer && Contains(*OnScreen(*canvas, *element), point)) return &*element;
     }
+    return nullptr;
+}
+
+const UiElement* NearestInWorld(const std::vector<UiCanvasLayout>& canvases, glm::vec2 point) {
     const UiElement* nearest = nullptr;
     float nearestDepth = std::numeric_limits<float>::infinity();
     for (const UiCanvasLayout& canvas : canvases) {
@@ -74,6 +78,11 @@ const UiElement* TopmostAt(const std::vector<UiCanvasLayout>& canvases, glm::vec
         }
     }
     return nearest;
+}
+
+const UiElement* TopmostAt(const std::vector<UiCanvasLayout>& canvases, glm::vec2 point) {
+    const UiElement* onScreen = TopmostOnScreen(canvases, point);
+    return onScreen ? onScreen : NearestInWorld(canvases, point);
 }
 
 bool IsSelfOrBelow(const GameObject* object, const GameObject& top) {
@@ -157,7 +166,7 @@ void UiPointer::Step(const Scene* scene, glm::vec2 screenSize, Input& input) {
     if (down) lastPoint_ = input.PrimaryPointerPosition();
     if (input.pointerCancelled_) pressed_ = nullptr;
     input.pointerCancelled_ = false;
-    input.pointerOverUi_ = false;
+    input.pointerOverWorldUi_ = false;
     if (!scene || (!down && !wasDown_)) {
         wasDown_ = down;
         return;
@@ -166,7 +175,7 @@ void UiPointer::Step(const Scene* scene, glm::vec2 screenSize, Input& input) {
     const UiElement* hit = TopmostAt(canvases, lastPoint_);
     Button* button = hit && hit->interactable ? ButtonAt(hit->object) : nullptr;
     if (down) {
-        input.pointerOverUi_ = hit != nullptr;
+        input.pointerOverWorldUi_ = NearestInWorld(canvases, lastPoint_) != nullptr;
         if (!wasDown_) pressed_ = button;
     } else if (pressed_ && pressed_.get() == button) {
         button->Press();
