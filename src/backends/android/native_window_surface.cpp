@@ -69,9 +69,14 @@ bool NativeWindowSurface::Attach(const HostSurface& surface, int width, int heig
     }
     EGLSurface eglSurface =
         eglCreateWindowSurface(display_, config_, reinterpret_cast<EGLNativeWindowType>(window), nullptr);
-    if (eglSurface == EGL_NO_SURFACE || !eglMakeCurrent(display_, eglSurface, eglSurface, context_)) {
+    if (eglSurface == EGL_NO_SURFACE) {
         if (error) *error = EglError("eglCreateWindowSurface");
-        if (eglSurface != EGL_NO_SURFACE) eglDestroySurface(display_, eglSurface);
+        ANativeWindow_release(window);
+        return false;
+    }
+    if (!eglMakeCurrent(display_, eglSurface, eglSurface, context_)) {
+        if (error) *error = EglError("eglMakeCurrent");
+        eglDestroySurface(display_, eglSurface);
         ANativeWindow_release(window);
         return false;
     }
