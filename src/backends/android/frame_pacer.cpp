@@ -53,7 +53,8 @@ void FramePacer::OnFrame(long frameTimeNanos, void* data) {
     const auto state = std::static_pointer_cast<State>(pending->state.lock());
     if (!state || !state->running || pending->chain != state->chain) return;
     state->frame(frameTimeNanos);
-    if (state->running) Post(state);
+    // The frame may have stopped the pacer, or stopped and started it (a new chain is posted).
+    if (state->running && pending->chain == state->chain) Post(state);
 }
 
 }  // namespace kestro::engine
