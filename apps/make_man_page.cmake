@@ -1,9 +1,12 @@
 # Writes kestro-host's manual page with help2man: the top-level --help, then every command's
 # own --help under COMMANDS. Run as: cmake -DHOST=.. -DHELP2MAN=.. -DOUT=.. -DWORK=.. -P this.
+# HOST is a list: the program, or an emulator with its arguments and then the program.
+list(REMOVE_ITEM HOST "")
 execute_process(COMMAND ${HOST} --help OUTPUT_VARIABLE top RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${HOST} --help failed")
 endif()
+list(JOIN HOST " " host_command)
 string(REGEX MATCH "Subcommands:\n(([ \t]+[a-z]+[^\n]*\n)+)" _ "${top}")
 string(REGEX MATCHALL "\n[ \t]+[a-z]+" names "\n${CMAKE_MATCH_1}")
 set(include "[COMMANDS]\n")
@@ -21,7 +24,7 @@ endforeach()
 file(WRITE ${WORK}/kestro-host.h2m "${include}")
 execute_process(COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1
                         --name=desktop\ host\ of\ the\ Kestro\ AR\ module
-                        --include=${WORK}/kestro-host.h2m --output=${OUT} ${HOST}
+                        --include=${WORK}/kestro-host.h2m --output=${OUT} ${host_command}
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "help2man failed")

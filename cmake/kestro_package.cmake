@@ -17,9 +17,10 @@ install(EXPORT kestroTargets NAMESPACE kestro:: DESTINATION ${KESTRO_CMAKE_DIR})
 file(GLOB KESTRO_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/kestro/*.h)
 install(FILES ${KESTRO_PUBLIC_HEADERS} ${CMAKE_BINARY_DIR}/include/kestro/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestro)
-# libkestro's own bridge (src/embedding) is compiled into it and never included from outside.
+# libkestro's own bridge (src/embedding) is compiled into it and the Android backends (src/backends/android)
+# need Android's headers: neither is included from outside.
 file(GLOB_RECURSE _internal_headers RELATIVE ${CMAKE_SOURCE_DIR}/src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
-list(FILTER _internal_headers EXCLUDE REGEX "^embedding/")
+list(FILTER _internal_headers EXCLUDE REGEX "^(embedding|backends/android)/")
 foreach(_header IN LISTS _internal_headers)
   get_filename_component(_folder ${_header} DIRECTORY)
   install(FILES ${CMAKE_SOURCE_DIR}/src/${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestro/internal/${_folder}

@@ -1,0 +1,19 @@
+#include "backends/desktop/directory_packaged_files.h"
+
+#include "platform/storage/files.h"
+
+namespace kestro::engine {
+
+std::optional<std::vector<std::uint8_t>> DirectoryPackagedFiles::Read(std::string_view relative,
+                                                                      std::string* error) const {
+    const auto path = PackagedPathInside(root_, relative, error);
+    if (!path) return std::nullopt;
+    return ReadFileBytes(*path, error);
+}
+
+bool DirectoryPackagedFiles::Exists(std::string_view relative) const {
+    const auto path = PackagedPathInside(root_, relative, nullptr);
+    return path && FileExists(*path);
+}
+
+}  // namespace kestro::engine

@@ -1,0 +1,14 @@
+#include "platform/storage/packaged_files.h"
+
+#include "platform/storage/files.h"
+
+namespace kestro::engine {
+
+std::optional<std::filesystem::path> PackagedPathInside(const std::filesystem::path& root, std::string_view relative,
+                                                        std::string* error) {
+    auto path = ResolveInside(root, relative);
+    if (!path && error) *error = "packaged file path '" + std::string(relative) + "' leaves the package";
+    return path;
+}
+
+}  // namespace kestro::engine
