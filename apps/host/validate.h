@@ -15,6 +15,8 @@ struct ValidateOptions {
     std::filesystem::path contentDir;
     std::filesystem::path documentDir;
     bool online = false;  // fetch https:// pictures and clips
+    // The module's packaged files, the only local clips it plays; the installed ones for the command.
+    std::filesystem::path packagedDir;
 };
 
 // Maps a document exactly as the module would and lists every problem with its JSON path.

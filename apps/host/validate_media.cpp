@@ -6,6 +6,7 @@
 
 #include "backends/http/curl_http_client.h"
 #include "backends/media/ffmpeg_media_probe.h"
+#include "host/validate_addresses.h"
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/http/http_client.h"
@@ -76,6 +77,11 @@ std::optional<std::filesystem::path> MediaChecker::Local(const std::string& url)
 
 std::unique_ptr<MediaChecker::Fetched> MediaChecker::Fetch(const std::string& url, MediaKind kind,
                                                            const std::string& path, FindingList& out) {
+    const auto use = kind == MediaKind::Picture ? AddressUse::Fetched : AddressUse::Played;
+    if (const std::string refusal = ModuleRefusal(url, use, sources_.packagedDir); !refusal.empty()) {
+        out.Error(path, refusal);
+        return nullptr;
+    }
     auto fetched = std::make_unique<Fetched>();
     if (url.starts_with(kServerToken)) {
         if (searched_.empty()) {

@@ -19,13 +19,15 @@ struct MediaSources {
     std::filesystem::path documentDir;
     // https:// addresses are fetched only when asked; with the CA bundle of the settings.
     bool online = false;
+    // The module's packaged files: the only local files it plays.
+    std::filesystem::path packagedDir;
 };
 
 enum class MediaKind { Picture, Clip };
 
 // Looks at the pictures and clips a document names and reports what the module would find:
 // missing, not a picture or clip, fully transparent, larger than the module's picture or video
-// frame limit. Addresses it cannot reach are counted.
+// frame limit, or at an address the module refuses. Addresses it cannot reach are counted.
 class MediaChecker {
 public:
     explicit MediaChecker(MediaSources sources);
