@@ -18,6 +18,7 @@
 #include "host/scenario_actions.h"
 #include "host/timeline_svg.h"
 #include "host/touch_report.h"
+#include "host/trusted_ca.h"
 #include "platform/engine/background_jobs.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -114,8 +115,13 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     settings.Clear();
     settings.LoadEnvironment();
     for (const auto& [name, value] : scenario.settings) settings.Set(name, ReplaceServer(value, base));
-    // Without the run's CA the module trusts only the system store, which never signed it.
-    const std::string caFile = scenario.untrustedCa ? "" : server.caFile().string();
+    // Without the run's CA the module trusts only the system store (and the author's bundle),
+    // which never signed it.
+    std::string caNote;
+    const std::string caFile =
+        TrustedCaBundle(scenario.untrustedCa ? std::filesystem::path() : server.caFile(),
+                        settings.GetOr(engine::setting::kCaBundle, ""), server.caFile().parent_path(), &caNote);
+    if (!caNote.empty()) account.Note("warning: " + caNote);
     if (!caFile.empty()) settings.Set(engine::setting::kCaBundle, caFile);
     const bool android = settings.GetOr("is_android", "true") != "false";
 

@@ -1,0 +1,62 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "content_server/content_server.h"
+#include "platform/storage/files.h"
+#include "scenario_runs.h"
+#include "support/test_world.h"
+
+namespace kestro::test {
+
+// A portal whose headline picture lives on a staging server signed by the club's own CA: the
+// author's CA bundle is trusted beside the run's own CA, from the scenario or the environment.
+namespace {
+
+using namespace scenario_runs;
+namespace fs = std::filesystem;
+
+enum class Bundle { None, Scenario, Environment };
+
+host::EventLog RunWithStagingHeadline(Bundle bundle) {
+    kestro::test::TempDir dir;
+    kestro::content::ContentServer staging;
+    staging.ServeDirectory("/portal", Source("content/portal"));
+    const fs::path content = dir.path() / "content";
+    fs::copy(Source("content"), content, fs::copy_options::recursive);
+    auto config = nlohmann::json::parse(*engine::ReadTextFile(content / "portal/config.json"));
+    config["portal"]["headline"] = staging.baseUrl() + "/portal/images/headline.png";
+    EXPECT_TRUE(engine::WriteTextFileAtomic(content / "portal/config.json", config.dump(2)));
+
+    auto scenario = LoadSample("portal_tour.json");
+    scenario.content = content;
+    scenario.until = 4.5;
+    scenario.events.clear();
+    if (bundle == Bundle::Scenario) scenario.settings["ca_bundle"] = staging.caFile().string();
+    if (bundle == Bundle::Environment) ::setenv("KESTRO_CA_BUNDLE", staging.caFile().c_str(), 1);
+    auto run = RunIn(scenario, dir.path() / "out");
+    ::unsetenv("KESTRO_CA_BUNDLE");
+    return run.events;
+}
+
+TEST(TrustedCa, TheAuthorsBundleIsAddedToTheRunsOwnCa) {
+    for (const Bundle bundle : {Bundle::Scenario, Bundle::Environment}) {
+        SCOPED_TRACE(bundle == Bundle::Scenario ? "ca_bundle in the scenario" : "KESTRO_CA_BUNDLE");
+        const auto log = RunWithStagingHeadline(bundle);
+        EXPECT_FALSE(Logged(log, "SSL certificate problem"));
+        EXPECT_TRUE(Logged(log, "Downloaded All Images")) << "the staging server's picture was not trusted";
+    }
+}
+
+TEST(TrustedCa, WithoutTheBundleTheStagingServerIsNotTrusted) {
+    const auto log = RunWithStagingHeadline(Bundle::None);
+    EXPECT_TRUE(Logged(log, "SSL certificate problem"));
+    EXPECT_FALSE(Logged(log, "Downloaded All Images"));
+}
+
+}  // namespace
+
+}  // namespace kestro::test
