@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "host/content_port.h"
 #include "host/observer.h"
 #include "host/preview_page.h"
 #include "host/scenario_actions.h"
@@ -57,6 +58,7 @@ public:
     void Started(int contentPort) override {
         std::lock_guard lock(preview_.mutex_);
         preview_.contentPort_ = contentPort;
+        KeepContentPort(preview_.dataDir_, preview_.options_.source, contentPort);
     }
 
     void BeforeFrame(engine::Engine& engine, Observer& observer, double dt) override {
@@ -113,6 +115,7 @@ bool Preview::Start(std::string* error) {
         return false;
     }
     serverThread_ = std::thread([this] { server_->listen_after_bind(); });
+    contentPort_ = options_.contentPort ? options_.contentPort : KeptContentPort(dataDir_, options_.source);
     std::vector<std::filesystem::path> watched{options_.source};
     watcher_ = std::make_unique<ContentWatcher>(watched, 300ms, [this](const std::string&) { RequestRelaunch(); });
     runner_ = std::thread([this] { RunLaunches(); });
@@ -197,6 +200,12 @@ void Preview::RunLaunches() {
             const auto result = RunScenario(*scenario, run);
             std::lock_guard lock(mutex_);
             status_ = !result.ok ? result.error : result.quit ? "the module quit" : "stopped";
+            // A kept port another program holds now: any free one, and the cache starts over.
+            if (!result.ok && result.port == 0 && run.port != 0 && !options_.contentPort) {
+                status_ += "; relaunching on another port (the image cache's addresses change)";
+                contentPort_ = 0;
+                relaunch_ = true;
+            }
         } else {
             std::lock_guard lock(mutex_);
             status_ = error;

@@ -28,6 +28,9 @@ struct PreviewOptions {
     std::filesystem::path dataDir; // empty: a fresh directory inside outDir
     std::filesystem::path packagedDir;  // the module's packaged files; empty: the installed ones
     int port = 0;                  // the page's port on 127.0.0.1; 0: any free port
+    // The content server's port; 0: the one kept for this source in the data directory, or any
+    // free one the first time (or when the kept one is taken).
+    int contentPort = 0;
     LaunchChoices choices;
     bool clearCache = false;       // each relaunch starts on an empty data directory
     int jpegQuality = 80;

@@ -294,10 +294,11 @@ protected:
         if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
     }
     // Starts on the source; null (a test failure) when it cannot.
-    host::Preview* Start(const std::filesystem::path& source) {
+    host::Preview* Start(const std::filesystem::path& source, const std::filesystem::path& dataDir = {}) {
         host::PreviewOptions options;
         options.source = source;
         options.outDir = dir_.path() / "out";
+        options.dataDir = dataDir;
         preview_ = std::make_unique<host::Preview>(options);
         std::string error;
         if (preview_->Start(&error)) return preview_.get();
@@ -351,6 +352,32 @@ TEST_F(LivePreview, EditingADocumentRelaunchesOnItWithTheImageCacheKeptOrCleared
         return kind == "launch" && data.value("cacheCleared", false);
     }));
     preview.Stop();  // ends the event stream the reader holds
+}
+
+TEST_F(LivePreview, StartedAgainOnAKeptDataDirectoryItServesTheSameAddressesAndUsesItsCache) {
+    const auto content = dir_.path() / "content";
+    std::filesystem::create_directories(content);
+    std::filesystem::copy(kContent / "portal", content / "portal", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(kContent / "camera.jpg", content / "camera.jpg");
+    const auto data = dir_.path() / "kept";
+    int requests[2] = {0, 0};
+    for (int start = 0; start < 2; ++start) {
+        auto* started = Start(content, data);
+        ASSERT_TRUE(started);
+        StreamReader reader(started->port());
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return reader.Has(1, [](const std::string& kind, const json& event) {
+                    return kind == "event" && event.value("text", "") == "Downloaded All Images";
+                });
+            },
+            30s));
+        requests[start] = ImageRequests(reader, 1);
+        started->Stop();
+        preview_.reset();
+    }
+    EXPECT_GT(requests[0], 0);
+    EXPECT_EQ(requests[1], 0) << "the second start fetched its pictures again: another port, other addresses";
 }
 
 TEST_F(LivePreview, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
