@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backends/tracking/look_alike_markers.h"
 #include "host/document_kinds.h"
+#include "host/marker_ratings.h"
 #include "host/packaged_content.h"
 #include "host/validate_addresses.h"
 #include "host/validate_media.h"
@@ -20,7 +20,6 @@
 #include "platform/engine/log.h"
 #include "platform/json/json_record.h"
 #include "platform/storage/files.h"
-#include "platform/tracking/trackability.h"
 #include "portal/document/ombrix_utility.h"
 #include "portal/document/requested_images.h"
 #include "portal/document/required_records.h"
@@ -34,6 +33,7 @@ using Findings = FindingList;
 struct Context {
     Findings& out;
     MediaChecker& media;
+    MarkerRatings& ratings;
 };
 
 // Past this many unknown keys a document is not a misspelling; the rest get no suggestion.
@@ -280,15 +280,16 @@ void ValidateProgram(const std::string& text, Context& c) {
 std::shared_ptr<const engine::Texture> RateMarker(const std::string& url, const std::string& path, Context& c) {
     std::shared_ptr<const engine::Texture> picture = c.media.LoadPicture(url, path, c.out);
     if (!picture) return nullptr;
-    const auto rating = engine::RateTrackability(*picture);
+    const auto rating = c.ratings.Rate(*picture);
     const std::string text = "trackability " + std::to_string(rating.score) + "/5: " + rating.reason;
     c.out.Add({false, path, text, rating.score >= 4});
     return picture;
 }
 
-void WarnOfLookAlikes(const std::vector<std::shared_ptr<const engine::Texture>>& pictures, Findings& out) {
+void WarnOfLookAlikes(const std::vector<std::shared_ptr<const engine::Texture>>& pictures, Context& c) {
+    Findings& out = c.out;
     std::set<std::pair<std::size_t, std::size_t>> told;
-    for (const auto& pair : engine::FindLookAlikeMarkers(pictures)) {
+    for (const auto& pair : c.ratings.LookAlikes(pictures)) {
         const auto [first, second] = std::minmax(pair.shown, pair.found);
         if (!told.insert({first, second}).second) continue;
         out.Warning("$.data[" + std::to_string(second) + "].marker_url",
@@ -328,7 +329,7 @@ void ValidateMarkers(const std::string& text, Context& c) {
             out.Warning(path + ".ar_model_url", "the module holds no 3D models, so \"" + m.ar_model_url +
                                                     "\" names none: the marker shows nothing when found");
     }
-    WarnOfLookAlikes(pictures, out);
+    WarnOfLookAlikes(pictures, c);
 }
 
 void ValidateCheckpoints(const std::string& text, Context& c) {
@@ -364,7 +365,8 @@ std::vector<Finding> ValidateText(const std::string& text, const std::string& ki
                                   const ValidateOptions& options) {
     Findings out;
     MediaChecker media({options.contentDir, options.documentDir, options.online, options.packagedDir});
-    Context c{out, media};
+    MarkerRatings unkept;
+    Context c{out, media, options.ratings ? *options.ratings : unkept};
     if (kind == "portal") ValidatePortal(text, c);
     else if (kind == "program") ValidateProgram(text, c);
     else if (kind == "markers") ValidateMarkers(text, c);
