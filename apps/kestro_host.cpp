@@ -155,6 +155,10 @@ int main(int argc, char** argv) {
         })
         ->capture_default_str();
     preview->add_flag("--clear-cache", previewOptions.clearCache, "Start every relaunch on an empty data directory");
+    preview->add_option("--viewers", previewOptions.viewers,
+                        "Pages watched at once; a page beyond them is told the preview is full")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
 
     std::string controlsScene;
     auto* controls = app.add_subcommand("controls", "List the names of a scene's controls, as press events name them.");

@@ -22,6 +22,12 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kKeptMessages = 5000;
 constexpr std::size_t kMaxBody = 64 * 1024;
+// Threads beyond the streams' own, for pages, state and input.
+constexpr int kRequestThreads = 8;
+// An idle kept-alive connection, and a client that stops reading or sending, give their thread
+// back after this long.
+constexpr int kIdleSeconds = 2;
+constexpr int kSlowSeconds = 5;
 constexpr int kMinSide = 120;
 constexpr int kMaxSide = 4096;
 constexpr long kControlsEveryFrames = 10;
@@ -221,9 +227,25 @@ void Preview::RunLaunches() {
     }
 }
 
+bool Preview::TakeStream(httplib::Response& res) {
+    const int most = 2 * options_.viewers;
+    if (++streams_ <= most) return true;
+    --streams_;
+    const std::string viewers = std::to_string(options_.viewers) + (options_.viewers == 1 ? " viewer" : " viewers");
+    Answer(res, 503, "The preview is full: it serves " + viewers +
+                         " at once (each page holds two streams). Close another page of it, or start it with "
+                         "--viewers N.");
+    res.set_header("Retry-After", "5");
+    return false;
+}
+
 void Preview::Serve() {
     auto& server = *server_;
-    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    const int threads = 2 * options_.viewers + kRequestThreads;
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server.set_keep_alive_timeout(kIdleSeconds);
+    server.set_read_timeout(kSlowSeconds);
+    server.set_write_timeout(kSlowSeconds);
     server.set_payload_max_length(kMaxBody);
     // Only this machine's own pages: another site's page may not drive the preview, nor may a
     // name that merely resolves to 127.0.0.1.
@@ -252,6 +274,7 @@ void Preview::Serve() {
         res.set_content(reinterpret_cast<const char*>(frame.jpeg->data()), frame.jpeg->size(), "image/jpeg");
     });
     server.Get("/frames", [this](const httplib::Request&, httplib::Response& res) {
+        if (!TakeStream(res)) return;
         res.set_header("Cache-Control", "no-store");
         res.set_chunked_content_provider(
             std::string("multipart/x-mixed-replace; boundary=") + kBoundary,
@@ -274,9 +297,11 @@ void Preview::Serve() {
                 return sink.write(head.data(), head.size()) &&
                        sink.write(reinterpret_cast<const char*>(frame.jpeg->data()), frame.jpeg->size()) &&
                        sink.write(tail.data(), tail.size());
-            });
+            },
+            [this](bool) { --streams_; });
     });
     server.Get("/events", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!TakeStream(res)) return;
         long after = 0;
         if (req.has_header("Last-Event-ID")) after = std::atol(req.get_header_value("Last-Event-ID").c_str());
         res.set_header("Cache-Control", "no-store");
@@ -289,7 +314,8 @@ void Preview::Serve() {
                 for (const auto& message : messages) text += FormatServerSentEvent(message);
                 if (!messages.empty()) after = messages.back().number;
                 return sink.write(text.data(), text.size());
-            });
+            },
+            [this](bool) { --streams_; });
     });
     server.Get("/state", [this](const httplib::Request&, httplib::Response& res) {
         json state;

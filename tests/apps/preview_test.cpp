@@ -277,6 +277,36 @@ private:
     std::thread thread_;
 };
 
+// One stream of the page held open, as a viewer's browser holds it, until the preview ends it or
+// Stop lets go at the next data; `status` is its answer's status once the answer has come.
+class HeldStream {
+public:
+    HeldStream(int port, const std::string& path)
+        : thread_([this, port, path] {
+              httplib::Client client("127.0.0.1", port);
+              client.set_read_timeout(60, 0);
+              client.Get(
+                  path,
+                  [this](const httplib::Response& res) {
+                      status_ = res.status;
+                      return true;
+                  },
+                  [this](const char*, std::size_t) { return !stop_; });
+              if (status_ == 0) status_ = -1;
+          }) {}
+    ~HeldStream() { Stop(); }
+    int status() const { return status_; }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<int> status_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 int ImageRequests(StreamReader& reader, int launch) {
     int count = 0;
     for (const auto& [kind, data] : reader.OfLaunch(launch))
@@ -294,11 +324,12 @@ protected:
         if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
     }
     // Starts on the source; null (a test failure) when it cannot.
-    host::Preview* Start(const std::filesystem::path& source, const std::filesystem::path& dataDir = {}) {
+    host::Preview* Start(const std::filesystem::path& source, const std::filesystem::path& dataDir = {}, int viewers = 8) {
         host::PreviewOptions options;
         options.source = source;
         options.outDir = dir_.path() / "out";
         options.dataDir = dataDir;
+        options.viewers = viewers;
         preview_ = std::make_unique<host::Preview>(options);
         std::string error;
         if (preview_->Start(&error)) return preview_.get();
@@ -378,6 +409,39 @@ TEST_F(LivePreview, StartedAgainOnAKeptDataDirectoryItServesTheSameAddressesAndU
     }
     EXPECT_GT(requests[0], 0);
     EXPECT_EQ(requests[1], 0) << "the second start fetched its pictures again: another port, other addresses";
+}
+
+TEST_F(LivePreview, AViewerBeyondItsCapacityIsToldThePreviewIsFullWhilePagesStillAnswer) {
+    auto* started = Start(kContent, {}, 1);
+    ASSERT_TRUE(started);
+    host::Preview& preview = *started;
+    auto frames = std::make_unique<HeldStream>(preview.port(), "/frames");
+    HeldStream events(preview.port(), "/events");
+    ASSERT_TRUE(WaitFor([&] { return frames->status() != 0 && events.status() != 0; }, 30s));
+    EXPECT_EQ(frames->status(), 200);
+    EXPECT_EQ(events.status(), 200);
+
+    httplib::Client client("127.0.0.1", preview.port());
+    const auto refused = client.Get("/events");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_NE(refused->body.find("The preview is full: it serves 1 viewer at once"), std::string::npos) << refused->body;
+    EXPECT_NE(refused->body.find("--viewers N"), std::string::npos) << refused->body;
+    const auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+
+    // A viewer who leaves gives its place back: a new frames stream is taken once the preview
+    // has noticed the old one closed.
+    frames->Stop();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            frames = std::make_unique<HeldStream>(preview.port(), "/frames");
+            if (!WaitFor([&] { return frames->status() != 0; }, 30s)) return false;
+            return frames->status() == 200;
+        },
+        30s));
+    preview.Stop();  // ends the streams still held
 }
 
 TEST_F(LivePreview, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
