@@ -58,10 +58,17 @@ double Rounded(double value, double scale) { return std::round(value * scale) / 
 
 }  // namespace
 
-Observer::Observer(EventLog& log, kestro::content::ContentServer& server, engine::RecordingJavaHost& java,
-                   engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
+Observer::Observer(EventLog& log, kestro::content::ContentServer& server, ClientTraffic& traffic,
+                   engine::RecordingJavaHost& java, engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
                    engine::DirectoryShareSheet& share, Account& account)
-    : log_(log), server_(server), java_(java), app_(app), gallery_(gallery), share_(share), account_(account) {}
+    : log_(log),
+      server_(server),
+      traffic_(traffic),
+      java_(java),
+      app_(app),
+      gallery_(gallery),
+      share_(share),
+      account_(account) {}
 
 void Observer::Add(engine::Engine& engine, const std::string& type, nlohmann::json fields) {
     log_.Add(engine.time(), engine.frameCount(), type, std::move(fields));
@@ -214,6 +221,34 @@ void Observer::ObserveRequests(engine::Engine& engine) {
     });
 }
 
+// Every request the module's client completed, whichever server answered, and every connection it
+// opened. The host's own server's requests are in the account already, with what that server saw;
+// the others are said here, or the account would not show them at all.
+void Observer::ObserveClient(engine::Engine& engine) {
+    auto taken = traffic_.Take();
+    const std::string own = server_.baseUrl() + "/";
+    for (const auto& e : taken.done) {
+        ++clientRequests_;
+        const bool elsewhere = !e.url.starts_with(own);
+        elsewhereRequests_ += elsewhere ? 1 : 0;
+        Add(engine, "fetch",
+            {{"method", e.method}, {"url", e.url}, {"status", e.status}, {"bytes", e.bytes}, {"protocol", e.protocol},
+             {"ms", Rounded(e.milliseconds, 10.0)}, {"error", e.error}, {"server", elsewhere ? "other" : "host"}});
+        if (!elsewhere) continue;
+        char took[32];
+        std::snprintf(took, sizeof took, "%.0f ms", e.milliseconds);
+        const std::string how = e.error.empty() ? std::to_string(e.status) + " (" + std::to_string(e.bytes) + " bytes, " +
+                                                      e.protocol + ", " + took + ")"
+                                                : "failed: " + e.error + " (" + took + ")";
+        Say(engine, e.method + " " + e.url + " -> " + how + ", answered by another server");
+    }
+    for (const auto& c : taken.opened) {
+        ++connections_;
+        warmUps_ += c.warmUp ? 1 : 0;
+        Add(engine, "connection", {{"origin", c.origin}, {"warm_up", c.warmUp}});
+    }
+}
+
 // An image the texture cache made available without any request for it this run came from the
 // disk store (one requested earlier in the run is served from memory, which is not news).
 void Observer::ObserveCacheHits(engine::Engine& engine) {
@@ -229,6 +264,7 @@ void Observer::ObserveCacheHits(engine::Engine& engine) {
 
 void Observer::AfterFrame(engine::Engine& engine) {
     ObserveRequests(engine);
+    ObserveClient(engine);
     ObserveCacheHits(engine);
     const auto& calls = java_.calls();
     for (; callsSeen_ < calls.size(); ++callsSeen_) {
@@ -288,10 +324,15 @@ void Observer::SaySummary(engine::Engine& engine) {
         phaseText += line + name;
     }
     Add(engine, "summary", {{"requests", requestsSeen_}, {"bytes", responseBytes_}, {"cache_hits", cacheHits_},
-                            {"unanswered", unanswered_.size()}, {"phases", phases}});
+                            {"unanswered", unanswered_.size()}, {"phases", phases},
+                            {"client", {{"requests", clientRequests_}, {"other_servers", elsewhereRequests_},
+                                        {"connections", connections_}, {"warm_ups", warmUps_}}}});
     Say(engine, "summary: " + std::to_string(requestsSeen_) + " requests (" + std::to_string(unanswered_.size()) +
                     " unanswered), " + std::to_string(responseBytes_) + " bytes received, " +
-                    std::to_string(cacheHits_) + " images from the disk cache; phases reached:" + phaseText);
+                    std::to_string(cacheHits_) + " images from the disk cache; the module's client completed " +
+                    std::to_string(clientRequests_) + " requests (" + std::to_string(elsewhereRequests_) +
+                    " to other servers) over " + std::to_string(connections_) + " new connections (" +
+                    std::to_string(warmUps_) + " of them warm-ups); phases reached:" + phaseText);
 }
 
 void Observer::Finish(engine::Engine& engine) {

@@ -137,7 +137,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (const auto* text = std::get_if<std::string>(&value)) store->SetString(key, ReplaceServer(*text, base));
         else store->SetInt(key, std::get<int>(value));
     }
+    ClientTraffic traffic;  // outlives the platform, whose client tells it what it does
     engine::DesktopPlatformOptions platformOptions;
+    platformOptions.httpObserver = &traffic;
     platformOptions.dataDirectory = dataDir;
     platformOptions.packagedDirectory = options.packagedDir.empty() ? InstalledPackagedDirectory() : options.packagedDir;
     platformOptions.screenWidth = scenario.screenWidth;
@@ -164,7 +166,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
 
     shell::Module module(services);
     engine::Engine& eng = module.engine();
-    Observer observer(result.events, server, *platform.recordingJava(), platform.app(), platform.gallery(), platform.share(), account);
+    Observer observer(result.events, server, traffic, *platform.recordingJava(), platform.app(), platform.gallery(), platform.share(), account);
     auto logSink = engine::AddLogSink([&](const engine::LogLine& line) { observer.OnLog(eng, line); });
     eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) {
         observer.OnScene(eng, loaded);

@@ -9,6 +9,9 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/storage/files.h"
 
 namespace kestro::scenario_runs {
 
@@ -45,6 +48,19 @@ host::Scenario LoadSample(const std::string& file) {
         return {};
     }
     return *scenario;
+}
+
+host::Scenario PortalWithHeadlineAt(const std::string& url, const std::filesystem::path& dir) {
+    const auto content = dir / "content";
+    std::filesystem::copy(Source("content"), content, std::filesystem::copy_options::recursive);
+    auto config = nlohmann::json::parse(*engine::ReadTextFile(content / "portal/config.json"));
+    config["portal"]["headline"] = url;
+    EXPECT_TRUE(engine::WriteTextFileAtomic(content / "portal/config.json", config.dump(2)));
+    auto scenario = LoadSample("portal_tour.json");
+    scenario.content = content;
+    scenario.until = 4.5;
+    scenario.events.clear();
+    return scenario;
 }
 
 host::RunResult RunIn(const host::Scenario& scenario, const std::filesystem::path& out,

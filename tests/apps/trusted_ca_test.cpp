@@ -3,10 +3,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "content_server/content_server.h"
-#include "platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -25,16 +23,7 @@ host::EventLog RunWithStagingHeadline(Bundle bundle) {
     kestro::test::TempDir dir;
     kestro::content::ContentServer staging;
     staging.ServeDirectory("/portal", Source("content/portal"));
-    const fs::path content = dir.path() / "content";
-    fs::copy(Source("content"), content, fs::copy_options::recursive);
-    auto config = nlohmann::json::parse(*engine::ReadTextFile(content / "portal/config.json"));
-    config["portal"]["headline"] = staging.baseUrl() + "/portal/images/headline.png";
-    EXPECT_TRUE(engine::WriteTextFileAtomic(content / "portal/config.json", config.dump(2)));
-
-    auto scenario = LoadSample("portal_tour.json");
-    scenario.content = content;
-    scenario.until = 4.5;
-    scenario.events.clear();
+    auto scenario = PortalWithHeadlineAt(staging.baseUrl() + "/portal/images/headline.png", dir.path());
     if (bundle == Bundle::Scenario) scenario.settings["ca_bundle"] = staging.caFile().string();
     if (bundle == Bundle::Environment) ::setenv("KESTRO_CA_BUNDLE", staging.caFile().c_str(), 1);
     auto run = RunIn(scenario, dir.path() / "out");

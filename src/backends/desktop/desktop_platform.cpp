@@ -14,6 +14,7 @@ namespace {
 HttpClientOptions HttpOptions(const DesktopPlatformOptions& options) {
     HttpClientOptions http;
     http.caBundlePath = options.caBundle;
+    http.observer = options.httpObserver;
     return http;
 }
 
