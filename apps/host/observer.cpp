@@ -296,6 +296,11 @@ void Observer::AfterFrame(engine::Engine& engine) {
     }
 }
 
+void Observer::Warn(engine::Engine& engine, const std::string& text) {
+    Add(engine, "warning", {{"text", text}});
+    Say(engine, "warning: " + text);
+}
+
 void Observer::SayLoadingWaits(engine::Engine& engine) {
     for (const auto& [address, state] : screens_) {
         if (!IsLoadingScreen(state.name) || state.settled < 0.5f) continue;

@@ -35,6 +35,11 @@ public:
     // At the end of the run: what a loading screen still shown waits for, and the summary.
     void Finish(engine::Engine& engine);
     bool quit() const { return quit_; }
+    // Address paths of what the host's server was asked for, and of pictures from the disk cache.
+    const std::set<std::string>& requestedPaths() const { return requestedPaths_; }
+    const std::set<std::string>& cachedPaths() const { return imagesSeen_; }
+    // A warning of the host's own, in the account and the event log.
+    void Warn(engine::Engine& engine, const std::string& text);
 
 private:
     void Add(engine::Engine& engine, const std::string& type, nlohmann::json fields);

@@ -16,6 +16,7 @@
 #include "host/observer.h"
 #include "host/packaged_content.h"
 #include "host/scenario_actions.h"
+#include "host/served_digests.h"
 #include "host/timeline_svg.h"
 #include "host/touch_report.h"
 #include "host/trusted_ca.h"
@@ -46,6 +47,17 @@ std::string GarbageBytes(const std::string& path, std::size_t size) {
     std::string bytes(size, '\0');
     for (auto& byte : bytes) byte = static_cast<char>(random() & 0xFF);
     return bytes;
+}
+
+// The crc of the configuration the launch keys name, when it is one of the content folder's files.
+std::string LaunchCrc(const Scenario& scenario) {
+    const auto key = scenario.launchKeys.find("kestro_config");
+    const auto* address = key == scenario.launchKeys.end() ? nullptr : std::get_if<std::string>(&key->second);
+    constexpr std::string_view kServer = "${server}/";
+    if (!address || !address->starts_with(kServer)) return {};
+    const auto file = engine::ResolveInside(scenario.content, std::string_view(*address).substr(kServer.size()));
+    const auto text = file ? engine::ReadTextFile(*file) : std::nullopt;
+    return text ? DocumentCrc(*text) : std::string();
 }
 
 void ServeContent(kestro::content::ContentServer& server, const Scenario& scenario) {
@@ -254,6 +266,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     result.endTime = eng.time();
     result.quit = observer.quit();
     account.Say(result.endTime, result.quit ? "the module quit" : "the scenario ended");
+    for (const auto& stale : NoteServedPictures(scenario.content, LaunchCrc(scenario), observer.requestedPaths(),
+                                                observer.cachedPaths()))
+        observer.Warn(eng, stale);
     observer.Finish(eng);
     engine::RemoveLogSink(logSink);
 

@@ -154,6 +154,7 @@ void ValidatePortal(const std::string& text, Context& c) {
         return;
     }
     const auto& p = *model.portal;
+    if (model.global && model.global->crc) c.media.SetCrc(*model.global->crc);
     CheckVector(p.hexParentScaleVector, "$.portal.hexParentScaleVector", out, true);
     CheckVector(p.hexParentRotationVector, "$.portal.hexParentRotationVector", out, true);
     CheckVector(p.hexParentPosition, "$.portal.hexParentPosition", out, true);
@@ -247,6 +248,7 @@ void ValidateProgram(const std::string& text, Context& c) {
     Findings& out = c.out;
     GamedayProgram::ConfigModel model;
     if (!MapInto(text, model, out)) return;
+    c.media.SetCrc(model.global.crc);
     // The module runs a document without these records, with every value they hold left empty.
     const auto raw = nlohmann::json::parse(text);
     for (const char* key : {"global", "endpoints", "greenScreen"})

@@ -6,6 +6,7 @@
 
 #include "backends/http/curl_http_client.h"
 #include "backends/media/ffmpeg_media_probe.h"
+#include "host/served_digests.h"
 #include "host/validate_addresses.h"
 #include "platform/engine/settings.h"
 #include "platform/graphics/image_codec.h"
@@ -104,6 +105,10 @@ std::unique_ptr<MediaChecker::Fetched> MediaChecker::Fetch(const std::string& ur
                 return nullptr;
             }
             fetched->bytes = std::move(*bytes);
+            if (!crc_.empty() && !sources_.contentDir.empty())
+                if (const auto changed = ServedDigests(sources_.contentDir).Changed(crc_, PicturePath(url), fetched->bytes);
+                    !changed.empty())
+                    out.Warning(path, changed);
         }
         return fetched;
     }

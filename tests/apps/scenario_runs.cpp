@@ -15,6 +15,11 @@
 
 namespace kestro::scenario_runs {
 
+namespace {
+// The host keeps what it served per content folder in the user's cache; the tests keep theirs in the build.
+const bool kTestCache = [] { return ::setenv("XDG_CACHE_HOME", KESTRO_TEST_CACHE_DIR, 1) == 0; }();
+}  // namespace
+
 std::filesystem::path Source(const std::string& relative) {
     return std::filesystem::path(KESTRO_SOURCE_DIR) / relative;
 }
