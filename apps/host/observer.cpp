@@ -85,6 +85,16 @@ void Observer::Phase(engine::Engine& engine, const std::string& name) {
 }
 
 void Observer::OnLog(engine::Engine& engine, const engine::LogLine& line) {
+    // A touch's ray is cast every physics step while it is held: what it hit goes into the
+    // touch's detail, counted, instead of a log line a step.
+    constexpr std::string_view kRaycast = "Raycast hit: ";
+    if (line.text.starts_with(kRaycast)) {
+        if (auto* touch = log_.LastOfType("touch")) {
+            auto& hits = (*touch)["detail"]["raycast_hits"][line.text.substr(kRaycast.size())];
+            hits = hits.is_number() ? hits.get<int>() + 1 : 1;
+            return;
+        }
+    }
     Add(engine, "log", {{"level", engine::LogLevelName(line.level)}, {"text", line.text}});
     if (line.level != engine::LogLevel::Info) Say(engine, std::string(engine::LogLevelName(line.level)) + ": " + line.text);
 }

@@ -74,6 +74,9 @@ TEST(HostAccount, EachTouchSaysWhereOnTheDomeItLandedAndWhichHotspotOrHowFarTheN
     EXPECT_EQ(touches[1]["dome"].value("hotspot", -1), 0);
     EXPECT_EQ(touches[1]["dome"]["content"], "image");
     EXPECT_EQ(touches[3]["dome"].value("hotspot", -1), 1);
+    // One event per touch: the rays cast while it was held are counted in its detail.
+    EXPECT_FALSE(Logged(run.events, "Raycast hit: "));
+    EXPECT_GT(touches[1]["detail"]["raycast_hits"].value("SkyDome", 0), 0) << touches[1].dump();
 
     // The miss names the nearest hotspot and how far outside its square (half-width 0.08) it fell.
     const json& miss = touches[2]["dome"];
