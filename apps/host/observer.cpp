@@ -239,18 +239,23 @@ void Observer::ObserveClient(engine::Engine& engine) {
     const std::string own = server_.baseUrl() + "/";
     for (const auto& e : taken.done) {
         ++clientRequests_;
-        const bool elsewhere = !e.url.starts_with(own);
+        // No answer: refused by the client, or no connection; no server saw it, so it is said here.
+        const bool answered = e.status > 0;
+        const bool elsewhere = answered && !e.url.starts_with(own);
         elsewhereRequests_ += elsewhere ? 1 : 0;
         Add(engine, "fetch",
             {{"method", e.method}, {"url", e.url}, {"status", e.status}, {"bytes", e.bytes}, {"protocol", e.protocol},
-             {"ms", Rounded(e.milliseconds, 10.0)}, {"error", e.error}, {"server", elsewhere ? "other" : "host"}});
-        if (!elsewhere) continue;
+             {"ms", Rounded(e.milliseconds, 10.0)}, {"error", e.error},
+             {"server", !answered ? "none" : elsewhere ? "other" : "host"}});
+        if (answered && !elsewhere) continue;
         char took[32];
         std::snprintf(took, sizeof took, "%.0f ms", e.milliseconds);
-        const std::string how = e.error.empty() ? std::to_string(e.status) + " (" + std::to_string(e.bytes) + " bytes, " +
-                                                      e.protocol + ", " + took + ")"
-                                                : "failed: " + e.error + " (" + took + ")";
-        Say(engine, e.method + " " + e.url + " -> " + how + ", answered by another server");
+        const std::string what = e.method + " " + (e.url.empty() ? std::string("(an empty address)") : e.url);
+        if (!answered) Say(engine, what + " -> not answered: " + e.error + " (" + took + ")");
+        else
+            Say(engine, what + " -> " + std::to_string(e.status) + " (" + std::to_string(e.bytes) + " bytes, " +
+                            e.protocol + ", " + took + ")" + (e.error.empty() ? "" : ": " + e.error) +
+                            ", answered by another server");
     }
     for (const auto& c : taken.opened) {
         ++connections_;

@@ -1,6 +1,7 @@
 #include "host/preview.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include <httplib.h>
@@ -326,6 +327,7 @@ void Preview::Serve() {
                      {"height", choices_.height},
                      {"experience", choices_.experience},
                      {"clip", choices_.clip},
+                     {"locale", choices_.locale},
                      {"clearCache", clearCache_},
                      {"launch", launches_},
                      {"status", status_},
@@ -407,6 +409,14 @@ void Preview::Serve() {
             if (body.contains("clip")) {
                 if (!body["clip"].is_string()) return "clip: a clip below the content folder, \"none\" or \"\"";
                 next.clip = body["clip"].get<std::string>();
+            }
+            if (body.contains("locale")) {
+                const std::string locale = body["locale"].is_string() ? body["locale"].get<std::string>() : "?";
+                const bool plain = locale.size() <= 16 && std::all_of(locale.begin(), locale.end(), [](unsigned char c) {
+                                       return std::isalnum(c) || c == '-' || c == '_';
+                                   });
+                if (!plain) return "locale: a locale such as \"fr-CA\", or \"\" for the source's";
+                next.locale = locale;
             }
             if (body.contains("clearCache")) {
                 if (!body["clearCache"].is_boolean()) return "clearCache: true or false";

@@ -155,7 +155,7 @@ TEST(PreviewFrames, TheWorkerEncodesTheNewestFrameAsAJpegOfItsSize) {
     EXPECT_EQ(frames.WaitNewer(1, 20ms).number, 1);
 }
 
-TEST(PreviewSource, AContentFolderLaunchesItsPortalAndTheChoicesChangeSizeExperienceAndClip) {
+TEST(PreviewSource, AContentFolderLaunchesItsPortalAndTheChoicesChangeSizeExperienceClipAndLanguage) {
     std::string error;
     const auto portal = host::PreviewScenario(kContent, {}, &error);
     ASSERT_TRUE(portal) << error;
@@ -163,6 +163,7 @@ TEST(PreviewSource, AContentFolderLaunchesItsPortalAndTheChoicesChangeSizeExperi
     EXPECT_EQ(std::get<std::string>(portal->launchKeys.at("kestro_config")), "${server}/portal/config.json");
     EXPECT_EQ(portal->cameraPicture.filename(), "camera.jpg");
     EXPECT_EQ(portal->screenWidth, 540);
+    EXPECT_EQ(std::get<std::string>(portal->launchKeys.at("feature_locale")), "en-US");
     EXPECT_TRUE(std::isinf(portal->until));
 
     host::LaunchChoices choices;
@@ -170,12 +171,14 @@ TEST(PreviewSource, AContentFolderLaunchesItsPortalAndTheChoicesChangeSizeExperi
     choices.height = 2400;
     choices.experience = "hunt";
     choices.clip = "program/camera_feed.mp4";
+    choices.locale = "fr-CA";
     const auto hunt = host::PreviewScenario(kContent, choices, &error);
     ASSERT_TRUE(hunt) << error;
     EXPECT_EQ(std::get<int>(hunt->launchKeys.at("scene_id")), 2);
     EXPECT_EQ(hunt->cameraFeed, kContent / "program" / "camera_feed.mp4");
     EXPECT_TRUE(hunt->cameraFeedLoop);
     EXPECT_EQ(hunt->screenHeight, 2400);
+    EXPECT_EQ(std::get<std::string>(hunt->launchKeys.at("feature_locale")), "fr-CA");
 
     // A scenario file keeps its keys but none of its scripted events.
     const auto tour = host::PreviewScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json",
@@ -488,6 +491,8 @@ TEST_F(LivePreview, TakesInputOnlyFromItsOwnPageAndRefusesBadInput) {
         {"/pointer", R"({"down": true})", own, 400},
         {"/launch", R"({"width": 100000, "height": 10})", own, 400},
         {"/launch", R"({"clip": 3})", own, 400},
+        {"/launch", R"({"locale": "fr-CA; rm -rf /"})", own, 400},
+        {"/launch", R"({"locale": "fr-CA"})", own, 200},
     };
     for (const auto& c : cases) {
         const auto res = client.Post(c.path, {{"Origin", c.origin}}, c.body, "application/json");
@@ -501,6 +506,9 @@ TEST_F(LivePreview, TakesInputOnlyFromItsOwnPageAndRefusesBadInput) {
     const auto page = client.Get("/");
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("<title>Kestro preview</title>"), std::string::npos);
+    const auto state = client.Get("/state");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(json::parse(state->body).value("locale", ""), "fr-CA") << "the language chosen is the next launch's";
 }
 
 }  // namespace

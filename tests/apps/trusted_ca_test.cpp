@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,6 +45,12 @@ TEST(TrustedCa, WithoutTheBundleTheStagingServerIsNotTrusted) {
     const auto log = RunWithStagingHeadline(Bundle::None);
     EXPECT_TRUE(Logged(log, "SSL certificate problem"));
     EXPECT_FALSE(Logged(log, "Downloaded All Images"));
+    // No server saw the request, so the module's own client reports it, with its address and why.
+    const auto fetches = log.OfType("fetch");
+    EXPECT_TRUE(std::any_of(fetches.begin(), fetches.end(), [](const nlohmann::json& f) {
+        return f["server"] == "none" && f["url"].get<std::string>().ends_with("/portal/images/headline.png") &&
+               f["error"].get<std::string>().find("SSL certificate problem") != std::string::npos;
+    }));
 }
 
 }  // namespace
