@@ -95,8 +95,15 @@ void Observer::OnLog(engine::Engine& engine, const engine::LogLine& line) {
             return;
         }
     }
-    Add(engine, "log", {{"level", engine::LogLevelName(line.level)}, {"text", line.text}});
-    if (line.level != engine::LogLevel::Info) Say(engine, std::string(engine::LogLevelName(line.level)) + ": " + line.text);
+    if (line.level == engine::LogLevel::Info) {
+        Add(engine, "log", {{"level", engine::LogLevelName(line.level)}, {"text", line.text}});
+        return;
+    }
+    const std::string field = fields_.FieldIn(line.text);
+    nlohmann::json fields = {{"level", engine::LogLevelName(line.level)}, {"text", line.text}};
+    if (!field.empty()) fields["field"] = field;
+    Add(engine, "log", std::move(fields));
+    Say(engine, std::string(engine::LogLevelName(line.level)) + ": " + line.text + (field.empty() ? "" : " [from " + field + "]"));
 }
 
 void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene) {

@@ -10,6 +10,7 @@
 #include "backends/desktop/recording_java_host.h"
 #include "content_server/content_server.h"
 #include "host/account.h"
+#include "host/address_fields.h"
 #include "host/client_traffic.h"
 #include "host/event_log.h"
 #include "platform/device/gallery.h"
@@ -35,6 +36,8 @@ public:
     // At the end of the run: what a loading screen still shown waits for, and the summary.
     void Finish(engine::Engine& engine);
     bool quit() const { return quit_; }
+    // Where the content's addresses are written, so a warning or error naming one says the field.
+    void KnowFields(AddressFields fields) { fields_ = std::move(fields); }
     // Address paths of what the host's server was asked for, and of pictures from the disk cache.
     const std::set<std::string>& requestedPaths() const { return requestedPaths_; }
     const std::set<std::string>& cachedPaths() const { return imagesSeen_; }
@@ -57,6 +60,7 @@ private:
     EventLog& log_;
     kestro::content::ContentServer& server_;
     ClientTraffic& traffic_;
+    AddressFields fields_;
     engine::RecordingJavaHost& java_;
     engine::DesktopApplication& app_;
     engine::DirectoryGallery& gallery_;

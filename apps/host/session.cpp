@@ -179,6 +179,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     shell::Module module(services);
     engine::Engine& eng = module.engine();
     Observer observer(result.events, server, traffic, *platform.recordingJava(), platform.app(), platform.gallery(), platform.share(), account);
+    observer.KnowFields(AddressFields(scenario.content, base));
     auto logSink = engine::AddLogSink([&](const engine::LogLine& line) { observer.OnLog(eng, line); });
     eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) {
         observer.OnScene(eng, loaded);

@@ -47,6 +47,14 @@ std::string ModuleRefusal(const host::EventLog& log, const std::string& url) {
     return {};
 }
 
+// A warning or error of the module's naming the address carries the document field it came from.
+bool FieldNamed(const host::EventLog& log, const std::string& url, const std::string& document, const std::string& field) {
+    for (const auto& e : log.OfType("log"))
+        if (e["text"].get<std::string>().find(url) != std::string::npos && e.value("field", "").starts_with(document + " " + field))
+            return true;
+    return false;
+}
+
 TEST_P(ValidateAndModule, GiveTheSameVerdict) {
     const BrokenDocument& c = GetParam();
     kestro::test::TempDir dir;
@@ -77,6 +85,8 @@ TEST_P(ValidateAndModule, GiveTheSameVerdict) {
     const bool broken = *c.field != '\0';
     EXPECT_EQ(validateRefused, broken) << said;
     if (broken) EXPECT_NE(ModuleRefusal(run.events, c.value), "") << "the module took " << c.value;
+    // The module's own line says which field, in the account and the event log.
+    if (broken) EXPECT_TRUE(FieldNamed(run.events, c.value, c.document, c.field)) << c.value;
     else EXPECT_EQ(ModuleRefusal(run.events, ""), "") << "the module refused an address of the unbroken document";
 }
 
