@@ -137,6 +137,10 @@ int main(int argc, char** argv) {
     preview->add_option("--port", previewOptions.port, "The page's port; 0 takes any free port")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
+    preview->add_option("--content-port", previewOptions.contentPort,
+                        "The content server's port; 0 (the default) keeps the one used before for this source "
+                        "in the data directory, so a kept cache is used")
+        ->check(CLI::Range(0, 65535));
     preview->add_option("--out", previewOptions.outDir, "Folder for each launch's events.jsonl, timeline.svg and files")
         ->capture_default_str();
     preview->add_option("--data", previewOptions.dataDir,
@@ -151,6 +155,10 @@ int main(int argc, char** argv) {
         })
         ->capture_default_str();
     preview->add_flag("--clear-cache", previewOptions.clearCache, "Start every relaunch on an empty data directory");
+    preview->add_option("--viewers", previewOptions.viewers,
+                        "Pages watched at once; a page beyond them is told the preview is full")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
 
     std::string controlsScene;
     auto* controls = app.add_subcommand("controls", "List the names of a scene's controls, as press events name them.");

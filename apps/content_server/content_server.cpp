@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "content_server/language_variant.h"
 #include "content_server/throwaway_ca.h"
 
 namespace kestro::content {
@@ -338,6 +339,8 @@ struct ContentServer::Impl {
         Response response;
         if (handler) {
             response = handler(recorded);
+        } else if (const std::string variant = LanguageVariantPath(recorded.path, recorded.query);
+                   directory && !variant.empty() && FromDirectory(*directory, variant, response)) {
         } else if (directory && FromDirectory(*directory, recorded.path, response)) {
         } else {
             response.status = 404;

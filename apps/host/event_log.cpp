@@ -15,6 +15,12 @@ void EventLog::Add(double t, long frame, const std::string& type, nlohmann::json
     entries_.push_back(std::move(entry));
 }
 
+nlohmann::json* EventLog::LastOfType(const std::string& type) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if ((*it)["type"] == type) return &*it;
+    return nullptr;
+}
+
 std::vector<nlohmann::json> EventLog::OfType(const std::string& type) const {
     std::vector<nlohmann::json> out;
     for (const auto& e : entries_)

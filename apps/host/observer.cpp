@@ -58,10 +58,17 @@ double Rounded(double value, double scale) { return std::round(value * scale) / 
 
 }  // namespace
 
-Observer::Observer(EventLog& log, kestro::content::ContentServer& server, engine::RecordingJavaHost& java,
-                   engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
+Observer::Observer(EventLog& log, kestro::content::ContentServer& server, ClientTraffic& traffic,
+                   engine::RecordingJavaHost& java, engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
                    engine::DirectoryShareSheet& share, Account& account)
-    : log_(log), server_(server), java_(java), app_(app), gallery_(gallery), share_(share), account_(account) {}
+    : log_(log),
+      server_(server),
+      traffic_(traffic),
+      java_(java),
+      app_(app),
+      gallery_(gallery),
+      share_(share),
+      account_(account) {}
 
 void Observer::Add(engine::Engine& engine, const std::string& type, nlohmann::json fields) {
     log_.Add(engine.time(), engine.frameCount(), type, std::move(fields));
@@ -78,8 +85,25 @@ void Observer::Phase(engine::Engine& engine, const std::string& name) {
 }
 
 void Observer::OnLog(engine::Engine& engine, const engine::LogLine& line) {
-    Add(engine, "log", {{"level", engine::LogLevelName(line.level)}, {"text", line.text}});
-    if (line.level != engine::LogLevel::Info) Say(engine, std::string(engine::LogLevelName(line.level)) + ": " + line.text);
+    // A touch's ray is cast every physics step while it is held: what it hit goes into the
+    // touch's detail, counted, instead of a log line a step.
+    constexpr std::string_view kRaycast = "Raycast hit: ";
+    if (line.text.starts_with(kRaycast)) {
+        if (auto* touch = log_.LastOfType("touch")) {
+            auto& hits = (*touch)["detail"]["raycast_hits"][line.text.substr(kRaycast.size())];
+            hits = hits.is_number() ? hits.get<int>() + 1 : 1;
+            return;
+        }
+    }
+    if (line.level == engine::LogLevel::Info) {
+        Add(engine, "log", {{"level", engine::LogLevelName(line.level)}, {"text", line.text}});
+        return;
+    }
+    const std::string field = fields_.FieldIn(line.text);
+    nlohmann::json fields = {{"level", engine::LogLevelName(line.level)}, {"text", line.text}};
+    if (!field.empty()) fields["field"] = field;
+    Add(engine, "log", std::move(fields));
+    Say(engine, std::string(engine::LogLevelName(line.level)) + ": " + line.text + (field.empty() ? "" : " [from " + field + "]"));
 }
 
 void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene) {
@@ -214,6 +238,39 @@ void Observer::ObserveRequests(engine::Engine& engine) {
     });
 }
 
+// Every request the module's client completed, whichever server answered, and every connection it
+// opened. The host's own server's requests are in the account already, with what that server saw;
+// the others are said here, or the account would not show them at all.
+void Observer::ObserveClient(engine::Engine& engine) {
+    auto taken = traffic_.Take();
+    const std::string own = server_.baseUrl() + "/";
+    for (const auto& e : taken.done) {
+        ++clientRequests_;
+        // No answer: refused by the client, or no connection; no server saw it, so it is said here.
+        const bool answered = e.status > 0;
+        const bool elsewhere = answered && !e.url.starts_with(own);
+        elsewhereRequests_ += elsewhere ? 1 : 0;
+        Add(engine, "fetch",
+            {{"method", e.method}, {"url", e.url}, {"status", e.status}, {"bytes", e.bytes}, {"protocol", e.protocol},
+             {"ms", Rounded(e.milliseconds, 10.0)}, {"error", e.error},
+             {"server", !answered ? "none" : elsewhere ? "other" : "host"}});
+        if (answered && !elsewhere) continue;
+        char took[32];
+        std::snprintf(took, sizeof took, "%.0f ms", e.milliseconds);
+        const std::string what = e.method + " " + (e.url.empty() ? std::string("(an empty address)") : e.url);
+        if (!answered) Say(engine, what + " -> not answered: " + e.error + " (" + took + ")");
+        else
+            Say(engine, what + " -> " + std::to_string(e.status) + " (" + std::to_string(e.bytes) + " bytes, " +
+                            e.protocol + ", " + took + ")" + (e.error.empty() ? "" : ": " + e.error) +
+                            ", answered by another server");
+    }
+    for (const auto& c : taken.opened) {
+        ++connections_;
+        warmUps_ += c.warmUp ? 1 : 0;
+        Add(engine, "connection", {{"origin", c.origin}, {"warm_up", c.warmUp}});
+    }
+}
+
 // An image the texture cache made available without any request for it this run came from the
 // disk store (one requested earlier in the run is served from memory, which is not news).
 void Observer::ObserveCacheHits(engine::Engine& engine) {
@@ -229,6 +286,7 @@ void Observer::ObserveCacheHits(engine::Engine& engine) {
 
 void Observer::AfterFrame(engine::Engine& engine) {
     ObserveRequests(engine);
+    ObserveClient(engine);
     ObserveCacheHits(engine);
     const auto& calls = java_.calls();
     for (; callsSeen_ < calls.size(); ++callsSeen_) {
@@ -260,6 +318,11 @@ void Observer::AfterFrame(engine::Engine& engine) {
     }
 }
 
+void Observer::Warn(engine::Engine& engine, const std::string& text) {
+    Add(engine, "warning", {{"text", text}});
+    Say(engine, "warning: " + text);
+}
+
 void Observer::SayLoadingWaits(engine::Engine& engine) {
     for (const auto& [address, state] : screens_) {
         if (!IsLoadingScreen(state.name) || state.settled < 0.5f) continue;
@@ -288,10 +351,15 @@ void Observer::SaySummary(engine::Engine& engine) {
         phaseText += line + name;
     }
     Add(engine, "summary", {{"requests", requestsSeen_}, {"bytes", responseBytes_}, {"cache_hits", cacheHits_},
-                            {"unanswered", unanswered_.size()}, {"phases", phases}});
+                            {"unanswered", unanswered_.size()}, {"phases", phases},
+                            {"client", {{"requests", clientRequests_}, {"other_servers", elsewhereRequests_},
+                                        {"connections", connections_}, {"warm_ups", warmUps_}}}});
     Say(engine, "summary: " + std::to_string(requestsSeen_) + " requests (" + std::to_string(unanswered_.size()) +
                     " unanswered), " + std::to_string(responseBytes_) + " bytes received, " +
-                    std::to_string(cacheHits_) + " images from the disk cache; phases reached:" + phaseText);
+                    std::to_string(cacheHits_) + " images from the disk cache; the module's client completed " +
+                    std::to_string(clientRequests_) + " requests (" + std::to_string(elsewhereRequests_) +
+                    " to other servers) over " + std::to_string(connections_) + " new connections (" +
+                    std::to_string(warmUps_) + " of them warm-ups); phases reached:" + phaseText);
 }
 
 void Observer::Finish(engine::Engine& engine) {

@@ -10,6 +10,8 @@
 #include "backends/desktop/recording_java_host.h"
 #include "content_server/content_server.h"
 #include "host/account.h"
+#include "host/address_fields.h"
+#include "host/client_traffic.h"
 #include "host/event_log.h"
 #include "platform/device/gallery.h"
 #include "platform/engine/application.h"
@@ -22,9 +24,9 @@ namespace kestro::host {
 // Watches the running module and turns what it sees into events and the readable account.
 class Observer {
 public:
-    Observer(EventLog& log, kestro::content::ContentServer& server, engine::RecordingJavaHost& java,
-             engine::DesktopApplication& app, engine::DirectoryGallery& gallery, engine::DirectoryShareSheet& share,
-             Account& account);
+    Observer(EventLog& log, kestro::content::ContentServer& server, ClientTraffic& traffic,
+             engine::RecordingJavaHost& java, engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
+             engine::DirectoryShareSheet& share, Account& account);
 
     void OnLog(engine::Engine& engine, const engine::LogLine& line);
     void OnScene(engine::Engine& engine, const engine::SceneLoaded& scene);
@@ -34,11 +36,19 @@ public:
     // At the end of the run: what a loading screen still shown waits for, and the summary.
     void Finish(engine::Engine& engine);
     bool quit() const { return quit_; }
+    // Where the content's addresses are written, so a warning or error naming one says the field.
+    void KnowFields(AddressFields fields) { fields_ = std::move(fields); }
+    // Address paths of what the host's server was asked for, and of pictures from the disk cache.
+    const std::set<std::string>& requestedPaths() const { return requestedPaths_; }
+    const std::set<std::string>& cachedPaths() const { return imagesSeen_; }
+    // A warning of the host's own, in the account and the event log.
+    void Warn(engine::Engine& engine, const std::string& text);
 
 private:
     void Add(engine::Engine& engine, const std::string& type, nlohmann::json fields);
     void Say(engine::Engine& engine, const std::string& text);
     void ObserveRequests(engine::Engine& engine);
+    void ObserveClient(engine::Engine& engine);
     void ObserveCacheHits(engine::Engine& engine);
     void ObserveScreens(engine::Engine& engine);
     void ObservePlayers(engine::Engine& engine);
@@ -49,6 +59,8 @@ private:
 
     EventLog& log_;
     kestro::content::ContentServer& server_;
+    ClientTraffic& traffic_;
+    AddressFields fields_;
     engine::RecordingJavaHost& java_;
     engine::DesktopApplication& app_;
     engine::DirectoryGallery& gallery_;
@@ -60,6 +72,12 @@ private:
     std::map<std::string, int> failedPaths_;  // path -> the error status it was answered with
     std::set<std::string> requestedPaths_;
     std::size_t responseBytes_ = 0;
+    // The module's own client: requests it completed (those to other servers too), the
+    // connections it opened and how many of them were warm-ups.
+    int clientRequests_ = 0;
+    int elsewhereRequests_ = 0;
+    int connections_ = 0;
+    int warmUps_ = 0;
     std::vector<std::string> announcedImages_;  // addresses the texture caches made available
     std::set<std::string> imagesSeen_;
     int cacheHits_ = 0;

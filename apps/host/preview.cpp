@@ -1,11 +1,13 @@
 #include "host/preview.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "host/content_port.h"
 #include "host/observer.h"
 #include "host/preview_page.h"
 #include "host/scenario_actions.h"
@@ -21,6 +23,12 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kKeptMessages = 5000;
 constexpr std::size_t kMaxBody = 64 * 1024;
+// Threads beyond the streams' own, for pages, state and input.
+constexpr int kRequestThreads = 8;
+// An idle kept-alive connection, and a client that stops reading or sending, give their thread
+// back after this long.
+constexpr int kIdleSeconds = 2;
+constexpr int kSlowSeconds = 5;
 constexpr int kMinSide = 120;
 constexpr int kMaxSide = 4096;
 constexpr long kControlsEveryFrames = 10;
@@ -57,6 +65,7 @@ public:
     void Started(int contentPort) override {
         std::lock_guard lock(preview_.mutex_);
         preview_.contentPort_ = contentPort;
+        KeepContentPort(preview_.dataDir_, preview_.options_.source, contentPort);
     }
 
     void BeforeFrame(engine::Engine& engine, Observer& observer, double dt) override {
@@ -113,6 +122,7 @@ bool Preview::Start(std::string* error) {
         return false;
     }
     serverThread_ = std::thread([this] { server_->listen_after_bind(); });
+    contentPort_ = options_.contentPort ? options_.contentPort : KeptContentPort(dataDir_, options_.source);
     std::vector<std::filesystem::path> watched{options_.source};
     watcher_ = std::make_unique<ContentWatcher>(watched, 300ms, [this](const std::string&) { RequestRelaunch(); });
     runner_ = std::thread([this] { RunLaunches(); });
@@ -197,6 +207,12 @@ void Preview::RunLaunches() {
             const auto result = RunScenario(*scenario, run);
             std::lock_guard lock(mutex_);
             status_ = !result.ok ? result.error : result.quit ? "the module quit" : "stopped";
+            // A kept port another program holds now: any free one, and the cache starts over.
+            if (!result.ok && result.port == 0 && run.port != 0 && !options_.contentPort) {
+                status_ += "; relaunching on another port (the image cache's addresses change)";
+                contentPort_ = 0;
+                relaunch_ = true;
+            }
         } else {
             std::lock_guard lock(mutex_);
             status_ = error;
@@ -212,9 +228,25 @@ void Preview::RunLaunches() {
     }
 }
 
+bool Preview::TakeStream(httplib::Response& res) {
+    const int most = 2 * options_.viewers;
+    if (++streams_ <= most) return true;
+    --streams_;
+    const std::string viewers = std::to_string(options_.viewers) + (options_.viewers == 1 ? " viewer" : " viewers");
+    Answer(res, 503, "The preview is full: it serves " + viewers +
+                         " at once (each page holds two streams). Close another page of it, or start it with "
+                         "--viewers N.");
+    res.set_header("Retry-After", "5");
+    return false;
+}
+
 void Preview::Serve() {
     auto& server = *server_;
-    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    const int threads = 2 * options_.viewers + kRequestThreads;
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server.set_keep_alive_timeout(kIdleSeconds);
+    server.set_read_timeout(kSlowSeconds);
+    server.set_write_timeout(kSlowSeconds);
     server.set_payload_max_length(kMaxBody);
     // Only this machine's own pages: another site's page may not drive the preview, nor may a
     // name that merely resolves to 127.0.0.1.
@@ -243,6 +275,7 @@ void Preview::Serve() {
         res.set_content(reinterpret_cast<const char*>(frame.jpeg->data()), frame.jpeg->size(), "image/jpeg");
     });
     server.Get("/frames", [this](const httplib::Request&, httplib::Response& res) {
+        if (!TakeStream(res)) return;
         res.set_header("Cache-Control", "no-store");
         res.set_chunked_content_provider(
             std::string("multipart/x-mixed-replace; boundary=") + kBoundary,
@@ -265,9 +298,11 @@ void Preview::Serve() {
                 return sink.write(head.data(), head.size()) &&
                        sink.write(reinterpret_cast<const char*>(frame.jpeg->data()), frame.jpeg->size()) &&
                        sink.write(tail.data(), tail.size());
-            });
+            },
+            [this](bool) { --streams_; });
     });
     server.Get("/events", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!TakeStream(res)) return;
         long after = 0;
         if (req.has_header("Last-Event-ID")) after = std::atol(req.get_header_value("Last-Event-ID").c_str());
         res.set_header("Cache-Control", "no-store");
@@ -280,7 +315,8 @@ void Preview::Serve() {
                 for (const auto& message : messages) text += FormatServerSentEvent(message);
                 if (!messages.empty()) after = messages.back().number;
                 return sink.write(text.data(), text.size());
-            });
+            },
+            [this](bool) { --streams_; });
     });
     server.Get("/state", [this](const httplib::Request&, httplib::Response& res) {
         json state;
@@ -291,6 +327,7 @@ void Preview::Serve() {
                      {"height", choices_.height},
                      {"experience", choices_.experience},
                      {"clip", choices_.clip},
+                     {"locale", choices_.locale},
                      {"clearCache", clearCache_},
                      {"launch", launches_},
                      {"status", status_},
@@ -372,6 +409,14 @@ void Preview::Serve() {
             if (body.contains("clip")) {
                 if (!body["clip"].is_string()) return "clip: a clip below the content folder, \"none\" or \"\"";
                 next.clip = body["clip"].get<std::string>();
+            }
+            if (body.contains("locale")) {
+                const std::string locale = body["locale"].is_string() ? body["locale"].get<std::string>() : "?";
+                const bool plain = locale.size() <= 16 && std::all_of(locale.begin(), locale.end(), [](unsigned char c) {
+                                       return std::isalnum(c) || c == '-' || c == '_';
+                                   });
+                if (!plain) return "locale: a locale such as \"fr-CA\", or \"\" for the source's";
+                next.locale = locale;
             }
             if (body.contains("clearCache")) {
                 if (!body["clearCache"].is_boolean()) return "clearCache: true or false";

@@ -18,6 +18,7 @@
 
 namespace httplib {
 class Server;
+struct Response;
 }
 
 namespace kestro::host {
@@ -28,6 +29,12 @@ struct PreviewOptions {
     std::filesystem::path dataDir; // empty: a fresh directory inside outDir
     std::filesystem::path packagedDir;  // the module's packaged files; empty: the installed ones
     int port = 0;                  // the page's port on 127.0.0.1; 0: any free port
+    // The content server's port; 0: the one kept for this source in the data directory, or any
+    // free one the first time (or when the kept one is taken).
+    int contentPort = 0;
+    // Viewers watched at once, each with two streams (frames and events); a stream beyond them is
+    // refused with a 503 that says so. Pages and input keep threads of their own.
+    int viewers = 8;
     LaunchChoices choices;
     bool clearCache = false;       // each relaunch starts on an empty data directory
     int jpegQuality = 80;
@@ -63,6 +70,8 @@ private:
     void RunLaunches();
     void RequestRelaunch();
     bool Stopping() const { return stopping_; }
+    // Takes a stream's place, or false (and the refusal sent) when every place is taken.
+    bool TakeStream(httplib::Response& res);
 
     PreviewOptions options_;
     std::filesystem::path dataDir_;
@@ -82,6 +91,7 @@ private:
     bool stopped_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> relaunch_{false};
+    std::atomic<int> streams_{0};
     LaunchChoices choices_;
     bool clearCache_ = false;
     int launches_ = 0;

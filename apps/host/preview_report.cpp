@@ -49,12 +49,13 @@ nlohmann::json Problem(const Document& document, const std::string& message) {
 }
 
 nlohmann::json Validate(const Document& document, const std::string& text, const std::filesystem::path& content,
-                        const std::filesystem::path& folder) {
+                        const std::filesystem::path& folder, MarkerRatings& ratings) {
     nlohmann::json entry = {{"address", document.address}, {"kind", document.kind}, {"findings", nlohmann::json::array()}};
     bool accepted = true;
     ValidateOptions options;
     options.contentDir = content;
     options.documentDir = folder;
+    options.ratings = &ratings;
     for (const auto& finding : ValidateText(text, document.kind, nullptr, options)) {
         accepted = accepted && !finding.error;
         const std::string level = finding.error ? "error" : finding.info ? "info" : "warning";
@@ -91,7 +92,7 @@ nlohmann::json ValidationReports::Report(const Scenario& scenario, const std::st
         auto done = done_.find(key);
         if (done == done_.end()) {
             if (done_.size() >= kKeptReports) done_.clear();
-            done = done_.emplace(key, Validate(document, *text, scenario.content, file->parent_path())).first;
+            done = done_.emplace(key, Validate(document, *text, scenario.content, file->parent_path(), ratings_)).first;
         }
         report.push_back(done->second);
     }

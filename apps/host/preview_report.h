@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/marker_ratings.h"
 #include "host/scenario.h"
 
 namespace kestro::host {
@@ -20,6 +21,7 @@ public:
 
 private:
     std::map<std::string, nlohmann::json> done_;
+    MarkerRatings ratings_;  // by picture: an edited document rates only changed pictures again
 };
 
 }  // namespace kestro::host

@@ -77,6 +77,7 @@ std::optional<Scenario> PreviewScenario(const std::filesystem::path& source, con
         scenario->cameraFeed = scenario->content / choices.clip;
         scenario->cameraFeedLoop = true;  // the author points the camera at it as long as they like
     }
+    if (!choices.locale.empty()) scenario->launchKeys["feature_locale"] = choices.locale;
     scenario->screenWidth = choices.width;
     scenario->screenHeight = choices.height;
     scenario->events.clear();

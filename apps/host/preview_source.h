@@ -15,6 +15,7 @@ struct LaunchChoices {
     int height = 960;
     std::string experience;  // "portal" or "hunt"; empty: as the source says
     std::string clip;        // the hunt's camera clip below the content folder (it loops); empty: the source's; "none"
+    std::string locale;      // the launch key feature_locale ("fr-CA"); empty: the source's
 };
 
 // The scenario a preview launches: a scenario file as it is, or for a content folder the portal

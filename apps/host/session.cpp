@@ -17,8 +17,10 @@
 #include "host/observer.h"
 #include "host/packaged_content.h"
 #include "host/scenario_actions.h"
+#include "host/served_digests.h"
 #include "host/timeline_svg.h"
 #include "host/touch_report.h"
+#include "host/trusted_ca.h"
 #include "platform/engine/background_jobs.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -45,6 +47,17 @@ std::string GarbageBytes(const std::string& path, std::size_t size) {
     std::string bytes(size, '\0');
     for (auto& byte : bytes) byte = static_cast<char>(random() & 0xFF);
     return bytes;
+}
+
+// The crc of the configuration the launch keys name, when it is one of the content folder's files.
+std::string LaunchCrc(const Scenario& scenario) {
+    const auto key = scenario.launchKeys.find("kestro_config");
+    const auto* address = key == scenario.launchKeys.end() ? nullptr : std::get_if<std::string>(&key->second);
+    constexpr std::string_view kServer = "${server}/";
+    if (!address || !address->starts_with(kServer)) return {};
+    const auto file = engine::ResolveInside(scenario.content, std::string_view(*address).substr(kServer.size()));
+    const auto text = file ? engine::ReadTextFile(*file) : std::nullopt;
+    return text ? DocumentCrc(*text) : std::string();
 }
 
 void ServeContent(kestro::content::ContentServer& server, const Scenario& scenario) {
@@ -114,8 +127,13 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     settings.Clear();
     settings.LoadEnvironment();
     for (const auto& [name, value] : scenario.settings) settings.Set(name, ReplaceServer(value, base));
-    // Without the run's CA the module trusts only the system store, which never signed it.
-    const std::string caFile = scenario.untrustedCa ? "" : server.caFile().string();
+    // Without the run's CA the module trusts only the system store (and the author's bundle),
+    // which never signed it.
+    std::string caNote;
+    const std::string caFile =
+        TrustedCaBundle(scenario.untrustedCa ? std::filesystem::path() : server.caFile(),
+                        settings.GetOr(engine::setting::kCaBundle, ""), server.caFile().parent_path(), &caNote);
+    if (!caNote.empty()) account.Note("warning: " + caNote);
     if (!caFile.empty()) settings.Set(engine::setting::kCaBundle, caFile);
     const bool android = settings.GetOr(engine::setting::kIsAndroid, "true") != "false";
 
@@ -131,7 +149,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (const auto* text = std::get_if<std::string>(&value)) store->SetString(key, ReplaceServer(*text, base));
         else store->SetInt(key, std::get<int>(value));
     }
+    ClientTraffic traffic;  // outlives the platform, whose client tells it what it does
     engine::DesktopPlatformOptions platformOptions;
+    platformOptions.httpObserver = &traffic;
     platformOptions.dataDirectory = dataDir;
     platformOptions.packagedDirectory = options.packagedDir.empty() ? InstalledPackagedDirectory() : options.packagedDir;
     platformOptions.screenWidth = scenario.screenWidth;
@@ -157,7 +177,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
 
     shell::Module module(services);
     engine::Engine& eng = module.engine();
-    Observer observer(result.events, server, *platform.recordingJava(), platform.app(), platform.gallery(), platform.share(), account);
+    Observer observer(result.events, server, traffic, *platform.recordingJava(), platform.app(), platform.gallery(), platform.share(), account);
+    observer.KnowFields(AddressFields(scenario.content, base));
     auto logSink = engine::AddLogSink([&](const engine::LogLine& line) { observer.OnLog(eng, line); });
     eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) {
         observer.OnScene(eng, loaded);
@@ -245,6 +266,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     result.endTime = eng.time();
     result.quit = observer.quit();
     account.Say(result.endTime, result.quit ? "the module quit" : "the scenario ended");
+    for (const auto& stale : NoteServedPictures(scenario.content, LaunchCrc(scenario), observer.requestedPaths(),
+                                                observer.cachedPaths()))
+        observer.Warn(eng, stale);
     observer.Finish(eng);
     engine::RemoveLogSink(logSink);
 

@@ -1,6 +1,8 @@
 #include "host/validate.h"
 
 #include <algorithm>
+#include <cctype>
+#include <initializer_list>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -8,9 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backends/tracking/look_alike_markers.h"
-#include "backends/tracking/trackability.h"
 #include "host/document_kinds.h"
+#include "host/marker_ratings.h"
+#include "host/packaged_content.h"
+#include "host/validate_addresses.h"
 #include "host/validate_media.h"
 #include "images/aspect_ratio.h"
 #include "images/device_class.h"
@@ -30,6 +33,7 @@ using Findings = FindingList;
 struct Context {
     Findings& out;
     MediaChecker& media;
+    MarkerRatings& ratings;
 };
 
 // Past this many unknown keys a document is not a misspelling; the rest get no suggestion.
@@ -61,6 +65,45 @@ void CheckVector(const std::optional<std::string>& text, const std::string& path
     engine::LogCapture quiet;
     if (!OmbrixUtility::GetVector3FromString(*text))
         out.Error(path, "\"" + *text + "\" is not three comma-separated numbers");
+}
+
+// A value of a fixed set that differs from one of them only in case gets that one suggested.
+void CheckChoice(const std::string& value, std::initializer_list<const char*> known, const std::string& path,
+                 const std::string& whenUnknown, Findings& out) {
+    const auto lower = [](std::string text) {
+        for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    std::string names;
+    for (const char* each : known) {
+        if (value == each) return;
+        if (lower(value) == lower(each)) {
+            out.Warning(path, "\"" + value + "\" " + whenUnknown + "; did you mean \"" + each + "\"?");
+            return;
+        }
+        names += std::string(names.empty() ? "" : ", ") + each;
+    }
+    out.Warning(path, "\"" + value + "\" " + whenUnknown + " (known: " + names + ")");
+}
+
+void CheckPage(const std::string& url, const std::string& path, Findings& out) {
+    if (url.empty()) return;
+    if (const std::string refusal = ModuleRefusal(url, AddressUse::Page, {}); !refusal.empty()) out.Error(path, refusal);
+}
+
+// A document whose list the module reads from one key: an unknown key holding a list in its place
+// leaves the list empty, which is worth more than an unknown-key warning.
+void CheckListKey(const std::string& text, const char* listKey, const std::string& whatIsLost, Findings& out) {
+    const auto raw = nlohmann::json::parse(text, nullptr, false);
+    if (!raw.is_object() || raw.contains(listKey)) return;
+    bool told = false;
+    for (auto it = raw.begin(); it != raw.end(); ++it) {
+        if (!it->is_array()) continue;
+        out.Warning("$." + it.key(), "holds a list, but the module reads the list from \"" + std::string(listKey) +
+                                         "\", which is absent: " + whatIsLost + "; did you mean \"" + listKey + "\"?");
+        told = true;
+    }
+    if (!told) out.Warning(std::string("$.") + listKey, "missing: " + whatIsLost);
 }
 
 // One warning per hotspot that overlaps an earlier one, naming the earliest (it wins where both
@@ -111,6 +154,7 @@ void ValidatePortal(const std::string& text, Context& c) {
         return;
     }
     const auto& p = *model.portal;
+    if (model.global && model.global->crc) c.media.SetCrc(*model.global->crc);
     CheckVector(p.hexParentScaleVector, "$.portal.hexParentScaleVector", out, true);
     CheckVector(p.hexParentRotationVector, "$.portal.hexParentRotationVector", out, true);
     CheckVector(p.hexParentPosition, "$.portal.hexParentPosition", out, true);
@@ -135,7 +179,8 @@ void ValidatePortal(const std::string& text, Context& c) {
         if (type == "video" && !h.videoURL) out.Error(path + ".videoURL", "missing for a video hotspot");
         if (type == "website" && !h.websiteURL) out.Error(path + ".websiteURL", "missing for a website hotspot");
         if (type != "image" && type != "video" && type != "website")
-            out.Warning(path + ".contentType", "not image, video or website: the panel opens empty");
+            CheckChoice(type, {"image", "video", "website"}, path + ".contentType", "opens an empty panel", out);
+        if (type == "website") CheckPage(h.websiteURL.value_or(""), path + ".websiteURL", out);
         if (type == "image") c.media.Check(h.imageURL.value_or(""), MediaKind::Picture, path + ".imageURL", out);
         if (type == "video") c.media.Check(h.videoURL.value_or(""), MediaKind::Clip, path + ".videoURL", out);
     }
@@ -173,19 +218,42 @@ void ValidatePortal(const std::string& text, Context& c) {
                                                         " distinct images: loading ends before the rest arrive");
 }
 
+// Every language the document names (English always: every locale but French gets it) needs its
+// record in each of the three language holders, or that language's fans see them empty.
+void CheckLanguages(const nlohmann::json& greenScreen, Findings& out) {
+    const std::pair<const char*, const char*> holders[] = {
+        {"strings", "blank interface texts (the dropdown label, the connection warning, the loading text)"},
+        {"assets", "no camera button, saved-media, pose or tap-to-activate pictures and no watermark"},
+        {"players", "an empty player list"}};
+    std::set<std::string> named{"en"};
+    for (const auto& [key, _] : holders)
+        if (greenScreen.contains(key) && greenScreen[key].is_object())
+            for (const char* language : {"en", "fr"})
+                if (greenScreen[key].contains(language)) named.insert(language);
+    for (const auto& [key, lost] : holders) {
+        const std::string path = std::string("$.greenScreen.") + key;
+        if (!greenScreen.contains(key)) {
+            out.Warning(path, std::string("missing: every fan sees ") + lost);
+            continue;
+        }
+        for (const auto& language : named)
+            if (greenScreen[key].is_object() && !greenScreen[key].contains(language))
+                out.Warning(path + "." + language, std::string("missing: a fan whose language is ") + language +
+                                                       (language == "en" ? " (every locale but fr)" : "") +
+                                                       " sees " + lost);
+    }
+}
+
 void ValidateProgram(const std::string& text, Context& c) {
     Findings& out = c.out;
     GamedayProgram::ConfigModel model;
     if (!MapInto(text, model, out)) return;
+    c.media.SetCrc(model.global.crc);
     // The module runs a document without these records, with every value they hold left empty.
     const auto raw = nlohmann::json::parse(text);
     for (const char* key : {"global", "endpoints", "greenScreen"})
         if (!raw.contains(key)) out.Warning(std::string("$.") + key, "missing: the hunt runs with every value in it empty");
-    if (raw.contains("greenScreen") && raw["greenScreen"].is_object())
-        for (const char* key : {"players", "assets", "strings"})
-            if (!raw["greenScreen"].contains(key))
-                out.Warning(std::string("$.greenScreen.") + key,
-                            "missing: the language pickers show empty texts and no pictures");
+    if (raw.contains("greenScreen") && raw["greenScreen"].is_object()) CheckLanguages(raw["greenScreen"], out);
     const auto& e = model.endpoints;
     const std::pair<const char*, const std::string*> endpoints[] = {{"markerServer", &e.markerServer},
                                                                      {"onboardingServer", &e.onboardingServer},
@@ -195,8 +263,8 @@ void ValidateProgram(const std::string& text, Context& c) {
     for (const auto& [name, value] : endpoints) {
         const std::string path = std::string("$.endpoints.") + name;
         if (value->empty()) out.Warning(path, "empty: that request cannot succeed");
-        else if (!value->starts_with("https://") && !value->starts_with("${server}"))
-            out.Warning(path, "not an https:// address: that request cannot succeed");
+        else if (const std::string refusal = ModuleRefusal(*value, AddressUse::Fetched, {}); !refusal.empty())
+            out.Error(path, refusal);
         else if (value->find('?') != std::string::npos)
             out.Warning(path, "has a query part; the module appends its own beginning with ?");
     }
@@ -214,15 +282,16 @@ void ValidateProgram(const std::string& text, Context& c) {
 std::shared_ptr<const engine::Texture> RateMarker(const std::string& url, const std::string& path, Context& c) {
     std::shared_ptr<const engine::Texture> picture = c.media.LoadPicture(url, path, c.out);
     if (!picture) return nullptr;
-    const auto rating = engine::RateTrackability(*picture);
+    const auto rating = c.ratings.Rate(*picture);
     const std::string text = "trackability " + std::to_string(rating.score) + "/5: " + rating.reason;
     c.out.Add({false, path, text, rating.score >= 4});
     return picture;
 }
 
-void WarnOfLookAlikes(const std::vector<std::shared_ptr<const engine::Texture>>& pictures, Findings& out) {
+void WarnOfLookAlikes(const std::vector<std::shared_ptr<const engine::Texture>>& pictures, Context& c) {
+    Findings& out = c.out;
     std::set<std::pair<std::size_t, std::size_t>> told;
-    for (const auto& pair : engine::FindLookAlikeMarkers(pictures)) {
+    for (const auto& pair : c.ratings.LookAlikes(pictures)) {
         const auto [first, second] = std::minmax(pair.shown, pair.found);
         if (!told.insert({first, second}).second) continue;
         out.Warning("$.data[" + std::to_string(second) + "].marker_url",
@@ -236,6 +305,7 @@ void ValidateMarkers(const std::string& text, Context& c) {
     Findings& out = c.out;
     MarkerDataModel model;
     if (!MapInto(text, model, out)) return;
+    CheckListKey(text, "data", "the marker list is empty, so no marker can be recognised", out);
     std::set<std::string> names;
     std::vector<std::shared_ptr<const engine::Texture>> pictures;
     for (std::size_t i = 0; i < model.data.size(); ++i) {
@@ -247,37 +317,42 @@ void ValidateMarkers(const std::string& text, Context& c) {
             out.Error(path + ".marker_name", "\"" + m.marker_name + "\" cannot name a file in the data directory");
         else if (!names.insert(m.marker_name).second)
             out.Warning(path + ".marker_name", "shared with an earlier record: both use one file");
-        static const std::set<std::string> kinds{"VIDEO", "IMAGE", "CTA_WEBSITE", "MODEL"};
-        if (!kinds.count(m.trackable_type))
-            out.Warning(path + ".trackable_type", "\"" + m.trackable_type + "\" shows nothing when found");
+        CheckChoice(m.trackable_type, {"VIDEO", "IMAGE", "CTA_WEBSITE", "MODEL"}, path + ".trackable_type",
+                    "shows nothing when found", out);
         if (m.trackable_type == "VIDEO" && m.ar_video_url.empty()) out.Error(path + ".ar_video_url", "empty for a VIDEO marker");
         if (m.trackable_type == "IMAGE" && m.ar_image_url.empty()) out.Error(path + ".ar_image_url", "empty for an IMAGE marker");
         if (m.trackable_type == "CTA_WEBSITE" && m.cta_website_url.empty())
             out.Error(path + ".cta_website_url", "empty for a CTA_WEBSITE marker");
         if (m.trackable_type == "VIDEO") c.media.Check(m.ar_video_url, MediaKind::Clip, path + ".ar_video_url", out);
         if (m.trackable_type == "IMAGE") c.media.Check(m.ar_image_url, MediaKind::Picture, path + ".ar_image_url", out);
+        if (m.trackable_type == "CTA_WEBSITE") CheckPage(m.cta_website_url, path + ".cta_website_url", out);
         // Models are looked up by name among those the scene holds, and nothing in the module adds any.
         if (m.trackable_type == "MODEL")
             out.Warning(path + ".ar_model_url", "the module holds no 3D models, so \"" + m.ar_model_url +
                                                     "\" names none: the marker shows nothing when found");
     }
-    WarnOfLookAlikes(pictures, out);
+    WarnOfLookAlikes(pictures, c);
 }
 
 void ValidateCheckpoints(const std::string& text, Context& c) {
     CheckpointsDataModel model;
     if (!MapInto(text, model, c.out)) return;
-    for (std::size_t i = 0; i < model.data.size(); ++i)
+    CheckListKey(text, "data", "the hunt has no checkpoints", c.out);
+    for (std::size_t i = 0; i < model.data.size(); ++i) {
+        c.media.Check(model.data[i].icon, MediaKind::Picture, "$.data[" + std::to_string(i) + "].icon", c.out);
         if (model.data[i].order_id != static_cast<int>(i))
             c.out.Error("$.data[" + std::to_string(i) + "].order_id",
                         "is " + std::to_string(model.data[i].order_id) + " at position " + std::to_string(i) +
                             ": that checkpoint can never be accepted");
+    }
 }
 
 void ValidateOnboarding(const std::string& text, Context& c) {
     OnboardingDataModel model;
     if (!MapInto(text, model, c.out)) return;
-    if (model.data.empty()) c.out.Error("$.data", "empty: the onboarding screen has nothing to show");
+    const auto raw = nlohmann::json::parse(text);
+    if (!raw.contains("data")) CheckListKey(text, "data", "the onboarding screen has nothing to show", c.out);
+    else if (model.data.empty()) c.out.Error("$.data", "empty: the onboarding screen has nothing to show");
     else if (model.data.size() > 1) c.out.Warning("$.data", "only the first record is used");
     if (model.data.empty()) return;
     const auto& first = model.data.front();
@@ -291,8 +366,9 @@ void ValidateOnboarding(const std::string& text, Context& c) {
 std::vector<Finding> ValidateText(const std::string& text, const std::string& kind, std::string* kindError,
                                   const ValidateOptions& options) {
     Findings out;
-    MediaChecker media({options.contentDir, options.documentDir, options.online});
-    Context c{out, media};
+    MediaChecker media({options.contentDir, options.documentDir, options.online, options.packagedDir});
+    MarkerRatings unkept;
+    Context c{out, media, options.ratings ? *options.ratings : unkept};
     if (kind == "portal") ValidatePortal(text, c);
     else if (kind == "program") ValidateProgram(text, c);
     else if (kind == "markers") ValidateMarkers(text, c);
@@ -300,7 +376,7 @@ std::vector<Finding> ValidateText(const std::string& text, const std::string& ki
     else if (kind == "onboarding") ValidateOnboarding(text, c);
     else if (kind == "players") {
         PlayerDataModel model;
-        MapInto(text, model, out);
+        if (MapInto(text, model, out)) CheckListKey(text, "data", "the player list is empty", out);
     } else if (kind == "profile") {
         UserProfileDataModel model;
         MapInto(text, model, out);
@@ -323,6 +399,7 @@ int ValidateDocument(const std::filesystem::path& file, const std::string& kind,
         out << "the content folder " << options.contentDir.string() << " does not exist\n";
         return 2;
     }
+    if (options.packagedDir.empty()) options.packagedDir = InstalledPackagedDirectory();
     // A bare file name is in the working folder.
     options.documentDir = std::filesystem::absolute(file).parent_path();
     std::string kindError;

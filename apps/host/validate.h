@@ -9,12 +9,18 @@
 
 namespace kestro::host {
 
+class MarkerRatings;
+
 struct ValidateOptions {
     // "${server}/" addresses resolve below this folder; without it, below the document's
     // folder or one of its parents.
     std::filesystem::path contentDir;
     std::filesystem::path documentDir;
     bool online = false;  // fetch https:// pictures and clips
+    // The module's packaged files, the only local clips it plays; the installed ones for the command.
+    std::filesystem::path packagedDir;
+    // Kept marker ratings, so a caller that validates again rates only changed pictures; null: none kept.
+    MarkerRatings* ratings = nullptr;
 };
 
 // Maps a document exactly as the module would and lists every problem with its JSON path.

@@ -7,6 +7,8 @@
 #include "backends/graphics/png_jpeg_codec.h"
 #include "backends/http/curl_http_client.h"
 #include "backends/media/ffmpeg_media_probe.h"
+#include "host/served_digests.h"
+#include "host/validate_addresses.h"
 #include "platform/engine/settings.h"
 #include "platform/http/http_client.h"
 #include "platform/media/media_probe.h"
@@ -76,6 +78,11 @@ std::optional<std::filesystem::path> MediaChecker::Local(const std::string& url)
 
 std::unique_ptr<MediaChecker::Fetched> MediaChecker::Fetch(const std::string& url, MediaKind kind,
                                                            const std::string& path, FindingList& out) {
+    const auto use = kind == MediaKind::Picture ? AddressUse::Fetched : AddressUse::Played;
+    if (const std::string refusal = ModuleRefusal(url, use, sources_.packagedDir); !refusal.empty()) {
+        out.Error(path, refusal);
+        return nullptr;
+    }
     auto fetched = std::make_unique<Fetched>();
     if (url.starts_with(kServerToken)) {
         if (searched_.empty()) {
@@ -98,6 +105,10 @@ std::unique_ptr<MediaChecker::Fetched> MediaChecker::Fetch(const std::string& ur
                 return nullptr;
             }
             fetched->bytes = std::move(*bytes);
+            if (!crc_.empty() && !sources_.contentDir.empty())
+                if (const auto changed = ServedDigests(sources_.contentDir).Changed(crc_, PicturePath(url), fetched->bytes);
+                    !changed.empty())
+                    out.Warning(path, changed);
         }
         return fetched;
     }

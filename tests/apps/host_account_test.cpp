@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "content_server/content_server.h"
 #include "host/scenario.h"
 #include "host/session.h"
 #include "platform/storage/files.h"
@@ -72,6 +74,9 @@ TEST(HostAccount, EachTouchSaysWhereOnTheDomeItLandedAndWhichHotspotOrHowFarTheN
     EXPECT_EQ(touches[1]["dome"].value("hotspot", -1), 0);
     EXPECT_EQ(touches[1]["dome"]["content"], "image");
     EXPECT_EQ(touches[3]["dome"].value("hotspot", -1), 1);
+    // One event per touch: the rays cast while it was held are counted in its detail.
+    EXPECT_FALSE(Logged(run.events, "Raycast hit: "));
+    EXPECT_GT(touches[1]["detail"]["raycast_hits"].value("SkyDome", 0), 0) << touches[1].dump();
 
     // The miss names the nearest hotspot and how far outside its square (half-width 0.08) it fell.
     const json& miss = touches[2]["dome"];
@@ -165,6 +170,50 @@ TEST(HostAccount, ImagesServedFromTheDiskCacheAreMarkedAndTheSummaryCountsTheRun
     const auto said = LinesWith(account.str(), "summary: ");
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find(" 10 images from the disk cache"), std::string::npos) << said[0];
+}
+
+TEST(HostAccount, EveryRequestAndConnectionIsReportedFromTheModulesOwnClientWhicheverServerAnswers) {
+    kestro::test::TempDir dir;
+    kestro::content::ContentServer staging;
+    staging.ServeDirectory("/portal", Source("content/portal"));
+    const std::string headline = staging.baseUrl() + "/portal/images/headline.png";
+    auto scenario = PortalWithHeadlineAt(headline, dir.path());
+    scenario.settings["ca_bundle"] = staging.caFile().string();
+    std::ostringstream account;
+    const auto run = RunIn(scenario, dir.path() / "out", {}, 0, &account);
+
+    const auto fetches = run.events.OfType("fetch");
+    const auto other = std::find_if(fetches.begin(), fetches.end(), [&](const json& f) { return f["url"] == headline; });
+    ASSERT_NE(other, fetches.end()) << "the request to the other server is missing";
+    EXPECT_EQ((*other)["status"], 200);
+    EXPECT_EQ((*other)["server"], "other");
+    EXPECT_EQ((*other)["bytes"], std::filesystem::file_size(Source("content/portal/images/headline.png")));
+    EXPECT_FALSE((*other)["protocol"].get<std::string>().empty());
+    EXPECT_EQ(LinesWith(account.str(), "GET " + headline + " -> 200 (").size(), 1u) << account.str();
+    // The host's own server saw every request the client made to it.
+    std::set<std::string> served;
+    for (const auto& r : run.events.OfType("request")) served.insert(r["path"].get<std::string>());
+    int own = 0;
+    for (const auto& f : fetches) {
+        if (f["server"] != "host") continue;
+        ++own;
+        const std::string url = f["url"];
+        const std::string path = url.substr(url.find('/', url.find("//") + 2));
+        EXPECT_TRUE(served.contains(path.substr(0, path.find('?')))) << url;
+    }
+    EXPECT_GT(own, 0);
+
+    // Connections to both origins, warm-ups included, counted in the summary.
+    const auto connections = run.events.OfType("connection");
+    const auto summary = run.events.OfType("summary").at(0)["client"];
+    EXPECT_EQ(summary["requests"], fetches.size());
+    EXPECT_EQ(summary["other_servers"], 1);
+    EXPECT_EQ(summary["connections"], connections.size());
+    const auto warm = std::count_if(connections.begin(), connections.end(), [](const json& c) { return c["warm_up"] == true; });
+    EXPECT_EQ(summary["warm_ups"], warm);
+    EXPECT_GT(warm, 0) << "the default opens connections ahead";
+    const std::string stagingOrigin = "https://127.0.0.1:" + std::to_string(staging.port());
+    EXPECT_TRUE(std::any_of(connections.begin(), connections.end(), [&](const json& c) { return c["origin"] == stagingOrigin; }));
 }
 
 TEST(HostAccount, ScreensVisibleFromTheStartAndEveryHotspotPanelAndVideoAreReported) {

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,57 @@ TEST(HostCommand, HelpVersionAndUsageErrorsExitAsDocumented) {
         else EXPECT_EQ(outcome.out, "");
         if (*c.err) EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
         else EXPECT_EQ(outcome.err, "");
+    }
+}
+
+// The options a text names: "--port", "--content-port".
+std::set<std::string> OptionsIn(const std::string& text) {
+    static const std::regex option(R"(--[a-z][a-z-]*)");
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        found.insert(it->str());
+    found.erase("--help");
+    return found;
+}
+
+// A command's synopsis in docs/command-line.md: its line in the first code block and the lines
+// that continue it (indented).
+std::string Synopsis(const std::string& reference, const std::string& command) {
+    const auto block = reference.find("```\n");
+    const auto end = reference.find("```", block + 4);
+    std::istringstream lines(reference.substr(block + 4, end - block - 4));
+    std::string line, synopsis;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("kestro-host ")) inside = line.starts_with("kestro-host " + command + " ");
+        if (inside) synopsis += line + "\n";
+    }
+    return synopsis;
+}
+
+TEST(HostCommand, TheCommandLineReferenceNamesEveryOptionOfEveryCommandAndNoOther) {
+    const std::string reference = engine::ReadTextFile(Source("docs/command-line.md")).value_or("");
+    ASSERT_FALSE(reference.empty());
+    for (const std::string command : {"run", "preview", "controls", "validate", "schema"}) {
+        SCOPED_TRACE(command);
+        const auto help = RunHost({command, "--help"});
+        ASSERT_EQ(help.status, 0);
+        const std::string synopsis = Synopsis(reference, command);
+        ASSERT_FALSE(synopsis.empty()) << "no synopsis line";
+        EXPECT_EQ(OptionsIn(synopsis), OptionsIn(help.out)) << synopsis << help.out;
+        for (const auto& option : OptionsIn(help.out))
+            EXPECT_NE(reference.find("`" + option), std::string::npos) << option << " is never described";
+    }
+}
+
+TEST(HostCommand, TheManualPageCarriesTheReferencesEnvironmentExitStatusAndExamples) {
+    const std::string page = engine::ReadTextFile(KESTRO_MAN_PAGE).value_or("");
+    const std::string reference = engine::ReadTextFile(Source("docs/command-line.md")).value_or("");
+    for (const char* section : {".SH ENVIRONMENT", ".SH \"EXIT STATUS\"", ".SH EXAMPLES"})
+        EXPECT_NE(page.find(section), std::string::npos) << section;
+    for (const char* term : {"KESTRO_CA_BUNDLE", "SSL_CERT_DIR", "kestro-host preview content --port 21700"}) {
+        EXPECT_NE(reference.find(term), std::string::npos) << term;
+        EXPECT_NE(page.find(term), std::string::npos) << term;
     }
 }
 

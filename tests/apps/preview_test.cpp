@@ -155,7 +155,7 @@ TEST(PreviewFrames, TheWorkerEncodesTheNewestFrameAsAJpegOfItsSize) {
     EXPECT_EQ(frames.WaitNewer(1, 20ms).number, 1);
 }
 
-TEST(PreviewSource, AContentFolderLaunchesItsPortalAndTheChoicesChangeSizeExperienceAndClip) {
+TEST(PreviewSource, AContentFolderLaunchesItsPortalAndTheChoicesChangeSizeExperienceClipAndLanguage) {
     std::string error;
     const auto portal = host::PreviewScenario(kContent, {}, &error);
     ASSERT_TRUE(portal) << error;
@@ -163,6 +163,7 @@ TEST(PreviewSource, AContentFolderLaunchesItsPortalAndTheChoicesChangeSizeExperi
     EXPECT_EQ(std::get<std::string>(portal->launchKeys.at("kestro_config")), "${server}/portal/config.json");
     EXPECT_EQ(portal->cameraPicture.filename(), "camera.jpg");
     EXPECT_EQ(portal->screenWidth, 540);
+    EXPECT_EQ(std::get<std::string>(portal->launchKeys.at("feature_locale")), "en-US");
     EXPECT_TRUE(std::isinf(portal->until));
 
     host::LaunchChoices choices;
@@ -170,12 +171,14 @@ TEST(PreviewSource, AContentFolderLaunchesItsPortalAndTheChoicesChangeSizeExperi
     choices.height = 2400;
     choices.experience = "hunt";
     choices.clip = "program/camera_feed.mp4";
+    choices.locale = "fr-CA";
     const auto hunt = host::PreviewScenario(kContent, choices, &error);
     ASSERT_TRUE(hunt) << error;
     EXPECT_EQ(std::get<int>(hunt->launchKeys.at("scene_id")), 2);
     EXPECT_EQ(hunt->cameraFeed, kContent / "program" / "camera_feed.mp4");
     EXPECT_TRUE(hunt->cameraFeedLoop);
     EXPECT_EQ(hunt->screenHeight, 2400);
+    EXPECT_EQ(std::get<std::string>(hunt->launchKeys.at("feature_locale")), "fr-CA");
 
     // A scenario file keeps its keys but none of its scripted events.
     const auto tour = host::PreviewScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json",
@@ -277,6 +280,36 @@ private:
     std::thread thread_;
 };
 
+// One stream of the page held open, as a viewer's browser holds it, until the preview ends it or
+// Stop lets go at the next data; `status` is its answer's status once the answer has come.
+class HeldStream {
+public:
+    HeldStream(int port, const std::string& path)
+        : thread_([this, port, path] {
+              httplib::Client client("127.0.0.1", port);
+              client.set_read_timeout(60, 0);
+              client.Get(
+                  path,
+                  [this](const httplib::Response& res) {
+                      status_ = res.status;
+                      return true;
+                  },
+                  [this](const char*, std::size_t) { return !stop_; });
+              if (status_ == 0) status_ = -1;
+          }) {}
+    ~HeldStream() { Stop(); }
+    int status() const { return status_; }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<int> status_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 int ImageRequests(StreamReader& reader, int launch) {
     int count = 0;
     for (const auto& [kind, data] : reader.OfLaunch(launch))
@@ -294,10 +327,12 @@ protected:
         if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
     }
     // Starts on the source; null (a test failure) when it cannot.
-    host::Preview* Start(const std::filesystem::path& source) {
+    host::Preview* Start(const std::filesystem::path& source, const std::filesystem::path& dataDir = {}, int viewers = 8) {
         host::PreviewOptions options;
         options.source = source;
         options.outDir = dir_.path() / "out";
+        options.dataDir = dataDir;
+        options.viewers = viewers;
         preview_ = std::make_unique<host::Preview>(options);
         std::string error;
         if (preview_->Start(&error)) return preview_.get();
@@ -353,6 +388,65 @@ TEST_F(LivePreview, EditingADocumentRelaunchesOnItWithTheImageCacheKeptOrCleared
     preview.Stop();  // ends the event stream the reader holds
 }
 
+TEST_F(LivePreview, StartedAgainOnAKeptDataDirectoryItServesTheSameAddressesAndUsesItsCache) {
+    const auto content = dir_.path() / "content";
+    std::filesystem::create_directories(content);
+    std::filesystem::copy(kContent / "portal", content / "portal", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(kContent / "camera.jpg", content / "camera.jpg");
+    const auto data = dir_.path() / "kept";
+    int requests[2] = {0, 0};
+    for (int start = 0; start < 2; ++start) {
+        auto* started = Start(content, data);
+        ASSERT_TRUE(started);
+        StreamReader reader(started->port());
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return reader.Has(1, [](const std::string& kind, const json& event) {
+                    return kind == "event" && event.value("text", "") == "Downloaded All Images";
+                });
+            },
+            30s));
+        requests[start] = ImageRequests(reader, 1);
+        started->Stop();
+        preview_.reset();
+    }
+    EXPECT_GT(requests[0], 0);
+    EXPECT_EQ(requests[1], 0) << "the second start fetched its pictures again: another port, other addresses";
+}
+
+TEST_F(LivePreview, AViewerBeyondItsCapacityIsToldThePreviewIsFullWhilePagesStillAnswer) {
+    auto* started = Start(kContent, {}, 1);
+    ASSERT_TRUE(started);
+    host::Preview& preview = *started;
+    auto frames = std::make_unique<HeldStream>(preview.port(), "/frames");
+    HeldStream events(preview.port(), "/events");
+    ASSERT_TRUE(WaitFor([&] { return frames->status() != 0 && events.status() != 0; }, 30s));
+    EXPECT_EQ(frames->status(), 200);
+    EXPECT_EQ(events.status(), 200);
+
+    httplib::Client client("127.0.0.1", preview.port());
+    const auto refused = client.Get("/events");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_NE(refused->body.find("The preview is full: it serves 1 viewer at once"), std::string::npos) << refused->body;
+    EXPECT_NE(refused->body.find("--viewers N"), std::string::npos) << refused->body;
+    const auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+
+    // A viewer who leaves gives its place back: a new frames stream is taken once the preview
+    // has noticed the old one closed.
+    frames->Stop();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            frames = std::make_unique<HeldStream>(preview.port(), "/frames");
+            if (!WaitFor([&] { return frames->status() != 0; }, 30s)) return false;
+            return frames->status() == 200;
+        },
+        30s));
+    preview.Stop();  // ends the streams still held
+}
+
 TEST_F(LivePreview, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
     auto* started = Start(kContent);
     ASSERT_TRUE(started);
@@ -397,6 +491,8 @@ TEST_F(LivePreview, TakesInputOnlyFromItsOwnPageAndRefusesBadInput) {
         {"/pointer", R"({"down": true})", own, 400},
         {"/launch", R"({"width": 100000, "height": 10})", own, 400},
         {"/launch", R"({"clip": 3})", own, 400},
+        {"/launch", R"({"locale": "fr-CA; rm -rf /"})", own, 400},
+        {"/launch", R"({"locale": "fr-CA"})", own, 200},
     };
     for (const auto& c : cases) {
         const auto res = client.Post(c.path, {{"Origin", c.origin}}, c.body, "application/json");
@@ -410,6 +506,9 @@ TEST_F(LivePreview, TakesInputOnlyFromItsOwnPageAndRefusesBadInput) {
     const auto page = client.Get("/");
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("<title>Kestro preview</title>"), std::string::npos);
+    const auto state = client.Get("/state");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(json::parse(state->body).value("locale", ""), "fr-CA") << "the language chosen is the next launch's";
 }
 
 }  // namespace

@@ -9,8 +9,16 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/storage/files.h"
 
 namespace kestro::scenario_runs {
+
+namespace {
+// The host keeps what it served per content folder in the user's cache; the tests keep theirs in the build.
+const bool kTestCache = [] { return ::setenv("XDG_CACHE_HOME", KESTRO_TEST_CACHE_DIR, 1) == 0; }();
+}  // namespace
 
 std::filesystem::path Source(const std::string& relative) {
     return std::filesystem::path(KESTRO_SOURCE_DIR) / relative;
@@ -45,6 +53,19 @@ host::Scenario LoadSample(const std::string& file) {
         return {};
     }
     return *scenario;
+}
+
+host::Scenario PortalWithHeadlineAt(const std::string& url, const std::filesystem::path& dir) {
+    const auto content = dir / "content";
+    std::filesystem::copy(Source("content"), content, std::filesystem::copy_options::recursive);
+    auto config = nlohmann::json::parse(*engine::ReadTextFile(content / "portal/config.json"));
+    config["portal"]["headline"] = url;
+    EXPECT_TRUE(engine::WriteTextFileAtomic(content / "portal/config.json", config.dump(2)));
+    auto scenario = LoadSample("portal_tour.json");
+    scenario.content = content;
+    scenario.until = 4.5;
+    scenario.events.clear();
+    return scenario;
 }
 
 host::RunResult RunIn(const host::Scenario& scenario, const std::filesystem::path& out,

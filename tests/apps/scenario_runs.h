@@ -21,6 +21,9 @@ int PortOfItsOwn();
 
 // A scenario from scenarios/; a failure to load is a test failure and gives an empty one.
 host::Scenario LoadSample(const std::string& file);
+// The portal tour's start (4.5 s, no scripted events) on a copy of the sample content in
+// dir/content whose headline picture is at url: a picture another server answers.
+host::Scenario PortalWithHeadlineAt(const std::string& url, const std::filesystem::path& dir);
 
 // Runs into out (a fresh data directory inside it unless data is given), writing the account to
 // `account` when given; a run that fails is a test failure.

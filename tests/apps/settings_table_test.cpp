@@ -13,13 +13,8 @@ std::string Source(const std::string& relative) {
     return engine::ReadTextFile(std::filesystem::path(KESTRO_SOURCE_DIR) / relative).value_or("");
 }
 
-// The README's deployment settings table: from its heading to the next heading.
-std::string SettingsTable() {
-    const std::string readme = Source("README.md");
-    const auto start = readme.find("## Deployment settings");
-    if (start == std::string::npos) return "";
-    return readme.substr(start, readme.find("\n## ", start + 1) - start);
-}
+// The deployment settings table: its page in docs/.
+std::string SettingsTable() { return Source("docs/settings.md"); }
 
 TEST(SettingsTable, ListsEverySettingTheCodeDeclares) {
     const std::string declarations = Source("src/platform/engine/settings.h");

@@ -114,6 +114,69 @@ TEST(Validate, BrokenPortalDocumentsAreReportedWithTheirPaths) {
     EXPECT_TRUE(Has(host::ValidateText("[1, 2]", "portal", nullptr), "$", true));
 }
 
+// A sample document with one field set (or removed, for a null value).
+std::string Edited(const std::string& relative, const std::string& pointer, const nlohmann::json& value) {
+    auto document = nlohmann::json::parse(Content(relative));
+    const nlohmann::json::json_pointer at(pointer);
+    if (value.is_null()) document[at.parent_pointer()].erase(at.back());
+    else document[at] = value;
+    return document.dump();
+}
+
+TEST(Validate, SaysWhatTheModuleRefusesAndWhatTheFanLosesWithTheKeyMeant) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* kind;
+        const char* path;
+        bool error;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"French texts missing", Edited("program/config.json", "/greenScreen/strings/fr", nullptr), "program",
+         "$.greenScreen.strings.fr", false, {"language is fr", "blank interface texts"}},
+        {"French pictures missing", Edited("program/config.json", "/greenScreen/assets/fr", nullptr), "program",
+         "$.greenScreen.assets.fr", false, {"language is fr", "no camera button"}},
+        {"English players missing", Edited("program/config.json", "/greenScreen/players/en", nullptr), "program",
+         "$.greenScreen.players.en", false, {"every locale but fr", "empty player list"}},
+        {"feed over plain http", Edited("program/config.json", "/endpoints/onboardingServer", "http://feeds.example/o"),
+         "program", "$.endpoints.onboardingServer", true, {"\"http://feeds.example/o\"", "allow_plain_http"}},
+        {"marker list under another key",
+         nlohmann::json{{"markers", nlohmann::json::parse(Content("program/feeds/markers.json"))["data"]}}.dump(),
+         "markers", "$.markers", false, {"did you mean \"data\"", "marker list is empty"}},
+        {"marker kind in the wrong case", Edited("program/feeds/markers.json", "/data/0/trackable_type", "Video"),
+         "markers", "$.data[0].trackable_type", false, {"did you mean \"VIDEO\""}},
+        {"marker clip from a local file", Edited("program/feeds/markers.json", "/data/0/ar_video_url", "file:///etc/passwd"),
+         "markers", "$.data[0].ar_video_url", true, {"would not play it", "refused local file"}},
+        {"marker page over plain http", Edited("program/feeds/markers.json", "/data/0/marker_url", "http://p.example/1.jpg"),
+         "markers", "$.data[0].marker_url", true, {"plain http is not allowed", "allow_plain_http"}},
+        {"hotspot kind in the wrong case", Edited("portal/config.json", "/portal/hotspots/0/contentType", "Image"),
+         "portal", "$.portal.hotspots[0].contentType", false, {"did you mean \"image\""}},
+        {"hotspot page with a script address", Edited("portal/config.json", "/portal/hotspots/3/websiteURL", "javascript:x()"),
+         "portal", "$.portal.hotspots[3].websiteURL", true, {"would not open it", "only http and https pages"}},
+        {"checkpoint icon over plain http", Edited("program/feeds/checkpoints.json", "/data/0/icon", "http://i.example/a.png"),
+         "checkpoints", "$.data[0].icon", true, {"\"http://i.example/a.png\"", "allow_plain_http"}},
+        {"checkpoint icon missing", Edited("program/feeds/checkpoints.json", "/data/0/icon", "${server}/program/none.png"),
+         "checkpoints", "$.data[0].icon", true, {"is not on this disk"}},
+    };
+    host::ValidateOptions options;
+    options.contentDir = fs::path(KESTRO_SOURCE_DIR) / "content";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto findings = host::ValidateText(c.text, c.kind, nullptr, options);
+        // An unknown key's own warning may come first at the path; the finding that says it is the one.
+        std::string said;
+        bool error = false;
+        for (const auto& f : findings)
+            if (f.path == c.path) {
+                said += f.message + "\n";
+                error = error || f.error;
+            }
+        ASSERT_NE(said, "") << c.path;
+        EXPECT_EQ(error, c.error) << said;
+        for (const auto& words : c.says) EXPECT_NE(said.find(words), std::string::npos) << said;
+    }
+}
+
 TEST(Validate, OverlappingHotspotsAndHostileMarkerNamesAreFlagged) {
     const std::string overlapping = R"({"global": {}, "portal": {"sponsor": {}, "bookATour": {}, "splash": {}, "instructions": {},
         "hotspotTreshold": 0.1, "hexParentScaleVector": "1,1,1", "hexParentRotationVector": "0,0,0",

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/ui_pointer.h"
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 #include "portal/portal_scene_fixture.h"
 #include "support/drawn_frame.h"
 
@@ -30,7 +30,7 @@ std::vector<unsigned char> SplashWithSquare() {
             std::uint8_t* p = &picture.pixels()[(static_cast<std::size_t>(y) * 90 + x) * 4];
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
         }
-    const auto png = engine::EncodePng(picture);
+    const auto png = backends::graphics::EncodePng(picture);
     return {png.begin(), png.end()};
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hunt_fixture.h"
-#include "platform/graphics/image_codec.h"
+#include "backends/graphics/png_jpeg_codec.h"
 #include "support/drawn_frame.h"
 
 namespace kestro::test {
@@ -20,7 +20,7 @@ std::vector<std::uint8_t> PageWithSquare() {
             std::uint8_t* p = &picture.pixels()[(static_cast<std::size_t>(y) * 90 + x) * 4];
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
         }
-    return engine::EncodePng(picture);
+    return backends::graphics::EncodePng(picture);
 }
 
 class HuntPictures : public HuntTest, public ::testing::WithParamInterface<ScreenSize> {

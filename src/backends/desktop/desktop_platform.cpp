@@ -13,9 +13,10 @@
 namespace kestro::engine {
 namespace {
 
-HttpClientOptions HttpOptions(const std::string& caBundle) {
+HttpClientOptions HttpOptions(const DesktopPlatformOptions& options, const std::string& caBundle) {
     HttpClientOptions http;
     http.caBundlePath = caBundle;
+    http.observer = options.httpObserver;
     return http;
 }
 
@@ -51,7 +52,7 @@ DesktopPlatform::DesktopPlatform(const DesktopPlatformOptions& options, std::uni
            options.android),
       store_(std::move(store)),
       caBundle_(AdoptCaBundle(options.caBundle)),
-      curl_(options.http ? nullptr : MakeCurlHttpClient(HttpOptions(caBundle_))),
+      curl_(options.http ? nullptr : MakeCurlHttpClient(HttpOptions(options, caBundle_))),
       http_(options.http ? options.http : curl_.get()),
       jni_(JniUnless(options, &javaNote_)),
       recording_(RecordingHostUnless(options, jni_.get())),

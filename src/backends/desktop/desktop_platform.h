@@ -48,6 +48,8 @@ struct DesktopPlatformOptions {
     JavaBridge* java = nullptr;
     // This HTTP client when given (it must outlive the platform); else libcurl.
     HttpClient* http = nullptr;
+    // Told of every request and connection of the libcurl client; it must outlive the platform.
+    HttpObserver* httpObserver = nullptr;
     std::string jniClassPath;
     bool everyJavaClassExists = false;  // the recording host plays any host app
     // The wall clock stands at this time (settable) instead of running.

@@ -1,6 +1,7 @@
 #pragma once
 
-// Private to the HTTP platform kind: which addresses a request and its redirects may reach.
+// Private to the HTTP platform kind (and the host's validator, which judges a document's addresses
+// by these same rules): which addresses a request and its redirects may reach.
 
 #include <optional>
 #include <string>

@@ -33,6 +33,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
 #include "platform/http/http_client.h"
+#include "platform/http/http_observer.h"
 
 namespace kestro::engine {
 namespace {
@@ -107,6 +108,7 @@ struct Transfer {
     bool sendHeaders = true;
     int redirects = 0;
     bool retried = false;  // sent once more after a stale kept-alive connection
+    std::chrono::steady_clock::time_point sent;    // when its owner sent it
     std::chrono::steady_clock::time_point queued;  // when the worker took it up
     std::string queuedOrigin;                      // of the address asked for, read then
 
@@ -129,6 +131,7 @@ struct Transfer {
     HttpErrorKind errorKind = HttpErrorKind::None;
     std::string error;
     std::string notice;  // a line for the log, written in the network step
+    std::string protocol;  // of the last hop's answer, for the observer
 
     std::atomic<bool> cancelled{false};
 
@@ -366,6 +369,8 @@ public:
         transfer->url = requestOptions.url;
         transfer->method = requestOptions.method;
         transfer->policy = &policy_;
+        transfer->sent = std::chrono::steady_clock::now();
+        if (options_.observer) options_.observer->RequestSent(requestOptions.method, requestOptions.url);
         transfer->requestOptions = std::move(requestOptions);
         inFlight_.emplace(transfer->id, Entry{transfer, request});
         {
@@ -387,10 +392,14 @@ public:
         if (std::exchange(announcePlainHttp_, false) && options_.logs)
             LogWarning("HTTP: plain http is allowed (allow_plain_http): for local development only");
         std::vector<std::shared_ptr<Transfer>> done;
+        std::vector<OpenedConnection> opened;
         {
             std::lock_guard lock(mutex_);
             done.swap(finished_);
+            opened.swap(opened_);
         }
+        if (options_.observer)
+            for (const auto& connection : opened) options_.observer->ConnectionOpened(connection.origin, connection.warmUp);
         for (auto& transfer : done) {
             auto it = inFlight_.find(transfer->id);
             if (it == inFlight_.end()) continue;
@@ -399,6 +408,7 @@ public:
             // A request released or aborted meanwhile is never completed.
             if (!request || request->isDone()) continue;
             if (!transfer->notice.empty() && options_.logs) LogWarning("HTTP: " + transfer->notice);
+            if (options_.observer) options_.observer->RequestDone(Exchange(*transfer));
             request->Complete({transfer->result, transfer->errorKind, transfer->status, std::move(transfer->error),
                                std::move(transfer->body), std::move(transfer->headers)});
         }
@@ -426,6 +436,35 @@ public:
     int InFlight() const override { return static_cast<int>(inFlight_.size()); }
 
 private:
+    struct OpenedConnection {
+        std::string origin;
+        bool warmUp = false;
+    };
+
+    static HttpExchange Exchange(const Transfer& transfer) {
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - transfer.sent;
+        return {transfer.requestOptions.method, transfer.requestOptions.url, transfer.status, transfer.error,
+                transfer.body.size(), transfer.protocol, took.count()};
+    }
+
+    // The connections a finished exchange opened (none when it went over a kept one), for the
+    // observer; and the protocol its answer came in.
+    void NoteExchange(CURL* easy, const std::string& origin, bool warmUp, std::string* protocol) {
+        long connects = 0;
+        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+        long version = 0;
+        curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
+        if (protocol)
+            *protocol = version == CURL_HTTP_VERSION_1_0   ? "HTTP/1.0"
+                        : version == CURL_HTTP_VERSION_1_1 ? "HTTP/1.1"
+                        : version == CURL_HTTP_VERSION_2_0 ? "HTTP/2"
+                        : version == CURL_HTTP_VERSION_3   ? "HTTP/3"
+                                                           : "";
+        if (connects <= 0 || !options_.observer) return;
+        std::lock_guard lock(mutex_);
+        for (long i = 0; i < connects; ++i) opened_.push_back({origin, warmUp});
+    }
+
     struct Entry {
         std::shared_ptr<Transfer> transfer;
         std::weak_ptr<HttpRequest> request;  // weak: letting go of the request cancels it
@@ -508,6 +547,7 @@ private:
             while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 if (auto warm = warming.find(message->easy_handle); warm != warming.end()) {
+                    NoteExchange(message->easy_handle, warm->second.origin, true, nullptr);
                     ConnectionFreed(warm->second.origin, true);
                     ended = true;
                     warming.erase(warm);
@@ -521,6 +561,7 @@ private:
                 auto transfer = it->second;
                 active.erase(it);
                 const CURLcode code = message->data.result;
+                NoteExchange(transfer->easy, OriginKey(transfer->url), false, &transfer->protocol);
                 const std::string redirect = RedirectTarget(*transfer, code);
                 const bool stale = StaleConnection(*transfer, code);
                 curl_multi_remove_handle(multi_, transfer->easy);
@@ -819,6 +860,7 @@ private:
     std::vector<std::shared_ptr<Transfer>> toStart_;
     std::vector<std::shared_ptr<Transfer>> toCancel_;
     std::vector<std::shared_ptr<Transfer>> finished_;
+    std::vector<OpenedConnection> opened_;  // since the last network step
     bool stopping_ = false;
 };
 

@@ -16,6 +16,8 @@
 
 namespace kestro::engine {
 
+class HttpObserver;
+
 // Called with the server's leaf certificate (DER) and the host name asked for, after the
 // client's own verification has passed; returning false refuses the connection. The curl
 // client calls it on its transfer thread before anything of the request is sent, so it must
@@ -145,7 +147,8 @@ struct HttpClientOptions {
     HttpPolicy policy = HttpPolicy::FromSettings();
     // False for a client polled off the main thread: refusals and limits then show only in
     // the requests' errors, for their owner to log.
-    bool logs = true;
+    bool logs = true;    // Told of every request and connection when given; it must outlive the client.
+    HttpObserver* observer = nullptr;
 };
 
 std::string ReasonPhrase(long status);

@@ -1,0 +1,27 @@
+#include "host/client_traffic.h"
+
+#include <utility>
+
+namespace kestro::host {
+
+void ClientTraffic::RequestSent(const std::string&, const std::string&) {
+    std::lock_guard lock(mutex_);
+    ++taken_.sent;
+}
+
+void ClientTraffic::RequestDone(const engine::HttpExchange& exchange) {
+    std::lock_guard lock(mutex_);
+    taken_.done.push_back(exchange);
+}
+
+void ClientTraffic::ConnectionOpened(const std::string& origin, bool warmUp) {
+    std::lock_guard lock(mutex_);
+    taken_.opened.push_back({origin, warmUp});
+}
+
+ClientTraffic::Taken ClientTraffic::Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(taken_, {});
+}
+
+}  // namespace kestro::host

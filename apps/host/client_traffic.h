@@ -1,0 +1,37 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/http/http_observer.h"
+
+namespace kestro::host {
+
+// What the module's own HTTP client did, whichever server answered: kept until the observer takes
+// it after each frame.
+class ClientTraffic final : public engine::HttpObserver {
+public:
+    struct Connection {
+        std::string origin;
+        bool warmUp = false;
+    };
+    struct Taken {
+        int sent = 0;
+        std::vector<engine::HttpExchange> done;
+        std::vector<Connection> opened;
+    };
+
+    void RequestSent(const std::string& method, const std::string& url) override;
+    void RequestDone(const engine::HttpExchange& exchange) override;
+    void ConnectionOpened(const std::string& origin, bool warmUp) override;
+
+    // Everything since the last call.
+    Taken Take();
+
+private:
+    std::mutex mutex_;
+    Taken taken_;
+};
+
+}  // namespace kestro::host

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "backends/tracking/look_alike_markers.h"
+#include "platform/engine/texture.h"
+#include "backends/tracking/trackability.h"
+
+namespace kestro::host {
+
+// Marker ratings and look-alike pairs kept by the digest of each picture's pixels, so that an
+// edit of a document (or of one picture) rates again only the pictures that changed.
+class MarkerRatings {
+public:
+    engine::TrackabilityRating Rate(const engine::Texture& picture);
+    std::vector<engine::LookAlikeMarkers> LookAlikes(const std::vector<std::shared_ptr<const engine::Texture>>& pictures);
+
+private:
+    static std::uint64_t Digest(const engine::Texture& picture);
+
+    std::mutex mutex_;
+    std::map<std::uint64_t, engine::TrackabilityRating> ratings_;
+    std::map<std::vector<std::uint64_t>, std::vector<engine::LookAlikeMarkers>> lookAlikes_;
+};
+
+}  // namespace kestro::host

@@ -1,0 +1,37 @@
+#include "host/validate_addresses.h"
+
+#include "backends/http/address_rules.h"
+#include "platform/engine/settings.h"
+#include "platform/http/address_scheme.h"
+#include "platform/http/http_client.h"
+#include "platform/media/media_address.h"
+
+namespace kestro::host {
+
+std::string ModuleRefusal(const std::string& url, AddressUse use, const std::filesystem::path& packagedFolder) {
+    if (url.starts_with("${server}/")) return {};
+    const std::string quoted = "\"" + url + "\"";
+    if (use == AddressUse::Page) {
+        const std::string refusal = engine::PageAddressRefusal(url);
+        return refusal.empty() ? refusal : quoted + ": the module would not open it: " + refusal;
+    }
+    if (use == AddressUse::Played) {
+        const auto target = engine::ClassifyMediaAddress(url, packagedFolder);
+        return target.kind == engine::MediaTarget::Kind::Refused ? quoted + ": the module would not play it: " + target.error
+                                                                 : std::string();
+    }
+    const bool allowPlainHttp = engine::HttpPolicy::FromSettings().allowPlainHttp;
+    std::string refusal = engine::http_detail::Refusal(url, allowPlainHttp, false);
+    if (refusal.empty()) return refusal;
+    // "Refused: RULE: URL" said as the rule alone.
+    constexpr std::string_view prefix = "Refused: ";
+    if (refusal.starts_with(prefix)) refusal.erase(0, prefix.size());
+    if (refusal.ends_with(": " + url)) refusal.erase(refusal.size() - url.size() - 2);
+    const std::string scheme = engine::AddressScheme(url);
+    const std::string rule = scheme == "http" ? std::string(" (https only, unless the development setting ") +
+                                                    engine::setting::kAllowPlainHttp + " is \"true\")"
+                                              : " (the module fetches https:// addresses only)";
+    return quoted + ": the module would refuse it: " + refusal + rule;
+}
+
+}  // namespace kestro::host
