@@ -1,6 +1,7 @@
 #include "support/http2_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/pem.h>
 #include <signal.h>
@@ -110,6 +111,9 @@ bool Http2Server::Start(const std::string& extraServerConfig) {
     std::ofstream(config) << Config(prefix_, port_, extraServerConfig);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // Holds none of the caller's descriptors: its output goes to its error log.
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
         ::execl("/usr/sbin/nginx", "nginx", "-p", prefix_.c_str(), "-e", (prefix_ / "error.log").c_str(), "-c",
                 config.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
