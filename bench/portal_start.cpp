@@ -46,7 +46,7 @@ struct Figures {
     double ms = -1.0;        // to every image in (or every file fetched)
     double fadeMs = -1.0;    // then to the loading screen gone
     double loadMs = -1.0;    // the scene load itself
-    double documentMs = -1;  // to the document answered (its first picture asked for)
+    double documentMs = -1;  // to the document answered
 };
 
 constexpr auto kLinkOneWay = std::chrono::milliseconds(20);
@@ -175,7 +175,8 @@ Figures StartPortal(const std::filesystem::path& data, Route route) {
     const auto deadline = start + std::chrono::seconds(20);
     while (!world.log().Contains("Downloaded All Images") && Clock::now() < deadline) {
         tick();
-        if (figures.documentMs < 0 && world.log().ContainsPrefix("Downloading Image")) figures.documentMs = MsSince(start);
+        // The portal logs the document's text as it is answered.
+        if (figures.documentMs < 0 && world.log().ContainsPrefix("{")) figures.documentMs = MsSince(start);
         std::this_thread::sleep_for(kPause);
     }
     if (Clock::now() >= deadline) return figures;
