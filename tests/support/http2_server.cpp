@@ -124,7 +124,8 @@ bool Http2Server::Start(const std::string& extraServerConfig) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-            why_ = ReadAll(prefix_ / "error.log");
+            why_ = "/usr/sbin/nginx ended before listening on port " + std::to_string(port_) + ": " +
+                   ReadAll(prefix_ / "error.log");
             return false;
         }
         if (ReadAll(prefix_ / "nginx.pid") == std::to_string(pid) + "\n") {
