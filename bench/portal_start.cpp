@@ -1,5 +1,8 @@
 // The portal's start: wall time from the scene load to every image in, cold (empty image
-// store) and warm (every image on disk), next to the bare parallel fetch of the same files.
+// store) and warm (every image on disk), next to the bare parallel fetch of the same files,
+// from the built-in HTTP/1.1 content server and from Debian's nginx speaking HTTP/2. The
+// profile of each start (scene loaded, document answered, last picture answered, loading
+// screen gone) and the connections it opened, as the server saw them, are its counters.
 // Each start runs in a fresh child process with a fresh client, as a launch does, so the
 // trust store load and the first connections are part of it. Frames are ticked as fast as
 // the bare fetch polls, with the clock's own time as each frame's dt; the loading screen's
@@ -14,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <span>
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -27,6 +32,7 @@
 #include "platform/engine/ui.h"
 #include "platform/http/http_client.h"
 #include "shell/module/scene_registry.h"
+#include "support/http2_server.h"
 #include "support/test_world.h"
 
 namespace kestro::bench {
@@ -37,8 +43,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPause = std::chrono::microseconds(200);
 
 struct Figures {
-    double ms = -1.0;      // to every image in (or every file fetched)
-    double fadeMs = -1.0;  // then to the loading screen gone
+    double ms = -1.0;        // to every image in (or every file fetched)
+    double fadeMs = -1.0;    // then to the loading screen gone
+    double loadMs = -1.0;    // the scene load itself
+    double documentMs = -1;  // to the document answered
 };
 
 constexpr auto kLinkOneWay = std::chrono::milliseconds(20);
@@ -64,10 +72,63 @@ const LinkRelay& Relay() {
     return *relay;
 }
 
-// Where the files are fetched from: straight from the server, or through the slow link.
-enum class Route { Loopback, Link };
+// The same content from nginx over HTTP/2, straight and below kLinkPrefix through a relay of its own.
+struct ServedNginx {
+    ServedNginx() { server.ServeDirectory("/", std::filesystem::path(KESTRO_SOURCE_DIR) / "content"); }
+    kestro::test::Http2Server server;
+};
 
-std::string Base(Route route) { return route == Route::Link ? Relay().baseUrl() + kLinkPrefix : Server().baseUrl(); }
+// An object, not a leaked pointer: nginx is stopped when the benchmark ends.
+kestro::test::Http2Server& Nginx() {
+    static ServedNginx nginx;
+    return nginx.server;
+}
+
+const LinkRelay& NginxRelay() {
+    static auto* relay = [] {
+        auto* r = new LinkRelay(Nginx().port(), kLinkOneWay);
+        Nginx().ServeDirectory(kLinkPrefix, std::filesystem::path(KESTRO_SOURCE_DIR) / "content",
+                               r->baseUrl() + kLinkPrefix);
+        return r;
+    }();
+    return *relay;
+}
+
+// Where the files are fetched from: which server, straight or through the slow link.
+struct Route {
+    bool link = false;
+    bool http2 = false;
+};
+
+std::string Base(Route route) {
+    if (route.http2) return route.link ? NginxRelay().baseUrl() + kLinkPrefix : Nginx().baseUrl();
+    return route.link ? Relay().baseUrl() + kLinkPrefix : Server().baseUrl();
+}
+std::string CaFile(Route route) { return (route.http2 ? Nginx().caFile() : Server().caFile()).string(); }
+
+// How many requests and warm-ups the servers had seen.
+struct Mark {
+    std::size_t requests = 0;
+    std::size_t warmUps = 0;
+};
+Mark Logged(Route route) {
+    if (route.http2) return {Nginx().Requests().size(), 0};
+    return {Server().Requests().size(), Server().ServerRequests().size()};
+}
+
+// The connections that carried a request or a warm-up since `from`.
+std::size_t ConnectionsSince(Route route, Mark from) {
+    std::set<std::string> connections;
+    if (route.http2) {
+        const auto logged = Nginx().Requests();
+        for (std::size_t i = from.requests; i < logged.size(); ++i) connections.insert(logged[i].connection);
+        return connections.size();
+    }
+    for (const auto& request : Server().RequestsFrom(from.requests)) connections.insert(std::to_string(request.clientPort));
+    const auto warmUps = Server().ServerRequests();
+    for (std::size_t i = from.warmUps; i < warmUps.size(); ++i) connections.insert(std::to_string(warmUps[i].clientPort));
+    return connections.size();
+}
 
 // Runs `measure` in a child process and hands back what it measured.
 Figures InChild(const std::function<Figures()>& measure) {
@@ -91,9 +152,9 @@ Figures InChild(const std::function<Figures()>& measure) {
 double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 Figures StartPortal(const std::filesystem::path& data, Route route) {
-    engine::Settings::Current().Set(engine::setting::kCaBundle, Server().caFile().string());
+    engine::Settings::Current().Set(engine::setting::kCaBundle, CaFile(route));
     kestro::test::TestWorld::Options options;
-    options.caFile = Server().caFile();
+    options.caFile = CaFile(route);
     options.dataDirectory = data;
     kestro::test::TestWorld world(options);
     world.store().SetInt("scene_id", shell::kPortalScene);
@@ -104,6 +165,7 @@ Figures StartPortal(const std::filesystem::path& data, Route route) {
     engine.LoadSceneNow(shell::kPortalScene);
 
     Figures figures;
+    figures.loadMs = MsSince(start);
     auto last = Clock::now();
     auto tick = [&] {
         const auto now = Clock::now();
@@ -113,6 +175,8 @@ Figures StartPortal(const std::filesystem::path& data, Route route) {
     const auto deadline = start + std::chrono::seconds(20);
     while (!world.log().Contains("Downloaded All Images") && Clock::now() < deadline) {
         tick();
+        // The portal logs the document's text as it is answered.
+        if (figures.documentMs < 0 && world.log().ContainsPrefix("{")) figures.documentMs = MsSince(start);
         std::this_thread::sleep_for(kPause);
     }
     if (Clock::now() >= deadline) return figures;
@@ -129,20 +193,21 @@ Figures StartPortal(const std::filesystem::path& data, Route route) {
     return figures;
 }
 
-Figures BareFetch(Route route) {
+// The first `count` files of the portal's start, all asked for at once.
+Figures BareFetch(Route route, std::size_t count = 11) {
     const char* files[] = {"/portal/config.json", "/portal/images/headline.png", "/portal/images/generate.png",
                            "/portal/images/capture.png", "/portal/images/sponsor.png", "/portal/images/door.png",
                            "/portal/images/dome.jpg", "/portal/images/splash/iphone67.png",
                            "/portal/images/instructions/iphone67.png", "/portal/images/hotspots/stand.png",
                            "/portal/images/hotspots/trophy.png"};
-    // Bare: no connections opened ahead, every request makes its own.
+    // Bare: no connections opened ahead; over HTTP/1.1 every request makes its own.
     engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "0");
     const auto start = Clock::now();
     engine::HttpClientOptions clientOptions;
-    clientOptions.caBundlePath = Server().caFile().string();
+    clientOptions.caBundlePath = CaFile(route);
     auto client = engine::MakeCurlHttpClient(clientOptions);
     std::vector<std::shared_ptr<engine::HttpRequest>> requests;
-    for (const char* file : files) {
+    for (const char* file : std::span(files).first(count)) {
         engine::HttpRequestOptions request;
         request.url = Base(route) + file;
         requests.push_back(client->Send(request));
@@ -157,32 +222,59 @@ Figures BareFetch(Route route) {
     return figures;
 }
 
-void Report(benchmark::State& state, const std::function<Figures()>& measure) {
-    // Started here, in this process: each child only makes requests to them.
+void StartServers() {
     Server();
     Relay();
-    double fade = 0.0;
+    Nginx();
+    NginxRelay();
+}
+
+void Report(benchmark::State& state, Route route, const std::function<Figures()>& measure) {
+    // Started here, in this process: each child only makes requests to them.
+    StartServers();
+    if (!Nginx().running()) {
+        state.SkipWithError(("nginx did not start: " + Nginx().why()).c_str());
+        return;
+    }
+    double fade = 0.0, load = 0.0, document = 0.0, connections = 0.0;
     for (auto _ : state) {
+        const Mark before = Logged(route);
         const Figures figures = InChild(measure);
         if (figures.ms < 0) {
             state.SkipWithError("the start did not complete");
             return;
         }
         state.SetIterationTime(figures.ms / 1000.0);
-        fade += figures.fadeMs;
+        fade += std::max(figures.fadeMs, 0.0);
+        load += std::max(figures.loadMs, 0.0);
+        document += std::max(figures.documentMs, 0.0);
+        connections += static_cast<double>(ConnectionsSince(route, before));
     }
-    if (fade > 0) state.counters["fade_ms"] = benchmark::Counter(fade, benchmark::Counter::kAvgIterations);
+    const auto average = benchmark::Counter::kAvgIterations;
+    if (fade > 0) state.counters["fade_ms"] = benchmark::Counter(fade, average);
+    if (load > 0) state.counters["load_ms"] = benchmark::Counter(load, average);
+    if (document > 0) state.counters["document_ms"] = benchmark::Counter(document, average);
+    state.counters["connections"] = benchmark::Counter(connections, average);
 }
 
-Route RouteOf(const benchmark::State& state) { return state.range(0) == 0 ? Route::Loopback : Route::Link; }
+Route RouteOf(const benchmark::State& state) { return {state.range(0) != 0, state.range(1) == 2}; }
 
 void BM_BareParallelFetch(benchmark::State& state) {
-    Report(state, [route = RouteOf(state)] { return BareFetch(route); });
+    const Route route = RouteOf(state);
+    Report(state, route, [route] { return BareFetch(route); });
+}
+
+// The document alone, with a fresh client: the floor of a warm start, which fetches it to learn
+// whether the stored pictures are still the ones it names.
+void BM_BareDocumentFetch(benchmark::State& state) {
+    const Route route = RouteOf(state);
+    Report(state, route, [route] { return BareFetch(route, 1); });
 }
 
 void BM_PortalStartCold(benchmark::State& state) {
     kestro::test::TempDir dir;
-    Report(state, [&, route = RouteOf(state)] {
+    const Route route = RouteOf(state);
+    Report(state, route, [&] {
         std::filesystem::remove_all(dir.path() / "data");
         return StartPortal(dir.path() / "data", route);
     });
@@ -191,7 +283,8 @@ void BM_PortalStartCold(benchmark::State& state) {
 // The same cold start with every request making its own connection, for the warmed ones' share.
 void BM_PortalStartColdNoWarmConnections(benchmark::State& state) {
     kestro::test::TempDir dir;
-    Report(state, [&, route = RouteOf(state)] {
+    const Route route = RouteOf(state);
+    Report(state, route, [&] {
         std::filesystem::remove_all(dir.path() / "data");
         engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "0");
         return StartPortal(dir.path() / "data", route);
@@ -201,18 +294,22 @@ void BM_PortalStartColdNoWarmConnections(benchmark::State& state) {
 void BM_PortalStartWarm(benchmark::State& state) {
     kestro::test::TempDir dir;
     const Route route = RouteOf(state);
-    Server();
-    Relay();
+    StartServers();
     InChild([&] { return StartPortal(dir.path() / "data", route); });  // fills the image store
-    Report(state, [&] { return StartPortal(dir.path() / "data", route); });
+    Report(state, route, [&] { return StartPortal(dir.path() / "data", route); });
 }
 
-// Argument: 0 loopback, 40 the link's round trip in milliseconds.
+// Arguments: 0 loopback or 40 the link's round trip in milliseconds; the HTTP version.
 void Routes(benchmark::internal::Benchmark* b) {
-    b->ArgName("rtt_ms")->Arg(0)->Arg(2 * kLinkOneWay.count())->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+    b->ArgNames({"rtt_ms", "http"})
+        ->ArgsProduct({{0, 2 * kLinkOneWay.count()}, {1, 2}})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
 }
 
 BENCHMARK(BM_BareParallelFetch)->Apply(Routes);
+BENCHMARK(BM_BareDocumentFetch)->Apply(Routes);
 BENCHMARK(BM_PortalStartCold)->Apply(Routes);
 BENCHMARK(BM_PortalStartColdNoWarmConnections)->Apply(Routes);
 BENCHMARK(BM_PortalStartWarm)->Apply(Routes);

@@ -448,17 +448,23 @@ struct ContentServer::Impl {
         const fs::path file = directory.dir / relative;
         std::error_code ec;
         if (!fs::is_regular_file(file, ec)) return false;
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return false;
-        out.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (IsTemplatedText(file))
-            ReplaceAll(out.body, "${server}", directory.serverUrl.empty() ? baseUrl : directory.serverUrl);
+        auto body = ServedFileBody(file, directory.serverUrl.empty() ? baseUrl : directory.serverUrl);
+        if (!body) return false;
+        out.body = std::move(*body);
         out.status = 200;
         out.contentType = ContentTypeFor(file);
         out.headers["Accept-Ranges"] = "bytes";
         return true;
     }
 };
+
+std::optional<std::string> ServedFileBody(const std::filesystem::path& file, const std::string& serverUrl) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (IsTemplatedText(file)) ReplaceAll(body, "${server}", serverUrl);
+    return body;
+}
 
 ContentServer::ContentServer() : ContentServer(Options{}) {}
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct Response {
     // gzip and no announced length: a small answer that inflates to generatedBytes.
     bool gzip = false;
 };
+
+// A file as a directory serves it: text files with "${server}" replaced by serverUrl; none
+// when it cannot be read.
+std::optional<std::string> ServedFileBody(const std::filesystem::path& file, const std::string& serverUrl);
 
 // An HTTPS server on 127.0.0.1 (ephemeral port) whose certificate comes from a throwaway CA
 // made for it: the desktop host's content server and the tests' fixture. Every request is

@@ -13,7 +13,7 @@ DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, in
     if (store) {
         auto bytes = store->FileBytes(address, body, *picture.texture, &picture.storeError);
         if (bytes)
-            picture.stored = engine::StartWorkerJob([store = *store, address, bytes = std::move(*bytes)] {
+            picture.stored = engine::StartFileWriteJob([store = *store, address, bytes = std::move(*bytes)] {
                 std::string error;
                 store.Write(address, bytes, &error);
                 return error;

@@ -60,6 +60,8 @@ engine::Routine PortalMediator::TakeSnapshot() {
     shareTexCam->RequestRender();
     // Every camera, the capture camera included, has rendered the frame by then.
     co_await engine::EndOfFrame{};
+    // A renderer that reads the capture back as the frames go on hands it over a frame later.
+    while (dynamicRTex->pixelsPending()) co_await engine::NextFrame{};
     screenshotTex = toTexture2D(*dynamicRTex);
     snapshotFile_.Write(screenShotPath, screenshotTex);
     if (auto* preview = screenshotImage->gameObject().FindComponent<engine::RawImage>()) preview->texture = screenshotTex;

@@ -498,6 +498,7 @@ TEST_F(GlRendererTest, CaptureCameraRendersTheArViewWithoutTheUi) {
     const Rect buttonRect{{0.0f, 0.0f}, {12.0f, 10.0f}};
 
     const auto screen = Screen();
+    world.Tick();  // the capture's pixels arrive a frame later
     auto golden = [&](bool withUi) {
         return [&, withUi](glm::vec2 p) -> std::optional<Rgb> {
             if (door.NearEdge(p, 1.0f) || buttonRect.NearEdge(p, 1.0f)) return std::nullopt;
@@ -516,7 +517,8 @@ TEST_F(GlRendererTest, CaptureCameraRendersTheArViewWithoutTheUi) {
 }
 
 // A camera that renders on request draws its target in the frame after each request only; in
-// between, the target keeps the last drawn picture however the view changes.
+// between, the target keeps the last drawn picture however the view changes. The pixels of a
+// drawing arrive in the frame after it, pending until then, and the frame never waits for them.
 TEST_F(GlRendererTest, ACameraThatRendersOnRequestDrawsOnlyInTheFrameAfterTheRequest) {
     ArCamera({0, 0, 0}, 0);
     auto& capture = scene->CreateGameObject("CaptureCamera").AttachComponent<Camera>();
@@ -530,8 +532,13 @@ TEST_F(GlRendererTest, ACameraThatRendersOnRequestDrawsOnlyInTheFrameAfterTheReq
     const auto& untouched = capture.drawTarget->pixels();
     EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](std::uint8_t v) { return v == 0; }))
         << "never asked, never drawn";
+    EXPECT_FALSE(capture.drawTarget->pixelsPending());
     capture.RequestRender();
     world.Tick();
+    EXPECT_TRUE(capture.drawTarget->pixelsPending()) << "drawn, on its way";
+    EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](std::uint8_t v) { return v == 0; }));
+    world.Tick();
+    EXPECT_FALSE(capture.drawTarget->pixelsPending());
     {
         SCOPED_TRACE("the requested frame");
         ExpectMatches(capture.drawTarget->pixels(), kWidth, kHeight, everywhere(kPicture));
@@ -545,6 +552,7 @@ TEST_F(GlRendererTest, ACameraThatRendersOnRequestDrawsOnlyInTheFrameAfterTheReq
         ExpectMatches(capture.drawTarget->pixels(), kWidth, kHeight, everywhere(kPicture));
     }
     capture.RequestRender();
+    world.Tick();
     world.Tick();
     {
         SCOPED_TRACE("the next request");

@@ -530,7 +530,8 @@ TEST_F(HttpClientTest, TheFirstRequestToAnOriginWarmsTheSetNumberOfConnections) 
 }
 
 // Requests sent while an origin's connections are warming wait for them instead of each
-// opening one more: four requests at once use the first one's connection and the three warm.
+// opening one more: four requests at once use the first one's connection and the three warm,
+// and those are opened once the first connection has shown the origin speaks HTTP/1.1.
 TEST_F(HttpClientTest, RequestsSentWhileConnectionsWarmTakeTheWarmConnections) {
     engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "3");
     ContentServer origin;
@@ -538,7 +539,8 @@ TEST_F(HttpClientTest, RequestsSentWhileConnectionsWarmTakeTheWarmConnections) {
     auto fresh = TrustingClient(origin);
     std::vector<std::shared_ptr<HttpRequest>> requests;
     for (int i = 0; i < 4; ++i) requests.push_back(fresh->Send(Get(origin.baseUrl() + "/doc?" + std::to_string(i))));
-    ASSERT_TRUE(PollUntil(*fresh, [&] { return fresh->InFlight() == 0; }));
+    // The warm-ups start once the first connection shows the origin speaks HTTP/1.1.
+    ASSERT_TRUE(PollUntil(*fresh, [&] { return fresh->InFlight() == 0 && origin.ServerRequests().size() >= 3; }));
     fresh.reset();
     engine::Settings::Current().Clear();
 

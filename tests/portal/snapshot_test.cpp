@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/graphics/png_jpeg_codec.h"
+#include "backends/render/gl_frame_renderer.h"
 #include "platform/engine/ui.h"
 #include "portal/portal_scene_fixture.h"
 
@@ -36,6 +37,9 @@ glm::u8vec3 PixelAt(const engine::Texture& texture, int x, int y) {
 
 class Snapshot : public PortalSceneTest {
 protected:
+    Snapshot() = default;
+    explicit Snapshot(TestWorld::Options options) : PortalSceneTest(std::move(options)) {}
+
     static constexpr glm::u8vec3 kRed{220, 10, 10};
     static constexpr glm::u8vec3 kBlue{10, 10, 220};
     static constexpr glm::u8vec3 kGreen{10, 220, 10};
@@ -202,6 +206,52 @@ TEST_F(Snapshot, TheCaptureTextureKeepsTheSizeTheSceneStartedWith) {
     ASSERT_NO_FATAL_FAILURE(Capture());
     EXPECT_EQ(mediator().screenshotTex->width(), 108);
     EXPECT_EQ(mediator().screenshotTex->height(), 192);
+}
+
+// Drawn with OpenGL, the capture is read back while the frames go on: the share screen comes a
+// frame or two after the tap, with the picture of the frame the capture was asked in.
+class DrawnSnapshot : public Snapshot {
+protected:
+    DrawnSnapshot() : Snapshot(Drawn()) {}
+    static TestWorld::Options Drawn() {
+        TestWorld::Options options = SmallScreen();
+        options.rendering = engine::DesktopRendering::Gl;
+        return options;
+    }
+};
+
+TEST_F(DrawnSnapshot, TheShareScreenComesOnceTheCapturedFrameHasArrived) {
+    std::string error;
+    if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
+    ASSERT_NO_FATAL_FAILURE(Capture());
+    EXPECT_TRUE(mediator().dynamicRTex->pixelsPending());
+    EXPECT_FALSE(Shown("ShareScreen")) << "the frame did not wait for the capture's pixels";
+    EXPECT_FALSE(std::filesystem::exists(SnapshotFile()));
+    // What the camera sees after the tap is not in the snapshot.
+    world.ar().cameraPicture = CameraPicture(world.app().screenWidth(), world.app().screenHeight(), kGreen, kGreen);
+    int frames = 0;
+    while (!Shown("ShareScreen") && frames < 2) {
+        world.Tick();
+        ++frames;
+    }
+    EXPECT_TRUE(Shown("ShareScreen")) << "within two frames";
+    EXPECT_FALSE(Shown("CaptureSection"));
+    ASSERT_NE(mediator().screenshotTex, nullptr);
+    const engine::Texture& shot = *mediator().screenshotTex;
+    ASSERT_TRUE(Press("ShareButton"));
+    ASSERT_TRUE(world.TickUntil([&] { return !world.share().shared.empty(); }));
+    const auto saved = backends::graphics::LoadImageFile(SnapshotFile());
+    ASSERT_NE(saved, nullptr);
+    int blue = 0, green = 0, differ = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            blue += PixelAt(shot, x, y) == kBlue;
+            green += PixelAt(shot, x, y) == kGreen;
+            differ += PixelAt(shot, x, y) != PixelAt(*saved, x, y);
+        }
+    EXPECT_GT(blue, 0) << "the camera picture of the frame tapped in, below the portal";
+    EXPECT_EQ(green, 0) << "nothing of a later frame";
+    EXPECT_EQ(differ, 0) << "the file holds the snapshot";
 }
 
 }  // namespace

@@ -4,13 +4,15 @@
 // run in the background; Poll (the engine's network step, main thread) hands finished ones
 // to their requests. Certificates are always verified; there is no switch to turn that off.
 // Redirects are followed here, not by curl, so that each hop passes the address rules and
-// the request's own headers and body never reach another origin. The first request to an
-// origin also opens a few more connections to it, so that the requests a document leads to
-// find them ready instead of each waiting for a handshake of its own. curl keeps a connection
-// only after a whole exchange, so each carries "OPTIONS *", the request about the server
-// itself: no resource, no header or body of the module. A request to an origin whose
-// connections are still warming waits for one of them, for a short while, instead of
-// opening one more.
+// the request's own headers and body never reach another origin. HTTP/2 is offered on every
+// connection; an origin that takes it carries all its requests as streams of one connection.
+// What an origin speaks is learned from its first connection's handshake and kept for the
+// client's life; until then its other requests wait for it. An origin that speaks HTTP/1.1
+// gets a few more connections opened ahead, so that the requests a document leads to find
+// them ready instead of each waiting for a handshake of its own. curl keeps a connection only
+// after a whole exchange, so each carries "OPTIONS *", the request about the server itself:
+// no resource, no header or body of the module. A request to an origin whose connections are
+// still warming waits for one of them, for a short while, instead of opening one more.
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -90,6 +92,9 @@ HttpErrorKind FailureKind(CURLcode code) {
     }
 }
 
+// What an origin's connections speak, as their handshake agreed.
+enum class Protocol { Unknown, Http1, Http2 };
+
 // How the client ended a transfer itself.
 enum class Stop { None, OverLimit, ErrorBodyCut, RedirectBodySkipped };
 
@@ -111,6 +116,7 @@ struct Transfer {
     std::chrono::steady_clock::time_point sent;    // when its owner sent it
     std::chrono::steady_clock::time_point queued;  // when the worker took it up
     std::string queuedOrigin;                      // of the address asked for, read then
+    Protocol connected = Protocol::Unknown;        // of the current hop's connection, once made
 
     CURL* easy = nullptr;
     curl_slist* requestHeaders = nullptr;
@@ -328,11 +334,26 @@ size_t DiscardWarmUpAnswer(char*, size_t size, size_t count, void* seen) {
     return bytes <= kMostWarmUpAnswerBytes ? size * count : CURL_WRITEFUNC_ERROR;
 }
 
+// "h2" when the handshake agreed on HTTP/2; anything else, plain http included, is HTTP/1.1.
+Protocol ConnectionProtocol(CURL* easy) {
+    const curl_tlssessioninfo* info = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || !info ||
+        info->backend != CURLSSLBACKEND_OPENSSL || !info->internals)
+        return Protocol::Http1;
+    const unsigned char* name = nullptr;
+    unsigned int length = 0;
+    SSL_get0_alpn_selected(static_cast<SSL*>(info->internals), &name, &length);
+    return std::string_view(reinterpret_cast<const char*>(name), name ? length : 0) == "h2" ? Protocol::Http2
+                                                                                            : Protocol::Http1;
+}
+
 // Called once the connection is made or reused, TLS handshake and curl's own checks
 // (chain, validity, host name) passed, and before anything of the request is sent.
 int OnConnected(void* user, char*, char*, int, int) {
     auto& transfer = *static_cast<Transfer*>(user);
     if (transfer.cancelled) return CURL_PREREQFUNC_ABORT;
+    transfer.connected = ConnectionProtocol(transfer.easy);
+    if (!transfer.requestOptions.certificateHandler) return CURL_PREREQFUNC_OK;
     return CheckCertificate(transfer) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
@@ -344,6 +365,8 @@ public:
         multi_ = curl_multi_init();
         // Room for the warmed connections and every transfer's own, kept between transfers.
         if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 4L * (policy_.maxTransfersInFlight + warmConnections_));
+        // The in-flight limit counts streams: curl's own limit per HTTP/2 connection never binds first.
+        if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAX_CONCURRENT_STREAMS, static_cast<long>(policy_.maxTransfersInFlight));
         share_ = curl_share_init();
         if (share_) curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         if (multi_) worker_ = std::thread([this] { Run(); });
@@ -473,9 +496,12 @@ private:
         std::size_t seen = 0;  // answer bytes
         std::string origin;
     };
-    struct WarmedOrigin {
-        int warming = 0;  // warm-ups running
-        int freed = 0;    // connections come free while they ran, not yet taken
+    struct KnownOrigin {
+        Protocol protocol = Protocol::Unknown;
+        int learning = 0;          // transfers started while its protocol was not known
+        bool opensAhead = false;   // its first transfer asked for connections ahead
+        int warming = 0;           // warm-ups running
+        int freed = 0;             // connections come free while they ran, not yet taken
     };
 
     // ---- worker thread ----
@@ -514,6 +540,7 @@ private:
                 curl_multi_remove_handle(multi_, transfer->easy);
                 transfer->ReleaseCurl();
                 active.erase(it);
+                Learn(*transfer, true, warming);
             }
             // When the first transfer held back for a warm connection stops waiting for it.
             std::optional<std::chrono::steady_clock::time_point> waitEnds;
@@ -533,7 +560,7 @@ private:
                     PushFinished(std::move(transfer));
                 } else if (Start(*transfer)) {
                     active.emplace(transfer->easy, transfer);
-                    WarmConnections(*transfer, warming);
+                    Started(*transfer);
                 } else {
                     transfer->ReleaseCurl();
                     PushFinished(std::move(transfer));
@@ -542,8 +569,10 @@ private:
 
             int running = 0;
             curl_multi_perform(multi_, &running);
-            int queued = 0;
             bool ended = false;  // a slot or a connection came free: a waiting transfer may start now
+            for (auto& [easy, transfer] : active)
+                if (transfer->connected != Protocol::Unknown) ended = Learn(*transfer, false, warming) || ended;
+            int queued = 0;
             while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 if (auto warm = warming.find(message->easy_handle); warm != warming.end()) {
@@ -570,6 +599,7 @@ private:
                     continue;
                 }
                 if (transfer->result == HttpResult::InProgress) Finish(*transfer, code);
+                Learn(*transfer, true, warming);
                 ConnectionFreed(OriginKey(transfer->url), false);
                 ended = true;
                 transfer->ReleaseCurl();
@@ -587,15 +617,41 @@ private:
         }
     }
 
-    // The first time a transfer to an origin starts, opens warmConnections_ more connections
-    // to it (unless the transfer asks for none), made exactly as the transfer's own (address
-    // rules passed, certificate and host name verified against the same trust store); a
-    // transfer's certificate handler is still asked when it takes one.
-    void WarmConnections(const Transfer& transfer, std::map<CURL*, WarmUp>& warming) {
-        if (warmConnections_ == 0 || warmedOrigins_.size() >= kMaxWarmedOrigins) return;
+    // The first transfer to an origin decides whether it gets connections ahead; the origin's
+    // protocol is learned from the connection of one started before it was known.
+    void Started(const Transfer& transfer) {
         const std::string key = OriginKey(transfer.url);
-        if (key.empty() || !warmedOrigins_.emplace(key, WarmedOrigin{}).second) return;
-        if (!transfer.requestOptions.opensConnectionsAhead) return;  // and none later either
+        if (key.empty()) return;
+        auto found = origins_.find(key);
+        if (found == origins_.end()) {
+            if (origins_.size() >= kMaxKnownOrigins) return;
+            found = origins_.emplace(key, KnownOrigin{}).first;
+            found->second.opensAhead = transfer.requestOptions.opensConnectionsAhead;
+        }
+        if (found->second.protocol == Protocol::Unknown) ++found->second.learning;
+    }
+
+    // Once a transfer's connection is made, its origin's protocol is known: an HTTP/1.1 one gets
+    // its connections ahead. True when that lets the origin's waiting transfers go.
+    bool Learn(Transfer& transfer, bool ended, std::map<CURL*, WarmUp>& warming) {
+        const Protocol protocol = std::exchange(transfer.connected, Protocol::Unknown);
+        const auto found = origins_.find(OriginKey(transfer.url));
+        if (found == origins_.end() || found->second.protocol != Protocol::Unknown) return false;
+        KnownOrigin& origin = found->second;
+        if (protocol == Protocol::Unknown) {
+            // Ended without a connection: the next waiting transfer tries.
+            if (ended && origin.learning > 0) --origin.learning;
+            return ended;
+        }
+        origin.protocol = protocol;
+        if (protocol == Protocol::Http1 && origin.opensAhead) WarmConnections(transfer, found->first, warming);
+        return true;
+    }
+
+    // Opens warmConnections_ more connections to an HTTP/1.1 origin, made exactly as the
+    // transfer's own (address rules passed, certificate and host name verified against the same
+    // trust store); a transfer's certificate handler is still asked when it takes one.
+    void WarmConnections(const Transfer& transfer, const std::string& key, std::map<CURL*, WarmUp>& warming) {
         for (int i = 0; i < warmConnections_; ++i) {
             CURL* easy = curl_easy_init();
             if (!easy) return;
@@ -603,6 +659,8 @@ private:
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "OPTIONS");
             curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, "*");
             curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+            // Each a connection of its own, not the first transfer's come idle.
+            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardWarmUpAnswer);
             // One never answered does not hold its connection for the client's life.
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kWarmUpTimeoutMs);
@@ -614,7 +672,7 @@ private:
                 curl_easy_cleanup(easy);
                 return;
             }
-            ++warmedOrigins_[key].warming;
+            ++origins_[key].warming;
         }
     }
 
@@ -623,12 +681,16 @@ private:
         return origin ? origin->scheme + "://" + origin->host + ":" + std::to_string(origin->port) : std::string();
     }
 
-    // While its origin's connections are warming and none has come free, a transfer waits for
-    // one rather than opening another: a new connection costs the round trips that the warm-up
-    // has mostly spent already. Never longer than kMostWaitForWarmConnection.
+    // While its origin's protocol is being learned, or its connections are warming and none has
+    // come free, a transfer waits rather than opening a connection of its own: on HTTP/2 it
+    // takes a stream of the one connection, and a warming connection has mostly spent the round
+    // trips a new one costs. Never longer than kMostWaitForWarmConnection.
     bool WaitsForWarmConnection(const Transfer& transfer, std::chrono::steady_clock::time_point now) {
-        const auto found = warmedOrigins_.find(transfer.queuedOrigin);
-        if (found == warmedOrigins_.end() || found->second.warming == 0) return false;
+        const auto found = origins_.find(transfer.queuedOrigin);
+        if (found == origins_.end()) return false;
+        if (found->second.protocol == Protocol::Unknown && found->second.learning > 0)
+            return now - transfer.queued < kMostWaitForWarmConnection;
+        if (found->second.warming == 0) return false;
         if (found->second.freed > 0) {
             --found->second.freed;
             return false;
@@ -638,8 +700,8 @@ private:
 
     // A warm-up or a transfer to the origin ended: its connection can take a waiting transfer.
     void ConnectionFreed(const std::string& origin, bool warmUp) {
-        const auto found = warmedOrigins_.find(origin);
-        if (found == warmedOrigins_.end() || found->second.warming == 0) return;
+        const auto found = origins_.find(origin);
+        if (found == origins_.end() || found->second.warming == 0) return;
         if (warmUp) --found->second.warming;
         ++found->second.freed;
     }
@@ -766,10 +828,11 @@ private:
         // Every encoding curl can undo; the decoded size is bounded in OnBody.
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         if (transfer.retried) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-        if (requestOptions.certificateHandler) {
-            curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &OnConnected);
-            curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
-        }
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &OnConnected);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+        // Started while another transfer's connection to the origin is being made, it waits to
+        // take a stream of that one if it turns out to speak HTTP/2.
+        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
 
         const std::string& body = requestOptions.body;
         if (method == "GET") {
@@ -836,7 +899,7 @@ private:
     }
 
     // A launch talks to a few origins; past these, no more connections are opened ahead.
-    static constexpr std::size_t kMaxWarmedOrigins = 8;
+    static constexpr std::size_t kMaxKnownOrigins = 8;
     static constexpr auto kMostWaitForWarmConnection = std::chrono::milliseconds(1000);
 
     HttpClientOptions options_;
@@ -848,7 +911,7 @@ private:
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;  // TLS sessions resumed across this client's connections
     std::thread worker_;
-    std::map<std::string, WarmedOrigin> warmedOrigins_;  // worker only
+    std::map<std::string, KnownOrigin> origins_;  // worker only
 
     // Main thread only.
     bool announcePlainHttp_ = policy_.allowPlainHttp;

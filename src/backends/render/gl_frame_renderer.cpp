@@ -70,6 +70,7 @@ GlFrameRenderer::~GlFrameRenderer() {
     // GL objects go while their context is current.
     context_->MakeCurrent();
     WaitForPreviousFrame();
+    DropReadBacks();
     resources_.reset();
     targets_.clear();
     screen_.reset();
@@ -79,9 +80,11 @@ void GlFrameRenderer::Render(Engine& engine) {
     if (!context_->MakeCurrent()) {
         if (!contextLost_) LogError("GlFrameRenderer: the OpenGL context cannot be made current; nothing is drawn");
         contextLost_ = true;
+        DropReadBacks();
         return;
     }
     WaitForPreviousFrame();
+    FinishReadBacks();
     const Services& services = engine.services();
     const Scene* scene = engine.activeScene();
     std::shared_ptr<Texture> picture = services.ar ? services.ar->cameraPicture : nullptr;
@@ -146,14 +149,28 @@ void GlFrameRenderer::WaitForPreviousFrame() {
     previousFrame_ = nullptr;
 }
 
-// Read back once every pass is queued, so the screen pass is not held up by the wait for a
-// target's pixels.
+// Read back once every pass is queued, into pixel buffers that a later frame hands over: the
+// frame never waits for a target's pixels.
 void GlFrameRenderer::ReadBackTargets() {
     glFlush();
     for (auto& [texture, slot] : targets_) {
         auto owner = slot->owner.lock();
-        if (slot->used && owner && resources_->drawnTargets.count(texture)) slot->gl.ReadTopDown(owner->pixels());
+        if (!slot->used || !owner || !resources_->drawnTargets.count(texture)) continue;
+        slot->gl.StartRead();
+        owner->SetPixelsPending(true);
     }
+}
+
+void GlFrameRenderer::FinishReadBacks() {
+    for (auto& [texture, slot] : targets_) {
+        auto owner = slot->owner.lock();
+        if (owner && slot->gl.reading() && slot->gl.FinishRead(owner->pixels())) owner->SetPixelsPending(false);
+    }
+}
+
+void GlFrameRenderer::DropReadBacks() {
+    for (auto& [texture, slot] : targets_)
+        if (auto owner = slot->owner.lock()) owner->SetPixelsPending(false);
 }
 
 void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*>& cameras,

@@ -34,7 +34,8 @@ struct GlRendererOptions {
 
 // Draws the scene with OpenGL on an offscreen context. Every active camera with a target
 // texture renders into it (its pixels are read back each time it renders: every frame, or
-// once per request for a camera that renders on request); the cameras without one
+// once per request for a camera that renders on request; they arrive in the target a frame
+// later, pending until then); the cameras without one
 // render the screen frame at the application's screen size. An AR camera (showsCameraPicture)
 // draws the AR camera picture behind the scene. Screen-space canvases are drawn over the
 // screen frame, and over a camera's target texture when the camera renders UI; world-space
@@ -60,6 +61,10 @@ private:
     void RenderScreen(const Scene* scene, const std::vector<Camera*>& cameras, const std::shared_ptr<Texture>& picture,
                       glm::ivec2 size);
     void ReadBackTargets();
+    // Hands over the targets' pixels whose reads have arrived.
+    void FinishReadBacks();
+    // No read will arrive: waiting for one would wait for ever.
+    void DropReadBacks();
     void WaitForPreviousFrame();
     void PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size);
 

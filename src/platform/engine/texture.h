@@ -78,11 +78,16 @@ public:
     std::vector<std::uint8_t>& pixels();
     const std::vector<std::uint8_t>& pixels() const;
     std::uint64_t revision() const { return revision_; }
+    // Set while a renderer that reads a drawn target back as the frames go on has not yet
+    // handed over the pixels of the last drawing; they are the previous ones until then.
+    bool pixelsPending() const { return pixelsPending_; }
+    void SetPixelsPending(bool pending) { pixelsPending_ = pending; }
 
 private:
     int width_;
     int height_;
     int depthBits_;
+    bool pixelsPending_ = false;
     std::uint64_t revision_ = 0;
     mutable std::vector<std::uint8_t> pixels_;  // empty until first used
 };

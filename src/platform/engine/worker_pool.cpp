@@ -69,10 +69,17 @@ Pool& ThePool() {
     return pool;
 }
 
+Pool& FileWriters() {
+    static Pool pool;
+    return pool;
+}
+
 }  // namespace
 
 void RunOnWorker(std::function<void()> work) { ThePool().Add(std::move(work)); }
 
-int WorkerJobsOutstanding() { return ThePool().outstanding(); }
+void RunOnFileWriter(std::function<void()> work) { FileWriters().Add(std::move(work)); }
+
+int WorkerJobsOutstanding() { return ThePool().outstanding() + FileWriters().outstanding(); }
 
 }  // namespace kestro::engine

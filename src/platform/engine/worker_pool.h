@@ -11,7 +11,8 @@
 namespace kestro::engine {
 
 // Work that must not stall the frame loop and may run side by side (decoding downloaded
-// pictures, storing them, inflating packages), on a small pool of worker threads; ordered
+// pictures, inflating packages), on a small pool of worker threads, and file writes (storing
+// pictures) on a pool of their own; ordered
 // file writes with completion callbacks go through BackgroundJobs instead. A job touches only
 // what it captured. A routine awaits the job like a request; its completion is seen in the
 // engine's frame step, and its result is read there, on the main thread.
@@ -37,15 +38,27 @@ private:
 
 // Queues `work` on the pool; the job stays alive until it has run, even when the caller lets go.
 void RunOnWorker(std::function<void()> work);
-// Jobs queued or running; the desktop host does not let virtual time run ahead of them.
+// The same on the pool of file writes, so that a decode never waits behind another's write.
+void RunOnFileWriter(std::function<void()> work);
+// Jobs queued or running on either pool; the desktop host does not let virtual time run ahead of them.
 int WorkerJobsOutstanding();
 
 template <class Work>
-auto StartWorkerJob(Work work) {
+auto StartJobOn(void (*run)(std::function<void()>), Work work) {
     using Result = decltype(work());
     auto job = std::make_shared<WorkerJob<Result>>();
-    RunOnWorker([job, work = std::move(work)]() mutable { job->Finish(work()); });
+    run([job, work = std::move(work)]() mutable { job->Finish(work()); });
     return job;
+}
+
+template <class Work>
+auto StartWorkerJob(Work work) {
+    return StartJobOn(&RunOnWorker, std::move(work));
+}
+
+template <class Work>
+auto StartFileWriteJob(Work work) {
+    return StartJobOn(&RunOnFileWriter, std::move(work));
 }
 
 }  // namespace kestro::engine
