@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "content_server/served_file.h"
 #include "content_server/throwaway_ca.h"
 
 namespace kestro::content {
@@ -313,6 +314,7 @@ struct ContentServer::Impl {
             return;
         }
         if (const auto mark = req.target.find('?'); mark != std::string::npos) recorded.query = req.target.substr(mark + 1);
+        recorded.refusal = NulRefusal(req.target, req.path);
 
         Handler handler;
         std::uint64_t id = 0;
@@ -321,7 +323,8 @@ struct ContentServer::Impl {
             std::lock_guard lock(mutex);
             requests.push_back(recorded);
             requestIds.push_back(id = nextRequestId++);
-            if (auto it = routes.find(recorded.path); it != routes.end()) {
+            if (!recorded.refusal.empty()) {
+            } else if (auto it = routes.find(recorded.path); it != routes.end()) {
                 handler = it->second;
             } else {
                 for (const auto& entry : directories) {
@@ -338,7 +341,7 @@ struct ContentServer::Impl {
         Response response;
         if (handler) {
             response = handler(recorded);
-        } else if (directory && FromDirectory(*directory, recorded.path, response)) {
+        } else if (directory && FromDirectory(id, *directory, recorded.path, response)) {
         } else {
             response.status = 404;
             response.body = "Not Found";
@@ -429,6 +432,12 @@ struct ContentServer::Impl {
         }
     }
 
+    void NoteRefusal(std::uint64_t id, const std::string& refusal) {
+        std::lock_guard lock(mutex);
+        const auto it = std::lower_bound(requestIds.begin(), requestIds.end(), id);
+        if (it != requestIds.end() && *it == id) requests[static_cast<std::size_t>(it - requestIds.begin())].refusal = refusal;
+    }
+
     // Fills in what the server answered, unless the record was cleared meanwhile.
     void NoteAnswer(std::uint64_t id, int status, std::size_t bytes) {
         std::lock_guard lock(mutex);
@@ -439,12 +448,11 @@ struct ContentServer::Impl {
         recorded.bytes = bytes;
     }
 
-    bool FromDirectory(const Directory& directory, const std::string& path, Response& out) {
-        const fs::path relative = fs::path(path.substr(directory.prefix.size())).relative_path().lexically_normal();
-        if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return false;
-        const fs::path file = directory.dir / relative;
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) return false;
+    bool FromDirectory(std::uint64_t id, const Directory& directory, const std::string& path, Response& out) {
+        const ServedFile served = FindServedFile(directory.dir, path.substr(directory.prefix.size()));
+        if (!served.refusal.empty()) NoteRefusal(id, served.refusal);
+        if (served.file.empty()) return false;
+        const fs::path& file = served.file;
         std::ifstream in(file, std::ios::binary);
         if (!in) return false;
         out.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
