@@ -415,9 +415,12 @@ struct ContentServer::Impl {
         auto provider = [this, id, status = response.status, body, chunked](size_t, httplib::DataSink& sink) {
             std::string piece;
             const bool more = body->Next(piece);
-            if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+            if (!piece.empty() && !sink.write(piece.data(), piece.size())) {
+                NoteAnswer(id, status, body->sent, true);
+                return false;
+            }
             body->sent += piece.size();
-            NoteAnswer(id, status, body->sent);
+            NoteAnswer(id, status, body->sent, !more);
             if (!more && chunked) sink.done();  // a body of announced length ends by itself
             return true;
         };
@@ -439,13 +442,14 @@ struct ContentServer::Impl {
     }
 
     // Fills in what the server answered, unless the record was cleared meanwhile.
-    void NoteAnswer(std::uint64_t id, int status, std::size_t bytes) {
+    void NoteAnswer(std::uint64_t id, int status, std::size_t bytes, bool ended = false) {
         std::lock_guard lock(mutex);
         const auto it = std::lower_bound(requestIds.begin(), requestIds.end(), id);
         if (it == requestIds.end() || *it != id) return;
         auto& recorded = requests[static_cast<std::size_t>(it - requestIds.begin())];
         recorded.status = status;
         recorded.bytes = bytes;
+        recorded.ended = recorded.ended || ended;
     }
 
     bool FromDirectory(std::uint64_t id, const Directory& directory, const std::string& path, Response& out) {

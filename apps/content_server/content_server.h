@@ -21,6 +21,7 @@ struct RecordedRequest {
     std::size_t bytes = 0;   // body bytes it sent (half the body for a cut-off answer)
     int clientPort = 0;      // the connection's port on the client's side
     std::string refusal;     // why the server would not serve what was asked for; "" when it did
+    bool ended = false;      // a made body (generatedBytes, gzip) is sent whole or its connection dropped it
 };
 
 struct Response {

@@ -31,8 +31,10 @@ using scenario_runs::Source;
 
 constexpr rlim_t kAddressSpace = 2ull << 30;
 // The host's threads reserve most of 2 GB of address space before a picture is decoded (each
-// thread's stack and allocator arena); pictures get the next gigabyte, four times their budget.
-constexpr rlim_t kPicturesAddressSpace = 3ull << 30;
+// thread's stack, and an allocator arena for each of the threads that allocate at once, which
+// grow in number on a loaded machine: the runs with pictures keep them to a few). Pictures get
+// the rest of 4 GB, many times their budget and far below the 10 GB they would take unbounded.
+constexpr rlim_t kPicturesAddressSpace = 4ull << 30;
 constexpr std::uintmax_t kGigabyte = 1ull << 30;
 
 struct LimitedRun {
@@ -48,6 +50,7 @@ LimitedRun RunMeasured(const fs::path& scenario, const fs::path& out, rlim_t add
     const pid_t pid = ::fork();
     if (pid == 0) {
         const rlimit limit{addressSpace, addressSpace};
+        ::setenv("MALLOC_ARENA_MAX", "4", 1);
         ::setrlimit(RLIMIT_AS, &limit);
         const int file = ::open(account.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(file, STDOUT_FILENO);
@@ -65,7 +68,9 @@ LimitedRun RunMeasured(const fs::path& scenario, const fs::path& out, rlim_t add
 int RunLimited(const fs::path& scenario, const fs::path& out) { return RunMeasured(scenario, out).status; }
 
 // The sample portal's content with its hotspots replaced by `count` of its own, each showing a
-// picture of its own address (links to one flat picture of side `side`).
+// picture of its own address (links to one flat picture of side `side`). The run lasts long
+// enough for every picture to be answered on a loaded machine: virtual time keeps to the clock
+// only while transfers are outstanding, and runs free once they are all in.
 fs::path PortalWithHotspots(const fs::path& dir, int count, int side) {
     const fs::path content = dir / "content";
     fs::create_directories(content);
@@ -90,9 +95,20 @@ fs::path PortalWithHotspots(const fs::path& dir, int count, int side) {
     std::ofstream(scenario) << R"({
   "content": ")" << content.string() << R"(",
   "launch_keys": {"scene_id": 1, "kestro_config": "${server}/portal/config.json"},
-  "until": 12
+  "until": 300
 })";
     return scenario;
+}
+
+// The log lines of the hotspot pictures that were downloaded and decoded.
+int DecodedHotspotPictures(const std::string& events) {
+    const std::string mark = "Downloading Image";
+    int count = 0;
+    for (auto at = events.find(mark); at != std::string::npos; at = events.find(mark, at + mark.size())) {
+        const auto lineEnd = events.find('"', at);
+        if (events.substr(at, lineEnd - at).find("/portal/images/many/") != std::string::npos) ++count;
+    }
+    return count;
 }
 
 int CountOf(const std::string& text, const std::string& part) {
@@ -154,7 +170,10 @@ TEST_P(ManyPictures, StayWithinThePictureBudget) {
     ASSERT_EQ(run.status, 0) << engine::ReadTextFile(out / "account.txt").value_or("");
     const auto events = engine::ReadTextFile(out / "events.jsonl");
     ASSERT_TRUE(events);
-    EXPECT_GE(CountOf(*events, c.refusal), c.leastRefused);
+    // Every hotspot picture was taken up: decoded within the budget or left undecoded for it.
+    const int refused = CountOf(*events, c.refusal);
+    EXPECT_EQ(DecodedHotspotPictures(*events) + refused, c.hotspots) << refused << " refused";
+    EXPECT_GE(refused, c.leastRefused);
     EXPECT_NE(events->find("Downloaded All Images"), std::string::npos) << "loading ended";
     EXPECT_LT(run.peakKilobytes, 1024 * 1024) << "peak resident memory in kB";
 }

@@ -125,10 +125,15 @@ TEST_P(HostileServer, IsRefusedLoggedAndStoppedEarly) {
 
 // The server stopped sending long before the whole body: the client closed the transfer.
 void SentLittleOf(HttpSafety& t, const ContentServer& s, const std::string& path, std::size_t total) {
-    // The server notices the closed connection within a few pieces.
-    std::this_thread::sleep_for(100ms);
-    const auto requests = t.At(s, path);
+    // The server notices the closed connection within a few pieces; its answer then ends.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::vector<RecordedRequest> requests = t.At(s, path);
+    while ((requests.empty() || !requests[0].ended) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+        requests = t.At(s, path);
+    }
     ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].ended);
     EXPECT_LT(requests[0].bytes, total / 4);
 }
 
@@ -513,8 +518,10 @@ TEST_F(HttpSafety, QueuedRequestsReleasedBeforeTheirTurnAreNeverSent) {
     EXPECT_EQ(client->InFlight(), 1);
     ASSERT_TRUE(PollUntilDone(*client, *first));
     EXPECT_TRUE(first->succeeded());
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(server.CountRequests("/queued"), 0);
+    // One at a time and in order: a released request still going out would go before this one.
+    auto after = client->Send(Request("GET", Here("/queued?after")));
+    ASSERT_TRUE(PollUntilDone(*client, *after));
+    EXPECT_EQ(server.CountRequests("/queued"), 1);
 }
 
 }  // namespace
