@@ -357,7 +357,7 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
     if ((address->family != AF_INET && address->family != AF_INET6) ||
         !::inet_ntop(address->family, raw, text, sizeof text) || !transfer.MayConnectTo(text))
         return CURL_SOCKET_BAD;
-    return ::socket(address->family, address->socktype, address->protocol);
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 class CurlHttpClient final : public HttpClient {
