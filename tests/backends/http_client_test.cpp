@@ -551,7 +551,9 @@ TEST_F(HttpClientTest, RequestsSentWhileConnectionsWarmTakeTheWarmConnections) {
     auto fresh = ExactClient(origin);
     std::vector<std::shared_ptr<HttpRequest>> requests;
     for (int i = 0; i < 4; ++i) requests.push_back(fresh->Send(Get(origin.baseUrl() + "/doc?" + std::to_string(i))));
-    ASSERT_TRUE(PollUntil(*fresh, [&] { return fresh->InFlight() == 0; }));
+    // The requests may all be answered on the first two warm connections before the third has
+    // finished its handshake: its warm-up is awaited too, or letting go of the client drops it.
+    ASSERT_TRUE(PollUntil(*fresh, [&] { return fresh->InFlight() == 0 && origin.ServerRequests().size() == 3; }));
     fresh.reset();
     engine::Settings::Current().Clear();
 
