@@ -22,9 +22,10 @@ namespace kestro {
 
 namespace {
 
-// A fixed port by default, so a second run on a kept data directory finds its cached images.
-constexpr int kDefaultPort = 47443;
-constexpr int kDefaultPreviewPort = 47480;
+// A fixed port by default, so a second run on a kept data directory finds its cached images;
+// below 32768, where the system never hands out ports for outgoing connections.
+constexpr int kDefaultPort = 27443;
+constexpr int kDefaultPreviewPort = 27480;
 
 constexpr const char* kExitStatus =
     "Exit status: 0 when the run finished or the document would be accepted; 1 when the run or the "

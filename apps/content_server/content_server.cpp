@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "content_server/language_variant.h"
+#include "content_server/served_file.h"
 #include "content_server/throwaway_ca.h"
 
 namespace kestro::content {
@@ -314,6 +315,7 @@ struct ContentServer::Impl {
             return;
         }
         if (const auto mark = req.target.find('?'); mark != std::string::npos) recorded.query = req.target.substr(mark + 1);
+        recorded.refusal = NulRefusal(req.target, req.path);
 
         Handler handler;
         std::uint64_t id = 0;
@@ -322,7 +324,8 @@ struct ContentServer::Impl {
             std::lock_guard lock(mutex);
             requests.push_back(recorded);
             requestIds.push_back(id = nextRequestId++);
-            if (auto it = routes.find(recorded.path); it != routes.end()) {
+            if (!recorded.refusal.empty()) {
+            } else if (auto it = routes.find(recorded.path); it != routes.end()) {
                 handler = it->second;
             } else {
                 for (const auto& entry : directories) {
@@ -340,8 +343,8 @@ struct ContentServer::Impl {
         if (handler) {
             response = handler(recorded);
         } else if (const std::string variant = LanguageVariantPath(recorded.path, recorded.query);
-                   directory && !variant.empty() && FromDirectory(*directory, variant, response)) {
-        } else if (directory && FromDirectory(*directory, recorded.path, response)) {
+                   directory && !variant.empty() && FromDirectory(id, *directory, variant, response)) {
+        } else if (directory && FromDirectory(id, *directory, recorded.path, response)) {
         } else {
             response.status = 404;
             response.body = "Not Found";
@@ -415,9 +418,12 @@ struct ContentServer::Impl {
         auto provider = [this, id, status = response.status, body, chunked](size_t, httplib::DataSink& sink) {
             std::string piece;
             const bool more = body->Next(piece);
-            if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+            if (!piece.empty() && !sink.write(piece.data(), piece.size())) {
+                NoteAnswer(id, status, body->sent, true);
+                return false;
+            }
             body->sent += piece.size();
-            NoteAnswer(id, status, body->sent);
+            NoteAnswer(id, status, body->sent, !more);
             if (!more && chunked) sink.done();  // a body of announced length ends by itself
             return true;
         };
@@ -432,22 +438,28 @@ struct ContentServer::Impl {
         }
     }
 
+    void NoteRefusal(std::uint64_t id, const std::string& refusal) {
+        std::lock_guard lock(mutex);
+        const auto it = std::lower_bound(requestIds.begin(), requestIds.end(), id);
+        if (it != requestIds.end() && *it == id) requests[static_cast<std::size_t>(it - requestIds.begin())].refusal = refusal;
+    }
+
     // Fills in what the server answered, unless the record was cleared meanwhile.
-    void NoteAnswer(std::uint64_t id, int status, std::size_t bytes) {
+    void NoteAnswer(std::uint64_t id, int status, std::size_t bytes, bool ended = false) {
         std::lock_guard lock(mutex);
         const auto it = std::lower_bound(requestIds.begin(), requestIds.end(), id);
         if (it == requestIds.end() || *it != id) return;
         auto& recorded = requests[static_cast<std::size_t>(it - requestIds.begin())];
         recorded.status = status;
         recorded.bytes = bytes;
+        recorded.ended = recorded.ended || ended;
     }
 
-    bool FromDirectory(const Directory& directory, const std::string& path, Response& out) {
-        const fs::path relative = fs::path(path.substr(directory.prefix.size())).relative_path().lexically_normal();
-        if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return false;
-        const fs::path file = directory.dir / relative;
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) return false;
+    bool FromDirectory(std::uint64_t id, const Directory& directory, const std::string& path, Response& out) {
+        const ServedFile served = FindServedFile(directory.dir, path.substr(directory.prefix.size()));
+        if (!served.refusal.empty()) NoteRefusal(id, served.refusal);
+        if (served.file.empty()) return false;
+        const fs::path& file = served.file;
         auto body = ServedFileBody(file, directory.serverUrl.empty() ? baseUrl : directory.serverUrl);
         if (!body) return false;
         out.body = std::move(*body);

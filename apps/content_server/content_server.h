@@ -21,6 +21,8 @@ struct RecordedRequest {
     int status = 0;          // what the server answered; 0 until it answers (or never answers)
     std::size_t bytes = 0;   // body bytes it sent (half the body for a cut-off answer)
     int clientPort = 0;      // the connection's port on the client's side
+    std::string refusal;     // why the server would not serve what was asked for; "" when it did
+    bool ended = false;      // a made body (generatedBytes, gzip) is sent whole or its connection dropped it
 };
 
 struct Response {
@@ -82,6 +84,8 @@ public:
     void ServeRedirect(const std::string& path, const std::string& location, int status = 302);
     // Files below dir answer under prefix ("/content"); text files have "${server}" replaced
     // by serverUrl, or by baseUrl() when it is empty (a relay in front of the server gives its own).
+    // Only regular files whose real path lies below dir are served; anything else answers 404
+    // with the reason in the request's record.
     void ServeDirectory(const std::string& prefix, const std::filesystem::path& dir, const std::string& serverUrl = {});
 
     // Every request but "OPTIONS *" (about the server itself), which answers 204 and is kept

@@ -228,9 +228,12 @@ void Observer::ObserveRequests(engine::Engine& engine) {
     std::erase_if(unanswered_, [&](std::size_t index) {
         const auto& r = requests[index - first];
         if (r.status == 0) return false;
-        Add(engine, "response", {{"path", r.path}, {"status", r.status}, {"bytes", r.bytes}});
+        nlohmann::json response = {{"path", r.path}, {"status", r.status}, {"bytes", r.bytes}};
+        if (!r.refusal.empty()) response["refused"] = r.refusal;
+        Add(engine, "response", response);
         Say(engine, r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query) + " -> " +
-                        std::to_string(r.status) + " (" + std::to_string(r.bytes) + " bytes)");
+                        std::to_string(r.status) + " (" + std::to_string(r.bytes) + " bytes)" +
+                        (r.refusal.empty() ? "" : ": the content server " + r.refusal));
         responseBytes_ += r.bytes;
         if (r.status >= 400) failedPaths_[r.path] = r.status;
         else failedPaths_.erase(r.path);

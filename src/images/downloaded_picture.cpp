@@ -1,14 +1,18 @@
 #include "images/downloaded_picture.h"
 #include "platform/graphics/texture_compression.h"
 
+#include "images/texture_budget.h"
 #include "platform/graphics/image_codec.h"
 
 namespace kestro {
 
-DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, int maxSide, const ImageStore* store,
-                                          const std::string& address, bool compress) {
+DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, int maxSide, std::uint64_t budget,
+                                          const ImageStore* store, const std::string& address, bool compress) {
     DownloadedPicture picture;
-    picture.texture = engine::DecodeImage(body, &picture.error, maxSide);
+    BudgetedPicture decoded = DecodeWithinBudget(body, maxSide, budget);
+    picture.texture = std::move(decoded.texture);
+    picture.error = std::move(decoded.error);
+    picture.overBudget = std::move(decoded.overBudget);
     if (!picture.texture) return picture;
     if (store) {
         auto bytes = store->FileBytes(address, body, *picture.texture, &picture.storeError);

@@ -13,6 +13,7 @@
 #include "images/downloaded_picture.h"
 #include "images/image_cache_rules.h"
 #include "images/image_store.h"
+#include "images/texture_budget.h"
 #include "images/texture_lookup.h"
 #include "net/kestro_web_request_cert.h"
 #include "platform/engine/application.h"
@@ -25,6 +26,7 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/texture_compression.h"
 #include "platform/http/http_client.h"
+#include "platform/storage/files.h"
 
 namespace kestro {
 
@@ -61,7 +63,7 @@ public:
         for (const std::string& url : urls) {
             if (!storeUsable_ || url.empty() || Downloader::Lookup().contains(url)) continue;
             const std::filesystem::path path = store.FileOf(url);
-            if (!readAhead_.contains(path) && store.Has(url)) readAhead_[path] = ReadAhead(path);
+            if (!readAhead_.contains(path) && store.Has(url)) readAhead_[path] = ReadAhead(path, DecodeLimits());
         }
         if (!readAhead_.empty() && !dropScheduled_) {
             dropScheduled_ = true;
@@ -94,18 +96,25 @@ private:
         const ImageStore store = Store();
         auto ahead = readAhead_.extract(store.FileOf(url));
         if (!ahead && !store.Has(url)) return false;
-        std::string error;
-        std::shared_ptr<engine::Texture> texture;
+        StoredPicture stored;
         if (ahead) {
             ahead.mapped()->Wait();
-            texture = std::move(ahead.mapped()->result().texture);
-            error = std::move(ahead.mapped()->result().error);
-            // Removed here, not by the decode: a decode read ahead of the document may be
-            // outlived by its file.
-            if (!texture) store.Delete(url);
-        } else {
-            texture = store.Load(url, &error);
+            stored = std::move(ahead.mapped()->result());
         }
+        // A decode read ahead past the budget is tried again: the budget may have room now.
+        if (!ahead || !stored.overBudget.empty()) stored = DecodeStored(store.FileOf(url), DecodeLimits());
+        std::shared_ptr<engine::Texture> texture = std::move(stored.texture);
+        const std::string& error = stored.error;
+        if (!stored.overBudget.empty()) {
+            // Kept on disk: a scene with room for it takes it from there.
+            engine::LogError(OverBudgetLine(url, stored.overBudget));
+            ++self().ImageDownloaded;
+            CheckCompletion();
+            return true;
+        }
+        // Removed here, not by the decode: a decode read ahead of the document may be
+        // outlived by its file.
+        if (!texture) store.Delete(url);
         if (!texture) {
             engine::LogWarning("Stored image of " + url + " is unreadable (" + error + "); downloading it again");
             return false;
@@ -122,15 +131,31 @@ private:
     struct StoredPicture {
         std::shared_ptr<engine::Texture> texture;
         std::string error;
+        std::string overBudget;
     };
     using ReadAheadJob = std::shared_ptr<engine::WorkerJob<StoredPicture>>;
 
-    static ReadAheadJob ReadAhead(std::filesystem::path path) {
-        return engine::StartWorkerJob([path = std::move(path)] {
-            StoredPicture picture;
-            picture.texture = engine::LoadImageFile(path, &picture.error);
-            return picture;
-        });
+    // Read on the main thread, for decodes on any.
+    struct DecodeLimit {
+        int maxSide;
+        std::uint64_t budget;
+    };
+    static DecodeLimit DecodeLimits() { return {engine::DecodedSideLimit(), TextureBudget::Limit()}; }
+
+    static StoredPicture DecodeStored(const std::filesystem::path& path, DecodeLimit limit) {
+        StoredPicture picture;
+        const auto bytes = engine::ReadFileBytes(path, &picture.error);
+        if (!bytes) return picture;
+        BudgetedPicture decoded = DecodeWithinBudget(*bytes, limit.maxSide, limit.budget);
+        picture.texture = std::move(decoded.texture);
+        picture.overBudget = std::move(decoded.overBudget);
+        if (!picture.texture && picture.overBudget.empty())
+            picture.error = "cannot decode " + path.string() + ": " + decoded.error;
+        return picture;
+    }
+
+    static ReadAheadJob ReadAhead(std::filesystem::path path, DecodeLimit limit) {
+        return engine::StartWorkerJob([path = std::move(path), limit] { return DecodeStored(path, limit); });
     }
 
     struct StoreListing {
@@ -144,7 +169,7 @@ private:
         if (documentArrived_ || !listing->result().checksum) co_return;
         listedChecksum_ = listing->result().checksum;
         for (auto& path : listing->result().files)
-            if (!readAhead_.contains(path)) readAhead_[path] = ReadAhead(path);
+            if (!readAhead_.contains(path)) readAhead_[path] = ReadAhead(path, DecodeLimits());
     }
 
     engine::Routine DropUnclaimedReadAheads() {
@@ -227,9 +252,10 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     const ImageStore store = Store();
     const bool storesIt = storeUsable_ && storing_.insert(url).second;
     auto job = engine::StartWorkerJob(
-        [request = std::shared_ptr<const engine::HttpRequest>(request), maxSide = engine::DecodedSideLimit(),
+        [request = std::shared_ptr<const engine::HttpRequest>(request), limit = DecodeLimits(),
          target = storesIt ? std::optional<ImageStore>(store) : std::nullopt, url, compress = rules.compressInMemory] {
-            return DecodeDownloadedPicture(request->bytes(), maxSide, target ? &*target : nullptr, url, compress);
+            return DecodeDownloadedPicture(request->bytes(), limit.maxSide, limit.budget, target ? &*target : nullptr,
+                                           url, compress);
         });
     co_await job;
     if (!alive) co_return;
@@ -240,6 +266,14 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
         picture.storeError = picture.stored->result();
     }
 
+    if (!picture.overBudget.empty()) {
+        if (storesIt) storing_.erase(url);
+        engine::LogError(OverBudgetLine(url, picture.overBudget));
+        ++self().ImageDownloaded;
+        request.reset();
+        CheckCompletion();
+        co_return;
+    }
     if (!picture.texture) {
         // A body that is no picture is a failed download, not an image; it still ends its wait.
         if (storesIt) storing_.erase(url);

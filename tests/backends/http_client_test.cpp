@@ -1,6 +1,7 @@
 #include "platform/http/http_client.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,6 +20,8 @@
 #include "content_server/content_server.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
+#include "platform/http/certificate_verification.h"
+#include "support/address_space_limit.h"
 
 namespace kestro::test {
 
@@ -79,11 +82,22 @@ int ClosedPort() {
     return ntohs(address.sin_port);
 }
 
+// Waits that only the awaited event ends: a missed wake-up or a warm-up slower than usual then
+// shows as a failure on every run, not as a flake under load.
+constexpr std::chrono::hours kOnlyTheEvent(1);
+
 class HttpClientTest : public ::testing::Test {
 protected:
     std::unique_ptr<HttpClient> TrustingClient(const ContentServer& s) {
         HttpClientOptions options;
         options.caBundlePath = s.caFile().string();
+        return engine::MakeCurlHttpClient(options);
+    }
+    std::unique_ptr<HttpClient> ExactClient(const ContentServer& s) {
+        HttpClientOptions options;
+        options.caBundlePath = s.caFile().string();
+        options.idleWait = kOnlyTheEvent;
+        options.warmConnectionWait = kOnlyTheEvent;
         return engine::MakeCurlHttpClient(options);
     }
 
@@ -503,7 +517,7 @@ TEST_F(HttpClientTest, TheFirstRequestToAnOriginWarmsTheSetNumberOfConnections) 
         if (c.setting) engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, c.setting);
         ContentServer origin;
         origin.ServeText("/doc", "{}");
-        auto fresh = TrustingClient(origin);
+        auto fresh = ExactClient(origin);
         HttpRequestOptions requestOptions = Get(origin.baseUrl() + "/doc?first");
         requestOptions.headers.emplace_back("X-Ticket", "secret");
         requestOptions.opensConnectionsAhead = c.asked;
@@ -536,11 +550,13 @@ TEST_F(HttpClientTest, RequestsSentWhileConnectionsWarmTakeTheWarmConnections) {
     engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "3");
     ContentServer origin;
     origin.ServeText("/doc", "{}");
-    auto fresh = TrustingClient(origin);
+    auto fresh = ExactClient(origin);
     std::vector<std::shared_ptr<HttpRequest>> requests;
     for (int i = 0; i < 4; ++i) requests.push_back(fresh->Send(Get(origin.baseUrl() + "/doc?" + std::to_string(i))));
-    // The warm-ups start once the first connection shows the origin speaks HTTP/1.1.
-    ASSERT_TRUE(PollUntil(*fresh, [&] { return fresh->InFlight() == 0 && origin.ServerRequests().size() >= 3; }));
+    // The warm-ups start once the first connection shows the origin speaks HTTP/1.1; the
+    // requests may all be answered before the last warm-up's handshake is done, so it is awaited
+    // too, or letting go of the client drops it.
+    ASSERT_TRUE(PollUntil(*fresh, [&] { return fresh->InFlight() == 0 && origin.ServerRequests().size() == 3; }));
     fresh.reset();
     engine::Settings::Current().Clear();
 
@@ -553,18 +569,16 @@ TEST_F(HttpClientTest, RequestsSentWhileConnectionsWarmTakeTheWarmConnections) {
 }
 
 // A request queued behind the most in flight starts as soon as one ends, not when the worker
-// next wakes for something else: three one at a time take milliseconds, not seconds.
+// next wakes for something else: with the idle wait an hour long, only that start can finish them.
 TEST_F(HttpClientTest, AQueuedRequestStartsAsSoonAsTheOneBeforeItEnds) {
     engine::Settings::Current().Set(engine::setting::kMaxTransfersInFlight, "1");
     engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "0");  // nothing else to wake it
-    auto oneAtATime = TrustingClient(server);
+    auto oneAtATime = ExactClient(server);
     engine::Settings::Current().Clear();
     server.ServeText("/doc", "{}");
-    const auto start = std::chrono::steady_clock::now();
     std::vector<std::shared_ptr<HttpRequest>> requests;
     for (int i = 0; i < 3; ++i) requests.push_back(oneAtATime->Send(Get(server.baseUrl() + "/doc?" + std::to_string(i))));
-    ASSERT_TRUE(PollUntil(*oneAtATime, [&] { return oneAtATime->InFlight() == 0; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "an idle wait between them";
+    ASSERT_TRUE(PollUntil(*oneAtATime, [&] { return oneAtATime->InFlight() == 0; })) << "an idle wait between them";
     for (const auto& request : requests) EXPECT_TRUE(request->succeeded()) << request->error();
 }
 
@@ -591,6 +605,30 @@ TEST_F(HttpClientTest, ClientDestroyedWithTransfersInFlightCompletesNothing) {
     ASSERT_TRUE(WaitForRequests(server, 1));
     client.reset();
     EXPECT_FALSE(request->isDone());
+}
+
+// Without room for its transfer thread the client still answers every request, each with the
+// reason, instead of leaving them in flight for ever.
+TEST(HttpClientWithoutAThread, FailsEveryRequestWithTheReason) {
+    if (!AddressSpaceLimitsWork()) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(30);
+            engine::LogCapture log;
+            curl_global_init(CURL_GLOBAL_DEFAULT);
+            LimitAddressSpaceToCurrentUse(1u << 20);
+            auto client = engine::MakeCurlHttpClient(HttpClientOptions{});
+            auto request = client->Send(Get("https://127.0.0.1:1/config.json"));
+            client->Poll();
+            std::cerr << "done: " << request->isDone() << "\nkind: " << static_cast<int>(request->errorKind())
+                      << "\nerror: " << request->error() << "\nlogged: " << log.Count(request->error())
+                      << "\nin flight: " << client->InFlight() << "\n";
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "done: 1\nkind: " + std::to_string(static_cast<int>(HttpErrorKind::ClientSetup)) +
+            "\nerror: HTTP: cannot start a thread \\(Resource temporarily unavailable\\)\nlogged: 1\nin flight: 0\n");
 }
 
 TEST(TestServerFixture, NeverAnsweringRouteHoldsUntilTheServerStops) {

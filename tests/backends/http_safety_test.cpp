@@ -125,10 +125,15 @@ TEST_P(HostileServer, IsRefusedLoggedAndStoppedEarly) {
 
 // The server stopped sending long before the whole body: the client closed the transfer.
 void SentLittleOf(HttpSafety& t, const ContentServer& s, const std::string& path, std::size_t total) {
-    // The server notices the closed connection within a few pieces.
-    std::this_thread::sleep_for(100ms);
-    const auto requests = t.At(s, path);
+    // The server notices the closed connection within a few pieces; its answer then ends.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::vector<RecordedRequest> requests = t.At(s, path);
+    while ((requests.empty() || !requests[0].ended) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+        requests = t.At(s, path);
+    }
     ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].ended);
     EXPECT_LT(requests[0].bytes, total / 4);
 }
 
@@ -240,6 +245,101 @@ const HostileCase kHostileCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileServer, ::testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Redirects from a server that stands in for a public one (its address taken as public) to
+// loopback, link-local and private addresses: refused before any connection to them.
+struct LocalTargetCase {
+    const char* name;
+    int status;
+    const char* method;
+    std::function<std::string(HttpSafety&)> target;  // where the public server redirects to
+    std::string address;                             // what the target's name leads to
+};
+
+void PrintTo(const LocalTargetCase& c, std::ostream* out) { *out << c.name; }
+
+class RedirectFromPublicToLocal : public HttpSafety, public ::testing::WithParamInterface<LocalTargetCase> {};
+
+std::string AtPort(HttpSafety& t, const std::string& host, const std::string& path = "/admin") {
+    return "https://" + host + ":" + std::to_string(t.server.port()) + path;
+}
+
+TEST_P(RedirectFromPublicToLocal, IsRefusedWithTheRuleAndNeverConnects) {
+    const LocalTargetCase& c = GetParam();
+    engine::HttpClientOptions options;
+    options.caBundlePath = server.caFile().string();
+    options.resolve = {"intranet.test:" + std::to_string(server.port()) + ":10.20.30.40"};
+    options.takenAsPublic = {"127.0.0.1"};
+    auto client = engine::MakeCurlHttpClient(options);
+    const std::string target = c.target(*this);
+    server.ServeRedirect("/from", target, c.status);
+    auto request = client->Send(Request(c.method, Here("/from"), c.method == std::string("GET") ? "" : "payload"));
+    ASSERT_TRUE(PollUntilDone(*client, *request));
+    const std::string error = "Refused redirect: " + target + " leads to the local address " + c.address +
+                              ", and a request that began at a public address never reaches loopback, link-local or "
+                              "private addresses";
+    EXPECT_EQ(request->result(), HttpResult::Refused) << request->error();
+    EXPECT_EQ(request->errorKind(), HttpErrorKind::AddressRule);
+    EXPECT_EQ(request->error(), error);
+    EXPECT_EQ(log.Count("HTTP: " + error), 1) << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(server.Requests().size(), 1u) << "only the public hop reached a server";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RedirectFromPublicToLocal,
+    ::testing::Values(
+        LocalTargetCase{"OtherLoopbackAddress", 302, "GET", [](HttpSafety& t) { return AtPort(t, "127.0.0.2"); }, "127.0.0.2"},
+        LocalTargetCase{"Ipv6Loopback", 301, "GET", [](HttpSafety& t) { return AtPort(t, "[::1]"); }, "::1"},
+        LocalTargetCase{"Ipv4MappedLoopback", 303, "GET", [](HttpSafety& t) { return AtPort(t, "[::ffff:127.0.0.3]"); },
+                        "::ffff:127.0.0.3"},
+        LocalTargetCase{"Unspecified", 302, "GET", [](HttpSafety& t) { return AtPort(t, "0.0.0.0"); }, "0.0.0.0"},
+        LocalTargetCase{"PrivateTen", 307, "GET", [](HttpSafety&) { return std::string("https://10.0.0.1/admin"); }, "10.0.0.1"},
+        LocalTargetCase{"Private172", 308, "GET", [](HttpSafety&) { return std::string("https://172.16.5.4/admin"); }, "172.16.5.4"},
+        LocalTargetCase{"Private192", 302, "GET", [](HttpSafety&) { return std::string("https://192.168.1.1/"); }, "192.168.1.1"},
+        LocalTargetCase{"LinkLocalMetadata", 302, "GET",
+                        [](HttpSafety&) { return std::string("https://169.254.169.254/latest/meta-data"); }, "169.254.169.254"},
+        LocalTargetCase{"UniqueLocalIpv6", 302, "GET", [](HttpSafety&) { return std::string("https://[fd00::1]/admin"); }, "fd00::1"},
+        LocalTargetCase{"NameResolvingToPrivate", 302, "GET", [](HttpSafety& t) { return AtPort(t, "intranet.test"); },
+                        "10.20.30.40"},
+        LocalTargetCase{"PostTurnedGetBy303ToLoopback", 303, "POST", [](HttpSafety& t) { return AtPort(t, "127.0.0.2"); },
+                        "127.0.0.2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpSafety, ARedirectChainFromAPublicServerIsRefusedAtItsFirstLocalHop) {
+    engine::HttpClientOptions options;
+    options.caBundlePath = server.caFile().string();
+    options.takenAsPublic = {"127.0.0.1"};
+    auto client = engine::MakeCurlHttpClient(options);
+    server.ServeRedirect("/a", "/b");
+    server.ServeRedirect("/b", Here("/c"), 307);
+    server.ServeRedirect("/c", AtPort(*this, "127.0.0.9", "/d"), 308);
+    auto request = client->Send(Request("GET", Here("/a")));
+    ASSERT_TRUE(PollUntilDone(*client, *request));
+    EXPECT_EQ(request->errorKind(), HttpErrorKind::AddressRule);
+    EXPECT_EQ(request->error(), "Refused redirect: " + AtPort(*this, "127.0.0.9", "/d") +
+                                    " leads to the local address 127.0.0.9, and a request that began at a public "
+                                    "address never reaches loopback, link-local or private addresses");
+    EXPECT_EQ(server.CountRequests("/c"), 1);
+    EXPECT_EQ(server.CountRequests("/d"), 0);
+}
+
+// The development case: a request that begins at a local server may go on to local addresses,
+// and its redirects reach the same server under another name.
+TEST_F(HttpSafety, ARequestThatBeganAtALocalAddressMayBeRedirectedToAnother) {
+    auto client = Client(engine::HttpPolicy{});
+    server.ServeRedirect("/from", OtherOrigin("/to"));
+    server.ServeText("/to", "arrived");
+    server.ServeRedirect("/elsewhere", AtPort(*this, "127.0.0.2"));
+    auto allowed = client->Send(Request("GET", Here("/from")));
+    auto unserved = client->Send(Request("GET", Here("/elsewhere")));
+    ASSERT_TRUE(PollUntilDone(*client, *allowed));
+    ASSERT_TRUE(PollUntilDone(*client, *unserved));
+    EXPECT_TRUE(allowed->succeeded()) << allowed->error();
+    EXPECT_EQ(allowed->text(), "arrived");
+    // Nothing listens on 127.0.0.2: the connection fails, no address rule stops it.
+    EXPECT_EQ(unserved->errorKind(), HttpErrorKind::Network) << unserved->error();
+    EXPECT_FALSE(log.ContainsPrefix("HTTP: Refused"));
+}
 
 TEST_F(HttpSafety, FailedAnswerKeepsOnlyTheStartOfItsBody) {
     auto client = Client(SmallLimits());
@@ -418,8 +518,10 @@ TEST_F(HttpSafety, QueuedRequestsReleasedBeforeTheirTurnAreNeverSent) {
     EXPECT_EQ(client->InFlight(), 1);
     ASSERT_TRUE(PollUntilDone(*client, *first));
     EXPECT_TRUE(first->succeeded());
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(server.CountRequests("/queued"), 0);
+    // One at a time and in order: a released request still going out would go before this one.
+    auto after = client->Send(Request("GET", Here("/queued?after")));
+    ASSERT_TRUE(PollUntilDone(*client, *after));
+    EXPECT_EQ(server.CountRequests("/queued"), 1);
 }
 
 }  // namespace

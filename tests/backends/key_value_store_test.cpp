@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "backends/desktop/memory_key_value_store.h"
 #include "backends/storage/sqlite_key_value_store.h"
 #include "platform/engine/log.h"
 #include "platform/storage/files.h"
+#include "support/address_space_limit.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -268,6 +271,35 @@ TEST(SqliteKeyValueStore, WritesWhileAnotherProcessHoldsTheLockAreKeptInOrderAnd
     EXPECT_TRUE(landed());
     store.reset();
     EXPECT_FALSE(log.ContainsPrefix("Key-value store: the write of"));
+}
+
+// A write held back by another process's lock, with no room for the thread that would retry
+// it: it fails at once, logged with the reason, and nothing is left waiting at close.
+TEST(SqliteKeyValueStore, AHeldBackWriteWithoutARetryThreadFailsAtOnce) {
+    if (!AddressSpaceLimitsWork()) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(30);
+            TempDir dir;
+            const auto file = dir.path() / "prefs.sqlite";
+            auto store = engine::OpenSqliteKeyValueStore(file);
+            store->SetString("feature_locale", "en-US");
+            RawDatabase other(file);
+            other.Run("BEGIN IMMEDIATE; INSERT OR REPLACE INTO entries VALUES ('held', 0, 1);");
+            engine::LogCapture log;
+            LimitAddressSpaceToCurrentUse(1u << 20);
+            store->SetString("feature_locale", "de-DE");
+            const std::string seen = store->GetString("feature_locale");
+            store.reset();
+            std::cerr << "seen: " << seen << "\n";
+            for (const auto& line : log.Texts()) std::cerr << line << "\n";
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "seen: en-US\nKey-value store: cannot start a thread \\(Resource temporarily unavailable\\)\n"
+        "Key-value store: cannot write \"feature_locale\": Key-value store: cannot start a thread "
+        "\\(Resource temporarily unavailable\\)\n$");
 }
 
 TEST(SqliteKeyValueStore, WritesStillHeldBackWhenTheStoreClosesAreReportedLost) {

@@ -74,10 +74,17 @@ TEST(MediaFetcherTest, FailuresAreNotKeptAndPastTheLimitOnlyClipsNoLongerReadAre
     server.ServeBytes("/late.mp4", std::vector<unsigned char>(10, 3), "video/mp4");
     EXPECT_EQ(fetch("/late.mp4").bytes->size(), 10u) << "a failed fetch is tried again";
 
+    const std::string overLimit =
+        "the clip's 600 bytes would take the clips in memory to 1200 bytes, past their limit of 1000 "
+        "(max_kept_video_bytes)";
     {
-        // Past the limit, the oldest clip nobody reads ("late") goes; "one" is read, so it stays.
+        // Past the limit, the oldest clip nobody reads ("late") goes; "one" is read, so it stays,
+        // and "two", which would take the clips in use past the limit, fails and is not held.
         const auto reading = fetch("/one.bin").bytes;
-        fetch("/two.bin");
+        const auto refused = fetch("/two.bin");
+        EXPECT_FALSE(refused.bytes);
+        EXPECT_EQ(refused.errorKind, HttpErrorKind::BodyLimit);
+        EXPECT_EQ(refused.error, overLimit);
         fetch("/one.bin");
         EXPECT_EQ(server.CountRequests("/one.bin"), 1);
         EXPECT_EQ(*reading, std::vector<std::uint8_t>(600, 1));
@@ -85,12 +92,14 @@ TEST(MediaFetcherTest, FailuresAreNotKeptAndPastTheLimitOnlyClipsNoLongerReadAre
     fetch("/late.mp4");
     EXPECT_EQ(server.CountRequests("/late.mp4"), 3) << "let go, so fetched again";
 
-    // Read by nobody now, "one" went when the limit was passed again; "two" is read and stays.
+    // Read by nobody now, "one" goes to make room for "two", which is kept and read; "three"
+    // then finds no room.
     const auto two = fetch("/two.bin").bytes;
+    ASSERT_TRUE(two);
     server.ServeBytes("/three.bin", std::vector<unsigned char>(600, 4), "application/octet-stream");
-    fetch("/three.bin");
+    EXPECT_EQ(fetch("/three.bin").error, overLimit);
     fetch("/two.bin");
-    EXPECT_EQ(server.CountRequests("/two.bin"), 1);
+    EXPECT_EQ(server.CountRequests("/two.bin"), 2);
     fetch("/one.bin");
     EXPECT_EQ(server.CountRequests("/one.bin"), 2);
 }

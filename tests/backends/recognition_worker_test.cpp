@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "backends/tracking/recognition_worker.h"
 #include "backends/tracking/synthetic_views.h"
+#include "platform/engine/log.h"
+#include "support/address_space_limit.h"
 
 namespace kestro::test {
 
@@ -71,6 +78,34 @@ TEST_F(RecognitionWorkerTest, ForgettingDropsResultsOfEarlierFramesAndChangesApp
     const auto failures = worker.TakeFailures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], std::make_pair(1, std::string("the picture has no pixels")));
+}
+
+// Without room for its thread, every frame and target fails at once with the reason, and
+// waiting for the worker returns instead of waiting for a thread that never ran.
+TEST(RecognitionWorkerWithoutAThread, FailsEveryJobAndNeverHoldsAWait) {
+    if (!AddressSpaceLimitsWork()) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(30);
+            engine::LogCapture log;
+            const cv::Mat frame(48, 64, CV_8UC1, cv::Scalar(0));
+            LimitAddressSpaceToCurrentUse(1u << 20);
+            engine::RecognitionWorker worker;
+            worker.AddTarget(7, std::make_shared<engine::Texture>(4, 4), 0.2f);
+            const auto number = worker.Submit(frame.clone());
+            worker.WaitUntilReady();
+            const auto result = worker.TakeResult();
+            const auto failures = worker.TakeFailures();
+            std::cerr << "frame: " << (result ? result->frame : 0) << " (" << number << ")\nerror: "
+                      << (result ? result->error : "none") << "\ntarget: "
+                      << (failures.empty() ? "none" : std::to_string(failures[0].first) + " " + failures[0].second)
+                      << "\n";
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "frame: 1 \\(1\\)\nerror: Marker recognition: cannot start a thread \\(Resource temporarily unavailable\\)\n"
+        "target: 7 Marker recognition: cannot start a thread \\(Resource temporarily unavailable\\)\n");
 }
 
 }  // namespace

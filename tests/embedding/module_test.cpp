@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "backends/desktop/desktop_platform.h"
 #include "shell/module/module.h"
+#include "platform/engine/log.h"
+#include "platform/engine/polled_service.h"
 #include "shell/module/scene_registry.h"
 #include "support/test_world.h"
 
@@ -9,16 +13,22 @@ namespace kestro::test {
 
 namespace {
 
-TEST(Module, StartsAtTheFirstSceneRunsFramesAndStopsForGood) {
+// The desktop platform over a fresh data directory.
+struct Desktop {
+    static engine::DesktopPlatformOptions Options(const std::filesystem::path& data) {
+        engine::DesktopPlatformOptions options;
+        options.dataDirectory = data;
+        return options;
+    }
     kestro::test::TempDir dir;
     std::string error;
-    auto store = engine::DesktopPlatform::OpenStore(dir.path() / "data", &error);
-    ASSERT_TRUE(store) << error;
-    engine::DesktopPlatformOptions options;
-    options.dataDirectory = dir.path() / "data";
-    engine::DesktopPlatform platform(options, std::move(store));
+    engine::DesktopPlatform platform{Options(dir.path() / "data"),
+                                     engine::DesktopPlatform::OpenStore(dir.path() / "data", &error)};
+};
 
-    shell::Module module(platform.services());
+TEST(Module, StartsAtTheFirstSceneRunsFramesAndStopsForGood) {
+    Desktop desktop;
+    shell::Module module(desktop.platform.services());
     EXPECT_EQ(module.scene(), -1) << "no scene before the start";
     int loads = 0;
     module.engine().SceneLoadedEvent.Add([&](const engine::SceneLoaded&) { ++loads; });
@@ -34,6 +44,34 @@ TEST(Module, StartsAtTheFirstSceneRunsFramesAndStopsForGood) {
     module.Frame(1.0 / 60.0);
     module.Stop();
     EXPECT_EQ(module.scene(), -1);
+}
+
+// A service whose step throws once asked to, as a frame that runs out of memory would.
+class FailingService : public engine::PolledService {
+public:
+    void Poll() override {
+        if (fail) throw std::bad_alloc();
+    }
+    bool fail = false;
+};
+
+TEST(Module, AnErrorThroughAFrameIsLoggedAndTheModuleQuitsToTheHost) {
+    Desktop desktop;
+    engine::DesktopPlatform& platform = desktop.platform;
+    FailingService failing;
+    engine::Services services = platform.services();
+    services.polled.push_back(&failing);
+
+    engine::LogCapture log;
+    shell::Module module(services);
+    module.Start();
+    module.Frame(1.0 / 60.0);
+    EXPECT_FALSE(platform.app().quitRequested);
+    failing.fail = true;
+    module.Frame(1.0 / 60.0);
+    EXPECT_EQ(log.Count("Frame 2 ended by an error (std::bad_alloc); the module quits"), 1)
+        << ::testing::PrintToString(log.Texts());
+    EXPECT_TRUE(platform.app().quitRequested);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "image_test_support.h"
 #include "images/image_store.h"
+#include "images/texture_budget.h"
+#include "platform/engine/settings.h"
 #include "platform/storage/files.h"
 #include "portal/document/config.h"
 
@@ -405,6 +407,55 @@ TEST_F(PortalImageDownloaderTest, AHostileAddressStaysInsideTheImageDirectory) {
         EXPECT_EQ(where.rfind(images, 0), 0u) << where;
     }
     EXPECT_EQ(stored, 2);
+}
+
+}  // namespace
+
+}  // namespace kestro::test
+
+namespace kestro::test {
+
+namespace {
+
+// The scene's pictures share one budget: a picture past what is left of it is neither decoded
+// nor stored nor shown, but logged and counted so that loading ends; freeing pictures gives
+// their share back.
+TEST_F(PortalImageDownloaderTest, PicturesPastTheScenesBudgetAreLeftUndecodedLoggedAndCounted) {
+    engine::Settings::Current().Set(engine::setting::kMaxTextureBytes, "1100");
+    const std::string a = Url("/img/a.png"), b = Url("/img/b.jpg"), c = Url("/img/c.PNG");
+    LaunchPortal(true, "c1", 3);
+    for (const auto& url : {a, b, c}) {  // one after another: the budget is taken in this order
+        Get(url);
+        Settle();
+    }
+    EXPECT_EQ(heard.all, 1);
+    EXPECT_EQ(downloader->ImageDownloaded, 3);
+    EXPECT_EQ(log().Count("Picture not decoded: " + b +
+                          " (16x16 takes 1024 bytes, more than is left of the budget of 1100 bytes for the scene's "
+                          "pictures (max_texture_bytes)); counted as failed"),
+              1)
+        << ::testing::PrintToString(log().Texts());
+    EXPECT_EQ(heard.done, (std::vector<std::string>{a, c}));
+    EXPECT_FALSE(ImageDownloader::SeverAssets.contains(b));
+    EXPECT_FALSE(std::filesystem::exists(Stored(b)));
+    EXPECT_EQ(TextureBudget::Held(), 8u * 4 * 4 + 2 * 2 * 4);
+
+    // The next launch frees the first one's pictures; from disk, c no longer fits beside a.
+    engine::Settings::Current().Set(engine::setting::kMaxTextureBytes, "130");
+    server.ClearRequests();
+    LaunchPortal(true, "c1", 3);
+    EXPECT_EQ(TextureBudget::Held(), 0u);
+    Get(a);
+    Get(c);
+    EXPECT_EQ(heard.done, (std::vector<std::string>{a}));
+    EXPECT_EQ(downloader->ImageDownloaded, 2);
+    EXPECT_TRUE(log().Contains("Picture not decoded: " + c +
+                               " (2x2 takes 16 bytes, more than is left of the budget of 130 bytes for the scene's "
+                               "pictures (max_texture_bytes)); counted as failed"));
+    EXPECT_TRUE(std::filesystem::exists(Stored(c))) << "kept for a scene with room for it";
+    EXPECT_EQ(TextureBudget::Held(), 8u * 4 * 4);
+    Settle();
+    EXPECT_EQ(server.CountRequests("/img/c.PNG"), 0) << "a picture over the budget is not fetched again";
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 // no resource, no header or body of the module. A request to an origin whose connections are
 // still warming waits for one of them, for a short while, instead of opening one more.
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -31,9 +33,11 @@
 #include <utility>
 
 #include "backends/http/address_rules.h"
+#include "backends/http/local_address_rule.h"
 #include "backends/http/tls_trust.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/thread_start.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_observer.h"
 
@@ -121,8 +125,9 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* requestHeaders = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    std::string rejection;  // set when the certificate check refused the connection
+    std::string rejection;  // set when the address or certificate check refused the connection
     HttpErrorKind rejectionKind = HttpErrorKind::None;
+    LocalAddressRule localAddresses{nullptr};
 
     // The current hop's response.
     long status = 0;
@@ -155,6 +160,13 @@ struct Transfer {
     void Reject(HttpErrorKind kind, std::string message) {
         rejectionKind = kind;
         rejection = std::move(message);
+    }
+    // False (and the transfer refused) when the connection to `ip` breaks the local-address rule.
+    bool MayConnectTo(const std::string& ip) {
+        std::string refusal = localAddresses.Refusal(ip, url, redirects > 0);
+        if (refusal.empty()) return true;
+        Reject(HttpErrorKind::AddressRule, std::move(refusal));
+        return false;
     }
     void Fail(HttpErrorKind kind, std::string message) {
         result = ResultOf(kind);
@@ -348,13 +360,27 @@ Protocol ConnectionProtocol(CURL* easy) {
 }
 
 // Called once the connection is made or reused, TLS handshake and curl's own checks
-// (chain, validity, host name) passed, and before anything of the request is sent.
-int OnConnected(void* user, char*, char*, int, int) {
+// (chain, validity, host name) passed, and before anything of the request is sent: a reused
+// connection opens no socket, so its address is judged here.
+int OnConnected(void* user, char* primaryIp, char*, int, int) {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (transfer.cancelled) return CURL_PREREQFUNC_ABORT;
+    if (transfer.cancelled || !transfer.MayConnectTo(primaryIp ? primaryIp : "")) return CURL_PREREQFUNC_ABORT;
     transfer.connected = ConnectionProtocol(transfer.easy);
     if (!transfer.requestOptions.certificateHandler) return CURL_PREREQFUNC_OK;
     return CheckCertificate(transfer) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+// Every address a name resolves to is judged before anything is sent to it.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* raw = address->family == AF_INET6
+                          ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr)
+                          : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr);
+    if ((address->family != AF_INET && address->family != AF_INET6) ||
+        !::inet_ntop(address->family, raw, text, sizeof text) || !transfer.MayConnectTo(text))
+        return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 class CurlHttpClient final : public HttpClient {
@@ -369,7 +395,7 @@ public:
         if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAX_CONCURRENT_STREAMS, static_cast<long>(policy_.maxTransfersInFlight));
         share_ = curl_share_init();
         if (share_) curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        if (multi_) worker_ = std::thread([this] { Run(); });
+        if (multi_) setupError_ = StartThread(worker_, "HTTP", [this] { Run(); });
         else setupError_ = "Cannot create the HTTP transfer engine";
     }
 
@@ -394,6 +420,7 @@ public:
         transfer->policy = &policy_;
         transfer->sent = std::chrono::steady_clock::now();
         if (options_.observer) options_.observer->RequestSent(requestOptions.method, requestOptions.url);
+        transfer->localAddresses = LocalAddressRule(&options_.takenAsPublic);
         transfer->requestOptions = std::move(requestOptions);
         inFlight_.emplace(transfer->id, Entry{transfer, request});
         {
@@ -547,7 +574,7 @@ private:
             for (auto next = waiting.begin();
                  next != waiting.end() && static_cast<int>(active.size()) < policy_.maxTransfersInFlight;) {
                 if (!(*next)->cancelled && WaitsForWarmConnection(**next, now)) {
-                    const auto ends = (*next)->queued + kMostWaitForWarmConnection;
+                    const auto ends = (*next)->queued + options_.warmConnectionWait;
                     waitEnds = waitEnds ? std::min(*waitEnds, ends) : ends;
                     ++next;
                     continue;
@@ -684,18 +711,18 @@ private:
     // While its origin's protocol is being learned, or its connections are warming and none has
     // come free, a transfer waits rather than opening a connection of its own: on HTTP/2 it
     // takes a stream of the one connection, and a warming connection has mostly spent the round
-    // trips a new one costs. Never longer than kMostWaitForWarmConnection.
+    // trips a new one costs. Never longer than the options' warmConnectionWait.
     bool WaitsForWarmConnection(const Transfer& transfer, std::chrono::steady_clock::time_point now) {
         const auto found = origins_.find(transfer.queuedOrigin);
         if (found == origins_.end()) return false;
         if (found->second.protocol == Protocol::Unknown && found->second.learning > 0)
-            return now - transfer.queued < kMostWaitForWarmConnection;
+            return now - transfer.queued < options_.warmConnectionWait;
         if (found->second.warming == 0) return false;
         if (found->second.freed > 0) {
             --found->second.freed;
             return false;
         }
-        return now - transfer.queued < kMostWaitForWarmConnection;
+        return now - transfer.queued < options_.warmConnectionWait;
     }
 
     // A warm-up or a transfer to the origin ended: its connection can take a waiting transfer.
@@ -706,12 +733,12 @@ private:
         ++found->second.freed;
     }
 
-    // Until a transfer held back for a warm connection stops waiting for it; at most a second.
-    static int PollTimeoutMs(std::optional<std::chrono::steady_clock::time_point> waitEnds) {
-        constexpr std::chrono::milliseconds kIdle(1000);
-        if (!waitEnds) return static_cast<int>(kIdle.count());
+    // Until a transfer held back for a warm connection stops waiting for it; at most the idle wait.
+    int PollTimeoutMs(std::optional<std::chrono::steady_clock::time_point> waitEnds) const {
+        const std::chrono::milliseconds idle = options_.idleWait;
+        if (!waitEnds) return static_cast<int>(idle.count());
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*waitEnds - std::chrono::steady_clock::now());
-        return static_cast<int>(std::clamp(left, std::chrono::milliseconds(1), kIdle).count());
+        return static_cast<int>(std::clamp(left, std::chrono::milliseconds(1), idle).count());
     }
 
     // What decides which connection a transfer gets: a warm-up and a transfer to one origin
@@ -828,6 +855,8 @@ private:
         // Every encoding curl can undo; the decoded size is bounded in OnBody.
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         if (transfer.retried) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &OnConnected);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
         // Started while another transfer's connection to the origin is being made, it waits to
@@ -900,7 +929,6 @@ private:
 
     // A launch talks to a few origins; past these, no more connections are opened ahead.
     static constexpr std::size_t kMaxKnownOrigins = 8;
-    static constexpr auto kMostWaitForWarmConnection = std::chrono::milliseconds(1000);
 
     HttpClientOptions options_;
     const HttpPolicy policy_;

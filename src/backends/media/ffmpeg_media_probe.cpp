@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "backends/media/media_input.h"
+#include "platform/engine/thread_start.h"
 #include "platform/media/media_probe.h"
 
 namespace kestro::engine {
@@ -84,7 +85,16 @@ public:
     std::shared_ptr<Pending> Probe(const std::string& url) override {
         JoinFinished();
         auto job = std::make_shared<ProbeJob>();
-        workers_.push_back({job, std::thread([job, url, this] { job->Finish(Inspect(url, options_, cancellation_)); })});
+        Worker worker{job, {}};
+        if (std::string error = StartThread(worker.thread, "Media probe for " + url,
+                                            [job, url, this] { job->Finish(Inspect(url, options_, cancellation_)); });
+            !error.empty()) {
+            MediaInfo failed;
+            failed.error = std::move(error);
+            job->Finish(std::move(failed));
+            return job;
+        }
+        workers_.push_back(std::move(worker));
         return job;
     }
 

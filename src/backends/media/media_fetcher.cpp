@@ -75,8 +75,8 @@ MediaFetcher::Result MediaFetcher::Fetch(const std::string& url, bool keep, std:
         }
         if (owner) {
             Result result = Transfer(url, timeout, cancelled);
-            promise.set_value(result);
             Keep(url, result);
+            promise.set_value(result);
             return result;
         }
         // Another thread is fetching the same clip: wait for its bytes.
@@ -88,21 +88,26 @@ MediaFetcher::Result MediaFetcher::Fetch(const std::string& url, bool keep, std:
 }
 
 // Failures are not kept (a later prepare tries again); past the limit the oldest clips that
-// nobody reads any more are let go.
-void MediaFetcher::Keep(const std::string& url, const Result& result) {
+// nobody reads any more are let go, and a clip that would still take the clips in use past it
+// fails instead of being held.
+void MediaFetcher::Keep(const std::string& url, Result& result) {
     std::lock_guard lock(keptMutex_);
-    if (!result.bytes) {
+    const auto forget = [&] {
         kept_.erase(url);
         std::erase(keptOrder_, url);
+    };
+    if (!result.bytes) {
+        forget();
         return;
     }
     // Clips still being fetched by another thread have no bytes yet and are left alone.
     const auto ready = [](const std::shared_future<Result>& future) {
         return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
-    std::size_t total = 0;
+    const std::size_t own = result.bytes->size();
+    std::size_t total = own;  // this clip's future is not ready yet
     for (const auto& [address, future] : kept_)
-        if (ready(future) && future.get().bytes) total += future.get().bytes->size();
+        if (address != url && ready(future) && future.get().bytes) total += future.get().bytes->size();
     for (auto it = keptOrder_.begin(); total > keptLimit_ && it != keptOrder_.end();) {
         const auto entry = kept_.find(*it);
         // Held by the kept future and by a reader: still in use.
@@ -115,6 +120,12 @@ void MediaFetcher::Keep(const std::string& url, const Result& result) {
         kept_.erase(entry);
         it = keptOrder_.erase(it);
     }
+    if (total <= keptLimit_) return;
+    forget();
+    result = {nullptr,
+              "the clip's " + std::to_string(own) + " bytes would take the clips in memory to " + std::to_string(total) +
+                  " bytes, past their limit of " + std::to_string(keptLimit_) + " (" + setting::kMaxKeptVideoBytes + ")",
+              HttpErrorKind::BodyLimit};
 }
 
 std::shared_ptr<MediaFetcher> MakeMediaFetcher(const std::string& caBundlePath) {

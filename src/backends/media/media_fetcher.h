@@ -41,7 +41,7 @@ public:
 
 private:
     Result Transfer(const std::string& url, std::chrono::milliseconds timeout, const std::function<bool()>& cancelled);
-    void Keep(const std::string& url, const Result& result);
+    void Keep(const std::string& url, Result& result);
 
     mutable std::mutex clientMutex_;  // the client and its requests are used under this lock
     std::unique_ptr<HttpClient> client_;

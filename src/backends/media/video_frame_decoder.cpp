@@ -4,6 +4,7 @@
 #include "backends/media/ffmpeg_media_probe.h"
 #include "backends/media/media_input.h"
 #include "backends/media/rgba_conversion.h"
+#include "platform/engine/thread_start.h"
 #include "platform/media/media_address.h"
 
 #include <limits>
@@ -141,7 +142,13 @@ struct VideoFrameDecoder::Media {
 };
 
 VideoFrameDecoder::VideoFrameDecoder(std::string address, MediaProbeOptions options)
-    : address_(std::move(address)), options_(SharingFetches(std::move(options))), worker_([this] { Run(); }) {}
+    : address_(std::move(address)), options_(SharingFetches(std::move(options))) {
+    std::string error = StartThread(worker_, "Video decoder for " + address_, [this] { Run(); });
+    if (error.empty()) return;
+    std::lock_guard lock(mutex_);
+    error_ = std::move(error);
+    ended_ = true;
+}
 
 VideoFrameDecoder::~VideoFrameDecoder() {
     {
@@ -149,7 +156,7 @@ VideoFrameDecoder::~VideoFrameDecoder() {
         stopping_ = true;
     }
     changed_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 int VideoFrameDecoder::Interrupted(void* decoder) {

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "platform/engine/log.h"
+#include "platform/engine/thread_start.h"
 #include "platform/storage/key_value_store.h"
 
 namespace kestro::engine {
@@ -313,12 +314,20 @@ private:
             LogFailure(write, sqlite3_errmsg(main_.db()));
             return;
         }
+        std::string noThread;
+        {
+            std::lock_guard lock(mutex_);
+            if (!retry_.joinable()) noThread = StartThread(retry_, "Key-value store", [this] { RetryQueued(); });
+            if (noThread.empty()) queue_.push_back(write);
+        }
+        // Without a thread to retry it, the write fails now instead of waiting for nothing.
+        if (!noThread.empty()) {
+            LogFailure(write, noThread);
+            return;
+        }
+        wake_.notify_all();
         LogWarning("Key-value store: " + file_.string() + " is locked by another process; the write of \"" +
                    write.key + "\" is kept and retried");
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(write));
-        if (!retry_.joinable()) retry_ = std::thread([this] { RetryQueued(); });
-        wake_.notify_all();
     }
 
     static void LogFailure(const Write& write, const std::string& why) {

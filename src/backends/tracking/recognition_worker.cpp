@@ -2,10 +2,13 @@
 
 #include <iterator>
 
+#include "platform/engine/thread_start.h"
+
 namespace kestro::engine {
 
 RecognitionWorker::RecognitionWorker(RecognizerOptions options)
-    : recognizer_(std::make_unique<MarkerRecognizer>(options)), thread_([this] { Run(); }) {}
+    : recognizer_(std::make_unique<MarkerRecognizer>(options)),
+      threadError_(StartThread(thread_, "Marker recognition", [this] { Run(); })) {}
 
 RecognitionWorker::~RecognitionWorker() {
     {
@@ -13,10 +16,15 @@ RecognitionWorker::~RecognitionWorker() {
         stop_ = true;
     }
     wake_.notify_one();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void RecognitionWorker::AddTarget(int id, std::shared_ptr<const Texture> picture, float widthMetres) {
+    if (!threadError_.empty()) {
+        std::lock_guard lock(mutex_);
+        failures_.emplace_back(id, threadError_);
+        return;
+    }
     Post([id, picture = std::move(picture), widthMetres](MarkerRecognizer& r) { r.AddTarget(id, picture, widthMetres); });
 }
 
@@ -39,6 +47,11 @@ std::uint64_t RecognitionWorker::Submit(cv::Mat grey) {
     {
         std::lock_guard lock(mutex_);
         number = ++submitted_;
+        // Without its thread every frame fails at once, so nothing waits for it.
+        if (!threadError_.empty()) {
+            result_ = Result{number, {}, threadError_};
+            return number;
+        }
         waiting_.emplace(number, std::move(grey));
     }
     wake_.notify_one();
@@ -66,6 +79,7 @@ void RecognitionWorker::WaitUntilReady() {
 }
 
 void RecognitionWorker::Post(Change change) {
+    if (!threadError_.empty()) return;
     {
         std::lock_guard lock(mutex_);
         changes_.push_back(std::move(change));

@@ -74,6 +74,7 @@ private:
     bool stop_ = false;
     std::unique_ptr<MarkerRecognizer> recognizer_;
     std::thread thread_;
+    const std::string threadError_;  // set when the thread could not start: every job fails with it
 };
 
 }  // namespace kestro::engine

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/engine/thread_start.h"
+
 namespace kestro::engine {
 namespace {
 
@@ -31,6 +33,17 @@ void CountEnded() {
     AllQueues().changed.notify_all();
 }
 
+// A job that throws (out of memory, say) ends with the error as its outcome, on the thread that polls.
+std::string RunCaught(const BackgroundJobs::Job& job) {
+    try {
+        return job();
+    } catch (const std::exception& e) {
+        return std::string("Background job ended by an error (") + e.what() + ")";
+    } catch (...) {
+        return "Background job ended by an unknown error";
+    }
+}
+
 }  // namespace
 
 std::size_t BackgroundJobs::Unfinished() {
@@ -53,11 +66,18 @@ BackgroundJobs::~BackgroundJobs() {
 }
 
 void BackgroundJobs::Post(Job job, Done done) {
-    CountStarted();
     {
         std::lock_guard lock(mutex_);
+        if (!worker_.joinable()) {
+            // A job without a thread to run it ends at once with the reason, and is never
+            // counted as running, so nothing waits for it.
+            if (std::string error = StartThread(worker_, "Background job", [this] { Work(); }); !error.empty()) {
+                entries_.push_back({{}, std::move(done), std::move(error), true, true});
+                return;
+            }
+        }
+        CountStarted();
         entries_.push_back({std::move(job), std::move(done), {}, false, false});
-        if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
     }
     changed_.notify_all();
 }
@@ -77,7 +97,7 @@ void BackgroundJobs::Work() {
         Job job = std::move(next->job);
         Entry* entry = &*next;
         lock.unlock();
-        std::string error = job();
+        std::string error = RunCaught(job);
         lock.lock();
         entry->error = std::move(error);
         entry->ended = true;

@@ -220,6 +220,23 @@ void Engine::Tick(double dt) {
 
 namespace {
 
+// An error out of one component's hook ends that call only: the frame logs it and goes on with
+// the other components, and the scene with the next frame.
+template <class Fn>
+void Guarded(const Component& component, const char* hook, Fn&& fn) {
+    std::string what;
+    try {
+        fn();
+        return;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "an unknown error";
+    }
+    LogError(std::string(hook) + " of '" + component.gameObject().name + "' ended by an error (" + what +
+             "); the scene goes on");
+}
+
 template <class Fn>
 void ForEachLiveComponent(Scene* scene, Fn&& fn) {
     if (!scene) return;
@@ -281,7 +298,7 @@ void Engine::RunFixedStep() {
         if (p.trigger && p.other) notify(*o, *t, true);
     }
     ForEachLiveComponent(scene_.get(), [](Component& c) {
-        if (c.started_) c.FixedUpdate();
+        if (c.started_) Guarded(c, "FixedUpdate", [&] { c.FixedUpdate(); });
     });
 }
 
@@ -293,13 +310,13 @@ void Engine::RunStarts() {
     for (Component* c : pending) {
         if (!c->isLive() || c->started_) continue;
         c->started_ = true;
-        c->Start();
+        Guarded(*c, "Start", [&] { c->Start(); });
     }
 }
 
 void Engine::RunUpdates() {
     ForEachLiveComponent(scene_.get(), [](Component& c) {
-        if (c.started_) c.Update();
+        if (c.started_) Guarded(c, "Update", [&] { c.Update(); });
     });
 }
 
@@ -433,7 +450,7 @@ void Engine::RunDelayedCalls() {
         if (frame_ <= call.createdFrame || time_ + kTimeEpsilon < call.due) continue;
         call.done = true;
         auto fn = std::move(call.fn);
-        fn();
+        Guarded(*call.owner, "A delayed call", fn);
     }
     delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const auto& c) { return c->done; }),
                    delayed_.end());

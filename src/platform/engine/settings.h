@@ -61,6 +61,8 @@ inline constexpr const char* kTrackingLostFrames = "tracking_lost_frames";
 // Pictures: the largest width and height a decoded picture may have (checked from its header
 // before anything is allocated).
 inline constexpr const char* kImageMaxSide = "image_max_side";
+// Pictures: the most bytes of decoded pixels the texture cache's pictures may hold at once.
+inline constexpr const char* kMaxTextureBytes = "max_texture_bytes";
 // The hunt scene's asset package address.
 inline constexpr const char* kAssetBundleUrl = "asset_bundle_url";
 // Asset packages: the most bytes all entries may inflate to, and the most entries.

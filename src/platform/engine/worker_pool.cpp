@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/thread_start.h"
+
 namespace kestro::engine {
 namespace {
 
@@ -15,10 +17,7 @@ constexpr unsigned kMaxWorkers = 4;
 
 class Pool {
 public:
-    Pool() {
-        const unsigned count = std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxWorkers);
-        for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
-    }
+    Pool() : wanted_(std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxWorkers)) { workers_.reserve(wanted_); }
     ~Pool() {
         {
             std::lock_guard lock(mutex_);
@@ -28,11 +27,27 @@ public:
         for (auto& worker : workers_) worker.join();
     }
 
+    // Workers start as jobs arrive, up to as many as the process lets start. When not even one
+    // can, jobs run on the calling thread: late, but they end, and nothing waits for a job that
+    // no thread would ever take.
     void Add(std::function<void()> work) {
-        outstanding_.fetch_add(1, std::memory_order_relaxed);
+        bool queued = false;
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(work));
+            if (workers_.size() < wanted_) {
+                std::thread worker;
+                if (StartThread(worker, "Worker pool", [this] { Work(); }).empty()) workers_.push_back(std::move(worker));
+                else wanted_ = static_cast<unsigned>(workers_.size());
+            }
+            queued = !workers_.empty();
+            if (queued) {
+                outstanding_.fetch_add(1, std::memory_order_relaxed);
+                queue_.push_back(std::move(work));
+            }
+        }
+        if (!queued) {
+            work();
+            return;
         }
         wake_.notify_one();
     }
@@ -61,6 +76,7 @@ private:
     std::deque<std::function<void()>> queue_;
     std::atomic<int> outstanding_{0};
     bool stopping_ = false;
+    unsigned wanted_;
     std::vector<std::thread> workers_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,19 +21,32 @@ template <class Result>
 class WorkerJob : public LoadProgress {
 public:
     bool isDone() const override { return ready_.load(std::memory_order_acquire); }
-    // Only once ready.
-    Result& result() { return *result_; }
+    // Only once ready. A job that ended by an error (out of memory, say) throws it here, on the
+    // thread that reads the result, where the frame's guards take it.
+    Result& result() {
+        if (error_) std::rethrow_exception(error_);
+        return *result_;
+    }
 
     void Finish(Result result) {
         result_.emplace(std::move(result));
-        ready_.store(true, std::memory_order_release);
-        ready_.notify_all();
+        MarkReady();
+    }
+    void Fail(std::exception_ptr error) {
+        error_ = std::move(error);
+        MarkReady();
     }
     // Blocks the calling thread until the job is done; for a caller that must answer at once.
     void Wait() const { ready_.wait(false, std::memory_order_acquire); }
 
 private:
+    void MarkReady() {
+        ready_.store(true, std::memory_order_release);
+        ready_.notify_all();
+    }
+
     std::optional<Result> result_;
+    std::exception_ptr error_;
     std::atomic<bool> ready_{false};
 };
 
@@ -47,7 +61,13 @@ template <class Work>
 auto StartJobOn(void (*run)(std::function<void()>), Work work) {
     using Result = decltype(work());
     auto job = std::make_shared<WorkerJob<Result>>();
-    run([job, work = std::move(work)]() mutable { job->Finish(work()); });
+    run([job, work = std::move(work)]() mutable {
+        try {
+            job->Finish(work());
+        } catch (...) {
+            job->Fail(std::current_exception());
+        }
+    });
     return job;
 }
 

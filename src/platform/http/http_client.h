@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -144,11 +145,21 @@ struct HttpClientOptions {
     std::string caBundlePath;
     // Host name mappings for tests: "name:port:address".
     std::vector<std::string> resolve;
+    // Numeric addresses the local-address rule takes for public ones, for tests whose local
+    // server stands in for a public one. A request that begins at a public address never
+    // reaches loopback, link-local or private addresses; one that begins at such an address may.
+    std::vector<std::string> takenAsPublic;
     HttpPolicy policy = HttpPolicy::FromSettings();
     // False for a client polled off the main thread: refusals and limits then show only in
     // the requests' errors, for their owner to log.
-    bool logs = true;    // Told of every request and connection when given; it must outlive the client.
+    bool logs = true;
+    // Told of every request and connection when given; it must outlive the client.
     HttpObserver* observer = nullptr;
+    // The longest the transfer thread sleeps with nothing to wake it, and the longest a request
+    // waits for a warming connection to its origin. Tests stretch both, so that only the event
+    // a wait is for can end it.
+    std::chrono::milliseconds idleWait{1000};
+    std::chrono::milliseconds warmConnectionWait{1000};
 };
 
 std::string ReasonPhrase(long status);

@@ -2,6 +2,12 @@
 
 #include "shell/module/scene_registry.h"
 
+#include <exception>
+#include <string>
+
+#include "platform/engine/application.h"
+#include "platform/engine/log.h"
+
 namespace kestro::shell {
 
 Module::Module(const engine::Services& platform) {
@@ -15,8 +21,22 @@ void Module::Start() {
     if (engine_) engine_->LoadSceneNow(kFirstScene);
 }
 
+// An error that no component's own guard took ends the module, never the host's process: the
+// frame logs it and the module quits to the host with the reason.
 void Module::Frame(double dt) {
-    if (engine_) engine_->Tick(dt);
+    if (!engine_) return;
+    std::string what;
+    try {
+        engine_->Tick(dt);
+        return;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "an unknown error";
+    }
+    engine::LogError("Frame " + std::to_string(engine_->frameCount()) + " ended by an error (" + what +
+                     "); the module quits");
+    if (engine::Application* application = engine_->services().application) application->Quit();
 }
 
 void Module::Stop() { engine_.reset(); }

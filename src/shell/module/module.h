@@ -18,7 +18,8 @@ public:
 
     // Loads the first scene now; hooks added to engine() before it see that scene load.
     void Start();
-    // Runs one frame of dt seconds; nothing after Stop.
+    // Runs one frame of dt seconds; nothing after Stop. An error thrown through the frame is
+    // logged and the module quits to the host.
     void Frame(double dt);
     // Ends the module; later frames do nothing. Safe to call more than once.
     void Stop();
