@@ -102,6 +102,19 @@ public final class PlayerTour {
         check(outcome.equals("done"), "press " + control + " at " + String.format("%.1f", time) + ": " + outcome);
     }
 
+    /**
+     * Presses the control once the screen above it has gone: the loading screen stays up until
+     * every picture is in, which a busy machine makes later than any fixed time.
+     */
+    private void pressWhenUncovered(String control, double latest) throws InterruptedException {
+        String outcome = simulation.press(control);
+        while (outcome.startsWith("covered by") && time < latest) {
+            until(time + FRAME);
+            outcome = simulation.press(control);
+        }
+        check(outcome.equals("done"), "press " + control + " at " + String.format("%.1f", time) + ": " + outcome);
+    }
+
     private void tap(float x, float y) throws InterruptedException {
         player.touch(KestroPlayer.TOUCH_DOWN, 7, x, y);
         until(time + 0.2);
@@ -117,34 +130,36 @@ public final class PlayerTour {
         until(3.0);
         simulation.placeCamera(v(0, 1, 0), v(0, 0, 0));
         until(9.0);
-        press("NextButton");
-        until(10.0);
+        pressWhenUncovered("NextButton", 120.0);
+        // The rest of the tour keeps its spacing from the moment Next went through.
+        final double late = time - 9.0;
+        until(late + 10.0);
         simulation.planesFound(2);
-        until(12.0);
+        until(late + 12.0);
         press("OpenPortalButton");
         for (float z : new float[] {1.0f, 1.8f, 2.2f, 3.0f}) {
             until(time + 0.5);
             simulation.placeCamera(v(0, 1, z), v(0, 0, 0));
         }
-        until(19.5);
+        until(late + 19.5);
         tap(540, 960);
-        until(22.0);
+        until(late + 22.0);
         simulation.placeCamera(v(0, 1, 3), v(0, 270, 0));
-        until(22.5);
+        until(late + 22.5);
         tap(540, 960);
-        until(26.0);
+        until(late + 26.0);
         simulation.placeCamera(v(0, 1, 3), v(0, 0, 0));
-        until(27.0);
+        until(late + 27.0);
         press("CaptureButton");
-        until(28.5);
+        until(late + 28.5);
         press("SaveButton");
-        until(31.0);
+        until(late + 31.0);
         press("CaptureButton");
-        until(32.5);
+        until(late + 32.5);
         press("ShareButton");
-        until(35.0);
+        until(late + 35.0);
         press("BackButton");
-        until(37.0);
+        until(late + 37.0);
 
         String gallery = find("gallery ");
         check(gallery != null && new File(gallery).isFile(), "the snapshot was saved to the gallery: " + gallery);
