@@ -24,4 +24,11 @@ ClientTraffic::Taken ClientTraffic::Take() {
     return std::exchange(taken_, {});
 }
 
+std::string ClientTraffic::FailedRequestIn(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    for (auto it = taken_.done.rbegin(); it != taken_.done.rend(); ++it)
+        if (!it->error.empty() && line.find(it->error) != std::string::npos) return it->url;
+    return {};
+}
+
 }  // namespace kestro::host

@@ -28,6 +28,9 @@ public:
 
     // Everything since the last call.
     Taken Take();
+    // The address of the latest request not yet taken that failed with an error the line holds:
+    // the module's failure lines ("Request failed: 404 Not Found") often name only the error.
+    std::string FailedRequestIn(const std::string& line);
 
 private:
     std::mutex mutex_;

@@ -99,11 +99,17 @@ void Observer::OnLog(engine::Engine& engine, const engine::LogLine& line) {
         Add(engine, "log", {{"level", engine::LogLevelName(line.level)}, {"text", line.text}});
         return;
     }
-    const std::string field = fields_.FieldIn(line.text);
+    std::string field = fields_.FieldIn(line.text);
+    // A line that names only the error gets the address of the request that failed with it.
+    const std::string failed = field.empty() ? traffic_.FailedRequestIn(line.text) : std::string();
+    if (!failed.empty()) field = fields_.FieldIn(failed);
     nlohmann::json fields = {{"level", engine::LogLevelName(line.level)}, {"text", line.text}};
     if (!field.empty()) fields["field"] = field;
+    if (!failed.empty()) fields["url"] = failed;
     Add(engine, "log", std::move(fields));
-    Say(engine, std::string(engine::LogLevelName(line.level)) + ": " + line.text + (field.empty() ? "" : " [from " + field + "]"));
+    std::string source = failed;
+    if (!field.empty()) source += (source.empty() ? "from " : " from ") + field;
+    Say(engine, std::string(engine::LogLevelName(line.level)) + ": " + line.text + (source.empty() ? "" : " [" + source + "]"));
 }
 
 void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene) {

@@ -124,7 +124,10 @@ TEST(HostAccount, TheModulesWarningsAndErrorsAndWhatTheLoadingScreenWaitsForAreS
     std::ostringstream account;
     const auto run = RunIn(LoadSample("portal_config_fails.json"), dir.path() / "out", {}, 0, &account);
     const std::string text = account.str();
-    EXPECT_EQ(LinesWith(text, "error: 500 Internal Server Error").size(), 1u) << text;
+    const auto failed = LinesWith(text, "error: 500 Internal Server Error");
+    ASSERT_EQ(failed.size(), 1u) << text;
+    // The module's line names only the error; the account adds the request that failed with it.
+    EXPECT_NE(failed[0].find("/portal/config.json]"), std::string::npos) << failed[0];
     const auto waits = LinesWith(text, "screen LoadingScreen is still shown, waiting for:");
     ASSERT_EQ(waits.size(), 1u) << text;
     EXPECT_NE(waits[0].find("/portal/config.json (answered 500)"), std::string::npos) << waits[0];
