@@ -15,8 +15,8 @@
 #include "host/schema.h"
 #include "host/session.h"
 #include "host/validate.h"
+#include "kestro/platform/engine/settings.h"
 #include "kestro/version.h"
-#include "platform/engine/settings.h"
 
 namespace kestro {
 
@@ -138,16 +138,18 @@ int main(int argc, char** argv) {
     preview->add_option("--port", previewOptions.port, "The page's port; 0 takes any free port")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
-    preview->add_option("--content-port", previewOptions.contentPort,
-                        "The content server's port; 0 (the default) keeps the one used before for this source "
-                        "in the data directory, so a kept cache is used")
+    preview
+        ->add_option("--content-port", previewOptions.contentPort,
+                     "The content server's port; 0 (the default) keeps the one used before for this source "
+                     "in the data directory, so a kept cache is used")
         ->check(CLI::Range(0, 65535));
     preview->add_option("--out", previewOptions.outDir, "Folder for each launch's events.jsonl, timeline.svg and files")
         ->capture_default_str();
     preview->add_option("--data", previewOptions.dataDir,
                         "Keep the module's data directory here (default: a fresh one inside --out)");
-    preview->add_option("--packaged", previewOptions.packagedDir,
-                        "The module's packaged files (default: the installed share/kestro/packaged)")
+    preview
+        ->add_option("--packaged", previewOptions.packagedDir,
+                     "The module's packaged files (default: the installed share/kestro/packaged)")
         ->check(CLI::ExistingDirectory);
     preview->add_option("--screen", screen, "The first launch's screen size in pixels, WIDTHxHEIGHT")
         ->check([](const std::string& text) {
@@ -156,8 +158,9 @@ int main(int argc, char** argv) {
         })
         ->capture_default_str();
     preview->add_flag("--clear-cache", previewOptions.clearCache, "Start every relaunch on an empty data directory");
-    preview->add_option("--viewers", previewOptions.viewers,
-                        "Pages watched at once; a page beyond them is told the preview is full")
+    preview
+        ->add_option("--viewers", previewOptions.viewers,
+                     "Pages watched at once; a page beyond them is told the preview is full")
         ->check(CLI::Range(1, 64))
         ->capture_default_str();
 
@@ -179,7 +182,8 @@ int main(int argc, char** argv) {
     validate->add_flag("--online", validateOptions.online, "Fetch https:// pictures and clips to check them");
 
     bool table = false;
-    auto* schema = app.add_subcommand("schema", "Write the JSON Schema of a document kind, made from the module's records.");
+    auto* schema = app.add_subcommand("schema",
+                                      "Write the JSON Schema of a document kind, made from the module's records.");
     schema->add_option("--kind", kind, "What the document is")->required()->check(CLI::IsMember(kinds));
     schema->add_flag("--table", table, "Write the field table (Markdown) instead");
 

@@ -1,13 +1,13 @@
 #include <benchmark/benchmark.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/mesh.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/tween.h"
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/mesh.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro::bench {
 
@@ -23,7 +23,8 @@ void BM_EngineTickIdleComponentsAndTweens(benchmark::State& state) {
     std::vector<engine::CanvasGroup*> groups;
     eng.RegisterScene(0, "Bench", [&](engine::Scene& scene) {
         for (int i = 0; i < 1000; ++i) scene.CreateGameObject("idle" + std::to_string(i)).AttachComponent<Idle>();
-        for (int i = 0; i < 100; ++i) groups.push_back(&scene.CreateGameObject("panel").AttachComponent<engine::CanvasGroup>());
+        for (int i = 0; i < 100; ++i)
+            groups.push_back(&scene.CreateGameObject("panel").AttachComponent<engine::CanvasGroup>());
     });
     eng.LoadSceneNow(0);
     eng.Tick(1.0 / 60.0);

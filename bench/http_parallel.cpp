@@ -11,9 +11,9 @@
 #include <chrono>
 #include <thread>
 
-#include "backends/http/curl_http_client.h"
 #include "content_server/content_server.h"
-#include "platform/http/http_client.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro::bench {
 

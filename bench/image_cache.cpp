@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "content_server/content_server.h"
-#include "images/portal_image_downloader.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/graphics/image_codec.h"
+#include "kestro/portal/document/config.h"
 #include "photo_png.h"
-#include "platform/engine/component.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/settings.h"
-#include "platform/graphics/image_codec.h"
-#include "portal/document/config.h"
 #include "portal_cache_world.h"
 #include "support/test_world.h"
 
@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kImages = 50;
 constexpr int kSide = 256;
-
 
 struct Launch {
     double seconds = 0.0;
@@ -52,7 +51,8 @@ Launch RunLaunch(kestro::content::ContentServer& server, const std::filesystem::
 void BM_ColdAgainstWarmLaunch(benchmark::State& state) {
     kestro::content::ContentServer server;
     engine::Settings::Current().Set(engine::setting::kCaBundle, server.caFile().string());
-    for (int i = 0; i < kImages; ++i) server.ServeBytes("/img/" + std::to_string(i) + ".png", PhotoPng(kSide, i), "image/png");
+    for (int i = 0; i < kImages; ++i)
+        server.ServeBytes("/img/" + std::to_string(i) + ".png", PhotoPng(kSide, i), "image/png");
 
     double cold = 0.0;
     double warm = 0.0;

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "images/image_store.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/images/image_store.h"
 #include "support/test_world.h"
 
 namespace kestro::bench {
@@ -40,7 +40,8 @@ Texture MakePhoto(int width, int height, TextureFormat format) {
                 128 + 80 * std::sin(9.0 * (u - 0.5) * (v - 0.3)),
             };
             std::uint8_t* p = &photo.pixels()[(static_cast<std::size_t>(y) * width + x) * channels];
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::clamp(base[c] + grain(noise), 0.0, 255.0));
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::clamp(base[c] + grain(noise), 0.0, 255.0));
             if (channels == 4) p[3] = 255;
         }
     }

@@ -14,20 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "backends/graphics/png_jpeg_codec.h"
 #include "content_server/content_server.h"
 #include "host/scenario.h"
 #include "host/session.h"
-#include "images/image_store.h"
-#include "images/portal_image_downloader.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/images/image_store.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/storage/files.h"
+#include "kestro/portal/document/config.h"
 #include "photo_png.h"
-#include "platform/engine/component.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/settings.h"
-#include "platform/http/http_client.h"
-#include "platform/storage/files.h"
-#include "portal/document/config.h"
 #include "portal_cache_world.h"
 #include "support/test_world.h"
 
@@ -49,7 +49,6 @@ double ResidentMb() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-
 // The old loading frame's work for these files, all on the calling thread: decode, then encode
 // again by extension for the disk copy. Returns the milliseconds taken.
 double MainThreadDecodeAndEncode(const std::vector<fs::path>& files) {
@@ -58,7 +57,7 @@ double MainThreadDecodeAndEncode(const std::vector<fs::path>& files) {
         const auto texture = backends::graphics::LoadImageFile(file);
         if (!texture) continue;
         const auto copy = ImageExtension(file.string()) == ".png" ? backends::graphics::EncodePng(*texture)
-                                                                   : backends::graphics::EncodeJpeg(*texture);
+                                                                  : backends::graphics::EncodeJpeg(*texture);
         benchmark::DoNotOptimize(copy.data());
     }
     return Ms(Clock::now() - start);
@@ -169,9 +168,27 @@ void BM_HotspotImagesCold(benchmark::State& state) { BM_HotspotImages(state, fal
 void BM_HotspotImagesWarm(benchmark::State& state) { BM_HotspotImages(state, true); }
 // The stored pictures are decoded from the scene's start, while the document is fetched.
 void BM_HotspotImagesWarmDocumentFetched(benchmark::State& state) { BM_HotspotImages(state, true, Document::Fetched); }
-BENCHMARK(BM_HotspotImagesCold)->ArgName("images")->Arg(10)->Arg(100)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HotspotImagesWarm)->ArgName("images")->Arg(10)->Arg(100)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HotspotImagesWarmDocumentFetched)->ArgName("images")->Arg(10)->Arg(100)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HotspotImagesCold)
+    ->ArgName("images")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HotspotImagesWarm)
+    ->ArgName("images")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HotspotImagesWarmDocumentFetched)
+    ->ArgName("images")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 std::vector<fs::path> PicturesUnder(const fs::path& folder) {
     std::vector<fs::path> files;
@@ -218,7 +235,8 @@ void BM_SampleLoading(benchmark::State& state, const char* scenarioFile, const c
                 worstAt = frame.t;
             }
             // The frames that take up what arrived, a few after the last answer.
-            if (frame.t >= picturesFrom && frame.t <= picturesTo + 0.2) worstLoading = std::max(worstLoading, frame.tickMs);
+            if (frame.t >= picturesFrom && frame.t <= picturesTo + 0.2)
+                worstLoading = std::max(worstLoading, frame.tickMs);
         }
         if (frames.empty()) continue;
         std::nth_element(frames.begin(), frames.begin() + frames.size() / 2, frames.end());
@@ -228,11 +246,13 @@ void BM_SampleLoading(benchmark::State& state, const char* scenarioFile, const c
     state.counters["worst_frame_at_s"] = worstAt;
     state.counters["worst_picture_frame_ms"] = worstLoading;
     state.counters["median_frame_ms"] = median;
-    state.counters["baseline_frame_ms"] =
-        MainThreadDecodeAndEncode(PicturesUnder(fs::path(KESTRO_SOURCE_DIR) / "content" / contentFolder));
+    state.counters["baseline_frame_ms"] = MainThreadDecodeAndEncode(
+        PicturesUnder(fs::path(KESTRO_SOURCE_DIR) / "content" / contentFolder));
 }
 
-void BM_SamplePortalLoading(benchmark::State& state) { BM_SampleLoading(state, "portal_tour.json", "portal/images", 6.0); }
+void BM_SamplePortalLoading(benchmark::State& state) {
+    BM_SampleLoading(state, "portal_tour.json", "portal/images", 6.0);
+}
 void BM_SampleHuntLoading(benchmark::State& state) { BM_SampleLoading(state, "hunt.json", "program", 6.0); }
 BENCHMARK(BM_SamplePortalLoading)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleHuntLoading)->Iterations(3)->Unit(benchmark::kMillisecond);

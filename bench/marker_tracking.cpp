@@ -17,11 +17,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "backends/tracking/marker_features.h"
-#include "backends/tracking/marker_recognizer.h"
-#include "backends/tracking/recognition_worker.h"
-#include "backends/tracking/synthetic_views.h"
-#include "platform/tracking/found_lost_filter.h"
+#include "kestro/backends/tracking/marker_features.h"
+#include "kestro/backends/tracking/marker_recognizer.h"
+#include "kestro/backends/tracking/recognition_worker.h"
+#include "kestro/backends/tracking/synthetic_views.h"
+#include "kestro/platform/tracking/found_lost_filter.h"
 #include "support/photograph_pages.h"
 
 namespace kestro::bench {
@@ -235,7 +235,8 @@ void BM_SyntheticSet(benchmark::State& state) {
             const cv::Mat frame = Grey(RenderView(MakeClutter(1000 + v, size), pages[shown], view, &truth, v));
             bool right = false;
             for (const auto& s : recognizer.Process(frame)) {
-                const bool ok = s.target == shown && CornerError(s.outline, truth) < 0.1 * view.heightFraction * size.height;
+                const bool ok = s.target == shown &&
+                                CornerError(s.outline, truth) < 0.1 * view.heightFraction * size.height;
                 right = right || ok;
                 wrong += !ok;
             }
@@ -255,7 +256,8 @@ void BM_SyntheticSet(benchmark::State& state) {
             view.tiltDegrees = rng.uniform(-30.0f, 30.0f);
             recognizer.Forget();
             lookAlike += static_cast<int>(
-                recognizer.Process(Grey(RenderView(MakeClutter(7000 + v, size), MakeMarkerPicture(100 + v), view))).size());
+                recognizer.Process(Grey(RenderView(MakeClutter(7000 + v, size), MakeMarkerPicture(100 + v), view)))
+                    .size());
         }
         state.counters["detection_rate"] = static_cast<double>(correct) / views;
         state.counters["detection_rate_30pct_up"] = static_cast<double>(largeCorrect) / large;
@@ -304,7 +306,8 @@ void BM_PhotographSet(benchmark::State& state) {
                     bool seen = false;
                     for (const auto& s : recognizer.Process(clip[f])) {
                         const bool right = s.target == static_cast<int>(shown) &&
-                                           CornerError(s.outline, truth[f]) < 0.1 * hard.view.heightFraction * size.height;
+                                           CornerError(s.outline, truth[f]) <
+                                               0.1 * hard.view.heightFraction * size.height;
                         seen = seen || right;
                         tally.misplaced += !right;
                     }

@@ -18,10 +18,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "backends/media/ffmpeg_media_probe.h"
-#include "backends/media/video_frame_decoder.h"
 #include "content_server/content_server.h"
-#include "platform/media/media_probe.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/media/video_frame_decoder.h"
+#include "kestro/platform/media/media_probe.h"
 
 namespace kestro::bench {
 
@@ -125,7 +125,11 @@ void BM_FirstPicture_SharedFetch(benchmark::State& state) {
 }
 
 // Side by side: the fire clip (0) and the marker clip (1).
-BENCHMARK(BM_FirstPicture_BaselineProbeThenDecoderEachOpen)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPicture_BaselineProbeThenDecoderEachOpen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPicture_SharedFetch)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

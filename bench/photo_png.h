@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 
 namespace kestro::bench {
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "content_server/content_server.h"
-#include "images/portal_image_downloader.h"
-#include "platform/engine/component.h"
-#include "platform/engine/scene.h"
-#include "portal/document/config.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/portal/document/config.h"
 #include "support/test_world.h"
 
 namespace kestro::bench {

@@ -27,7 +27,8 @@ void Report(benchmark::State& state, const char* name, const host::FrameFigures&
 // label says what happened in each worst frame and lists the worst frame after each press.
 void BM_PortalTourFrames(benchmark::State& state) {
     std::string error;
-    auto scenario = host::LoadScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json", &error);
+    auto scenario = host::LoadScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json",
+                                       &error);
     scenario->screenWidth = static_cast<int>(state.range(0));
     scenario->screenHeight = static_cast<int>(state.range(1));
     scenario->shots.clear();
@@ -38,7 +39,8 @@ void BM_PortalTourFrames(benchmark::State& state) {
     std::vector<Press> snapshotPresses;
     for (const auto& e : scenario->events)
         if (const auto* press = std::get_if<host::Press>(&e.action);
-            press && (press->control == "CaptureButton" || press->control == "SaveButton" || press->control == "ShareButton"))
+            press &&
+            (press->control == "CaptureButton" || press->control == "SaveButton" || press->control == "ShareButton"))
             snapshotPresses.push_back({press->control, e.at});
     kestro::test::TempDir out;
     host::RunOptions options;

@@ -23,15 +23,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "backends/http/curl_http_client.h"
 #include "content_server/content_server.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/shell/module/scene_registry.h"
 #include "link_relay.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/settings.h"
-#include "platform/engine/ui.h"
-#include "platform/http/http_client.h"
-#include "shell/module/scene_registry.h"
 #include "support/http2_server.h"
 #include "support/test_world.h"
 
@@ -124,9 +124,11 @@ std::size_t ConnectionsSince(Route route, Mark from) {
         for (std::size_t i = from.requests; i < logged.size(); ++i) connections.insert(logged[i].connection);
         return connections.size();
     }
-    for (const auto& request : Server().RequestsFrom(from.requests)) connections.insert(std::to_string(request.clientPort));
+    for (const auto& request : Server().RequestsFrom(from.requests))
+        connections.insert(std::to_string(request.clientPort));
     const auto warmUps = Server().ServerRequests();
-    for (std::size_t i = from.warmUps; i < warmUps.size(); ++i) connections.insert(std::to_string(warmUps[i].clientPort));
+    for (std::size_t i = from.warmUps; i < warmUps.size(); ++i)
+        connections.insert(std::to_string(warmUps[i].clientPort));
     return connections.size();
 }
 
@@ -149,7 +151,9 @@ Figures InChild(const std::function<Figures()>& measure) {
     return figures;
 }
 
-double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 Figures StartPortal(const std::filesystem::path& data, Route route) {
     engine::Settings::Current().Set(engine::setting::kCaBundle, CaFile(route));
@@ -195,10 +199,16 @@ Figures StartPortal(const std::filesystem::path& data, Route route) {
 
 // The first `count` files of the portal's start, all asked for at once.
 Figures BareFetch(Route route, std::size_t count = 11) {
-    const char* files[] = {"/portal/config.json", "/portal/images/headline.png", "/portal/images/generate.png",
-                           "/portal/images/capture.png", "/portal/images/sponsor.png", "/portal/images/door.png",
-                           "/portal/images/dome.jpg", "/portal/images/splash/iphone67.png",
-                           "/portal/images/instructions/iphone67.png", "/portal/images/hotspots/stand.png",
+    const char* files[] = {"/portal/config.json",
+                           "/portal/images/headline.png",
+                           "/portal/images/generate.png",
+                           "/portal/images/capture.png",
+                           "/portal/images/sponsor.png",
+                           "/portal/images/door.png",
+                           "/portal/images/dome.jpg",
+                           "/portal/images/splash/iphone67.png",
+                           "/portal/images/instructions/iphone67.png",
+                           "/portal/images/hotspots/stand.png",
                            "/portal/images/hotspots/trophy.png"};
     // Bare: no connections opened ahead; over HTTP/1.1 every request makes its own.
     engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "0");

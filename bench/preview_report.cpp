@@ -9,8 +9,8 @@
 
 #include "host/preview_report.h"
 #include "host/preview_source.h"
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/storage/files.h"
 #include "support/test_world.h"
 
 namespace {

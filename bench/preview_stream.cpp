@@ -85,7 +85,12 @@ void BM_PreviewStream(benchmark::State& state) {
     preview.Stop();
 }
 
-BENCHMARK(BM_PreviewStream)->Args({540, 960})->Args({1080, 1920})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PreviewStream)
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -13,13 +13,13 @@
 #include <random>
 #include <string>
 
-#include "backends/render/gl_context.h"
-#include "backends/render/gl_frame_renderer.h"
 #include "host/frame_timing.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/mesh.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/ui.h"
+#include "kestro/backends/render/gl_context.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/mesh.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/ui.h"
 #include "support/test_world.h"
 
 namespace kestro::bench {
@@ -37,10 +37,12 @@ std::shared_ptr<Texture> Photo(int width, int height, int seed) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-            const double base[3] = {128 + 100 * std::sin(6.0 * u + 2.0 * v + seed), 128 + 90 * std::cos(4.0 * v - 3.0 * u),
+            const double base[3] = {128 + 100 * std::sin(6.0 * u + 2.0 * v + seed),
+                                    128 + 90 * std::cos(4.0 * v - 3.0 * u),
                                     128 + 80 * std::sin(9.0 * (u - 0.5) * (v - 0.3))};
             auto* p = &photo->pixels()[(static_cast<std::size_t>(y) * width + x) * 4];
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::clamp(base[c] + grain(noise), 0.0, 255.0));
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::clamp(base[c] + grain(noise), 0.0, 255.0));
             p[3] = 255;
         }
     return photo;
@@ -120,7 +122,8 @@ void BM_RenderFrame(benchmark::State& state) {
     host::TimedRenderer timed(*renderer);
     world.engine().services().renderer = &timed;
     world.ar().cameraPicture = Photo(1080, 1920, 1);
-    world.engine().RegisterScene(0, "portal-like", [&](Scene& scene) { BuildPortalLikeScene(scene, capturing, width, height); });
+    world.engine().RegisterScene(0, "portal-like",
+                                 [&](Scene& scene) { BuildPortalLikeScene(scene, capturing, width, height); });
     world.engine().LoadSceneNow(0);
     for (int i = 0; i < 3; ++i) world.Tick();  // uploads and first-use costs out of the way
 
@@ -174,7 +177,8 @@ void BM_ScreenFrameReadback(benchmark::State& state) {
     kestro::test::TestWorld world;
     world.engine().services().renderer = renderer.get();
     world.ar().cameraPicture = Photo(1080, 1920, 1);
-    world.engine().RegisterScene(0, "portal-like", [](Scene& scene) { BuildPortalLikeScene(scene, Capture::None, 1080, 1920); });
+    world.engine().RegisterScene(0, "portal-like",
+                                 [](Scene& scene) { BuildPortalLikeScene(scene, Capture::None, 1080, 1920); });
     world.engine().LoadSceneNow(0);
     for (auto _ : state) {
         state.PauseTiming();

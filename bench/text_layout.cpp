@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "backends/render/font_atlas.h"
+#include "kestro/backends/render/font_atlas.h"
 
 namespace kestro::bench {
 namespace {

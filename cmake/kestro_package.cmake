@@ -1,8 +1,7 @@
 # The install: the libraries as kestro:: targets with a config file and its version, the public
-# headers in include/kestro/ (which include nothing else), the headers of src/ in
-# include/kestro/internal/ as the component "internal" (for a new platform or backend; a folder of
-# its own, so the front door stays apart from the rooms behind it), a pkg-config file for
-# libkestro and the Java front door's jar.
+# headers in include/kestro/ (which include nothing else), the headers of src/ under
+# include/kestro/<room>/ as the component "internal" (for a new platform or backend), a
+# pkg-config file for libkestro and the Java front door's jar.
 include(CMakePackageConfigHelpers)
 
 set(KESTRO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kestro)
@@ -23,7 +22,7 @@ file(GLOB_RECURSE _internal_headers RELATIVE ${CMAKE_SOURCE_DIR}/src CONFIGURE_D
 list(FILTER _internal_headers EXCLUDE REGEX "^(embedding|backends/android)/")
 foreach(_header IN LISTS _internal_headers)
   get_filename_component(_folder ${_header} DIRECTORY)
-  install(FILES ${CMAKE_SOURCE_DIR}/src/${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestro/internal/${_folder}
+  install(FILES ${CMAKE_SOURCE_DIR}/src/${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestro/${_folder}
     COMPONENT internal)
 endforeach()
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "images/aspect_ratio.h"
-#include "platform/engine/log.h"
+#include "kestro/images/aspect_ratio.h"
+#include "kestro/platform/engine/log.h"
 #include "property.h"
 
 namespace kestro {

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "images/asset_package.h"
-#include "platform/engine/log.h"
+#include "kestro/images/asset_package.h"
+#include "kestro/platform/engine/log.h"
 #include "texture_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,8 +6,7 @@
 #include <span>
 #include <string>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 #include "texture_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "an opaque picture takes BC1 and any other BC3");
     const std::size_t blocks = static_cast<std::size_t>((texture->width() + 3) / 4) *
                                static_cast<std::size_t>((texture->height() + 3) / 4);
-    fuzz::Require(compressed.compressedBlocks().size() == blocks * (opaque ? 8 : 16), "the blocks do not cover the picture");
+    fuzz::Require(compressed.compressedBlocks().size() == blocks * (opaque ? 8 : 16),
+                  "the blocks do not cover the picture");
     fuzz::Require(compressed.pixels().empty() && compressed.width() == texture->width() &&
                       compressed.height() == texture->height(),
                   "a compressed texture keeps its pixels or loses its size");

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/json/json_record.h"
+#include "kestro/platform/json/json_record.h"
 #include "property.h"
 
 namespace kestro::fuzz {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kestro/portal/document/config_model.h"
+#include "kestro/portal/document/required_records.h"
 #include "mapping_check.h"
-#include "portal/document/config_model.h"
-#include "portal/document/required_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestro;

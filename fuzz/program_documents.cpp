@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kestro/net/checkpoints_data_fetcher.h"
+#include "kestro/net/marker_data_fetcher.h"
+#include "kestro/net/onboarding_fetcher.h"
+#include "kestro/net/player_data_fetcher.h"
+#include "kestro/net/program_config_model.h"
+#include "kestro/net/user_profile_data_fetcher.h"
 #include "mapping_check.h"
-#include "net/checkpoints_data_fetcher.h"
-#include "net/marker_data_fetcher.h"
-#include "net/onboarding_fetcher.h"
-#include "net/player_data_fetcher.h"
-#include "net/program_config_model.h"
-#include "net/user_profile_data_fetcher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestro;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "images/image_store.h"
-#include "platform/storage/files.h"
-#include "program/marker_image_path.h"
+#include "kestro/images/image_store.h"
+#include "kestro/platform/storage/files.h"
+#include "kestro/program/marker_image_path.h"
 #include "property.h"
 
 namespace kestro {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/texture.h"
-#include "platform/graphics/image_codec.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/graphics/image_codec.h"
 #include "property.h"
 
 namespace kestro::fuzz {
@@ -20,8 +20,8 @@ inline void CheckDecoded(const std::shared_ptr<engine::Texture>& texture, const 
     Require(texture->width() <= engine::DecodedSideLimit() && texture->height() <= engine::DecodedSideLimit(),
             "a decoded picture is over the side limit");
     Require(texture->format() == engine::TextureFormat::RGBA32, "a decoded picture is not RGBA");
-    const std::size_t expected =
-        static_cast<std::size_t>(texture->width()) * static_cast<std::size_t>(texture->height()) * 4;
+    const std::size_t expected = static_cast<std::size_t>(texture->width()) *
+                                 static_cast<std::size_t>(texture->height()) * 4;
     Require(texture->pixels().size() == expected, "the pixel buffer does not match width * height * 4");
 }
 

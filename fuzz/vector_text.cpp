@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/log.h"
-#include "portal/document/ombrix_utility.h"
-#include "portal/vector_text.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/portal/document/ombrix_utility.h"
+#include "kestro/portal/vector_text.h"
 #include "property.h"
 
 namespace kestro {
@@ -20,9 +20,7 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-bool IsNumberChar(char c) {
-    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-}
+bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; }
 
 struct Reading {
     enum Kind { Number, RangeError, NotNumber } kind;

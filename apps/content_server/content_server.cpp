@@ -117,8 +117,7 @@ public:
     explicit BodyMaker(const Response& response)
         : literal_(response.generatedBytes > 0 ? std::string() : response.body),
           remaining_(response.generatedBytes > 0 ? response.generatedBytes : literal_.size()),
-          filler_(response.gzip ? '\0' : 'x'),
-          gzip_(response.gzip) {
+          filler_(response.gzip ? '\0' : 'x'), gzip_(response.gzip) {
         if (gzip_) deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
     }
     ~BodyMaker() {
@@ -190,7 +189,7 @@ struct ContentServer::Impl {
     std::vector<Directory> directories;  // longest prefix first
     std::vector<RecordedRequest> requests;
     std::vector<RecordedRequest> serverRequests;  // OPTIONS *
-    std::vector<std::uint64_t> requestIds;  // ascending, parallel to requests
+    std::vector<std::uint64_t> requestIds;        // ascending, parallel to requests
     std::uint64_t nextRequestId = 1;
 
     explicit Impl(Options opts) : options(std::move(opts)) {
@@ -314,7 +313,8 @@ struct ContentServer::Impl {
             res.status = 204;
             return;
         }
-        if (const auto mark = req.target.find('?'); mark != std::string::npos) recorded.query = req.target.substr(mark + 1);
+        if (const auto mark = req.target.find('?'); mark != std::string::npos)
+            recorded.query = req.target.substr(mark + 1);
         recorded.refusal = NulRefusal(req.target, req.path);
 
         Handler handler;
@@ -372,7 +372,8 @@ struct ContentServer::Impl {
             SendMade(id, response, res);
             return;
         }
-        const std::size_t sent = response.cutOff ? std::max<std::size_t>(response.body.size(), 1) / 2 : response.body.size();
+        const std::size_t sent = response.cutOff ? std::max<std::size_t>(response.body.size(), 1) / 2
+                                                 : response.body.size();
         NoteAnswer(id, response.status, sent);
         if (response.cutOff) {
             auto body = std::make_shared<std::string>(response.body.empty() ? std::string("x") : response.body);
@@ -431,17 +432,17 @@ struct ContentServer::Impl {
         if (chunked) {
             res.set_chunked_content_provider(response.contentType, provider);
         } else {
-            res.set_content_provider(response.generatedBytes, response.contentType,
-                                     [provider](size_t offset, size_t, httplib::DataSink& sink) {
-                                         return provider(offset, sink);
-                                     });
+            res.set_content_provider(
+                response.generatedBytes, response.contentType,
+                [provider](size_t offset, size_t, httplib::DataSink& sink) { return provider(offset, sink); });
         }
     }
 
     void NoteRefusal(std::uint64_t id, const std::string& refusal) {
         std::lock_guard lock(mutex);
         const auto it = std::lower_bound(requestIds.begin(), requestIds.end(), id);
-        if (it != requestIds.end() && *it == id) requests[static_cast<std::size_t>(it - requestIds.begin())].refusal = refusal;
+        if (it != requestIds.end() && *it == id)
+            requests[static_cast<std::size_t>(it - requestIds.begin())].refusal = refusal;
     }
 
     // Fills in what the server answered, unless the record was cleared meanwhile.
@@ -495,7 +496,7 @@ void ContentServer::Serve(const std::string& path, Response response) {
 }
 
 void ContentServer::ServeText(const std::string& path, const std::string& body, int status,
-                           const std::string& contentType) {
+                              const std::string& contentType) {
     Response response;
     response.status = status;
     response.body = body;
@@ -504,7 +505,7 @@ void ContentServer::ServeText(const std::string& path, const std::string& body, 
 }
 
 void ContentServer::ServeBytes(const std::string& path, const std::vector<unsigned char>& body,
-                            const std::string& contentType) {
+                               const std::string& contentType) {
     Response response;
     response.body.assign(body.begin(), body.end());
     response.contentType = contentType;

@@ -18,20 +18,20 @@ struct RecordedRequest {
     std::string query;  // without the leading '?', as sent
     std::map<std::string, std::string> headers;
     std::string body;
-    int status = 0;          // what the server answered; 0 until it answers (or never answers)
-    std::size_t bytes = 0;   // body bytes it sent (half the body for a cut-off answer)
-    int clientPort = 0;      // the connection's port on the client's side
-    std::string refusal;     // why the server would not serve what was asked for; "" when it did
-    bool ended = false;      // a made body (generatedBytes, gzip) is sent whole or its connection dropped it
+    int status = 0;         // what the server answered; 0 until it answers (or never answers)
+    std::size_t bytes = 0;  // body bytes it sent (half the body for a cut-off answer)
+    int clientPort = 0;     // the connection's port on the client's side
+    std::string refusal;    // why the server would not serve what was asked for; "" when it did
+    bool ended = false;     // a made body (generatedBytes, gzip) is sent whole or its connection dropped it
 };
 
 struct Response {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
-    int delayMs = 0;           // wait before answering
-    bool cutOff = false;       // announce the full length, send half the body, close
-    bool neverAnswer = false;  // hold the connection until the server stops
+    int delayMs = 0;                             // wait before answering
+    bool cutOff = false;                         // announce the full length, send half the body, close
+    bool neverAnswer = false;                    // hold the connection until the server stops
     std::map<std::string, std::string> headers;  // extra response headers
     // Instead of body: this many bytes of filler made while they are sent, never held whole.
     std::size_t generatedBytes = 0;

@@ -13,7 +13,8 @@ std::string LanguageVariantPath(const std::string& path, const std::string& quer
         if (query.compare(at, 9, "language=") == 0) code = query.substr(at + 9, end - at - 9);
         at = end + 1;
     }
-    const bool plain = std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+    const bool plain = std::all_of(code.begin(), code.end(),
+                                   [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
     if (code.empty() || code.size() > kLongestCode || !plain) return {};
     const auto name = path.rfind('/') + 1;
     const auto dot = path.rfind('.');

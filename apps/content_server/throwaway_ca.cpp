@@ -50,8 +50,8 @@ X509Ptr MakeCertificate(EVP_PKEY* subjectKey, const std::string& commonName, X50
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), after);
 
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Kestro tests"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Kestro tests"), -1, -1,
+                               0);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()),
                                -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
@@ -119,7 +119,8 @@ CertificateAuthority CertificateAuthority::MakeIntermediate(const std::string& c
 IssuedCertificate CertificateAuthority::Issue(const CertificateRequest& requestOptions) const {
     IssuedCertificate issued;
     issued.key = NewKey();
-    issued.cert = MakeCertificate(issued.key.get(), requestOptions.commonName, cert_.get(), key_.get(), false, &requestOptions);
+    issued.cert = MakeCertificate(issued.key.get(), requestOptions.commonName, cert_.get(), key_.get(), false,
+                                  &requestOptions);
     return issued;
 }
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::host {
 namespace {
@@ -18,7 +18,8 @@ AddressFields::AddressFields(const std::filesystem::path& content, const std::st
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(content, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().extension() != ".json" || !it->is_regular_file(ec) || it->file_size(ec) > kLargestDocument) continue;
+        if (it->path().extension() != ".json" || !it->is_regular_file(ec) || it->file_size(ec) > kLargestDocument)
+            continue;
         const auto text = engine::ReadTextFile(it->path());
         const auto document = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
         if (document.is_discarded()) continue;

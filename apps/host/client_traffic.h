@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http/http_observer.h"
+#include "kestro/platform/http/http_observer.h"
 
 namespace kestro::host {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::host {
 namespace {

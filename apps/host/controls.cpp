@@ -2,12 +2,12 @@
 
 #include <set>
 
-#include "backends/desktop/memory_key_value_store.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/ui.h"
-#include "platform/storage/key_value_store.h"
-#include "shell/module/scene_registry.h"
+#include "kestro/backends/desktop/memory_key_value_store.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/storage/key_value_store.h"
+#include "kestro/shell/module/scene_registry.h"
 
 namespace kestro::host {
 

@@ -3,13 +3,13 @@
 #include <string>
 #include <type_traits>
 
-#include "net/checkpoints_data_fetcher.h"
-#include "net/marker_data_fetcher.h"
-#include "net/onboarding_fetcher.h"
-#include "net/player_data_fetcher.h"
-#include "net/program_config_model.h"
-#include "net/user_profile_data_fetcher.h"
-#include "portal/document/config_model.h"
+#include "kestro/net/checkpoints_data_fetcher.h"
+#include "kestro/net/marker_data_fetcher.h"
+#include "kestro/net/onboarding_fetcher.h"
+#include "kestro/net/player_data_fetcher.h"
+#include "kestro/net/program_config_model.h"
+#include "kestro/net/user_profile_data_fetcher.h"
+#include "kestro/portal/document/config_model.h"
 
 namespace kestro::host {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/render/gl_frame_renderer.h"
-#include "backends/window/sdl_window.h"
-#include "backends/window/window_input.h"
 #include "host/hotspot_overlay.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
+#include "kestro/backends/window/sdl_window.h"
+#include "kestro/backends/window/window_input.h"
 
 namespace kestro::host {
 

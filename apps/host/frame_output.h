@@ -11,7 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "host/account.h"
-#include "platform/engine/engine.h"
+#include "kestro/platform/engine/engine.h"
 
 namespace kestro::engine {
 class GlFrameRenderer;

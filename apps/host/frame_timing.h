@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/event_log.h"
-#include "platform/engine/rendering.h"
+#include "kestro/platform/engine/rendering.h"
 
 namespace kestro::host {
 

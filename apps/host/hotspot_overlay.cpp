@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/engine/mesh.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/transform.h"
-#include "portal/document/config.h"
-#include "portal/hotspot_controller.h"
+#include "kestro/platform/engine/mesh.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/hotspot_controller.h"
 
 namespace kestro::host {
 namespace {
@@ -57,7 +57,8 @@ void Line(engine::Texture& frame, glm::vec2 from, glm::vec2 to) {
 
 void DrawHotspotSquares(const engine::Scene& scene, engine::Texture& frame) {
     const auto& config = Portal::Config::Instance;
-    if (!config || !config->ConfigModel || !config->ConfigModel->portal || !config->ConfigModel->portal->hotspots) return;
+    if (!config || !config->ConfigModel || !config->ConfigModel->portal || !config->ConfigModel->portal->hotspots)
+        return;
     const auto controllers = scene.FindAllOfType<Portal::HotspotController>();
     if (controllers.empty() || !controllers.front()->cam) return;
     const engine::Camera& camera = *controllers.front()->cam;
@@ -70,8 +71,10 @@ void DrawHotspotSquares(const engine::Scene& scene, engine::Texture& frame) {
     const glm::vec2 scale(static_cast<float>(frame.width()) / static_cast<float>(camera.pixelWidth()),
                           static_cast<float>(frame.height()) / static_cast<float>(camera.pixelHeight()));
     for (const auto& hotspot : *portal.hotspots) {
-        const glm::vec2 corners[] = {{hotspot.u - t, hotspot.v - t}, {hotspot.u + t, hotspot.v - t},
-                                     {hotspot.u + t, hotspot.v + t}, {hotspot.u - t, hotspot.v + t}};
+        const glm::vec2 corners[] = {{hotspot.u - t, hotspot.v - t},
+                                     {hotspot.u + t, hotspot.v - t},
+                                     {hotspot.u + t, hotspot.v + t},
+                                     {hotspot.u - t, hotspot.v + t}};
         glm::vec2 previous(0.0f);
         bool joined = false;  // whether the last sample was drawn, so the next joins it
         for (int side = 0; side < 4; ++side)

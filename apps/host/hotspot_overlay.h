@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/scene.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::host {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "host/event_log.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::host {
 

@@ -14,7 +14,8 @@ std::uint64_t MarkerRatings::Digest(const engine::Texture& picture) {
     const auto& pixels = picture.pixels();
     const std::string_view bytes(reinterpret_cast<const char*>(pixels.data()), pixels.size());
     // The size in too: the same bytes at another width are another picture.
-    return std::hash<std::string_view>{}(bytes) ^ (static_cast<std::uint64_t>(picture.width()) << 32 | picture.height());
+    return std::hash<std::string_view>{}(bytes) ^
+           (static_cast<std::uint64_t>(picture.width()) << 32 | picture.height());
 }
 
 engine::TrackabilityRating MarkerRatings::Rate(const engine::Texture& picture) {

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <vector>
 
-#include "backends/tracking/look_alike_markers.h"
-#include "platform/engine/texture.h"
-#include "backends/tracking/trackability.h"
+#include "kestro/backends/tracking/look_alike_markers.h"
+#include "kestro/backends/tracking/trackability.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::host {
 
@@ -17,7 +17,8 @@ namespace kestro::host {
 class MarkerRatings {
 public:
     engine::TrackabilityRating Rate(const engine::Texture& picture);
-    std::vector<engine::LookAlikeMarkers> LookAlikes(const std::vector<std::shared_ptr<const engine::Texture>>& pictures);
+    std::vector<engine::LookAlikeMarkers> LookAlikes(
+        const std::vector<std::shared_ptr<const engine::Texture>>& pictures);
 
 private:
     static std::uint64_t Digest(const engine::Texture& picture);

@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "backends/desktop/directory_gallery.h"
-#include "backends/desktop/recording_java_host.h"
 #include "host/touch_report.h"
-#include "images/gameday_image_downloader.h"
-#include "images/portal_image_downloader.h"
-#include "platform/ar/image_tracking.h"
-#include "platform/media/video_player.h"
-#include "program/onboarding.h"
-#include "shell/game_screen.h"
-#include "shell/module/scene_registry.h"
-#include "shell/portal_game_screen.h"
+#include "kestro/backends/desktop/directory_gallery.h"
+#include "kestro/backends/desktop/recording_java_host.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/ar/image_tracking.h"
+#include "kestro/platform/media/video_player.h"
+#include "kestro/program/onboarding.h"
+#include "kestro/shell/game_screen.h"
+#include "kestro/shell/module/scene_registry.h"
+#include "kestro/shell/portal_game_screen.h"
 
 namespace kestro::host {
 namespace {
@@ -61,13 +61,7 @@ double Rounded(double value, double scale) { return std::round(value * scale) / 
 Observer::Observer(EventLog& log, kestro::content::ContentServer& server, ClientTraffic& traffic,
                    engine::RecordingJavaHost& java, engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
                    engine::DirectoryShareSheet& share, Account& account)
-    : log_(log),
-      server_(server),
-      traffic_(traffic),
-      java_(java),
-      app_(app),
-      gallery_(gallery),
-      share_(share),
+    : log_(log), server_(server), traffic_(traffic), java_(java), app_(app), gallery_(gallery), share_(share),
       account_(account) {}
 
 void Observer::Add(engine::Engine& engine, const std::string& type, nlohmann::json fields) {
@@ -109,7 +103,8 @@ void Observer::OnLog(engine::Engine& engine, const engine::LogLine& line) {
     Add(engine, "log", std::move(fields));
     std::string source = failed;
     if (!field.empty()) source += (source.empty() ? "from " : " from ") + field;
-    Say(engine, std::string(engine::LogLevelName(line.level)) + ": " + line.text + (source.empty() ? "" : " [" + source + "]"));
+    Say(engine,
+        std::string(engine::LogLevelName(line.level)) + ": " + line.text + (source.empty() ? "" : " [" + source + "]"));
 }
 
 void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene) {
@@ -151,7 +146,8 @@ void Observer::OnAction(engine::Engine& engine, const std::string& action, const
     Add(engine, type, entry);
     if (action == "touch") {
         const auto& p = fields["point"];
-        const std::string at = "touch (" + std::to_string(p[0].get<int>()) + ", " + std::to_string(p[1].get<int>()) + "): ";
+        const std::string at = "touch (" + std::to_string(p[0].get<int>()) + ", " + std::to_string(p[1].get<int>()) +
+                               "): ";
         if (fields.contains("on")) Say(engine, at + "on " + fields["on"].get<std::string>() + ", the screen takes it");
         else Say(engine, at + DescribeDomeHit(fields.value("dome", nlohmann::json())));
         return;
@@ -169,7 +165,8 @@ void Observer::ObserveScreens(engine::Engine& engine) {
         if (state.life.expired()) state = ScreenState{screen.LifeToken(), name};
         const float alpha = group->alpha;
         auto report = [&](double since) {
-            Add(engine, "screen", {{"name", name}, {"alpha", Rounded(alpha, 1000.0)}, {"since", Rounded(since, 1000.0)}});
+            Add(engine, "screen",
+                {{"name", name}, {"alpha", Rounded(alpha, 1000.0)}, {"since", Rounded(since, 1000.0)}});
             Say(engine, "screen " + name + (alpha >= 0.5f ? " shown" : " hidden"));
             if (const char* phase = PhaseAfter(name, alpha >= 0.5f)) Phase(engine, phase);
         };
@@ -260,9 +257,16 @@ void Observer::ObserveClient(engine::Engine& engine) {
         const bool elsewhere = answered && !e.url.starts_with(own);
         elsewhereRequests_ += elsewhere ? 1 : 0;
         Add(engine, "fetch",
-            {{"method", e.method}, {"url", e.url}, {"status", e.status}, {"bytes", e.bytes}, {"protocol", e.protocol},
-             {"ms", Rounded(e.milliseconds, 10.0)}, {"error", e.error},
-             {"server", !answered ? "none" : elsewhere ? "other" : "host"}});
+            {{"method", e.method},
+             {"url", e.url},
+             {"status", e.status},
+             {"bytes", e.bytes},
+             {"protocol", e.protocol},
+             {"ms", Rounded(e.milliseconds, 10.0)},
+             {"error", e.error},
+             {"server", !answered   ? "none"
+                        : elsewhere ? "other"
+                                    : "host"}});
         if (answered && !elsewhere) continue;
         char took[32];
         std::snprintf(took, sizeof took, "%.0f ms", e.milliseconds);
@@ -344,9 +348,11 @@ void Observer::SayLoadingWaits(engine::Engine& engine) {
                     " images");
         }
         const auto requests = server_.RequestsFrom(0);
-        for (const std::size_t index : unanswered_) add("no answer yet to " + requests[index].method + " " + requests[index].path);
+        for (const std::size_t index : unanswered_)
+            add("no answer yet to " + requests[index].method + " " + requests[index].path);
         for (const auto& [path, status] : failedPaths_) add(path + " (answered " + std::to_string(status) + ")");
-        Say(engine, "screen " + state.name + " is still shown, waiting for: " + (waits.empty() ? "nothing the host can see" : waits));
+        Say(engine, "screen " + state.name +
+                        " is still shown, waiting for: " + (waits.empty() ? "nothing the host can see" : waits));
     }
 }
 
@@ -359,10 +365,17 @@ void Observer::SaySummary(engine::Engine& engine) {
         std::snprintf(line, sizeof line, "\n  %7.2fs  ", at);
         phaseText += line + name;
     }
-    Add(engine, "summary", {{"requests", requestsSeen_}, {"bytes", responseBytes_}, {"cache_hits", cacheHits_},
-                            {"unanswered", unanswered_.size()}, {"phases", phases},
-                            {"client", {{"requests", clientRequests_}, {"other_servers", elsewhereRequests_},
-                                        {"connections", connections_}, {"warm_ups", warmUps_}}}});
+    Add(engine, "summary",
+        {{"requests", requestsSeen_},
+         {"bytes", responseBytes_},
+         {"cache_hits", cacheHits_},
+         {"unanswered", unanswered_.size()},
+         {"phases", phases},
+         {"client",
+          {{"requests", clientRequests_},
+           {"other_servers", elsewhereRequests_},
+           {"connections", connections_},
+           {"warm_ups", warmUps_}}}});
     Say(engine, "summary: " + std::to_string(requestsSeen_) + " requests (" + std::to_string(unanswered_.size()) +
                     " unanswered), " + std::to_string(responseBytes_) + " bytes received, " +
                     std::to_string(cacheHits_) + " images from the disk cache; the module's client completed " +

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "backends/desktop/directory_gallery.h"
-#include "backends/desktop/recording_java_host.h"
 #include "content_server/content_server.h"
 #include "host/account.h"
 #include "host/address_fields.h"
 #include "host/client_traffic.h"
 #include "host/event_log.h"
-#include "platform/device/gallery.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/java/java_bridge.h"
+#include "kestro/backends/desktop/directory_gallery.h"
+#include "kestro/backends/desktop/recording_java_host.h"
+#include "kestro/platform/device/gallery.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/java/java_bridge.h"
 
 namespace kestro::host {
 
@@ -68,7 +68,7 @@ private:
     Account& account_;
 
     std::size_t requestsSeen_ = 0;
-    std::vector<std::size_t> unanswered_;  // indices of requests seen without an answer yet
+    std::vector<std::size_t> unanswered_;     // indices of requests seen without an answer yet
     std::map<std::string, int> failedPaths_;  // path -> the error status it was answered with
     std::set<std::string> requestedPaths_;
     std::size_t responseBytes_ = 0;

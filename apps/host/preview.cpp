@@ -13,7 +13,7 @@
 #include "host/scenario_actions.h"
 #include "host/session.h"
 #include "host/touch_report.h"
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro::host {
 namespace {
@@ -99,11 +99,8 @@ private:
 };
 
 Preview::Preview(PreviewOptions options)
-    : options_(std::move(options)),
-      dataDir_(options_.dataDir.empty() ? options_.outDir / "data" : options_.dataDir),
-      frames_(options_.jpegQuality),
-      events_(kKeptMessages),
-      choices_(options_.choices),
+    : options_(std::move(options)), dataDir_(options_.dataDir.empty() ? options_.outDir / "data" : options_.dataDir),
+      frames_(options_.jpegQuality), events_(kKeptMessages), choices_(options_.choices),
       clearCache_(options_.clearCache) {}
 
 Preview::~Preview() { Stop(); }
@@ -184,8 +181,11 @@ void Preview::RunLaunches() {
             std::error_code ec;
             std::filesystem::remove_all(dataDir_, ec);
         }
-        json launched = {{"launch", launch}, {"width", choices.width}, {"height", choices.height},
-                         {"cacheCleared", clear}, {"problem", error}};
+        json launched = {{"launch", launch},
+                         {"width", choices.width},
+                         {"height", choices.height},
+                         {"cacheCleared", clear},
+                         {"problem", error}};
         events_.Publish("launch", Dump(launched));
         if (scenario) {
             events_.Publish("report", Dump(reports_.Report(*scenario, watcher_->stamp())));
@@ -233,9 +233,10 @@ bool Preview::TakeStream(httplib::Response& res) {
     if (++streams_ <= most) return true;
     --streams_;
     const std::string viewers = std::to_string(options_.viewers) + (options_.viewers == 1 ? " viewer" : " viewers");
-    Answer(res, 503, "The preview is full: it serves " + viewers +
-                         " at once (each page holds two streams). Close another page of it, or start it with "
-                         "--viewers N.");
+    Answer(res, 503,
+           "The preview is full: it serves " + viewers +
+               " at once (each page holds two streams). Close another page of it, or start it with "
+               "--viewers N.");
     res.set_header("Retry-After", "5");
     return false;
 }
@@ -307,7 +308,8 @@ void Preview::Serve() {
         if (req.has_header("Last-Event-ID")) after = std::atol(req.get_header_value("Last-Event-ID").c_str());
         res.set_header("Cache-Control", "no-store");
         res.set_chunked_content_provider(
-            "text/event-stream", [this, after](std::size_t, httplib::DataSink& sink) mutable {
+            "text/event-stream",
+            [this, after](std::size_t, httplib::DataSink& sink) mutable {
                 if (Stopping()) return false;
                 const auto messages = events_.WaitAfter(after, 10s);
                 if (Stopping()) return false;
@@ -322,15 +324,9 @@ void Preview::Serve() {
         json state;
         {
             std::lock_guard lock(mutex_);
-            state = {{"source", options_.source.string()},
-                     {"width", choices_.width},
-                     {"height", choices_.height},
-                     {"experience", choices_.experience},
-                     {"clip", choices_.clip},
-                     {"locale", choices_.locale},
-                     {"clearCache", clearCache_},
-                     {"launch", launches_},
-                     {"status", status_},
+            state = {{"source", options_.source.string()}, {"width", choices_.width}, {"height", choices_.height},
+                     {"experience", choices_.experience},  {"clip", choices_.clip},   {"locale", choices_.locale},
+                     {"clearCache", clearCache_},          {"launch", launches_},     {"status", status_},
                      {"controls", json::parse(controls_)}};
         }
         std::string error;
@@ -412,9 +408,9 @@ void Preview::Serve() {
             }
             if (body.contains("locale")) {
                 const std::string locale = body["locale"].is_string() ? body["locale"].get<std::string>() : "?";
-                const bool plain = locale.size() <= 16 && std::all_of(locale.begin(), locale.end(), [](unsigned char c) {
-                                       return std::isalnum(c) || c == '-' || c == '_';
-                                   });
+                const bool plain = locale.size() <= 16 &&
+                                   std::all_of(locale.begin(), locale.end(),
+                                               [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
                 if (!plain) return "locale: a locale such as \"fr-CA\", or \"\" for the source's";
                 next.locale = locale;
             }

@@ -19,16 +19,16 @@
 namespace httplib {
 class Server;
 struct Response;
-}
+}  // namespace httplib
 
 namespace kestro::host {
 
 struct PreviewOptions {
-    std::filesystem::path source;  // a content folder or a scenario file
-    std::filesystem::path outDir;  // each launch's events.jsonl and files; data/ unless dataDir says
-    std::filesystem::path dataDir; // empty: a fresh directory inside outDir
+    std::filesystem::path source;       // a content folder or a scenario file
+    std::filesystem::path outDir;       // each launch's events.jsonl and files; data/ unless dataDir says
+    std::filesystem::path dataDir;      // empty: a fresh directory inside outDir
     std::filesystem::path packagedDir;  // the module's packaged files; empty: the installed ones
-    int port = 0;                  // the page's port on 127.0.0.1; 0: any free port
+    int port = 0;                       // the page's port on 127.0.0.1; 0: any free port
     // The content server's port; 0: the one kept for this source in the data directory, or any
     // free one the first time (or when the kept one is taken).
     int contentPort = 0;
@@ -36,7 +36,7 @@ struct PreviewOptions {
     // refused with a 503 that says so. Pages and input keep threads of their own.
     int viewers = 8;
     LaunchChoices choices;
-    bool clearCache = false;       // each relaunch starts on an empty data directory
+    bool clearCache = false;  // each relaunch starts on an empty data directory
     int jpegQuality = 80;
     std::ostream* account = nullptr;
 };

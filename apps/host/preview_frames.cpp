@@ -1,6 +1,6 @@
 #include "host/preview_frames.h"
 
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 
 namespace kestro::host {
 

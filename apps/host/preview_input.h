@@ -8,8 +8,8 @@
 
 #include <glm/glm.hpp>
 
-#include "backends/window/window_input.h"
 #include "host/scenario.h"
+#include "kestro/backends/window/window_input.h"
 
 namespace kestro::host {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/validate.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::host {
 namespace {
@@ -50,7 +50,8 @@ nlohmann::json Problem(const Document& document, const std::string& message) {
 
 nlohmann::json Validate(const Document& document, const std::string& text, const std::filesystem::path& content,
                         const std::filesystem::path& folder, MarkerRatings& ratings) {
-    nlohmann::json entry = {{"address", document.address}, {"kind", document.kind}, {"findings", nlohmann::json::array()}};
+    nlohmann::json entry = {
+        {"address", document.address}, {"kind", document.kind}, {"findings", nlohmann::json::array()}};
     bool accepted = true;
     ValidateOptions options;
     options.contentDir = content;
@@ -59,9 +60,7 @@ nlohmann::json Validate(const Document& document, const std::string& text, const
     for (const auto& finding : ValidateText(text, document.kind, nullptr, options)) {
         accepted = accepted && !finding.error;
         const std::string level = finding.error ? "error" : finding.info ? "info" : "warning";
-        entry["findings"].push_back({{"level", level},
-                                     {"path", finding.path},
-                                     {"message", finding.message}});
+        entry["findings"].push_back({{"level", level}, {"path", finding.path}, {"message", finding.message}});
     }
     entry["accepted"] = accepted;
     return entry;
@@ -79,7 +78,8 @@ nlohmann::json ValidationReports::Report(const Scenario& scenario, const std::st
             report.push_back(Problem(document, "not served from the content folder"));
             continue;
         }
-        const auto file = engine::ResolveInside(scenario.content, std::string_view(document.address).substr(kServer.size()));
+        const auto file = engine::ResolveInside(scenario.content,
+                                                std::string_view(document.address).substr(kServer.size()));
         std::string error;
         const auto text = file ? engine::ReadTextFile(*file, &error) : std::nullopt;
         if (!text) {

@@ -12,8 +12,8 @@ namespace kestro::host {
 
 // The validator's report on the documents a launch is served: the configuration its launch keys
 // name and, for the program, the feeds and profile its endpoints name. `contentStamp` changes
-// whenever anything in the content folder does (the marker ratings read the pictures). A document is mapped again only when it or, for the markers,
-// the content changed.
+// whenever anything in the content folder does (the marker ratings read the pictures). A document is mapped again only
+// when it or, for the markers, the content changed.
 class ValidationReports {
 public:
     // [{"address", "kind", "accepted", "findings": [{"level", "path", "message"}]}]

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::host {
 namespace {
@@ -32,8 +32,8 @@ std::vector<std::string> CameraClips(const std::filesystem::path& content) {
     for (auto it = std::filesystem::recursive_directory_iterator(content, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         const auto extension = it->path().extension().string();
-        if (it->is_regular_file(ec) && (extension == ".mp4" || extension == ".webm" || extension == ".mkv" ||
-                                        extension == ".mov"))
+        if (it->is_regular_file(ec) &&
+            (extension == ".mp4" || extension == ".webm" || extension == ".mkv" || extension == ".mov"))
             out.push_back(it->path().lexically_relative(content).generic_string());
     }
     std::sort(out.begin(), out.end());
@@ -53,7 +53,8 @@ std::optional<Scenario> PreviewScenario(const std::filesystem::path& source, con
         scenario->content = std::filesystem::absolute(source).lexically_normal();
         scenario->launchKeys["feature_locale"] = "en-US";
         LaunchExperience(*scenario, experiences.front());
-        if (engine::FileExists(scenario->content / "camera.jpg")) scenario->cameraPicture = scenario->content / "camera.jpg";
+        if (engine::FileExists(scenario->content / "camera.jpg"))
+            scenario->cameraPicture = scenario->content / "camera.jpg";
     } else {
         scenario = LoadScenario(source, error);
         if (!scenario) return std::nullopt;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/json/json_record.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/json/json_record.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::host {
 namespace {
@@ -177,7 +177,9 @@ std::optional<Action> ReadAction(const EventRecord& r, const std::string& path, 
     if (!error.empty()) return std::nullopt;
     if (actions.size() > 1) error = path + ": more than one action";
     if (actions.empty())
-        error = path + ": no action (one of planes_changed, hit, press, touch, camera, marker_found, marker_lost, key, set_key)";
+        error =
+            path +
+            ": no action (one of planes_changed, hit, press, touch, camera, marker_found, marker_lost, key, set_key)";
     if (!r.at) error = path + ": missing \"at\"";
     if (!error.empty()) return std::nullopt;
     return actions.front();
@@ -227,7 +229,8 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
     s.settings = record.settings;
     if (record.screen) {
         const auto& screen = *record.screen;
-        if (screen.size() != 2 || screen[0] <= 0 || screen[1] <= 0) return fail("$.screen: expected [width, height] in pixels");
+        if (screen.size() != 2 || screen[0] <= 0 || screen[1] <= 0)
+            return fail("$.screen: expected [width, height] in pixels");
         s.screenWidth = screen[0];
         s.screenHeight = screen[1];
     }
@@ -253,20 +256,23 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
         const char* field;
         const std::filesystem::path& path;
         bool folder;
-    } inputs[] = {{"$.content", s.content, true}, {"$.camera_picture", s.cameraPicture, false},
+    } inputs[] = {{"$.content", s.content, true},
+                  {"$.camera_picture", s.cameraPicture, false},
                   {"$.camera_feed", s.cameraFeed, false}};
     for (const auto& input : inputs) {
         if (input.path.empty()) continue;
         std::error_code ec;
-        if (!std::filesystem::exists(input.path, ec)) return fail(std::string(input.field) + ": no such file or folder: " + input.path.string());
+        if (!std::filesystem::exists(input.path, ec))
+            return fail(std::string(input.field) + ": no such file or folder: " + input.path.string());
         if (input.folder && !std::filesystem::is_directory(input.path, ec))
             return fail(std::string(input.field) + ": not a folder: " + input.path.string());
     }
     if (warnings)
         for (const double shot : s.shots)
             if (shot > s.until + 1e-9)
-                warnings->push_back("$.shots: the shot at " + FormatSeconds(shot) + " s falls after the run ends (until " +
-                                    FormatSeconds(s.until) + " s) and is never taken");
+                warnings->push_back("$.shots: the shot at " + FormatSeconds(shot) +
+                                    " s falls after the run ends (until " + FormatSeconds(s.until) +
+                                    " s) and is never taken");
     std::stable_sort(s.events.begin(), s.events.end(),
                      [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.at < b.at; });
     return s;

@@ -4,14 +4,14 @@
 
 #include "host/observer.h"
 #include "host/touch_report.h"
-#include "platform/ar/image_tracking.h"
-#include "platform/ar/plane_detection.h"
-#include "platform/engine/application.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/ui.h"
-#include "platform/engine/ui_pointer.h"
-#include "platform/storage/key_value_store.h"
+#include "kestro/platform/ar/image_tracking.h"
+#include "kestro/platform/ar/plane_detection.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/engine/ui_pointer.h"
+#include "kestro/platform/storage/key_value_store.h"
 
 namespace kestro::host {
 namespace {

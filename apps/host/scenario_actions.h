@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/scenario.h"
-#include "platform/engine/engine.h"
+#include "kestro/platform/engine/engine.h"
 
 namespace kestro::host {
 

@@ -1,7 +1,7 @@
 #include "host/schema.h"
 
 #include "host/document_kinds.h"
-#include "platform/json/json_schema.h"
+#include "kestro/platform/json/json_schema.h"
 
 namespace kestro::host {
 

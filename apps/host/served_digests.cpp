@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::host {
 namespace {
@@ -18,12 +18,14 @@ std::string Hex(std::uint64_t value) {
 }
 
 std::string Digest(std::span<const std::uint8_t> bytes) {
-    return Hex(std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) +
+    return Hex(std::hash<std::string_view>{}(
+               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) +
            "-" + std::to_string(bytes.size());
 }
 
 std::filesystem::path CacheFolder() {
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) return std::filesystem::path(cache) / "kestro";
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+        return std::filesystem::path(cache) / "kestro";
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home && *home ? home : "/tmp") / ".cache" / "kestro";
 }
@@ -68,7 +70,8 @@ bool ServedDigests::Save() const {
 }
 
 std::vector<std::string> NoteServedPictures(const std::filesystem::path& contentDir, const std::string& crc,
-                                            const std::set<std::string>& fetched, const std::set<std::string>& fromCache) {
+                                            const std::set<std::string>& fetched,
+                                            const std::set<std::string>& fromCache) {
     std::vector<std::string> told;
     if (crc.empty()) return told;
     ServedDigests served(contentDir);

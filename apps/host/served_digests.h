@@ -33,7 +33,8 @@ private:
 // Told after a run: each picture it fetched (fetched) or took from the disk cache (fromCache),
 // by address path, that changed under crc; the fetched ones are kept as served.
 std::vector<std::string> NoteServedPictures(const std::filesystem::path& contentDir, const std::string& crc,
-                                            const std::set<std::string>& fetched, const std::set<std::string>& fromCache);
+                                            const std::set<std::string>& fetched,
+                                            const std::set<std::string>& fromCache);
 
 // A picture address's path below the content folder: "/portal/images/a.png"; "" for documents,
 // clips and addresses outside it.

@@ -8,9 +8,6 @@
 #include <random>
 #include <thread>
 
-#include "backends/desktop/desktop_platform.h"
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/tracking/camera_feed_tracker.h"
 #include "content_server/content_server.h"
 #include "host/account.h"
 #include "host/frame_timing.h"
@@ -21,14 +18,17 @@
 #include "host/timeline_svg.h"
 #include "host/touch_report.h"
 #include "host/trusted_ca.h"
-#include "platform/engine/background_jobs.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
-#include "platform/engine/worker_pool.h"
-#include "platform/storage/files.h"
-#include "shell/module/module.h"
-#include "shell/module/scene_registry.h"
+#include "kestro/backends/desktop/desktop_platform.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/tracking/camera_feed_tracker.h"
+#include "kestro/platform/engine/background_jobs.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/engine/worker_pool.h"
+#include "kestro/platform/storage/files.h"
+#include "kestro/shell/module/module.h"
+#include "kestro/shell/module/scene_registry.h"
 
 namespace kestro::host {
 namespace {
@@ -130,9 +130,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     // Without the run's CA the module trusts only the system store (and the author's bundle),
     // which never signed it.
     std::string caNote;
-    const std::string caFile =
-        TrustedCaBundle(scenario.untrustedCa ? std::filesystem::path() : server.caFile(),
-                        settings.GetOr(engine::setting::kCaBundle, ""), server.caFile().parent_path(), &caNote);
+    const std::string caFile = TrustedCaBundle(scenario.untrustedCa ? std::filesystem::path() : server.caFile(),
+                                               settings.GetOr(engine::setting::kCaBundle, ""),
+                                               server.caFile().parent_path(), &caNote);
     if (!caNote.empty()) account.Note("warning: " + caNote);
     if (!caFile.empty()) settings.Set(engine::setting::kCaBundle, caFile);
     const bool android = settings.GetOr(engine::setting::kIsAndroid, "true") != "false";
@@ -153,12 +153,14 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     engine::DesktopPlatformOptions platformOptions;
     platformOptions.httpObserver = &traffic;
     platformOptions.dataDirectory = dataDir;
-    platformOptions.packagedDirectory = options.packagedDir.empty() ? InstalledPackagedDirectory() : options.packagedDir;
+    platformOptions.packagedDirectory = options.packagedDir.empty() ? InstalledPackagedDirectory()
+                                                                    : options.packagedDir;
     platformOptions.screenWidth = scenario.screenWidth;
     platformOptions.screenHeight = scenario.screenHeight;
     platformOptions.android = android;
     platformOptions.caBundle = caFile;
-    platformOptions.rendering = options.window ? engine::DesktopRendering::Gl : options.render;  // a window shows drawn frames
+    platformOptions.rendering = options.window ? engine::DesktopRendering::Gl
+                                               : options.render;  // a window shows drawn frames
     platformOptions.waitForVideoFrames = !options.window;
     platformOptions.everyJavaClassExists = true;
     engine::DesktopPlatform platform(platformOptions, std::move(store));
@@ -168,8 +170,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     }
     if (!platform.renderingNote().empty())
         account.Note("no OpenGL here (" + platform.renderingNote() + "): snapshots show the camera picture only");
-    FrameOutput frames(platform.gl(), options.window, options.showHotspots, scenario.screenWidth,
-                       scenario.screenHeight, account);
+    FrameOutput frames(platform.gl(), options.window, options.showHotspots, scenario.screenWidth, scenario.screenHeight,
+                       account);
 
     engine::Services services = platform.services();
     TimedRenderer timedRenderer(platform.renderer());
@@ -177,7 +179,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
 
     shell::Module module(services);
     engine::Engine& eng = module.engine();
-    Observer observer(result.events, server, traffic, *platform.recordingJava(), platform.app(), platform.gallery(), platform.share(), account);
+    Observer observer(result.events, server, traffic, *platform.recordingJava(), platform.app(), platform.gallery(),
+                      platform.share(), account);
     observer.KnowFields(AddressFields(scenario.content, base));
     auto logSink = engine::AddLogSink([&](const engine::LogLine& line) { observer.OnLog(eng, line); });
     eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) {
@@ -243,8 +246,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (observer.quit()) break;
         if (options.realtime) {
             std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(eng.time()));
-        } else if (platform.http().InFlight() > 0 || platform.media().Outstanding() > 0 || engine::BackgroundJobs::Unfinished() > 0 ||
-                   engine::WorkerJobsOutstanding() > 0) {
+        } else if (platform.http().InFlight() > 0 || platform.media().Outstanding() > 0 ||
+                   engine::BackgroundJobs::Unfinished() > 0 || engine::WorkerJobsOutstanding() > 0) {
             // Transfers, probes, file writes and picture decoding take real time: while any is
             // outstanding, virtual time may not run ahead of the clock, so a slow server looks
             // slow, a video gets its chance and a saved picture arrives when it would.
@@ -266,8 +269,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     result.endTime = eng.time();
     result.quit = observer.quit();
     account.Say(result.endTime, result.quit ? "the module quit" : "the scenario ended");
-    for (const auto& stale : NoteServedPictures(scenario.content, LaunchCrc(scenario), observer.requestedPaths(),
-                                                observer.cachedPaths()))
+    for (const auto& stale :
+         NoteServedPictures(scenario.content, LaunchCrc(scenario), observer.requestedPaths(), observer.cachedPaths()))
         observer.Warn(eng, stale);
     observer.Finish(eng);
     engine::RemoveLogSink(logSink);
@@ -295,9 +298,12 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     }
     for (const char* folder : {"gallery", "share"}) {
         if (!engine::DirectoryExists(dataDir / folder)) continue;
-        std::filesystem::copy(dataDir / folder, options.outDir / folder,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) failures.push_back("cannot copy " + (dataDir / folder).string() + " to " + options.outDir.string() + ": " + ec.message());
+        std::filesystem::copy(
+            dataDir / folder, options.outDir / folder,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec)
+            failures.push_back("cannot copy " + (dataDir / folder).string() + " to " + options.outDir.string() + ": " +
+                               ec.message());
     }
     for (const auto& shot : result.frames) written.emplace_back("frame:   ", shot);
     for (const auto& [label, file] : written) account.Note(std::string(label) + " " + file.string());

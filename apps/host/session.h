@@ -11,13 +11,13 @@
 #include "host/frame_timing.h"
 #include "host/live_control.h"
 #include "host/scenario.h"
-#include "backends/desktop/desktop_platform.h"
+#include "kestro/backends/desktop/desktop_platform.h"
 
 namespace kestro::host {
 
 struct RunOptions {
-    std::filesystem::path outDir;   // where events.jsonl, timeline.svg and the files go
-    std::filesystem::path dataDir;  // empty: a fresh directory inside outDir
+    std::filesystem::path outDir;       // where events.jsonl, timeline.svg and the files go
+    std::filesystem::path dataDir;      // empty: a fresh directory inside outDir
     std::filesystem::path packagedDir;  // the module's packaged files; empty: the installed ones
     bool realtime = false;
     // The content server's port: the cache keys images by address, so a kept data directory
@@ -26,8 +26,8 @@ struct RunOptions {
     // Draw the scene with OpenGL (snapshots and shots show the portal and dome), or only copy
     // the camera picture, which is much faster.
     engine::DesktopRendering render = engine::DesktopRendering::Picture;
-    bool window = false;  // show the module live in a window (implies drawing)
-    bool showHotspots = false;  // outline every hotspot's square on the dome in drawn frames
+    bool window = false;              // show the module live in a window (implies drawing)
+    bool showHotspots = false;        // outline every hotspot's square on the dome in drawn frames
     std::ostream* account = nullptr;  // the readable account; null for none
     LiveControl* live = nullptr;      // input and frames of an interactive run; null for none
 };
@@ -41,7 +41,7 @@ struct RunResult {
     EventLog events;
     std::filesystem::path eventsFile;
     std::filesystem::path timelineFile;
-    std::filesystem::path snapshotFile;  // empty when no snapshot was taken
+    std::filesystem::path snapshotFile;         // empty when no snapshot was taken
     std::vector<std::filesystem::path> frames;  // the shots written
     std::vector<FrameTime> frameTimes;          // wall-clock cost of every frame and what it held
 };

@@ -57,7 +57,8 @@ std::string RenderTimelineSvg(const EventLog& log, double duration) {
         steps[name].push_back({at, alpha});
     }
     const char* markTypes[] = {"request", "touch", "press", "host", "open_url", "gallery", "share", "scene", "quit"};
-    const char* markColours[] = {"#1f77b4", "#d62728", "#9467bd", "#2ca02c", "#ff7f0e", "#8c564b", "#e377c2", "#7f7f7f", "#000000"};
+    const char* markColours[] = {"#1f77b4", "#d62728", "#9467bd", "#2ca02c", "#ff7f0e",
+                                 "#8c564b", "#e377c2", "#7f7f7f", "#000000"};
     const char* bandColours[] = {"#f3f6fb", "#fbf7ef"};
 
     const double left = 220, right = 40, laneHeight = 22, top = 60;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/engine/physics.h"
-#include "portal/document/config.h"
-#include "portal/hotspot_controller.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/hotspot_controller.h"
 
 namespace kestro::host {
 namespace {

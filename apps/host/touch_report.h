@@ -3,7 +3,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/scene.h"
+#include "kestro/platform/engine/scene.h"
 
 namespace kestro::host {
 

@@ -1,7 +1,7 @@
 #include "host/trusted_ca.h"
 
-#include "platform/engine/settings.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::host {
 

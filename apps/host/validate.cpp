@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <initializer_list>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <unordered_map>
 
@@ -15,14 +15,14 @@
 #include "host/packaged_content.h"
 #include "host/validate_addresses.h"
 #include "host/validate_media.h"
-#include "images/aspect_ratio.h"
-#include "images/device_class.h"
-#include "platform/engine/log.h"
-#include "platform/json/json_record.h"
-#include "platform/storage/files.h"
-#include "portal/document/ombrix_utility.h"
-#include "portal/document/requested_images.h"
-#include "portal/document/required_records.h"
+#include "kestro/images/aspect_ratio.h"
+#include "kestro/images/device_class.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/json/json_record.h"
+#include "kestro/platform/storage/files.h"
+#include "kestro/portal/document/ombrix_utility.h"
+#include "kestro/portal/document/requested_images.h"
+#include "kestro/portal/document/required_records.h"
 
 namespace kestro::host {
 namespace {
@@ -88,7 +88,8 @@ void CheckChoice(const std::string& value, std::initializer_list<const char*> kn
 
 void CheckPage(const std::string& url, const std::string& path, Findings& out) {
     if (url.empty()) return;
-    if (const std::string refusal = ModuleRefusal(url, AddressUse::Page, {}); !refusal.empty()) out.Error(path, refusal);
+    if (const std::string refusal = ModuleRefusal(url, AddressUse::Page, {}); !refusal.empty())
+        out.Error(path, refusal);
 }
 
 // A document whose list the module reads from one key: an unknown key holding a list in its place
@@ -170,8 +171,9 @@ void ValidatePortal(const std::string& text, Context& c) {
         const std::string path = "$.portal.hotspots[" + std::to_string(i) + "]";
         if (h.u < 0.0f || h.u > 1.0f) out.Error(path + ".u", "outside 0 to 1");
         else if (t > 0.0f && (h.u - t < 0.0f || h.u + t > 1.0f))
-            out.Warning(path + ".u", "its square is cut at the picture's left and right edge (u 0 and 1): it does "
-                                     "not reach round to the other side");
+            out.Warning(path + ".u",
+                        "its square is cut at the picture's left and right edge (u 0 and 1): it does "
+                        "not reach round to the other side");
         if (h.v < 0.0f || h.v > 1.0f) out.Error(path + ".v", "outside 0 to 1");
         CheckVector(h.scale, path + ".scale", out, false);
         const std::string type = h.contentType.value_or("");
@@ -239,8 +241,8 @@ void CheckLanguages(const nlohmann::json& greenScreen, Findings& out) {
         for (const auto& language : named)
             if (greenScreen[key].is_object() && !greenScreen[key].contains(language))
                 out.Warning(path + "." + language, std::string("missing: a fan whose language is ") + language +
-                                                       (language == "en" ? " (every locale but fr)" : "") +
-                                                       " sees " + lost);
+                                                       (language == "en" ? " (every locale but fr)" : "") + " sees " +
+                                                       lost);
     }
 }
 
@@ -252,14 +254,15 @@ void ValidateProgram(const std::string& text, Context& c) {
     // The module runs a document without these records, with every value they hold left empty.
     const auto raw = nlohmann::json::parse(text);
     for (const char* key : {"global", "endpoints", "greenScreen"})
-        if (!raw.contains(key)) out.Warning(std::string("$.") + key, "missing: the hunt runs with every value in it empty");
+        if (!raw.contains(key))
+            out.Warning(std::string("$.") + key, "missing: the hunt runs with every value in it empty");
     if (raw.contains("greenScreen") && raw["greenScreen"].is_object()) CheckLanguages(raw["greenScreen"], out);
     const auto& e = model.endpoints;
     const std::pair<const char*, const std::string*> endpoints[] = {{"markerServer", &e.markerServer},
-                                                                     {"onboardingServer", &e.onboardingServer},
-                                                                     {"checkpointsServer", &e.checkpointsServer},
-                                                                     {"ssoProfile", &e.ssoProfile},
-                                                                     {"score", &e.score}};
+                                                                    {"onboardingServer", &e.onboardingServer},
+                                                                    {"checkpointsServer", &e.checkpointsServer},
+                                                                    {"ssoProfile", &e.ssoProfile},
+                                                                    {"score", &e.score}};
     for (const auto& [name, value] : endpoints) {
         const std::string path = std::string("$.endpoints.") + name;
         if (value->empty()) out.Warning(path, "empty: that request cannot succeed");
@@ -268,10 +271,13 @@ void ValidateProgram(const std::string& text, Context& c) {
         else if (value->find('?') != std::string::npos)
             out.Warning(path, "has a query part; the module appends its own beginning with ?");
     }
-    for (const auto& [textures, language] : {std::pair{&model.greenScreen.assets.en, "en"}, {&model.greenScreen.assets.fr, "fr"}}) {
+    for (const auto& [textures, language] :
+         {std::pair{&model.greenScreen.assets.en, "en"}, {&model.greenScreen.assets.fr, "fr"}}) {
         const std::string path = std::string("$.greenScreen.assets.") + language + ".";
-        for (const auto& [url, name] : {std::pair{&textures->mediaSaved, "mediaSaved"}, {&textures->cyclePoses, "cyclePoses"},
-                                        {&textures->btnCamera, "btnCamera"}, {&textures->tapToActivate, "tapToActivate"},
+        for (const auto& [url, name] : {std::pair{&textures->mediaSaved, "mediaSaved"},
+                                        {&textures->cyclePoses, "cyclePoses"},
+                                        {&textures->btnCamera, "btnCamera"},
+                                        {&textures->tapToActivate, "tapToActivate"},
                                         {&textures->watermark, "watermark"}})
             c.media.Check(*url, MediaKind::Picture, path + name, out);
     }
@@ -319,8 +325,10 @@ void ValidateMarkers(const std::string& text, Context& c) {
             out.Warning(path + ".marker_name", "shared with an earlier record: both use one file");
         CheckChoice(m.trackable_type, {"VIDEO", "IMAGE", "CTA_WEBSITE", "MODEL"}, path + ".trackable_type",
                     "shows nothing when found", out);
-        if (m.trackable_type == "VIDEO" && m.ar_video_url.empty()) out.Error(path + ".ar_video_url", "empty for a VIDEO marker");
-        if (m.trackable_type == "IMAGE" && m.ar_image_url.empty()) out.Error(path + ".ar_image_url", "empty for an IMAGE marker");
+        if (m.trackable_type == "VIDEO" && m.ar_video_url.empty())
+            out.Error(path + ".ar_video_url", "empty for a VIDEO marker");
+        if (m.trackable_type == "IMAGE" && m.ar_image_url.empty())
+            out.Error(path + ".ar_image_url", "empty for an IMAGE marker");
         if (m.trackable_type == "CTA_WEBSITE" && m.cta_website_url.empty())
             out.Error(path + ".cta_website_url", "empty for a CTA_WEBSITE marker");
         if (m.trackable_type == "VIDEO") c.media.Check(m.ar_video_url, MediaKind::Clip, path + ".ar_video_url", out);
@@ -341,9 +349,9 @@ void ValidateCheckpoints(const std::string& text, Context& c) {
     for (std::size_t i = 0; i < model.data.size(); ++i) {
         c.media.Check(model.data[i].icon, MediaKind::Picture, "$.data[" + std::to_string(i) + "].icon", c.out);
         if (model.data[i].order_id != static_cast<int>(i))
-            c.out.Error("$.data[" + std::to_string(i) + "].order_id",
-                        "is " + std::to_string(model.data[i].order_id) + " at position " + std::to_string(i) +
-                            ": that checkpoint can never be accepted");
+            c.out.Error("$.data[" + std::to_string(i) + "].order_id", "is " + std::to_string(model.data[i].order_id) +
+                                                                          " at position " + std::to_string(i) +
+                                                                          ": that checkpoint can never be accepted");
     }
 }
 

@@ -1,10 +1,10 @@
 #include "host/validate_addresses.h"
 
-#include "backends/http/address_rules.h"
-#include "platform/engine/settings.h"
-#include "platform/http/address_scheme.h"
-#include "platform/http/http_client.h"
-#include "platform/media/media_address.h"
+#include "kestro/backends/http/address_rules.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/http/address_scheme.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/media/media_address.h"
 
 namespace kestro::host {
 
@@ -17,8 +17,9 @@ std::string ModuleRefusal(const std::string& url, AddressUse use, const std::fil
     }
     if (use == AddressUse::Played) {
         const auto target = engine::ClassifyMediaAddress(url, packagedFolder);
-        return target.kind == engine::MediaTarget::Kind::Refused ? quoted + ": the module would not play it: " + target.error
-                                                                 : std::string();
+        return target.kind == engine::MediaTarget::Kind::Refused
+                   ? quoted + ": the module would not play it: " + target.error
+                   : std::string();
     }
     const bool allowPlainHttp = engine::HttpPolicy::FromSettings().allowPlainHttp;
     std::string refusal = engine::http_detail::Refusal(url, allowPlainHttp, false);

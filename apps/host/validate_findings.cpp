@@ -31,8 +31,8 @@ std::vector<Finding> FindingList::Take() {
     for (const auto& [key, count] : seen_) {
         if (count <= kShownPerPattern) continue;
         const int hidden = count - kShownPerPattern;
-        out.push_back({key[0] == 'e', key.substr(1),
-                       std::to_string(hidden) + " more like the above, not shown", key[0] == 'i', hidden});
+        out.push_back({key[0] == 'e', key.substr(1), std::to_string(hidden) + " more like the above, not shown",
+                       key[0] == 'i', hidden});
     }
     kept_.clear();
     seen_.clear();

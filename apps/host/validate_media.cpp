@@ -4,15 +4,15 @@
 #include <chrono>
 #include <thread>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/http/curl_http_client.h"
-#include "backends/media/ffmpeg_media_probe.h"
 #include "host/served_digests.h"
 #include "host/validate_addresses.h"
-#include "platform/engine/settings.h"
-#include "platform/http/http_client.h"
-#include "platform/media/media_probe.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/media/media_probe.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::host {
 namespace {
@@ -106,7 +106,8 @@ std::unique_ptr<MediaChecker::Fetched> MediaChecker::Fetch(const std::string& ur
             }
             fetched->bytes = std::move(*bytes);
             if (!crc_.empty() && !sources_.contentDir.empty())
-                if (const auto changed = ServedDigests(sources_.contentDir).Changed(crc_, PicturePath(url), fetched->bytes);
+                if (const auto changed =
+                        ServedDigests(sources_.contentDir).Changed(crc_, PicturePath(url), fetched->bytes);
                     !changed.empty())
                     out.Warning(path, changed);
         }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/validate_findings.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::host {
 

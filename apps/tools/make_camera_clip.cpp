@@ -9,8 +9,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/tracking/synthetic_views.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/tracking/synthetic_views.h"
 
 namespace kestro {
 
@@ -36,8 +36,8 @@ cv::Mat Table(cv::Size size) {
     cv::line(table, {540, 60}, {620, 190}, {30, 60, 170}, 9, cv::LINE_AA);  // a pen
     cv::line(table, {612, 177}, {620, 190}, {230, 230, 230}, 9, cv::LINE_AA);
     for (int i = 0; i < 6; ++i)  // the end of a striped scarf
-        cv::rectangle(table, {560 + i * 14, 330}, {574 + i * 14, 470}, i % 2 ? cv::Scalar(245, 245, 245) : cv::Scalar(200, 30, 40),
-                      cv::FILLED);
+        cv::rectangle(table, {560 + i * 14, 330}, {574 + i * 14, 470},
+                      i % 2 ? cv::Scalar(245, 245, 245) : cv::Scalar(200, 30, 40), cv::FILLED);
     return table;
 }
 
@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
                 params.rotationDegrees = 6.0f * std::sin(t * 1.1f);
                 params.tiltDegrees = 12.0f * std::sin(t * 0.7f);
                 params.noise = 2.0f;
-                view = engine::RenderView(table, pages[segment.page], params, nullptr, static_cast<std::uint32_t>(frame));
+                view = engine::RenderView(table, pages[segment.page], params, nullptr,
+                                          static_cast<std::uint32_t>(frame));
             }
             auto texture = engine::TextureFromRgb(view);
             char name[32];

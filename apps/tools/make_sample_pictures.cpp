@@ -11,7 +11,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 
 namespace kestro {
 
@@ -70,7 +70,7 @@ double LineDistance(double x, double y) {
     d = std::min(d, segment(ax, ay, 52.5, 0, 52.5, 34));     // goal line
     d = std::min(d, segment(ax, ay, 36.0, 0, 36.0, 20.16));  // penalty area
     d = std::min(d, segment(ax, ay, 36.0, 20.16, 52.5, 20.16));
-    d = std::min(d, segment(ax, ay, 47.0, 0, 47.0, 9.16));   // goal area
+    d = std::min(d, segment(ax, ay, 47.0, 0, 47.0, 9.16));  // goal area
     d = std::min(d, segment(ax, ay, 47.0, 9.16, 52.5, 9.16));
     return d;
 }
@@ -90,7 +90,8 @@ cv::Vec3b StadiumRay(double heading, double elevation, double pixel) {
         if (!onPitch) colour = Bgr(52, 112, 60);
         // Lines 12 cm wide, softened by how much ground one pixel covers there.
         const double footprint = ground * ground / kEye * pixel;
-        colour = Mix(colour, Bgr(240, 244, 236), (0.06 + 0.5 * footprint - LineDistance(x, y)) / std::max(footprint, 0.02));
+        colour = Mix(colour, Bgr(240, 244, 236),
+                     (0.06 + 0.5 * footprint - LineDistance(x, y)) / std::max(footprint, 0.02));
         return Mix(colour, Bgr(150, 170, 160), ground / 500.0);  // haze
     }
     if (degrees < kStandsTop) {
@@ -104,9 +105,11 @@ cv::Vec3b StadiumRay(double heading, double elevation, double pixel) {
         cv::Vec3b colour = Bgr(180, 30, 42);  // empty seats
         if (who < 0.82) {
             const double shade = Hash(seat, row + 7);
-            colour = shade < 0.45 ? team[0] : shade < 0.7 ? team[1] : Bgr(int(60 + 150 * shade), int(50 + 120 * who), int(40 + 90 * shade));
+            colour = shade < 0.45  ? team[0]
+                     : shade < 0.7 ? team[1]
+                                   : Bgr(int(60 + 150 * shade), int(50 + 120 * who), int(40 + 90 * shade));
         }
-        if (Hash(seat / 5, row / 3) > 0.975) colour = team[2];  // flags
+        if (Hash(seat / 5, row / 3) > 0.975) colour = team[2];                               // flags
         if (static_cast<int>(heading * 180.0 / kPi) % 30 == 0) colour = Bgr(100, 100, 108);  // gangways
         // The upper rows fall into the roof's shade.
         return Mix(colour, Bgr(20, 20, 30), 0.15 + 0.55 * std::max(0.0, degrees) / kStandsTop);
@@ -120,7 +123,8 @@ cv::Vec3b StadiumRay(double heading, double elevation, double pixel) {
     const double up = (degrees - kFasciaTop) / (90.0 - kFasciaTop);
     const cv::Vec3b sky = Mix(Bgr(176, 210, 242), Bgr(40, 100, 200), std::sqrt(up));
     const double cloud = std::sin(heading * 3.0 + 1.3) * std::sin(elevation * 7.0 + heading) +
-                         0.6 * std::sin(heading * 8.0 + elevation * 13.0) + 0.3 * std::sin(heading * 17.0 - elevation * 23.0);
+                         0.6 * std::sin(heading * 8.0 + elevation * 13.0) +
+                         0.3 * std::sin(heading * 17.0 - elevation * 23.0);
     return Mix(sky, Bgr(250, 252, 255), (cloud - 0.6) * 1.2 * (1.0 - up));
 }
 
@@ -140,7 +144,8 @@ cv::Mat Stadium(cv::Size size) {
                     const cv::Vec3b c = StadiumRay(heading, elevation, pixel);
                     sum += cv::Vec3d(c[0], c[1], c[2]);
                 }
-            dome.at<cv::Vec3b>(py, px) = cv::Vec3b(cv::saturate_cast<uchar>(sum[0] / 4), cv::saturate_cast<uchar>(sum[1] / 4),
+            dome.at<cv::Vec3b>(py, px) = cv::Vec3b(cv::saturate_cast<uchar>(sum[0] / 4),
+                                                   cv::saturate_cast<uchar>(sum[1] / 4),
                                                    cv::saturate_cast<uchar>(sum[2] / 4));
         }
     return dome;
@@ -153,7 +158,8 @@ cv::Mat Room(cv::Size size) {
     const int horizon = size.height * 45 / 100;
     for (int y = 0; y < size.height; ++y) {
         const cv::Vec3b c = y < horizon ? Mix(Bgr(226, 214, 190), Bgr(200, 186, 160), double(y) / horizon)
-                                        : Mix(Bgr(150, 102, 62), Bgr(120, 78, 44), double(y - horizon) / (size.height - horizon));
+                                        : Mix(Bgr(150, 102, 62), Bgr(120, 78, 44),
+                                              double(y - horizon) / (size.height - horizon));
         room.row(y).setTo(cv::Scalar(c[0], c[1], c[2]));
     }
     // Floorboards converging to the middle of the wall's foot.
@@ -220,7 +226,8 @@ cv::Mat Door(cv::Size size) {
     const cv::Rect leaf(size.width / 10, size.height / 20, size.width * 8 / 10, size.height * 19 / 20);
     for (int x = leaf.x; x < leaf.x + leaf.width; ++x) {
         const double grain = 0.5 + 0.5 * std::sin(x * 0.35) * std::sin(x * 0.07 + 1.0);
-        cv::line(door, {x, leaf.y}, {x, leaf.y + leaf.height}, cv::Scalar(Mix(Bgr(150, 96, 52), Bgr(122, 74, 38), grain)), 1);
+        cv::line(door, {x, leaf.y}, {x, leaf.y + leaf.height},
+                 cv::Scalar(Mix(Bgr(150, 96, 52), Bgr(122, 74, 38), grain)), 1);
     }
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) {
@@ -245,14 +252,15 @@ void Confetti(cv::Mat& page, cv::Rect area, std::uint32_t seed, int count) {
         const int r = rng.uniform(4, 22);
         const cv::Scalar colour = Rgb(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256));
         switch (rng.uniform(0, 4)) {
-        case 0: cv::circle(page, p, r, colour, rng.uniform(0, 2) ? cv::FILLED : 3, cv::LINE_AA); break;
-        case 1: cv::rectangle(page, p, p + cv::Point(r * 2, r), colour, cv::FILLED); break;
-        case 2: {
-            const std::vector<cv::Point> tri{p, p + cv::Point(r * 2, r / 2), p + cv::Point(r / 2, r * 2)};
-            cv::fillConvexPoly(page, tri, colour, cv::LINE_AA);
-            break;
-        }
-        default: cv::line(page, p, p + cv::Point(rng.uniform(-40, 40), rng.uniform(-40, 40)), colour, 3, cv::LINE_AA);
+            case 0: cv::circle(page, p, r, colour, rng.uniform(0, 2) ? cv::FILLED : 3, cv::LINE_AA); break;
+            case 1: cv::rectangle(page, p, p + cv::Point(r * 2, r), colour, cv::FILLED); break;
+            case 2: {
+                const std::vector<cv::Point> tri{p, p + cv::Point(r * 2, r / 2), p + cv::Point(r / 2, r * 2)};
+                cv::fillConvexPoly(page, tri, colour, cv::LINE_AA);
+                break;
+            }
+            default:
+                cv::line(page, p, p + cv::Point(rng.uniform(-40, 40), rng.uniform(-40, 40)), colour, 3, cv::LINE_AA);
         }
     }
 }
@@ -260,7 +268,8 @@ void Confetti(cv::Mat& page, cv::Rect area, std::uint32_t seed, int count) {
 void Pitch(cv::Mat& page, cv::Rect area) {
     cv::rectangle(page, area, Rgb(60, 150, 60), cv::FILLED);
     for (int i = 0; i < 8; i += 2)
-        cv::rectangle(page, {area.x + area.width * i / 8, area.y, area.width / 8, area.height}, Rgb(72, 166, 70), cv::FILLED);
+        cv::rectangle(page, {area.x + area.width * i / 8, area.y, area.width / 8, area.height}, Rgb(72, 166, 70),
+                      cv::FILLED);
     const cv::Scalar white = Rgb(245, 245, 245);
     cv::rectangle(page, area, white, 3);
     cv::line(page, {area.x + area.width / 2, area.y}, {area.x + area.width / 2, area.y + area.height}, white, 3);
@@ -282,12 +291,18 @@ void Pitch(cv::Mat& page, cv::Rect area) {
 
 void Shirt(cv::Mat& page, cv::Point centre, int size, cv::Scalar colour, cv::Scalar trim) {
     const int s = size;
-    const std::vector<cv::Point> body{{centre.x - s / 2, centre.y - s / 2}, {centre.x - s / 6, centre.y - s / 2},
-                                      {centre.x, centre.y - s / 3},         {centre.x + s / 6, centre.y - s / 2},
-                                      {centre.x + s / 2, centre.y - s / 2}, {centre.x + s * 8 / 10, centre.y - s / 6},
-                                      {centre.x + s * 6 / 10, centre.y},     {centre.x + s * 4 / 10, centre.y - s / 8},
-                                      {centre.x + s * 4 / 10, centre.y + s / 2}, {centre.x - s * 4 / 10, centre.y + s / 2},
-                                      {centre.x - s * 4 / 10, centre.y - s / 8}, {centre.x - s * 6 / 10, centre.y},
+    const std::vector<cv::Point> body{{centre.x - s / 2, centre.y - s / 2},
+                                      {centre.x - s / 6, centre.y - s / 2},
+                                      {centre.x, centre.y - s / 3},
+                                      {centre.x + s / 6, centre.y - s / 2},
+                                      {centre.x + s / 2, centre.y - s / 2},
+                                      {centre.x + s * 8 / 10, centre.y - s / 6},
+                                      {centre.x + s * 6 / 10, centre.y},
+                                      {centre.x + s * 4 / 10, centre.y - s / 8},
+                                      {centre.x + s * 4 / 10, centre.y + s / 2},
+                                      {centre.x - s * 4 / 10, centre.y + s / 2},
+                                      {centre.x - s * 4 / 10, centre.y - s / 8},
+                                      {centre.x - s * 6 / 10, centre.y},
                                       {centre.x - s * 8 / 10, centre.y - s / 6}};
     cv::fillPoly(page, std::vector<std::vector<cv::Point>>{body}, colour, cv::LINE_AA);
     cv::polylines(page, body, true, trim, 4, cv::LINE_AA);
@@ -302,8 +317,8 @@ void Trophy(cv::Mat& page, cv::Point centre, int size) {
         cv::ellipse(page, {centre.x + side * s / 2, centre.y - s / 4}, {s / 5, s / 4}, 0, side < 0 ? 90 : -90,
                     side < 0 ? 270 : 90, gold, 8, cv::LINE_AA);
     cv::rectangle(page, {centre.x - s / 12, centre.y + s / 6}, {centre.x + s / 12, centre.y + s / 2}, dark, cv::FILLED);
-    cv::rectangle(page, {centre.x - s / 3, centre.y + s / 2}, {centre.x + s / 3, centre.y + s * 7 / 10}, Rgb(90, 60, 30),
-                  cv::FILLED);
+    cv::rectangle(page, {centre.x - s / 3, centre.y + s / 2}, {centre.x + s / 3, centre.y + s * 7 / 10},
+                  Rgb(90, 60, 30), cv::FILLED);
     cv::ellipse(page, {centre.x - s / 5, centre.y - s / 4}, {s / 12, s / 5}, 20, 0, 360, Rgb(255, 240, 170), cv::FILLED,
                 cv::LINE_AA);
 }
@@ -316,7 +331,8 @@ void Ticket(cv::Mat& page, cv::Rect area) {
     // A seat plan: blocks of different sizes with the chosen seat marked.
     cv::RNG rng(12);
     for (int i = 0; i < 14; ++i) {
-        const cv::Point p(area.x + 14 + (i % 7) * (area.width * 7 / 10 - 20) / 7, area.y + 16 + (i / 7) * area.height / 2);
+        const cv::Point p(area.x + 14 + (i % 7) * (area.width * 7 / 10 - 20) / 7,
+                          area.y + 16 + (i / 7) * area.height / 2);
         cv::rectangle(page, p, p + cv::Point(rng.uniform(14, 34), rng.uniform(18, area.height / 2 - 24)),
                       Rgb(rng.uniform(40, 200), rng.uniform(40, 120), rng.uniform(60, 220)), cv::FILLED);
     }
@@ -330,11 +346,12 @@ void Stand(cv::Mat& page, cv::Rect area) {
         const int y = area.y + area.height * (4 + row) / 20;
         const int inset = row * area.width / 60;
         cv::rectangle(page, {area.x + area.width / 12 - inset, y},
-                      {area.x + area.width * 11 / 12 + inset, y + area.height / 20}, row % 2 ? Rgb(190, 40, 48) : Rgb(170, 24, 36),
-                      cv::FILLED);
+                      {area.x + area.width * 11 / 12 + inset, y + area.height / 20},
+                      row % 2 ? Rgb(190, 40, 48) : Rgb(170, 24, 36), cv::FILLED);
         for (int x = area.x + area.width / 12 - inset; x < area.x + area.width * 11 / 12 + inset; x += 9)
             if (Hash(x, row) < 0.7)
-                cv::circle(page, {x, y + 2}, 3, Hash(row, x) < 0.5 ? Rgb(240, 240, 240) : Rgb(250, 210, 170), cv::FILLED);
+                cv::circle(page, {x, y + 2}, 3, Hash(row, x) < 0.5 ? Rgb(240, 240, 240) : Rgb(250, 210, 170),
+                           cv::FILLED);
     }
     cv::rectangle(page, {area.x, area.y + area.height / 10}, {area.x + area.width, area.y + area.height / 5},
                   Rgb(210, 214, 222), cv::FILLED);
@@ -348,22 +365,23 @@ cv::Mat Page(int number) {
     const cv::Size size(480, 640);
     const cv::Scalar papers[5] = {Rgb(250, 246, 236), Rgb(236, 244, 252), Rgb(252, 240, 240), Rgb(246, 250, 236),
                                   Rgb(244, 238, 252)};
-    const cv::Scalar bands[5] = {Rgb(200, 30, 40), Rgb(30, 70, 170), Rgb(20, 130, 90), Rgb(210, 140, 20), Rgb(110, 50, 150)};
+    const cv::Scalar bands[5] = {Rgb(200, 30, 40), Rgb(30, 70, 170), Rgb(20, 130, 90), Rgb(210, 140, 20),
+                                 Rgb(110, 50, 150)};
     cv::Mat page(size, CV_8UC3, papers[number - 1]);
     Confetti(page, {0, 110, size.width, size.height - 110}, 1000u + static_cast<std::uint32_t>(number), 110);
     const cv::Rect art(40, 170, 400, 300);
     switch (number) {
-    case 1: Pitch(page, art); break;
-    case 2:
-        cv::rectangle(page, art, Rgb(230, 236, 250), cv::FILLED);
-        Shirt(page, {240, 320}, 190, Rgb(30, 70, 170), Rgb(250, 250, 250));
-        break;
-    case 3: Ticket(page, {40, 230, 400, 170}); break;
-    case 4:
-        cv::rectangle(page, art, Rgb(60, 40, 70), cv::FILLED);
-        Trophy(page, {240, 330}, 170);
-        break;
-    case 5: Stand(page, art); break;
+        case 1: Pitch(page, art); break;
+        case 2:
+            cv::rectangle(page, art, Rgb(230, 236, 250), cv::FILLED);
+            Shirt(page, {240, 320}, 190, Rgb(30, 70, 170), Rgb(250, 250, 250));
+            break;
+        case 3: Ticket(page, {40, 230, 400, 170}); break;
+        case 4:
+            cv::rectangle(page, art, Rgb(60, 40, 70), cv::FILLED);
+            Trophy(page, {240, 330}, 170);
+            break;
+        case 5: Stand(page, art); break;
     }
     cv::rectangle(page, art, Rgb(40, 40, 40), 3);
     cv::rectangle(page, {0, 0, size.width, 110}, bands[number - 1], cv::FILLED);
@@ -398,9 +416,10 @@ cv::Mat PortalRing(int side) {
     cv::Mat picture(side, side, CV_8UC3, cv::Scalar(Rgb(16, 24, 48)));
     const cv::Point c(side / 2, side * 45 / 100);
     for (int r = side * 36 / 100; r > side * 24 / 100; r -= 2)
-        cv::ellipse(picture, c, {r * 7 / 10, r}, 0, 0, 360,
-                    cv::Scalar(Mix(Bgr(255, 120, 20), Bgr(255, 230, 120), double(side * 36 / 100 - r) / (side * 12 / 100))),
-                    3, cv::LINE_AA);
+        cv::ellipse(
+            picture, c, {r * 7 / 10, r}, 0, 0, 360,
+            cv::Scalar(Mix(Bgr(255, 120, 20), Bgr(255, 230, 120), double(side * 36 / 100 - r) / (side * 12 / 100))), 3,
+            cv::LINE_AA);
     cv::ellipse(picture, {side / 2, side * 80 / 100}, {side * 30 / 100, side * 5 / 100}, 0, 0, 360, Rgb(60, 70, 110),
                 cv::FILLED, cv::LINE_AA);
     return picture;
@@ -419,7 +438,8 @@ cv::Mat Ghost(cv::Size size) {
         cv::line(mask, corners[i], corners[i] + dy, 230, 6, cv::LINE_AA);
     }
     cv::rectangle(mask, {0, size.height * 86 / 100, size.width, size.height * 10 / 100}, 150, cv::FILLED);
-    cv::rectangle(picture, {0, size.height * 86 / 100, size.width, size.height * 10 / 100}, cv::Scalar(0, 0, 0), cv::FILLED);
+    cv::rectangle(picture, {0, size.height * 86 / 100, size.width, size.height * 10 / 100}, cv::Scalar(0, 0, 0),
+                  cv::FILLED);
     return WithAlpha(picture, mask);
 }
 

@@ -11,7 +11,7 @@ struct DesktopOptions {
     const char* packagedDirectory = "";  // the module's own packaged files
     int screenWidth = 1080;
     int screenHeight = 1920;
-    const char* caBundle = "";  // extra trusted CA certificates (PEM file), on top of the system store
+    const char* caBundle = "";          // extra trusted CA certificates (PEM file), on top of the system store
     const char* jniClassPath = "";      // the host app's Java classes, for a JVM embedded in this process
     bool everyJavaClassExists = false;  // with no JVM, a recording host plays any host app
 };

@@ -1,13 +1,13 @@
-#include "analytics/analytics_reports.h"
+#include "kestro/analytics/analytics_reports.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "shell/host_interface.h"
-#include "shell/launch_keys.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/shell/host_interface.h"
+#include "kestro/shell/launch_keys.h"
 
 namespace kestro::AnalyticsReports {
 namespace {
@@ -53,9 +53,8 @@ std::string_view Trim(std::string_view text) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 }  // namespace
@@ -86,7 +85,8 @@ bool PageStart(const Target& target, const std::string& resourceMajor, const std
     if (!ReachesHost(target)) return true;
     engine::JavaValue activity;
     if (!CurrentActivity(activity)) return false;
-    auto intent = HostInterface::GetIntentForStartPageView(target.analyticsClass, activity, resourceMajor, resourceMinor);
+    auto intent = HostInterface::GetIntentForStartPageView(target.analyticsClass, activity, resourceMajor,
+                                                           resourceMinor);
     if (!Succeeded(intent, "getIntentForStartPageView")) return false;
     return StartThroughNewInstance(target.dispatcherClass, intent.value);
 }
@@ -119,8 +119,8 @@ bool TrackCustom(const Target& target, const std::string& typeMajor, const std::
 
 bool TrackCustomWithResource(const Target& target, const std::string& typeMajor, const std::string& typeMinor,
                              const std::string& resourceMajor, const std::string& resourceMinor) {
-    engine::Log("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: " + typeMajor + ", " + typeMinor +
-                ", " + resourceMajor + ", " + resourceMinor);
+    engine::Log("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: " + typeMajor + ", " + typeMinor + ", " +
+                resourceMajor + ", " + resourceMinor);
     if (!ReachesHost(target)) return true;
     if (!NewUnusedInstance(target.analyticsClass)) return false;
     engine::Log(kGettingIntent);

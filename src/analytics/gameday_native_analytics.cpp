@@ -1,7 +1,7 @@
-#include "analytics/gameday_native_analytics.h"
+#include "kestro/analytics/gameday_native_analytics.h"
 
-#include "analytics/analytics_reports.h"
-#include "shell/deployment_defaults.h"
+#include "kestro/analytics/analytics_reports.h"
+#include "kestro/shell/deployment_defaults.h"
 
 namespace kestro::GamedayProgram {
 
@@ -28,8 +28,8 @@ bool NativeAnalytics::PageEnd(const std::string& key) {
 }
 
 bool NativeAnalytics::TrackCustom(const std::string& typeMajor, const std::string& typeMinor) {
-    return AnalyticsReports::TrackCustom({debug_, AndroidNativeAnalyticsPackageName, KestroDispatcherClass},
-                                         typeMajor, typeMinor);
+    return AnalyticsReports::TrackCustom({debug_, AndroidNativeAnalyticsPackageName, KestroDispatcherClass}, typeMajor,
+                                         typeMinor);
 }
 
 bool NativeAnalytics::TrackCustomWithResource(const std::string&, const std::string&, const std::string&,

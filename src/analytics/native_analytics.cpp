@@ -1,9 +1,9 @@
-#include "analytics/native_analytics.h"
+#include "kestro/analytics/native_analytics.h"
 
-#include "analytics/analytics_reports.h"
-#include "platform/engine/log.h"
-#include "shell/deployment_defaults.h"
-#include "shell/host_interface.h"
+#include "kestro/analytics/analytics_reports.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/shell/deployment_defaults.h"
+#include "kestro/shell/host_interface.h"
 
 namespace kestro {
 
@@ -30,15 +30,14 @@ bool NativeAnalytics::PageEnd(const std::string& key) {
 }
 
 bool NativeAnalytics::TrackCustom(const std::string& typeMajor, const std::string& typeMinor) {
-    return AnalyticsReports::TrackCustom({debug_, AndroidNativeAnalyticsPackageName, KestroDispatcherClass},
-                                         typeMajor, typeMinor);
+    return AnalyticsReports::TrackCustom({debug_, AndroidNativeAnalyticsPackageName, KestroDispatcherClass}, typeMajor,
+                                         typeMinor);
 }
 
 bool NativeAnalytics::TrackCustomWithResource(const std::string& typeMajor, const std::string& typeMinor,
                                               const std::string& resourceMajor, const std::string& resourceMinor) {
-    return AnalyticsReports::TrackCustomWithResource(
-        {debug_, AndroidNativeAnalyticsPackageName, KestroDispatcherClass}, typeMajor, typeMinor, resourceMajor,
-        resourceMinor);
+    return AnalyticsReports::TrackCustomWithResource({debug_, AndroidNativeAnalyticsPackageName, KestroDispatcherClass},
+                                                     typeMajor, typeMinor, resourceMajor, resourceMinor);
 }
 
 bool QuitThroughHostDispatcher() {

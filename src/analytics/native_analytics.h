@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "analytics/analytics_event_names.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "kestro/analytics/analytics_event_names.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/object.h"
 
 namespace kestro {
 

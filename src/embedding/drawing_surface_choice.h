@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "backends/media/ffmpeg_media_probe.h"
-#include "platform/graphics/drawing_surface.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/platform/graphics/drawing_surface.h"
 
 namespace kestro::embedding {
 

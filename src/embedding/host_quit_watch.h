@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/java/java_bridge.h"
+#include "kestro/platform/java/java_bridge.h"
 
 namespace kestro::embedding {
 

@@ -23,7 +23,7 @@ inline constexpr JavaMember kSavedEvent{"savedToGallery", "(Ljava/lang/String;)V
 inline constexpr JavaMember kShareEvent{"share", "(Ljava/lang/String;Ljava/lang/String;)V"};
 inline constexpr JavaMember kCameraPermissionEvent{"cameraPermissionNeeded", "()V"};
 inline constexpr JavaMember kLogEvent{"log", "(ILjava/lang/String;)V"};
-inline constexpr std::array kEventMethods{kQuitEvent,  kOpenUrlEvent,           kSavedEvent,
+inline constexpr std::array kEventMethods{kQuitEvent,  kOpenUrlEvent,          kSavedEvent,
                                           kShareEvent, kCameraPermissionEvent, kLogEvent};
 
 }  // namespace kestro::embedding

@@ -1,9 +1,9 @@
 // The native side of com.kestro.player.DesktopSimulation, registered when that class is there.
 #include <jni.h>
 
-#include "backends/java/java_text.h"
-#include "embedding/java_door_names.h"
-#include "embedding/jni_door.h"
+#include "kestro/backends/java/java_text.h"
+#include "kestro/embedding/java_door_names.h"
+#include "kestro/embedding/jni_door.h"
 
 namespace kestro::embedding {
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "embedding/jni_events.h"
-#include "embedding/player_session.h"
-#include "platform/java/java_bridge.h"
+#include "kestro/embedding/jni_events.h"
+#include "kestro/embedding/player_session.h"
+#include "kestro/platform/java/java_bridge.h"
 
 namespace kestro::embedding {
 

@@ -1,7 +1,7 @@
-#include "embedding/jni_events.h"
+#include "kestro/embedding/jni_events.h"
 
-#include "backends/java/java_text.h"
-#include "embedding/java_door_names.h"
+#include "kestro/backends/java/java_text.h"
+#include "kestro/embedding/java_door_names.h"
 
 namespace kestro::embedding {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <jni.h>
 
-#include "embedding/player_session.h"
+#include "kestro/embedding/player_session.h"
 
 namespace kestro::embedding {
 

@@ -3,7 +3,7 @@
 // kestro/library.h is exported.
 #include <jni.h>
 
-#include "embedding/jni_door.h"
+#include "kestro/embedding/jni_door.h"
 
 namespace kestro::embedding {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <map>
 
-#include "backends/java/java_text.h"
-#include "backends/java/jni_java_bridge.h"
-#include "embedding/java_door_names.h"
-#include "embedding/jni_door.h"
+#include "kestro/backends/java/java_text.h"
+#include "kestro/backends/java/jni_java_bridge.h"
+#include "kestro/embedding/java_door_names.h"
+#include "kestro/embedding/jni_door.h"
 
 namespace kestro::embedding {
 

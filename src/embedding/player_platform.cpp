@@ -1,9 +1,9 @@
-#include "embedding/player_platform.h"
+#include "kestro/embedding/player_platform.h"
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/http/curl_http_client.h"
-#include "embedding/drawing_surface_choice.h"
-#include "platform/http/ca_bundle.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/embedding/drawing_surface_choice.h"
+#include "kestro/platform/http/ca_bundle.h"
 
 namespace kestro::embedding {
 namespace {
@@ -26,13 +26,9 @@ engine::HttpClientOptions HttpOptions(const std::string& caBundle) {
 PlayerPlatform::PlayerPlatform(const PlayerPlatformOptions& options, std::unique_ptr<engine::KeyValueStore> store)
     : app_(options.dataDirectory, options.packagedDirectory, options.screenWidth, options.screenHeight,
            options.android),
-      store_(std::move(store)),
-      media_(MediaOptions(options, engine::AdoptCaBundle(options.caBundle))),
-      http_(engine::MakeCurlHttpClient(HttpOptions(media_.caFile))),
-      probe_(engine::MakeFfmpegMediaProbe(media_)),
-      java_(options.java),
-      gallery_(options.dataDirectory / "gallery"),
-      share_(options.dataDirectory / "share"),
+      store_(std::move(store)), media_(MediaOptions(options, engine::AdoptCaBundle(options.caBundle))),
+      http_(engine::MakeCurlHttpClient(HttpOptions(media_.caFile))), probe_(engine::MakeFfmpegMediaProbe(media_)),
+      java_(options.java), gallery_(options.dataDirectory / "gallery"), share_(options.dataDirectory / "share"),
       surface_(MakeHostDrawingSurface(media_)) {}
 
 PlayerPlatform::~PlayerPlatform() = default;

@@ -4,19 +4,19 @@
 #include <memory>
 #include <string>
 
-#include "backends/desktop/directory_gallery.h"
-#include "backends/http/openssl_certificate_verifier.h"
-#include "backends/media/ffmpeg_media_probe.h"
-#include "platform/ar/image_tracking.h"
-#include "platform/ar/plane_detection.h"
-#include "platform/engine/application.h"
-#include "platform/engine/clock.h"
-#include "platform/engine/engine.h"
-#include "platform/graphics/drawing_surface.h"
-#include "platform/http/http_client.h"
-#include "platform/java/java_bridge.h"
-#include "platform/media/media_probe.h"
-#include "platform/storage/key_value_store.h"
+#include "kestro/backends/desktop/directory_gallery.h"
+#include "kestro/backends/http/openssl_certificate_verifier.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/platform/ar/image_tracking.h"
+#include "kestro/platform/ar/plane_detection.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/clock.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/graphics/drawing_surface.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/java/java_bridge.h"
+#include "kestro/platform/media/media_probe.h"
+#include "kestro/platform/storage/key_value_store.h"
 
 namespace kestro::embedding {
 
@@ -26,7 +26,7 @@ struct PlayerPlatformOptions {
     int screenWidth = 1080;
     int screenHeight = 1920;
     bool android = true;
-    std::string caBundle;  // on top of the system store; the ca_bundle setting when empty
+    std::string caBundle;                // on top of the system store; the ca_bundle setting when empty
     engine::JavaBridge* java = nullptr;  // the host app's VM; must outlive the platform
 };
 

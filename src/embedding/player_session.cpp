@@ -1,13 +1,13 @@
-#include "embedding/player_session.h"
+#include "kestro/embedding/player_session.h"
 
-#include "backends/storage/sqlite_key_value_store.h"
-#include "embedding/drawing_surface_choice.h"
-#include "embedding/setting_check.h"
-#include "platform/engine/settings.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/ui.h"
-#include "platform/engine/ui_pointer.h"
-#include "platform/graphics/image_codec.h"
+#include "kestro/backends/storage/sqlite_key_value_store.h"
+#include "kestro/embedding/drawing_surface_choice.h"
+#include "kestro/embedding/setting_check.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/engine/ui_pointer.h"
+#include "kestro/platform/graphics/image_codec.h"
 
 namespace kestro::embedding {
 namespace {
@@ -30,11 +30,8 @@ std::unique_ptr<PlayerSession> PlayerSession::Open(const std::filesystem::path& 
 PlayerSession::PlayerSession(std::filesystem::path dataDirectory, std::filesystem::path packagedDirectory,
                              engine::JavaBridge& java, PlayerListener& listener,
                              std::unique_ptr<engine::KeyValueStore> store)
-    : dataDirectory_(std::move(dataDirectory)),
-      packagedDirectory_(std::move(packagedDirectory)),
-      java_(java),
-      listener_(listener),
-      pendingStore_(std::move(store)) {
+    : dataDirectory_(std::move(dataDirectory)), packagedDirectory_(std::move(packagedDirectory)), java_(java),
+      listener_(listener), pendingStore_(std::move(store)) {
     logSink_ = engine::AddLogSink([this](const engine::LogLine& line) {
         std::lock_guard lock(logMutex_);
         if (logLines_.size() == kMostHeldLogLines) logLines_.erase(logLines_.begin());
@@ -58,7 +55,8 @@ Refusal PlayerSession::NotStarted(const char* call) const {
 
 Refusal PlayerSession::Start(const std::map<std::string, std::string>& settings, int screenWidth, int screenHeight) {
     if (platform_) return Refusal::Misuse("start: the player has already been started");
-    if (const std::string fault = CheckSettings(settings); !fault.empty()) return Refusal::BadArgument("start: " + fault);
+    if (const std::string fault = CheckSettings(settings); !fault.empty())
+        return Refusal::BadArgument("start: " + fault);
     auto& current = engine::Settings::Current();
     current.Clear();
     current.LoadEnvironment();
@@ -81,7 +79,8 @@ Refusal PlayerSession::Start(const std::map<std::string, std::string>& settings,
 
 Refusal PlayerSession::SetCameraPermission(bool granted) {
     if (Refusal r = NotStarted("setCameraPermission")) return r;
-    if (camera_ != Camera::Asked) return Refusal::Misuse("setCameraPermission: the camera permission was already answered");
+    if (camera_ != Camera::Asked)
+        return Refusal::Misuse("setCameraPermission: the camera permission was already answered");
     camera_ = granted ? Camera::Granted : Camera::Refused;
     if (granted) {
         module_->Start();
@@ -109,7 +108,8 @@ Refusal PlayerSession::Frame(double dt, bool* ran) {
 
 void PlayerSession::DeliverCallbacks() {
     auto& app = platform_->app();
-    for (; urlsDelivered_ < app.openedUrls.size(); ++urlsDelivered_) listener_.OnOpenUrl(app.openedUrls[urlsDelivered_]);
+    for (; urlsDelivered_ < app.openedUrls.size(); ++urlsDelivered_)
+        listener_.OnOpenUrl(app.openedUrls[urlsDelivered_]);
     const auto& saved = platform_->gallery().saved;
     for (; savesDelivered_ < saved.size(); ++savesDelivered_) listener_.OnSavedToGallery(saved[savesDelivered_].file);
     const auto& shared = platform_->share().shared;

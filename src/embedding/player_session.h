@@ -10,14 +10,14 @@
 
 #include <glm/glm.hpp>
 
-#include "embedding/host_quit_watch.h"
-#include "embedding/player_platform.h"
-#include "embedding/touch_router.h"
-#include "platform/engine/log.h"
-#include "platform/graphics/drawing_surface.h"
-#include "platform/java/java_bridge.h"
-#include "platform/storage/key_value_store.h"
-#include "shell/module/module.h"
+#include "kestro/embedding/host_quit_watch.h"
+#include "kestro/embedding/player_platform.h"
+#include "kestro/embedding/touch_router.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/graphics/drawing_surface.h"
+#include "kestro/platform/java/java_bridge.h"
+#include "kestro/platform/storage/key_value_store.h"
+#include "kestro/shell/module/module.h"
 
 namespace kestro::embedding {
 
@@ -55,8 +55,8 @@ class PlayerSession {
 public:
     // Null with *error set when the data directory or its store cannot be opened.
     static std::unique_ptr<PlayerSession> Open(const std::filesystem::path& dataDirectory,
-                                               const std::filesystem::path& packagedDirectory,
-                                               engine::JavaBridge& java, PlayerListener& listener, std::string* error);
+                                               const std::filesystem::path& packagedDirectory, engine::JavaBridge& java,
+                                               PlayerListener& listener, std::string* error);
     ~PlayerSession();
     PlayerSession(const PlayerSession&) = delete;
     PlayerSession& operator=(const PlayerSession&) = delete;

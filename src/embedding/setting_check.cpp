@@ -1,11 +1,11 @@
-#include "embedding/setting_check.h"
+#include "kestro/embedding/setting_check.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string_view>
 
-#include "platform/engine/settings.h"
+#include "kestro/platform/engine/settings.h"
 
 namespace kestro::embedding {
 namespace {
@@ -17,9 +17,8 @@ bool Is(std::string_view name, std::initializer_list<const char*> among) {
 }
 
 bool WholeNumber(const std::string& value, bool zeroAllowed) {
-    if (value.empty() || value.size() > 19 || !std::all_of(value.begin(), value.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (value.empty() || value.size() > 19 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     return zeroAllowed || std::stoull(value) > 0;
 }
@@ -35,8 +34,8 @@ std::string BrokenRule(const std::string& name, const std::string& value) {
     if (name == names::kHttpWarmConnections) return WholeNumber(value, true) ? "" : "must be a whole number";
     if (Is(name, {names::kMaxDocumentBytes, names::kMaxImageBytes, names::kMaxVideoBytes, names::kMaxDecodedBytes,
                   names::kMaxErrorBodyBytes, names::kMaxTransfersInFlight, names::kTrackingFoundFrames,
-                  names::kTrackingLostFrames, names::kImageMaxSide, names::kPackageMaxBytes,
-                  names::kPackageMaxEntries, names::kVideoMaxFrameSide, names::kMaxKeptVideoBytes}))
+                  names::kTrackingLostFrames, names::kImageMaxSide, names::kPackageMaxBytes, names::kPackageMaxEntries,
+                  names::kVideoMaxFrameSide, names::kMaxKeptVideoBytes}))
         return WholeNumber(value, false) ? "" : "must be a whole number from 1";
     return value.empty() ? "must not be empty" : "";
 }
@@ -50,8 +49,7 @@ std::string CheckSettings(const std::map<std::string, std::string>& settings) {
             for (const char* n : names::kAllNames) known += std::string(known.empty() ? "" : ", ") + n;
             return "unknown setting \"" + name + "\" (the settings are: " + known + ")";
         }
-        if (const std::string rule = BrokenRule(name, value); !rule.empty())
-            return "setting \"" + name + "\" " + rule;
+        if (const std::string rule = BrokenRule(name, value); !rule.empty()) return "setting \"" + name + "\" " + rule;
     }
     return {};
 }

@@ -1,4 +1,4 @@
-#include "embedding/touch_router.h"
+#include "kestro/embedding/touch_router.h"
 
 namespace kestro::embedding {
 

@@ -1,10 +1,10 @@
-#include "images/aspect_ratio.h"
+#include "kestro/images/aspect_ratio.h"
 
 #include <cmath>
 #include <string>
 
-#include "images/float_text.h"
-#include "platform/engine/log.h"
+#include "kestro/images/float_text.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro {
 
@@ -32,8 +32,8 @@ Reduction Reduce(float x, float y) {
 }
 
 void LogRatio(const Reduction& r, const std::string& width, const std::string& height) {
-    engine::Log("Aspect ratio is " + FloatText(r.product) + ":" + std::to_string(r.multiplier) + " (Resolution: " +
-                width + "x" + height + ")");
+    engine::Log("Aspect ratio is " + FloatText(r.product) + ":" + std::to_string(r.multiplier) +
+                " (Resolution: " + width + "x" + height + ")");
 }
 
 }  // namespace

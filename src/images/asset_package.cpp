@@ -1,13 +1,13 @@
-#include "images/asset_package.h"
+#include "kestro/images/asset_package.h"
 
 #include <zip.h>
 
 #include <algorithm>
 
-#include "platform/crypto/sha512.h"
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
-#include "platform/graphics/image_codec.h"
+#include "kestro/platform/crypto/sha512.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/graphics/image_codec.h"
 
 namespace kestro {
 
@@ -141,8 +141,9 @@ AssetPackage::Inflated AssetPackage::Inflate(std::span<const std::uint8_t> bytes
 AssetPackage::LoadResult AssetPackage::Register(Inflated inflated) {
     for (const auto& bundle : Registry()) {
         if (bundle->digest_ == inflated.digest) {
-            return {bundle, "The asset package cannot be loaded because another package with the same content is "
-                            "already loaded"};
+            return {bundle,
+                    "The asset package cannot be loaded because another package with the same content is "
+                    "already loaded"};
         }
     }
     if (!inflated.error.empty()) return {nullptr, "The asset package cannot be read: " + inflated.error};

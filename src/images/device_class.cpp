@@ -1,8 +1,8 @@
-#include "images/device_class.h"
+#include "kestro/images/device_class.h"
 
-#include "images/aspect_ratio.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
+#include "kestro/images/aspect_ratio.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
 
 namespace kestro {
 

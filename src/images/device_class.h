@@ -7,7 +7,7 @@ namespace kestro {
 // The screen shapes full-screen artwork comes in, chosen from the reduced screen ratio.
 enum class DeviceClass { iphonex, iphone6p7p, iphone67, iphone5, iphone4, ipad, android };
 inline constexpr DeviceClass kDeviceClasses[] = {DeviceClass::iphonex, DeviceClass::iphone6p7p, DeviceClass::iphone67,
-                                                 DeviceClass::iphone5,  DeviceClass::iphone4,    DeviceClass::ipad,
+                                                 DeviceClass::iphone5, DeviceClass::iphone4,    DeviceClass::ipad,
                                                  DeviceClass::android};
 
 // r = a / b of AspectRatio::GetAspectRatio(width, height), as a float quotient.

@@ -1,8 +1,8 @@
-#include "images/downloaded_picture.h"
-#include "platform/graphics/texture_compression.h"
+#include "kestro/images/downloaded_picture.h"
+#include "kestro/platform/graphics/texture_compression.h"
 
-#include "images/texture_budget.h"
-#include "platform/graphics/image_codec.h"
+#include "kestro/images/texture_budget.h"
+#include "kestro/platform/graphics/image_codec.h"
 
 namespace kestro {
 

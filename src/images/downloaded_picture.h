@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "images/image_store.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/worker_pool.h"
+#include "kestro/images/image_store.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/engine/worker_pool.h"
 
 namespace kestro {
 
@@ -21,10 +21,10 @@ struct DownloadedPicture {
     std::shared_ptr<engine::WorkerJob<std::string>> stored;
 };
 
-// Decodes `body` (refusing a side over `maxSide`, or pixels past what is left of `budget`), writes its disk copy to `store` when given
-// and then, with `compress`, replaces the pixels by blocks. The copy is written in a job of its
-// own, queued behind the decoding already waiting, so a disk flush holds up no other picture.
-// Runs on a worker: touches only its arguments and logs nothing.
+// Decodes `body` (refusing a side over `maxSide`, or pixels past what is left of `budget`), writes its disk copy to
+// `store` when given and then, with `compress`, replaces the pixels by blocks. The copy is written in a job of its own,
+// queued behind the decoding already waiting, so a disk flush holds up no other picture. Runs on a worker: touches only
+// its arguments and logs nothing.
 DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, int maxSide, std::uint64_t budget,
                                           const ImageStore* store, const std::string& address, bool compress);
 

@@ -1,4 +1,4 @@
-#include "images/float_text.h"
+#include "kestro/images/float_text.h"
 
 #include <charconv>
 

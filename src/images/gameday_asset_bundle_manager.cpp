@@ -1,12 +1,12 @@
-#include "images/gameday_asset_bundle_manager.h"
+#include "kestro/images/gameday_asset_bundle_manager.h"
 
 #include <utility>
 
-#include "images/gameday_image_downloader.h"
-#include "platform/engine/worker_pool.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/http/http_client.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/worker_pool.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro {
 

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "images/asset_package.h"
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
+#include "kestro/images/asset_package.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/routine.h"
 
 namespace kestro {
 

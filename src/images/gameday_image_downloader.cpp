@@ -1,7 +1,7 @@
-#include "images/gameday_image_downloader.h"
+#include "kestro/images/gameday_image_downloader.h"
 
-#include "net/program_config.h"
-#include "platform/engine/log.h"
+#include "kestro/net/program_config.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::GamedayProgram {
 
@@ -12,7 +12,8 @@ void ImageDownloader::Awake() {
 void ImageDownloader::Start() {
     UltimateHeadshotLookup = {};
     if (!Config::Instance) {
-        engine::LogError("ImageDownloader found no GamedayProgram Config in the scene; the image cache is never checked");
+        engine::LogError(
+            "ImageDownloader found no GamedayProgram Config in the scene; the image cache is never checked");
         return;
     }
     Config::Instance->ConfigReady.AddEarly(*this, [this] { OnConfigReady(); });

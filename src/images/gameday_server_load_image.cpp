@@ -1,10 +1,10 @@
-#include "images/gameday_server_load_image.h"
+#include "kestro/images/gameday_server_load_image.h"
 
-#include "images/device_class.h"
-#include "images/float_text.h"
-#include "images/gameday_image_downloader.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
+#include "kestro/images/device_class.h"
+#include "kestro/images/float_text.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::GamedayProgram {
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "images/asset_package.h"
-#include "net/program_config_model.h"
-#include "platform/engine/component.h"
-#include "platform/engine/ui.h"
+#include "kestro/images/asset_package.h"
+#include "kestro/net/program_config_model.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro::GamedayProgram {
 

@@ -10,23 +10,23 @@
 #include <utility>
 #include <vector>
 
-#include "images/downloaded_picture.h"
-#include "images/image_cache_rules.h"
-#include "images/image_store.h"
-#include "images/texture_budget.h"
-#include "images/texture_lookup.h"
-#include "net/kestro_web_request_cert.h"
-#include "platform/engine/application.h"
-#include "platform/engine/component.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/worker_pool.h"
-#include "platform/graphics/image_codec.h"
-#include "platform/graphics/texture_compression.h"
-#include "platform/http/http_client.h"
-#include "platform/storage/files.h"
+#include "kestro/images/downloaded_picture.h"
+#include "kestro/images/image_cache_rules.h"
+#include "kestro/images/image_store.h"
+#include "kestro/images/texture_budget.h"
+#include "kestro/images/texture_lookup.h"
+#include "kestro/net/kestro_web_request_cert.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/routine.h"
+#include "kestro/platform/engine/worker_pool.h"
+#include "kestro/platform/graphics/image_codec.h"
+#include "kestro/platform/graphics/texture_compression.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro {
 
@@ -286,7 +286,8 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     engine::Log("Downloading Image" + url);
     picture.texture->wrapMode = engine::WrapMode::Clamp;
     // A picture that arrived whole is shown and counted even when its disk copy failed.
-    if (!picture.storeError.empty()) engine::LogError("Not stored, so downloaded again next launch: " + picture.storeError);
+    if (!picture.storeError.empty())
+        engine::LogError("Not stored, so downloaded again next launch: " + picture.storeError);
 
     if (lookup.contains(url)) {
         Announce(url);

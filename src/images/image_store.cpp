@@ -1,13 +1,13 @@
-#include "images/image_store.h"
+#include "kestro/images/image_store.h"
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 #include <vector>
 
-#include "platform/engine/log.h"
-#include "platform/graphics/image_codec.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/graphics/image_codec.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro {
 
@@ -151,16 +151,17 @@ std::filesystem::path ImageStore::FileOf(std::string_view address) const {
 }
 
 std::optional<std::vector<std::uint8_t>> ImageStore::FileBytes(std::string_view address,
-                                                                std::span<const std::uint8_t> received,
-                                                                const engine::Texture& texture, std::string* error) const {
+                                                               std::span<const std::uint8_t> received,
+                                                               const engine::Texture& texture,
+                                                               std::string* error) const {
     const engine::ImageFormat named = NamedFormat(address);
     const engine::ImageFormat format = engine::DetectImageFormat(received);
     // Bytes already in the named format (or, naming none, in one the store writes) are kept
     // as they came: no second encoding, no loss.
     if (format != engine::ImageFormat::Unknown && (named == format || named == engine::ImageFormat::Unknown))
         return std::vector<std::uint8_t>(received.begin(), received.end());
-    std::vector<std::uint8_t> encoded =
-        named == engine::ImageFormat::Jpeg ? engine::EncodeJpeg(texture) : engine::EncodePng(texture);
+    std::vector<std::uint8_t> encoded = named == engine::ImageFormat::Jpeg ? engine::EncodeJpeg(texture)
+                                                                           : engine::EncodePng(texture);
     if (encoded.empty()) {
         if (error) *error = "cannot save " + ImagePath(address).string() + ": the texture could not be encoded";
         return std::nullopt;

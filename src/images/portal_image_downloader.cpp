@@ -1,13 +1,13 @@
-#include "images/portal_image_downloader.h"
+#include "kestro/images/portal_image_downloader.h"
 
 #include <string>
 #include <vector>
 
-#include "images/device_class.h"
-#include "platform/engine/log.h"
-#include "portal/document/config.h"
-#include "portal/document/requested_images.h"
-#include "portal/document/required_records.h"
+#include "kestro/images/device_class.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/document/requested_images.h"
+#include "kestro/portal/document/required_records.h"
 
 namespace kestro::Portal {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "images/image_cache_rules.h"
-#include "images/image_downloader_base.h"
-#include "images/texture_lookup.h"
-#include "platform/engine/event.h"
-#include "platform/engine/object.h"
+#include "kestro/images/image_cache_rules.h"
+#include "kestro/images/image_downloader_base.h"
+#include "kestro/images/texture_lookup.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/object.h"
 
 namespace kestro::Portal {
 

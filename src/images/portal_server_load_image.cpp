@@ -1,12 +1,12 @@
-#include "images/portal_server_load_image.h"
+#include "kestro/images/portal_server_load_image.h"
 
-#include "images/device_class.h"
-#include "images/float_text.h"
-#include "images/portal_image_downloader.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/rendering.h"
-#include "portal/document/requested_images.h"
+#include "kestro/images/device_class.h"
+#include "kestro/images/float_text.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/portal/document/requested_images.h"
 
 namespace kestro::Portal {
 

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/material.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/ui.h"
-#include "portal/document/config_model.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/material.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/portal/document/config_model.h"
 
 namespace kestro::Portal {
 

@@ -1,11 +1,11 @@
-#include "images/texture_budget.h"
+#include "kestro/images/texture_budget.h"
 
 #include <atomic>
 #include <optional>
 #include <utility>
 
-#include "platform/engine/settings.h"
-#include "platform/graphics/image_codec.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/graphics/image_codec.h"
 
 namespace kestro {
 namespace {
@@ -41,7 +41,9 @@ std::optional<Share> Take(std::uint64_t bytes, std::uint64_t budget) {
 
 }  // namespace
 
-std::uint64_t TextureBudget::Limit() { return engine::Settings::Current().GetWholeNumber(engine::setting::kMaxTextureBytes, kDefaultLimit); }
+std::uint64_t TextureBudget::Limit() {
+    return engine::Settings::Current().GetWholeNumber(engine::setting::kMaxTextureBytes, kDefaultLimit);
+}
 
 std::uint64_t TextureBudget::Held() { return HeldBytes().load(std::memory_order_relaxed); }
 

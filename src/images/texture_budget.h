@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro {
 

@@ -1,8 +1,8 @@
-#include "net/ascii_encoding.h"
+#include "kestro/net/ascii_encoding.h"
 
 #include <cstddef>
 
-#include "platform/engine/utf8.h"
+#include "kestro/platform/engine/utf8.h"
 
 namespace kestro {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/json/field_note.h"
+#include "kestro/platform/json/field_note.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "net/program_feed.h"
+#include "kestro/net/program_feed.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "net/json_string.h"
+#include "kestro/net/json_string.h"
 
 namespace kestro {
 

@@ -1,11 +1,11 @@
-#include "net/kestro_web_request_cert.h"
+#include "kestro/net/kestro_web_request_cert.h"
 
 #include <utility>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
-#include "platform/http/certificate_verification.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/http/certificate_verification.h"
 
 namespace kestro {
 
@@ -15,7 +15,8 @@ std::string CaBundleSetting() { return engine::Settings::Current().GetOr(engine:
 
 const engine::CertificateVerifier* PlatformVerifier() {
     const engine::CertificateVerifier* verifier = engine::Platform().certificates;
-    if (!verifier) engine::LogError("KestroWebRequestCert: the platform has no certificate verifier; every server is refused");
+    if (!verifier)
+        engine::LogError("KestroWebRequestCert: the platform has no certificate verifier; every server is refused");
     return verifier;
 }
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "platform/http/http_client.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro::engine {
 class CertificateVerifier;

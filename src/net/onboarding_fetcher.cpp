@@ -1,7 +1,7 @@
-#include "net/onboarding_fetcher.h"
+#include "kestro/net/onboarding_fetcher.h"
 
-#include "net/language_code.h"
-#include "shell/launch_keys.h"
+#include "kestro/net/language_code.h"
+#include "kestro/shell/launch_keys.h"
 
 namespace kestro {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/json/field_note.h"
+#include "kestro/platform/json/field_note.h"
 
 #include <string>
 #include <vector>
 
-#include "net/program_feed.h"
+#include "kestro/net/program_feed.h"
 
 namespace kestro {
 

@@ -1,13 +1,13 @@
-#include "net/program_config.h"
+#include "kestro/net/program_config.h"
 
 #include <utility>
 
-#include "net/request_labels.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
-#include "platform/json/json_record.h"
-#include "shell/launch_keys.h"
+#include "kestro/net/request_labels.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/json/json_record.h"
+#include "kestro/shell/launch_keys.h"
 
 namespace kestro::GamedayProgram {
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "net/program_config_model.h"
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
-#include "platform/http/http_client.h"
+#include "kestro/net/program_config_model.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/routine.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro::GamedayProgram {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "net/program_config.h"
-#include "net/server_communicator_generic.h"
-#include "platform/engine/log.h"
-#include "shell/launch_keys.h"
+#include "kestro/net/program_config.h"
+#include "kestro/net/server_communicator_generic.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/shell/launch_keys.h"
 
 namespace kestro {
 
@@ -27,8 +27,8 @@ void FetchOnEveryConfig(T& fetcher, std::string GamedayProgram::Endpoints::*endp
     }
     using Model = decltype(fetcher.Model);
     auto responseHandler = std::make_shared<std::function<void(const Model&)>>();
-    config->ConfigReady.Add(fetcher, [&fetcher, config, endpoint, query = std::move(query),
-                                      header = std::move(header), label = std::move(label), responseHandler] {
+    config->ConfigReady.Add(fetcher, [&fetcher, config, endpoint, query = std::move(query), header = std::move(header),
+                                      label = std::move(label), responseHandler] {
         if (!config) return;
         fetcher.GetConfig(config->ConfigModel.endpoints.*endpoint + query, header);
         if (!*responseHandler) *responseHandler = [label](const Model&) { engine::Log(label); };

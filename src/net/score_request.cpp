@@ -1,8 +1,8 @@
-#include "net/score_request.h"
+#include "kestro/net/score_request.h"
 
-#include "net/ascii_encoding.h"
-#include "net/json_string.h"
-#include "platform/crypto/sha512.h"
+#include "kestro/net/ascii_encoding.h"
+#include "kestro/net/json_string.h"
+#include "kestro/platform/crypto/sha512.h"
 
 namespace kestro::ScoreRequest {
 
@@ -11,14 +11,11 @@ const std::string kTargetName;
 }
 
 std::string Body(const User& user, const std::string& input) {
-    return "{\"user\": {\"userName\":\"" + JsonStringContents(user.username) +
-           "\",\"userEmail\":\"" + JsonStringContents(user.email) +
-           "\",\"firstName\":\"" + JsonStringContents(user.firstName) +
-           "\",\"lastName\":\"" + JsonStringContents(user.lastName) +
-           "\",\"sessionId\":\"" + JsonStringContents(user.ombrixId) +
-           "\",\"score\":{\"input\":\"" + JsonStringContents(input) +
-           "\",\"targetName\":\"" + kTargetName +
-           "\",\"valid\":true}}}";
+    return "{\"user\": {\"userName\":\"" + JsonStringContents(user.username) + "\",\"userEmail\":\"" +
+           JsonStringContents(user.email) + "\",\"firstName\":\"" + JsonStringContents(user.firstName) +
+           "\",\"lastName\":\"" + JsonStringContents(user.lastName) + "\",\"sessionId\":\"" +
+           JsonStringContents(user.ombrixId) + "\",\"score\":{\"input\":\"" + JsonStringContents(input) +
+           "\",\"targetName\":\"" + kTargetName + "\",\"valid\":true}}}";
 }
 
 std::int64_t TimeStamp(std::chrono::system_clock::time_point now) {

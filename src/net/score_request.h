@@ -24,7 +24,6 @@ std::int64_t TimeStamp(std::chrono::system_clock::time_point now);
 
 // SHA-512 (lower-case hex) of username, email, ombrixId, input, the empty target name, the
 // signing key and ts, joined without separators and encoded as ASCII with '?' for the rest.
-std::string Signature(const User& user, const std::string& input, const std::string& signingKey,
-                      const std::string& ts);
+std::string Signature(const User& user, const std::string& input, const std::string& signingKey, const std::string& ts);
 
 }  // namespace kestro::ScoreRequest

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/engine/component.h"
+#include "kestro/platform/engine/component.h"
 
 namespace kestro {
 

@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "net/request_labels.h"
-#include "platform/engine/component.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/event.h"
-#include "platform/engine/log.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
-#include "platform/http/http_client.h"
-#include "platform/json/json_record.h"
+#include "kestro/net/request_labels.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/routine.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/json/json_record.h"
 
 namespace kestro {
 

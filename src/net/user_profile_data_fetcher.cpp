@@ -1,15 +1,15 @@
-#include "net/user_profile_data_fetcher.h"
+#include "kestro/net/user_profile_data_fetcher.h"
 
 #include <memory>
 #include <utility>
 
-#include "net/program_feed.h"
-#include "net/score_request.h"
-#include "platform/engine/clock.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
-#include "shell/launch_keys.h"
+#include "kestro/net/program_feed.h"
+#include "kestro/net/score_request.h"
+#include "kestro/platform/engine/clock.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/shell/launch_keys.h"
 
 namespace kestro {
 
@@ -41,7 +41,8 @@ engine::Routine UserProfileDataFetcher::Post(std::string jsonString) {
     requestOptions.method = "POST";
     requestOptions.url = config->ConfigModel.endpoints.ssoProfile;
     requestOptions.body = std::move(jsonString);
-    requestOptions.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}, {"X-Ombrix-Ticket", ssoTicket}};
+    requestOptions.headers = {
+        {"Content-Type", "application/json"}, {"Accept", "application/json"}, {"X-Ombrix-Ticket", ssoTicket}};
     const auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;
     if (!request->succeeded()) {

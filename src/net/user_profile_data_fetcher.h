@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/json/field_note.h"
+#include "kestro/platform/json/field_note.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "net/server_communicator_generic.h"
-#include "platform/engine/routine.h"
+#include "kestro/net/server_communicator_generic.h"
+#include "kestro/platform/engine/routine.h"
 
 namespace kestro {
 

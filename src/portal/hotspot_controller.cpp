@@ -1,19 +1,19 @@
-#include "portal/hotspot_controller.h"
+#include "kestro/portal/hotspot_controller.h"
 
 #include <string>
 
-#include "images/device_class.h"
-#include "images/float_text.h"
-#include "images/portal_image_downloader.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/ui.h"
-#include "portal/document/config.h"
-#include "portal/document/requested_images.h"
-#include "portal/hotspot_view.h"
-#include "portal/panel_on_screen.h"
+#include "kestro/images/device_class.h"
+#include "kestro/images/float_text.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/document/requested_images.h"
+#include "kestro/portal/hotspot_view.h"
+#include "kestro/portal/panel_on_screen.h"
 
 namespace kestro::Portal {
 namespace {
@@ -27,8 +27,7 @@ const std::vector<Portal::hotspotComponent>* Hotspots() {
 }  // namespace
 
 void HotspotController::Start() {
-    if (Config::Instance)
-        Config::Instance->ConfigReady.Add(*this, [this] { PreloadImages(); });
+    if (Config::Instance) Config::Instance->ConfigReady.Add(*this, [this] { PreloadImages(); });
 }
 
 void HotspotController::PreloadImages() {
@@ -77,7 +76,8 @@ void HotspotController::OpenPanel(const glm::vec3& point) {
     if (engine::Transform* face = panel->transform().Find("Face")) {
         const engine::Application& app = *engine::Platform().application;
         if (const auto* box = face->gameObject().FindComponent<engine::LayoutBox>())
-            KeepInView(panel->transform(), *face, box->sizeBeyondAnchors, *cam, {app.screenWidth(), app.screenHeight()});
+            KeepInView(panel->transform(), *face, box->sizeBeyondAnchors, *cam,
+                       {app.screenWidth(), app.screenHeight()});
         FaceCamera(panel->transform());
     }
     if (HotspotClicked.HasHandlers()) HotspotClicked.Invoke(*model);

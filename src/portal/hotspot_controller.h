@@ -2,14 +2,14 @@
 
 #include <optional>
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/transform.h"
-#include "portal/document/config_model.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/portal/document/config_model.h"
 
 namespace kestro::Portal {
 

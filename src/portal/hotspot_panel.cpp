@@ -1,6 +1,6 @@
-#include "portal/hotspot_view.h"
-#include "portal/portal_camera_controller.h"
-#include "portal/portal_scene_pieces.h"
+#include "kestro/portal/hotspot_view.h"
+#include "kestro/portal/portal_camera_controller.h"
+#include "kestro/portal/portal_scene_pieces.h"
 
 namespace kestro::Portal::ScenePieces {
 namespace {

@@ -1,18 +1,18 @@
-#include "portal/hotspot_view.h"
+#include "kestro/portal/hotspot_view.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "analytics/native_analytics.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/ui.h"
-#include "platform/media/media_address.h"
-#include "portal/panel_on_screen.h"
-#include "portal/tagged_material.h"
-#include "portal/vector_text.h"
+#include "kestro/analytics/native_analytics.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/media/media_address.h"
+#include "kestro/portal/panel_on_screen.h"
+#include "kestro/portal/tagged_material.h"
+#include "kestro/portal/vector_text.h"
 
 namespace kestro::Portal {
 namespace {

@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "images/portal_server_load_image.h"
-#include "platform/engine/event.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/material.h"
-#include "platform/engine/ui.h"
-#include "platform/media/video_player.h"
-#include "portal/document/config_model.h"
-#include "shell/portal_game_screen.h"
+#include "kestro/images/portal_server_load_image.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/material.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/media/video_player.h"
+#include "kestro/portal/document/config_model.h"
+#include "kestro/shell/portal_game_screen.h"
 
 namespace kestro::Portal {
 

@@ -1,15 +1,14 @@
-#include "portal/onboarding_screen.h"
+#include "kestro/portal/onboarding_screen.h"
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/tween.h"
-#include "platform/engine/ui.h"
-#include "portal/document/config.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/portal/document/config.h"
 
 namespace kestro::Portal {
 
 void OnboardingScreen::Start() {
-    if (Config::Instance)
-        Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
+    if (Config::Instance) Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
 }
 
 void OnboardingScreen::OnConfigReady() {

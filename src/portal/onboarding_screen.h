@@ -1,8 +1,8 @@
 #pragma once
 
-#include "images/portal_server_load_image.h"
-#include "platform/engine/event.h"
-#include "shell/portal_game_screen.h"
+#include "kestro/images/portal_server_load_image.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/shell/portal_game_screen.h"
 
 namespace kestro::Portal {
 

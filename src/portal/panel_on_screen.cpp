@@ -1,4 +1,4 @@
-#include "portal/panel_on_screen.h"
+#include "kestro/portal/panel_on_screen.h"
 
 #include <algorithm>
 
@@ -30,8 +30,8 @@ void KeepInView(engine::Transform& panel, const engine::Transform& face, glm::ve
     const glm::vec2 half = size * 0.5f;
     for (int step = 0; step < kKeepInViewSteps; ++step) {
         glm::vec2 low(1e9f), high(-1e9f);
-        for (const glm::vec2 corner : {glm::vec2(-half.x, -half.y), glm::vec2(half.x, -half.y), glm::vec2(half.x, half.y),
-                                       glm::vec2(-half.x, half.y)}) {
+        for (const glm::vec2 corner : {glm::vec2(-half.x, -half.y), glm::vec2(half.x, -half.y),
+                                       glm::vec2(half.x, half.y), glm::vec2(-half.x, half.y)}) {
             const glm::vec2 p = OnScreen(camera, face, corner);
             low = glm::min(low, p);
             high = glm::max(high, p);

@@ -2,8 +2,8 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/engine/rendering.h"
-#include "platform/engine/transform.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/transform.h"
 
 namespace kestro::Portal {
 

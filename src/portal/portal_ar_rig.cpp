@@ -1,5 +1,5 @@
-#include "platform/engine/physics.h"
-#include "portal/portal_scene_pieces.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/portal/portal_scene_pieces.h"
 
 namespace kestro::Portal::ScenePieces {
 namespace {

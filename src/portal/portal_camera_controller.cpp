@@ -1,8 +1,8 @@
-#include "portal/portal_camera_controller.h"
+#include "kestro/portal/portal_camera_controller.h"
 
-#include "platform/engine/physics.h"
-#include "platform/engine/transform.h"
-#include "portal/tagged_material.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/portal/tagged_material.h"
 
 namespace kestro::Portal {
 
@@ -24,10 +24,8 @@ void PortalCameraController::FixedUpdate() {
     // The objects may carry other materials by now.
     LookUpMaterials();
     const glm::vec3 local = transform().ToLocalPoint(MainCamera->transform().position());
-    if (local.y > 0.0f)
-        Apply(kStencilOutside, kCullOutside);
-    else
-        Apply(kStencilInside, kCullInside);
+    if (local.y > 0.0f) Apply(kStencilOutside, kCullOutside);
+    else Apply(kStencilInside, kCullInside);
 }
 
 void PortalCameraController::LookUpMaterials() {

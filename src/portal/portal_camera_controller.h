@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/material.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/material.h"
 
 namespace kestro::Portal {
 

@@ -1,4 +1,4 @@
-#include "portal/portal_controller.h"
+#include "kestro/portal/portal_controller.h"
 
 #include <algorithm>
 #include <string>
@@ -6,12 +6,12 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "images/float_text.h"
-#include "platform/engine/log.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/tween.h"
-#include "portal/document/config.h"
-#include "portal/vector_text.h"
+#include "kestro/images/float_text.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/vector_text.h"
 
 namespace kestro::Portal {
 namespace {
@@ -42,8 +42,7 @@ std::string VectorText(const glm::vec3& v) {
 void PortalController::Start() {
     if (auto* stone = RendererOf(portalStone)) stone->SetEnabled(false);
     fireVideo_ = portalFire ? portalFire->gameObject().FindComponent<engine::VideoPlayer>() : nullptr;
-    if (Config::Instance)
-        Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
+    if (Config::Instance) Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
     StopPlaneTracking();
     arPlaneManager->planesChanged.Add(*this, [this](const engine::ARPlanesChange&) {
         if (PlaneFound.HasHandlers()) PlaneFound.Invoke();
@@ -104,9 +103,8 @@ void PortalController::PlacePortal() {
                            static_cast<float>(camera->pixelHeight()) * 0.5f);
     std::vector<engine::ARHit> hits;
     if (!arRaycaster->Raycast(centre, hits, engine::TrackableType::All) || hits.empty()) return;
-    const auto nearest = *std::min_element(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
-        return a.distance < b.distance;
-    });
+    const auto nearest = *std::min_element(hits.begin(), hits.end(),
+                                           [](const auto& a, const auto& b) { return a.distance < b.distance; });
 
     auto& portal = arPortal->transform();
     portal.SetPosition(nearest.position);
@@ -137,11 +135,12 @@ void PortalController::AnimateInPortal() {
 
 void PortalController::FadeInPortalStone() {
     // The target stops the tween before an update can reach a destroyed controller.
-    engine::TweenValue(0.0f, 1.0f, 1.0, [this](float value) {
-        if (auto* fire = RendererOf(portalFire)) fire->SetEnabled(false);
-        if (auto* stone = RendererOf(portalStone)) stone->SetEnabled(true);
-        if (auto dome = FirstMaterialOf(skyDome)) dome->SetFloat("_Opacity", value);
-    })
+    engine::TweenValue(0.0f, 1.0f, 1.0,
+                       [this](float value) {
+                           if (auto* fire = RendererOf(portalFire)) fire->SetEnabled(false);
+                           if (auto* stone = RendererOf(portalStone)) stone->SetEnabled(true);
+                           if (auto dome = FirstMaterialOf(skyDome)) dome->SetFloat("_Opacity", value);
+                       })
         .SetEase(engine::Ease::OutQuad)
         .SetTarget(*this);
 }

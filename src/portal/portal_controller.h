@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/ar/plane_detection.h"
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/transform.h"
-#include "platform/media/video_player.h"
+#include "kestro/platform/ar/plane_detection.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/platform/media/video_player.h"
 
 namespace kestro::Portal {
 

@@ -1,37 +1,36 @@
-#include "portal/portal_mediator.h"
+#include "kestro/portal/portal_mediator.h"
 
-#include "images/device_class.h"
-#include "images/image_store.h"
-#include "images/portal_image_downloader.h"
-#include "net/kestro_web_request_cert.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
-#include "platform/engine/tween.h"
-#include "platform/json/json_record.h"
-#include "portal/document/config.h"
-#include "portal/document/requested_images.h"
-#include "portal/document/required_records.h"
-#include "shell/launch_keys.h"
+#include "kestro/images/device_class.h"
+#include "kestro/images/image_store.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/net/kestro_web_request_cert.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/platform/json/json_record.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/document/requested_images.h"
+#include "kestro/portal/document/required_records.h"
+#include "kestro/shell/launch_keys.h"
 
 namespace kestro::Portal {
 
 void PortalMediator::Start() {
-    configURL =
-        LaunchKeys::ConfigUrl(engine::Settings::Current().GetOr(engine::setting::kPortalConfigUrl, ""));
+    configURL = LaunchKeys::ConfigUrl(engine::Settings::Current().GetOr(engine::setting::kPortalConfigUrl, ""));
     engine::Log(configURL);
     if (configURL.empty()) {
         const std::string key = std::string("the launch key \"") + LaunchKeys::kConfigUrl + "\"";
-        engine::LogError("No portal configuration URL: " +
-                         (LaunchKeys::Has(LaunchKeys::kConfigUrl)
-                              ? key + " holds an empty text"
-                              : key + " is absent and the setting " + engine::setting::kPortalConfigUrl + " is not set"));
+        engine::LogError(
+            "No portal configuration URL: " +
+            (LaunchKeys::Has(LaunchKeys::kConfigUrl)
+                 ? key + " holds an empty text"
+                 : key + " is absent and the setting " + engine::setting::kPortalConfigUrl + " is not set"));
     } else {
         OnGetConfig();
     }
-    if (Config::Instance)
-        Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
+    if (Config::Instance) Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
     if (ImageDownloader::Instance)
         ImageDownloader::Instance->AllImagesDownloaded.Add(*this, [this] { OnAllImagesDownloaded(); });
     SetUpCapture();

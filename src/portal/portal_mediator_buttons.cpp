@@ -1,12 +1,12 @@
-#include "analytics/native_analytics.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/tween.h"
-#include "platform/media/media_address.h"
-#include "portal/document/config.h"
-#include "portal/portal_mediator.h"
-#include "portal/skydome.h"
+#include "kestro/analytics/native_analytics.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/platform/media/media_address.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/portal_mediator.h"
+#include "kestro/portal/skydome.h"
 
 namespace kestro::Portal {
 namespace {
@@ -29,11 +29,10 @@ void PortalMediator::OnOpenPortalButtonClick() {
         OnClickGeneratePortal();
         return;
     }
-    engine::MoveLocalY(*movingPart, kOpenButtonPressedHeight, kOpenButtonPressSeconds)
-        .OnComplete(*this, [this] {
-            openPortalButton->SetActive(false);
-            OnClickGeneratePortal();
-        });
+    engine::MoveLocalY(*movingPart, kOpenButtonPressedHeight, kOpenButtonPressSeconds).OnComplete(*this, [this] {
+        openPortalButton->SetActive(false);
+        OnClickGeneratePortal();
+    });
 }
 
 void PortalMediator::OnClickGeneratePortal() {
@@ -58,8 +57,7 @@ void PortalMediator::OnClickBookATour() {
 }
 
 void PortalMediator::OnClickSponsor() {
-    if (const Portal::portal* config = PortalConfig())
-        engine::OpenDocumentPage(config->sponsor->cta.value_or(""));
+    if (const Portal::portal* config = PortalConfig()) engine::OpenDocumentPage(config->sponsor->cta.value_or(""));
 }
 
 void PortalMediator::Back() {

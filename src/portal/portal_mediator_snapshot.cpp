@@ -1,15 +1,15 @@
 #include <algorithm>
 
-#include "platform/device/gallery.h"
-#include "platform/engine/application.h"
-#include "platform/engine/clock.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/tween.h"
-#include "platform/storage/files.h"
-#include "portal/document/config.h"
-#include "portal/portal_mediator.h"
-#include "portal/share_file_name.h"
+#include "kestro/platform/device/gallery.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/clock.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/platform/storage/files.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/portal_mediator.h"
+#include "kestro/portal/share_file_name.h"
 
 namespace kestro::Portal {
 namespace {
@@ -64,7 +64,8 @@ engine::Routine PortalMediator::TakeSnapshot() {
     while (dynamicRTex->pixelsPending()) co_await engine::NextFrame{};
     screenshotTex = toTexture2D(*dynamicRTex);
     snapshotFile_.Write(screenShotPath, screenshotTex);
-    if (auto* preview = screenshotImage->gameObject().FindComponent<engine::RawImage>()) preview->texture = screenshotTex;
+    if (auto* preview = screenshotImage->gameObject().FindComponent<engine::RawImage>())
+        preview->texture = screenshotTex;
     screenshotImage->gameObject().SetActive(true);
     shareScreen->ShowScreen.Invoke();
     captureSection->HideScreen.Invoke();

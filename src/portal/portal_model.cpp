@@ -1,9 +1,9 @@
-#include "platform/engine/mesh.h"
-#include "platform/engine/physics.h"
-#include "portal/hotspot_controller.h"
-#include "portal/portal_camera_controller.h"
-#include "portal/portal_scene_pieces.h"
-#include "portal/skydome.h"
+#include "kestro/platform/engine/mesh.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/portal/hotspot_controller.h"
+#include "kestro/portal/portal_camera_controller.h"
+#include "kestro/portal/portal_scene_pieces.h"
+#include "kestro/portal/skydome.h"
 
 namespace kestro::Portal::ScenePieces {
 namespace {
@@ -134,7 +134,8 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
     auto& stone = Piece(scene, "PortalStone", hexParent.transform(), frameCentre);
     auto stoneMaterial = NamedMaterial("PortalStone", "Portal/Stone");
     stoneMaterial->SetColor("_Color", kStoneShade);
-    AddMesh(stone, FrameRing(frameWidth + 2.0f * kStoneMargin, frameHeight + 2.0f * kStoneMargin, frameWidth, frameHeight),
+    AddMesh(stone,
+            FrameRing(frameWidth + 2.0f * kStoneMargin, frameHeight + 2.0f * kStoneMargin, frameWidth, frameHeight),
             stoneMaterial);
 
     auto& fire = Piece(scene, "PortalFire", hexParent.transform(), frameCentre);
@@ -147,8 +148,8 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
     for (auto* renderer : portal.FindComponentsBelow<engine::Renderer>(true)) renderer->SetEnabled(false);
     for (auto* collider : portal.FindComponentsBelow<engine::Collider>(true)) collider->SetEnabled(false);
 
-    return {&arPortal,        &portal.transform(),         &hexParent.transform(), &fire.transform(), &dome,
-            &stone.transform(), &doorImage,                 &panels.transform()};
+    return {&arPortal,          &portal.transform(), &hexParent.transform(), &fire.transform(), &dome,
+            &stone.transform(), &doorImage,          &panels.transform()};
 }
 
 }  // namespace kestro::Portal::ScenePieces

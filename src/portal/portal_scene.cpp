@@ -1,13 +1,13 @@
-#include "portal/portal_scene.h"
+#include "kestro/portal/portal_scene.h"
 
 #include <functional>
 
-#include "analytics/native_analytics.h"
-#include "images/portal_image_downloader.h"
-#include "platform/media/video_player.h"
-#include "portal/document/config.h"
-#include "portal/portal_mediator.h"
-#include "portal/portal_scene_pieces.h"
+#include "kestro/analytics/native_analytics.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/media/video_player.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/portal_mediator.h"
+#include "kestro/portal/portal_scene_pieces.h"
 
 namespace kestro::Portal {
 namespace {

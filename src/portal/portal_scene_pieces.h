@@ -1,17 +1,17 @@
 #pragma once
 
-#include "images/portal_server_load_image.h"
-#include "platform/ar/plane_detection.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/ui.h"
-#include "portal/hotspot_controller.h"
-#include "portal/onboarding_screen.h"
-#include "portal/portal_controller.h"
-#include "shell/portal_game_screen.h"
-#include "shell/portal_hint_screen.h"
-#include "shell/portal_loading_screen.h"
+#include "kestro/images/portal_server_load_image.h"
+#include "kestro/platform/ar/plane_detection.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/portal/hotspot_controller.h"
+#include "kestro/portal/onboarding_screen.h"
+#include "kestro/portal/portal_controller.h"
+#include "kestro/shell/portal_game_screen.h"
+#include "kestro/shell/portal_hint_screen.h"
+#include "kestro/shell/portal_loading_screen.h"
 
 // What the portal scene's builder assembles, each piece built by its own function.
 namespace kestro::Portal::ScenePieces {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "portal/portal_scene_pieces.h"
-#include "portal/surface_hint_frames.h"
+#include "kestro/portal/portal_scene_pieces.h"
+#include "kestro/portal/surface_hint_frames.h"
 
 namespace kestro::Portal::ScenePieces {
 namespace {
@@ -144,7 +144,8 @@ Ui BuildUi(engine::Scene& scene) {
     ui.hintScreen->icon = &Child(scene, "Icon", ui.hintScreen->gameObject()).AttachComponent<engine::Image>();
     engine::PlaceAt(ui.hintScreen->icon->gameObject(), {0.5f, 0.5f}, {0.0f, 60.0f}, {460.0f, 460.0f});
     ui.hintScreen->sprites = SurfaceHintFrames();
-    auto& hint = OverPicture(AddText(scene, "HintText", ui.hintScreen->gameObject(), "Point your phone at the floor"), 48);
+    auto& hint = OverPicture(AddText(scene, "HintText", ui.hintScreen->gameObject(), "Point your phone at the floor"),
+                             48);
     engine::PlaceAt(hint.gameObject(), {0.5f, 0.5f}, {0.0f, -250.0f}, {900.0f, 120.0f});
 
     // The instructions page lies under the splash and is uncovered when the splash fades.
@@ -155,7 +156,8 @@ Ui BuildUi(engine::Scene& scene) {
     engine::PlaceAt(ui.instructionsNext->gameObject(), {0.5f, 0.0f}, {0.0f, 160.0f}, {400.0f, 120.0f});
     Label(scene, ui.instructionsNext->gameObject(), "Next");
     ui.onboardingScreen->splash = &ServerImageChild(scene, "Splash", onboarding);
-    for (ServerLoadImage* page : {ui.onboardingScreen->instructions, ui.onboardingScreen->splash}) page->rawImage->cropToFill = true;
+    for (ServerLoadImage* page : {ui.onboardingScreen->instructions, ui.onboardingScreen->splash})
+        page->rawImage->cropToFill = true;
 
     ui.loadingScreen = &AddScreen<LoadingScreen>(scene, "LoadingScreen", canvas, true);
     ui.loadingScreen->gameObject().AttachComponent<engine::Image>().color = {0.05f, 0.05f, 0.08f, 1.0f};

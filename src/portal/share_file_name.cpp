@@ -1,4 +1,4 @@
-#include "portal/share_file_name.h"
+#include "kestro/portal/share_file_name.h"
 
 #include <ctime>
 

@@ -1,9 +1,9 @@
-#include "portal/skydome.h"
+#include "kestro/portal/skydome.h"
 
-#include "images/portal_image_downloader.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "portal/document/config.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/portal/document/config.h"
 
 namespace kestro::Portal {
 
@@ -16,8 +16,7 @@ void Skydome::Start() {
     if (ImageDownloader::Instance)
         ImageDownloader::Instance->ImageDownloadingDone.Add(
             *this, [this](const std::string& url) { OnImageDownloadingDone(url); });
-    if (Config::Instance)
-        Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
+    if (Config::Instance) Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
     if (!video_) {
         engine::LogError("The dome has no video player; a dome video cannot play");
         return;

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/material.h"
-#include "platform/engine/object.h"
-#include "platform/media/video_player.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/material.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/media/video_player.h"
 
 namespace kestro::Portal {
 

@@ -1,11 +1,11 @@
-#include "portal/snapshot_file.h"
+#include "kestro/portal/snapshot_file.h"
 
 #include <utility>
 #include <vector>
 
-#include "platform/engine/log.h"
-#include "platform/graphics/image_codec.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/graphics/image_codec.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::Portal {
 namespace {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/engine/background_jobs.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/background_jobs.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::Portal {
 

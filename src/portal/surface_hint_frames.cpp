@@ -1,4 +1,4 @@
-#include "portal/surface_hint_frames.h"
+#include "kestro/portal/surface_hint_frames.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::Portal::ScenePieces {
 

@@ -1,11 +1,11 @@
-#include "portal/tagged_material.h"
+#include "kestro/portal/tagged_material.h"
 
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/rendering.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/rendering.h"
 
 namespace kestro::Portal {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/engine/material.h"
+#include "kestro/platform/engine/material.h"
 
 namespace kestro::Portal {
 

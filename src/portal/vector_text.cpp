@@ -1,7 +1,7 @@
-#include "portal/vector_text.h"
+#include "kestro/portal/vector_text.h"
 
-#include "platform/engine/log.h"
-#include "portal/document/ombrix_utility.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/portal/document/ombrix_utility.h"
 
 namespace kestro::Portal {
 

@@ -1,6 +1,6 @@
-#include "program/bottom_nav.h"
+#include "kestro/program/bottom_nav.h"
 
-#include "platform/engine/object.h"
+#include "kestro/platform/engine/object.h"
 
 namespace kestro {
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/engine/component.h"
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro {
 

@@ -1,15 +1,14 @@
-#include "program/camera_screen.h"
+#include "kestro/program/camera_screen.h"
 
-#include "platform/engine/log.h"
-#include "program/checkpoint_controller.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/program/checkpoint_controller.h"
 
 namespace kestro {
 
 void CameraScreen::ShowHint() {
     if (!CheckpointController::Instance)
         engine::LogError("CameraScreen: no CheckpointController in the scene, so there is no hint to show");
-    else if (hintText)
-        hintText->text = CheckpointController::Instance->GetHint();
+    else if (hintText) hintText->text = CheckpointController::Instance->GetHint();
     if (hintPopUp) hintPopUp->SetActive(true);
     if (OnHintSetActive) OnHintSetActive(true);
 }

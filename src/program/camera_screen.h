@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/ui.h"
-#include "shell/game_screen.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/shell/game_screen.h"
 
 namespace kestro {
 

@@ -1,16 +1,16 @@
-#include "program/checkpoint_controller.h"
+#include "kestro/program/checkpoint_controller.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "images/gameday_image_downloader.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/tween.h"
-#include "platform/engine/ui.h"
-#include "program/widget_picture.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/program/widget_picture.h"
 
 namespace kestro {
 
@@ -65,8 +65,8 @@ void CheckpointController::PlayFeedback(const char* clip) {
 
 void CheckpointController::ArmHideAtEnd() {
     if (hideAtEnd_) return;
-    hideAtEnd_ = feedbackVideoPlayer->reachedEnd.Add(
-        *this, [this](engine::VideoPlayer& player) { HideVideoPlayer(player); });
+    hideAtEnd_ = feedbackVideoPlayer->reachedEnd.Add(*this,
+                                                     [this](engine::VideoPlayer& player) { HideVideoPlayer(player); });
 }
 
 void CheckpointController::DisarmHideAtEnd() {

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "images/gameday_server_load_image.h"
-#include "net/checkpoints_data_fetcher.h"
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/texture.h"
-#include "platform/media/video_player.h"
-#include "program/checkpoint_progress_model.h"
+#include "kestro/images/gameday_server_load_image.h"
+#include "kestro/net/checkpoints_data_fetcher.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/routine.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/media/video_player.h"
+#include "kestro/program/checkpoint_progress_model.h"
 
 namespace kestro {
 

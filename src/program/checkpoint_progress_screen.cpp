@@ -1,9 +1,9 @@
-#include "program/checkpoint_progress_screen.h"
+#include "kestro/program/checkpoint_progress_screen.h"
 
 #include <algorithm>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/transform.h"
 
 namespace kestro {
 

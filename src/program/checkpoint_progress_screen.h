@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/engine/ui.h"
-#include "program/checkpoint_progress_model.h"
-#include "shell/game_screen.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/program/checkpoint_progress_model.h"
+#include "kestro/shell/game_screen.h"
 
 namespace kestro {
 

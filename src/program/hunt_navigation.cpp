@@ -1,9 +1,9 @@
-#include "program/hunt_navigation.h"
+#include "kestro/program/hunt_navigation.h"
 
 #include <string>
 
-#include "net/player_data_fetcher.h"
-#include "program/checkpoint_controller.h"
+#include "kestro/net/player_data_fetcher.h"
+#include "kestro/program/checkpoint_controller.h"
 
 namespace kestro {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/engine/component.h"
-#include "platform/engine/ui.h"
-#include "program/bottom_nav.h"
-#include "program/camera_screen.h"
-#include "program/checkpoint_progress_screen.h"
-#include "program/leaderboard_screen.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/program/bottom_nav.h"
+#include "kestro/program/camera_screen.h"
+#include "kestro/program/checkpoint_progress_screen.h"
+#include "kestro/program/leaderboard_screen.h"
 
 namespace kestro {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/engine/scene.h"
+#include "kestro/platform/engine/scene.h"
 
 namespace kestro::GamedayProgram {
 

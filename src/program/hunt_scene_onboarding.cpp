@@ -1,8 +1,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/engine/ui.h"
-#include "program/hunt_scene_pieces.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/program/hunt_scene_pieces.h"
 
 namespace kestro::GamedayProgram::HuntScenePieces {
 namespace {

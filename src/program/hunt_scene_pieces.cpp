@@ -1,8 +1,8 @@
-#include "program/hunt_scene_pieces.h"
+#include "kestro/program/hunt_scene_pieces.h"
 
 #include <utility>
 
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro::GamedayProgram::HuntScenePieces {
 

@@ -5,14 +5,14 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "images/gameday_server_load_image.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/transform.h"
-#include "program/hunt_navigation.h"
-#include "program/lang_picker.h"
-#include "program/onboarding.h"
-#include "program/target_slot.h"
+#include "kestro/images/gameday_server_load_image.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/program/hunt_navigation.h"
+#include "kestro/program/lang_picker.h"
+#include "kestro/program/onboarding.h"
+#include "kestro/program/target_slot.h"
 
 // The pieces BuildHuntScene puts together; each builds one part of the hunt scene's layout.
 namespace kestro::GamedayProgram::HuntScenePieces {

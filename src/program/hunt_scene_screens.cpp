@@ -1,12 +1,12 @@
 #include <string>
 
-#include "platform/engine/ui.h"
-#include "program/bottom_nav.h"
-#include "program/camera_screen.h"
-#include "program/checkpoint_progress_screen.h"
-#include "program/hunt_navigation.h"
-#include "program/hunt_scene_pieces.h"
-#include "program/leaderboard_screen.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/program/bottom_nav.h"
+#include "kestro/program/camera_screen.h"
+#include "kestro/program/checkpoint_progress_screen.h"
+#include "kestro/program/hunt_navigation.h"
+#include "kestro/program/hunt_scene_pieces.h"
+#include "kestro/program/leaderboard_screen.h"
 
 namespace kestro::GamedayProgram::HuntScenePieces {
 namespace {
@@ -43,12 +43,14 @@ void BuildCameraScreen(engine::Scene& scene, engine::Transform& canvas, HuntNavi
     popUp.AttachComponent<engine::Image>().color = kPanelShade;
     screen.hintPopUp = &popUp;
     screen.hintImage = &UiObject(scene, "HintImage", popUp.transform()).AttachComponent<engine::Image>();
-    engine::StretchBetween(screen.hintImage->gameObject(), {0.0f, 0.3f}, {1.0f, 1.0f}, glm::vec2(40.0f), glm::vec2(40.0f));
+    engine::StretchBetween(screen.hintImage->gameObject(), {0.0f, 0.3f}, {1.0f, 1.0f}, glm::vec2(40.0f),
+                           glm::vec2(40.0f));
     screen.hintImage->keepAspect = true;
     // Nothing gives it a picture: an empty white box would stand over the camera view.
     screen.hintImage->gameObject().SetActive(false);
     screen.hintText = &Label(scene, "HintText", popUp.transform(), "", kTextSize);
-    engine::StretchBetween(screen.hintText->gameObject(), {0.0f, 0.0f}, {1.0f, 1.0f}, glm::vec2(40.0f), glm::vec2(40.0f));
+    engine::StretchBetween(screen.hintText->gameObject(), {0.0f, 0.0f}, {1.0f, 1.0f}, glm::vec2(40.0f),
+                           glm::vec2(40.0f));
     popUp.SetActive(false);
     screen.showHint = &ShadedButton(scene, "ShowHintButton", panel.transform());
     engine::PlaceAt(screen.showHint->gameObject(), {1.0f, 1.0f}, {-32.0f, -32.0f}, {140.0f, 140.0f});

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/texture.h"
-#include "platform/engine/ui.h"
-#include "platform/media/video_player.h"
-#include "program/hunt_scene_pieces.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/media/video_player.h"
+#include "kestro/program/hunt_scene_pieces.h"
 
 namespace kestro::GamedayProgram::HuntScenePieces {
 namespace {
@@ -37,8 +37,8 @@ TargetSlot& BuildTargetSlot(engine::Scene& scene, int index, engine::Transform& 
     surfaceImage.renderTexture = picture;
     surfaceImage.SetAlpha(0.0f);
     // Across the marker's width once shown; the ratio comes from the clip when it starts.
-    surface.AttachComponent<engine::AspectKeeper>().aspectRatio =
-        static_cast<float>(kVideoWidth) / static_cast<float>(kVideoHeight);
+    surface.AttachComponent<engine::AspectKeeper>().aspectRatio = static_cast<float>(kVideoWidth) /
+                                                                  static_cast<float>(kVideoHeight);
     holder.SetActive(false);
 
     auto& imageHolder = WorldCanvasObject(scene, "ImageHolder", root.transform());

@@ -1,13 +1,13 @@
-#include "program/lang_picker.h"
+#include "kestro/program/lang_picker.h"
 
 #include <string>
 #include <utility>
 
-#include "images/gameday_server_load_image.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/ui.h"
-#include "program/language_manager.h"
+#include "kestro/images/gameday_server_load_image.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/program/language_manager.h"
 
 namespace kestro {
 

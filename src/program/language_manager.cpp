@@ -1,11 +1,11 @@
-#include "program/language_manager.h"
+#include "kestro/program/language_manager.h"
 
 #include <utility>
 
-#include "net/language_code.h"
-#include "net/program_config.h"
-#include "platform/engine/log.h"
-#include "shell/launch_keys.h"
+#include "kestro/net/language_code.h"
+#include "kestro/net/program_config.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/shell/launch_keys.h"
 
 namespace kestro {
 

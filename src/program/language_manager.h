@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "net/program_config.h"
-#include "net/program_config_model.h"
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/object.h"
+#include "kestro/net/program_config.h"
+#include "kestro/net/program_config_model.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/object.h"
 
 namespace kestro {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/game_screen.h"
+#include "kestro/shell/game_screen.h"
 
 namespace kestro {
 

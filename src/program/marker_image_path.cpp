@@ -1,8 +1,8 @@
-#include "program/marker_image_path.h"
+#include "kestro/program/marker_image_path.h"
 
 #include <algorithm>
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::GamedayProgram {
 namespace {

@@ -1,15 +1,15 @@
-#include "program/mediator.h"
+#include "kestro/program/mediator.h"
 
 #include <utility>
 
-#include "analytics/native_analytics.h"
-#include "images/gameday_image_downloader.h"
-#include "net/program_config.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/input.h"
-#include "platform/engine/log.h"
-#include "shell/host_interface.h"
+#include "kestro/analytics/native_analytics.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/net/program_config.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/input.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/shell/host_interface.h"
 
 namespace kestro {
 
@@ -43,13 +43,11 @@ void Mediator::OnConfigReady() {
     if (OnboardingFetcher::Instance)
         OnboardingFetcher::Instance->ResponseReceived.Add(
             *this, [this](const OnboardingDataModel& model) { OnOnboardingFetched(model); });
-    else
-        engine::LogError("Mediator found no OnboardingFetcher; the onboarding screen stays on its loading panel");
+    else engine::LogError("Mediator found no OnboardingFetcher; the onboarding screen stays on its loading panel");
     if (MarkerDataFetcher::Instance)
         MarkerDataFetcher::Instance->ResponseReceived.Add(
             *this, [this](const MarkerDataModel& model) { OnMarkersFetched(model); });
-    else
-        engine::LogError("Mediator found no MarkerDataFetcher; no marker can be recognised");
+    else engine::LogError("Mediator found no MarkerDataFetcher; no marker can be recognised");
     // A warm-up of the video decoder; a player without a clip has nothing to warm up.
     if (videoPlayer && !videoPlayer->url.empty()) {
         videoPlayer->Play();

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "images/gameday_server_load_image.h"
-#include "net/marker_data_fetcher.h"
-#include "net/onboarding_fetcher.h"
-#include "platform/ar/image_tracking.h"
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/worker_pool.h"
-#include "platform/http/http_client.h"
-#include "platform/java/java_bridge.h"
-#include "platform/media/video_player.h"
-#include "program/hunt_navigation.h"
-#include "program/onboarding.h"
-#include "program/target_slot.h"
+#include "kestro/images/gameday_server_load_image.h"
+#include "kestro/net/marker_data_fetcher.h"
+#include "kestro/net/onboarding_fetcher.h"
+#include "kestro/platform/ar/image_tracking.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/routine.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/engine/worker_pool.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/java/java_bridge.h"
+#include "kestro/platform/media/video_player.h"
+#include "kestro/program/hunt_navigation.h"
+#include "kestro/program/onboarding.h"
+#include "kestro/program/target_slot.h"
 
 namespace kestro {
 

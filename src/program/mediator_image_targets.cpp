@@ -2,14 +2,14 @@
 #include <string>
 #include <utility>
 
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/transform.h"
-#include "platform/graphics/image_codec.h"
-#include "platform/storage/files.h"
-#include "program/marker_image_path.h"
-#include "program/mediator.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/platform/graphics/image_codec.h"
+#include "kestro/platform/storage/files.h"
+#include "kestro/program/marker_image_path.h"
+#include "kestro/program/mediator.h"
 
 namespace kestro {
 
@@ -89,10 +89,10 @@ engine::Routine Mediator::_downloadImage(std::shared_ptr<engine::HttpRequest> re
 // The file is written and its picture decoded on a worker; the target takes the decoded
 // picture instead of reading back the file it was just given.
 void Mediator::saveImage(const std::string& path, const std::vector<std::uint8_t>& imageBytes, TargetSlot& slot) {
-    auto written = engine::StartWorkerJob([path = std::filesystem::path(path), bytes = imageBytes,
-                                               maxSide = engine::DecodedSideLimit()] {
-        return engine::WriteTargetImage(path, bytes, maxSide);
-    });
+    auto written = engine::StartWorkerJob(
+        [path = std::filesystem::path(path), bytes = imageBytes, maxSide = engine::DecodedSideLimit()] {
+            return engine::WriteTargetImage(path, bytes, maxSide);
+        });
     StartRoutine(LoadWrittenTarget(std::move(written), path, engine::Ref<TargetSlot>(&slot)));
 }
 

@@ -1,15 +1,15 @@
 #include <string>
 
-#include "images/gameday_image_downloader.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/tween.h"
-#include "platform/engine/ui.h"
-#include "platform/media/media_address.h"
-#include "program/mediator.h"
-#include "program/widget_picture.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/media/media_address.h"
+#include "kestro/program/mediator.h"
+#include "kestro/program/widget_picture.h"
 
 namespace kestro {
 

@@ -1,12 +1,12 @@
-#include "program/onboarding.h"
+#include "kestro/program/onboarding.h"
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
-#include "images/gameday_image_downloader.h"
-#include "platform/engine/tween.h"
-#include "program/widget_picture.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/program/widget_picture.h"
 
 namespace kestro::GamedayProgram {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "images/gameday_server_load_image.h"
-#include "platform/engine/ui.h"
-#include "shell/game_screen.h"
+#include "kestro/images/gameday_server_load_image.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/shell/game_screen.h"
 
 namespace kestro::GamedayProgram {
 

@@ -1,6 +1,6 @@
-#include "program/target_slot.h"
+#include "kestro/program/target_slot.h"
 
-#include "platform/engine/transform.h"
+#include "kestro/platform/engine/transform.h"
 
 namespace kestro::GamedayProgram {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "images/gameday_server_load_image.h"
-#include "net/checkpoints_data_fetcher.h"
-#include "platform/ar/image_tracking.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/ui.h"
-#include "platform/media/video_player.h"
+#include "kestro/images/gameday_server_load_image.h"
+#include "kestro/net/checkpoints_data_fetcher.h"
+#include "kestro/platform/ar/image_tracking.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/media/video_player.h"
 
 namespace kestro::GamedayProgram {
 

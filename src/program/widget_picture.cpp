@@ -1,7 +1,7 @@
-#include "program/widget_picture.h"
+#include "kestro/program/widget_picture.h"
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/tween.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/tween.h"
 
 namespace kestro::GamedayProgram {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "images/gameday_server_load_image.h"
-#include "platform/engine/ui.h"
+#include "kestro/images/gameday_server_load_image.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro::GamedayProgram {
 

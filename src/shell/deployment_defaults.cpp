@@ -1,6 +1,6 @@
-#include "shell/deployment_defaults.h"
+#include "kestro/shell/deployment_defaults.h"
 
-#include "platform/engine/settings.h"
+#include "kestro/platform/engine/settings.h"
 
 namespace kestro::DeploymentDefaults {
 namespace {

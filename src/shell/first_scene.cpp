@@ -1,8 +1,8 @@
-#include "shell/first_scene.h"
+#include "kestro/shell/first_scene.h"
 
-#include "platform/engine/ui.h"
-#include "shell/scene_dispatcher.h"
-#include "shell/set_config.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/shell/scene_dispatcher.h"
+#include "kestro/shell/set_config.h"
 
 namespace kestro {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/scene.h"
-#include "shell/scene_configuration.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/shell/scene_configuration.h"
 
 namespace kestro {
 

@@ -1,6 +1,6 @@
-#include "shell/game_screen.h"
+#include "kestro/shell/game_screen.h"
 
-#include "shell/screen_fades.h"
+#include "kestro/shell/screen_fades.h"
 
 namespace kestro {
 

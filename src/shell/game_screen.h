@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro {
 

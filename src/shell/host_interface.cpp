@@ -1,7 +1,7 @@
-#include "shell/host_interface.h"
+#include "kestro/shell/host_interface.h"
 
-#include "platform/engine/engine.h"
-#include "shell/deployment_defaults.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/shell/deployment_defaults.h"
 
 namespace kestro::HostInterface {
 namespace {
@@ -51,9 +51,8 @@ engine::JavaResult GetIntentForEndPageView(const std::string& analyticsClass, co
 }
 
 engine::JavaResult GetIntentForTrackCustomWithResource(const std::string& analyticsClass,
-                                                       const engine::JavaValue& activity,
-                                                       const std::string& typeMajor, const std::string& typeMinor,
-                                                       const std::string& resourceMajor,
+                                                       const engine::JavaValue& activity, const std::string& typeMajor,
+                                                       const std::string& typeMinor, const std::string& resourceMajor,
                                                        const std::string& resourceMinor) {
     return CallStatic(analyticsClass, "getIntentForTrackCustomWithResource",
                       {activity, typeMajor, typeMinor, resourceMajor, resourceMinor});

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/java/java_bridge.h"
+#include "kestro/platform/java/java_bridge.h"
 
 // The host application's Java items, each one call through the engine's Java bridge. A call
 // that cannot be made (no bridge, a null target) is an error result like a failed Java call.
@@ -15,9 +15,8 @@ engine::JavaResult GetIntentForStartPageView(const std::string& analyticsClass, 
                                              const std::string& resourceMajor, const std::string& resourceMinor);
 engine::JavaResult GetIntentForEndPageView(const std::string& analyticsClass, const engine::JavaValue& activity);
 engine::JavaResult GetIntentForTrackCustomWithResource(const std::string& analyticsClass,
-                                                       const engine::JavaValue& activity,
-                                                       const std::string& typeMajor, const std::string& typeMinor,
-                                                       const std::string& resourceMajor,
+                                                       const engine::JavaValue& activity, const std::string& typeMajor,
+                                                       const std::string& typeMinor, const std::string& resourceMajor,
                                                        const std::string& resourceMinor);
 
 // A new instance through the public constructor without arguments.

@@ -1,14 +1,12 @@
-#include "shell/launch_keys.h"
+#include "kestro/shell/launch_keys.h"
 
-#include "platform/engine/engine.h"
-#include "platform/storage/key_value_store.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/storage/key_value_store.h"
 
 namespace kestro::LaunchKeys {
 namespace {
 
-engine::KeyValueStore* Store() {
-    return engine::Engine::HasCurrent() ? engine::Platform().store : nullptr;
-}
+engine::KeyValueStore* Store() { return engine::Engine::HasCurrent() ? engine::Platform().store : nullptr; }
 
 }  // namespace
 

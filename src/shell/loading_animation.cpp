@@ -1,6 +1,6 @@
-#include "shell/loading_animation.h"
+#include "kestro/shell/loading_animation.h"
 
-#include "platform/engine/tween.h"
+#include "kestro/platform/engine/tween.h"
 
 namespace kestro {
 

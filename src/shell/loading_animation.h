@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/transform.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/routine.h"
+#include "kestro/platform/engine/transform.h"
 
 namespace kestro {
 

@@ -1,6 +1,6 @@
-#include "shell/portal_game_screen.h"
+#include "kestro/shell/portal_game_screen.h"
 
-#include "shell/screen_fades.h"
+#include "kestro/shell/screen_fades.h"
 
 namespace kestro::Portal {
 

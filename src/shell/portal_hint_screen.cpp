@@ -1,4 +1,4 @@
-#include "shell/portal_hint_screen.h"
+#include "kestro/shell/portal_hint_screen.h"
 
 namespace kestro::Portal {
 

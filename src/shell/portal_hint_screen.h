@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/routine.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/ui.h"
-#include "shell/portal_game_screen.h"
+#include "kestro/platform/engine/routine.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/shell/portal_game_screen.h"
 
 namespace kestro::Portal {
 

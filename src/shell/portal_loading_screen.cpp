@@ -1,12 +1,13 @@
-#include "shell/portal_loading_screen.h"
+#include "kestro/shell/portal_loading_screen.h"
 
-#include "platform/engine/tween.h"
+#include "kestro/platform/engine/tween.h"
 
 namespace kestro::Portal {
 
 void LoadingScreen::Start() {
     if (loading) loading->text = "Loading...";
-    if (internetWarning) internetWarning->text = "Slow or no internet connection. Please, check your internet settings.";
+    if (internetWarning)
+        internetWarning->text = "Slow or no internet connection. Please, check your internet settings.";
     Invoke("ShowInternetWarningMessage", 4.0, [this] { ShowInternetWarningMessage(); });
 }
 

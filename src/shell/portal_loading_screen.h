@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/ui.h"
-#include "shell/portal_game_screen.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/shell/portal_game_screen.h"
 
 namespace kestro::Portal {
 

@@ -1,10 +1,10 @@
-#include "shell/scene_configuration.h"
+#include "kestro/shell/scene_configuration.h"
 
 #include <charconv>
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro {
 

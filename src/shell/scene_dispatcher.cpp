@@ -1,11 +1,11 @@
-#include "shell/scene_dispatcher.h"
+#include "kestro/shell/scene_dispatcher.h"
 
 #include <string>
 
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "shell/launch_keys.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/shell/launch_keys.h"
 
 namespace kestro {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/ui.h"
-#include "shell/scene_configuration.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/shell/scene_configuration.h"
 
 namespace kestro {
 

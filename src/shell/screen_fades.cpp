@@ -1,8 +1,8 @@
-#include "shell/screen_fades.h"
+#include "kestro/shell/screen_fades.h"
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/tween.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/tween.h"
 
 namespace kestro::ScreenFades {
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/ui.h"
 
 // The show and hide steps both screen bases share.
 namespace kestro::ScreenFades {

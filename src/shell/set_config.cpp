@@ -1,7 +1,7 @@
-#include "shell/set_config.h"
+#include "kestro/shell/set_config.h"
 
-#include "shell/deployment_defaults.h"
-#include "shell/launch_keys.h"
+#include "kestro/shell/deployment_defaults.h"
+#include "kestro/shell/launch_keys.h"
 
 namespace kestro {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/engine/component.h"
+#include "kestro/platform/engine/component.h"
 
 namespace kestro {
 

@@ -1,9 +1,9 @@
-#include "shell/splash_screen.h"
+#include "kestro/shell/splash_screen.h"
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/tween.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/tween.h"
 
 namespace kestro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/ui.h"
-#include "shell/game_screen.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/shell/game_screen.h"
 
 namespace kestro {
 

@@ -1,5 +1,5 @@
-#include "backends/java/jni_java_bridge.h"
-#include "backends/jvm/embedded_jvm.h"
+#include "kestro/backends/java/jni_java_bridge.h"
+#include "kestro/backends/jvm/embedded_jvm.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::test {
 
@@ -32,7 +32,9 @@ protected:
 };
 
 TEST_F(JniBridgeTest, TextRoundTripsOutsideTheBasicPlane) {
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 \xE2\x9C\x93";  // "Grüße 😀 ✓"
+    const std::string text =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xF0\x9F\x98\x80 \xE2\x9C\x93";  // "Grüße 😀 ✓"
     const auto echoed = Static(kProbe, "echo", {text});
     ASSERT_TRUE(echoed) << echoed.error;
     EXPECT_EQ(std::get<std::string>(echoed.value), text);
@@ -95,8 +97,8 @@ const FailureCase kFailures[] = {
     {"MissingInstanceMethod",
      [](engine::JavaBridge& b) {
          auto dispatcher = b.NewObject("com.kestro.testhost.Dispatcher");
-         return b.CallInstance(std::get<engine::JavaObjectRef>(dispatcher.value), "startService",
-                               {engine::JavaValue{}}, engine::JavaReturn::Void);
+         return b.CallInstance(std::get<engine::JavaObjectRef>(dispatcher.value), "startService", {engine::JavaValue{}},
+                               engine::JavaReturn::Void);
      },
      "NoSuchMethodError: no method startService with 1 argument"},
     {"NullTarget",

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "analytics/gameday_native_analytics.h"
-#include "analytics/native_analytics.h"
 #include "analytics_cases.h"
-#include "backends/java/jni_java_bridge.h"
-#include "platform/engine/settings.h"
+#include "kestro/analytics/gameday_native_analytics.h"
+#include "kestro/analytics/native_analytics.h"
+#include "kestro/backends/java/jni_java_bridge.h"
+#include "kestro/platform/engine/settings.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -126,9 +126,8 @@ TEST_F(JniAnalytics, UnreadableDebugFlagKeepsTheDefaultClassesAndReportsOn) {
     world.store().SetString("analyticsDebug", "yes");
     world.store().SetString("kestro_analytics_package", "com.kestro.testhost.NoSuchService");
     world.store().SetString("kestro_dispatcher_package", "com.kestro.testhost.NoSuchDispatcher");
-    world.engine().RegisterScene(0, "Scene", [](engine::Scene& s) {
-        s.CreateGameObject("Analytics").AttachComponent<NativeAnalytics>();
-    });
+    world.engine().RegisterScene(
+        0, "Scene", [](engine::Scene& s) { s.CreateGameObject("Analytics").AttachComponent<NativeAnalytics>(); });
     world.engine().LoadSceneNow(0);
     world.Tick();
     ASSERT_EQ(world.log().Lines().size(), 1u);
@@ -155,12 +154,20 @@ struct HostFault {
 
 TEST_F(JniAnalytics, AFailingHostCallEndsTheReportWithAnError) {
     const HostFault faults[] = {
-        {"MissingClass", "com.kestro.testhost.NoSuchService", Report::TrackCustom, {},
+        {"MissingClass",
+         "com.kestro.testhost.NoSuchService",
+         Report::TrackCustom,
+         {},
          "[NativeAnalytics] new com.kestro.testhost.NoSuchService failed: java.lang.NoClassDefFoundError"},
-        {"MissingMethod", "com.kestro.testhost.BrokenAnalyticsService", Report::PageEnd,
+        {"MissingMethod",
+         "com.kestro.testhost.BrokenAnalyticsService",
+         Report::PageEnd,
          {"new BrokenAnalyticsService"},
          "[NativeAnalytics] getIntentForEndPageView failed: java.lang.NoSuchMethodError"},
-        {"HostThrows", "com.kestro.testhost.BrokenAnalyticsService", Report::PageStart, {},
+        {"HostThrows",
+         "com.kestro.testhost.BrokenAnalyticsService",
+         Report::PageStart,
+         {},
          "[NativeAnalytics] getIntentForStartPageView failed: java.lang.IllegalStateException: "
          "analytics service unavailable"},
     };

@@ -1,4 +1,4 @@
-#include "analytics/native_analytics.h"
+#include "kestro/analytics/native_analytics.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "analytics/gameday_native_analytics.h"
 #include "analytics_cases.h"
-#include "backends/desktop/recording_java_host.h"
-#include "shell/deployment_defaults.h"
+#include "kestro/analytics/gameday_native_analytics.h"
+#include "kestro/backends/desktop/recording_java_host.h"
+#include "kestro/shell/deployment_defaults.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -47,8 +47,7 @@ Lines RecordedCallsFor(Report report, const std::string& a, const std::string& d
 }
 
 struct AnalyticsWorld {
-    explicit AnalyticsWorld(std::optional<std::string> debugFlag, bool android = true)
-        : world(Options(android)) {
+    explicit AnalyticsWorld(std::optional<std::string> debugFlag, bool android = true) : world(Options(android)) {
         world.java().DeclareAllClasses();
         if (debugFlag) world.store().SetString("analyticsDebug", *debugFlag);
     }
@@ -143,12 +142,9 @@ struct KeptInside {
 void PrintTo(const KeptInside& c, std::ostream* os) { *os << c.name; }
 
 const KeptInside kKeptInside[] = {
-    {"NativeWithoutKey", false, std::nullopt, true},
-    {"NativeDebugTrue", false, "True", true},
-    {"NativeOffAndroid", false, "false", false},
-    {"GamedayDebugTrue", true, "tRUE", true},
-    {"GamedayUnreadableFlag", true, "yes", true},
-    {"GamedayOffAndroid", true, "false", false},
+    {"NativeWithoutKey", false, std::nullopt, true}, {"NativeDebugTrue", false, "True", true},
+    {"NativeOffAndroid", false, "false", false},     {"GamedayDebugTrue", true, "tRUE", true},
+    {"GamedayUnreadableFlag", true, "yes", true},    {"GamedayOffAndroid", true, "false", false},
 };
 
 class KeptInsideModule : public ::testing::TestWithParam<KeptInside> {};
@@ -208,7 +204,8 @@ const HostFailure kHostFailures[] = {
          h.DeclareClass(DeploymentDefaults::kPlayerClass);
          h.DeclareClass(DeploymentDefaults::kDispatcherClass);
      },
-     Report::TrackCustom, {"NewObject " + kA},
+     Report::TrackCustom,
+     {"NewObject " + kA},
      "[NativeAnalytics] new " + kA + " failed: ClassNotFoundException: " + kA},
     {"IntentMethodMissing",
      [](engine::RecordingJavaHost& h) {
@@ -224,7 +221,8 @@ const HostFailure kHostFailures[] = {
          h.DeclareAllClasses();
          h.MarkMethodMissing(DeploymentDefaults::kPlayerClass, "currentActivity");
      },
-     Report::TrackCustomWithResource, {"NewObject " + kA, "GetStaticField " + kP + ".currentActivity"},
+     Report::TrackCustomWithResource,
+     {"NewObject " + kA, "GetStaticField " + kP + ".currentActivity"},
      "[NativeAnalytics] currentActivity failed: NoSuchFieldError: currentActivity"},
     {"StartServiceThrows",
      [](engine::RecordingJavaHost& h) {
@@ -245,9 +243,8 @@ TEST_P(FailingHost, EndsTheReportAtTheFailedStepWithALoggedError) {
     kestro::test::TestWorld world;
     world.store().SetString("analyticsDebug", "false");
     f.breakHost(world.java());
-    world.engine().RegisterScene(0, "Scene", [](engine::Scene& s) {
-        s.CreateGameObject("Analytics").AttachComponent<NativeAnalytics>();
-    });
+    world.engine().RegisterScene(
+        0, "Scene", [](engine::Scene& s) { s.CreateGameObject("Analytics").AttachComponent<NativeAnalytics>(); });
     world.engine().LoadSceneNow(0);
     world.Tick();
     world.log().Clear();

@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/texture.h"
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -55,7 +55,8 @@ LimitedRun RunMeasured(const fs::path& scenario, const fs::path& out, rlim_t add
         const int file = ::open(account.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(file, STDOUT_FILENO);
         ::dup2(file, STDERR_FILENO);
-        const char* argv[] = {binary.c_str(), "run", scenarioText.c_str(), "--out", outText.c_str(), "--port", "0", nullptr};
+        const char* argv[] = {binary.c_str(), "run", scenarioText.c_str(), "--out", outText.c_str(), "--port", "0",
+                              nullptr};
         ::execv(binary.c_str(), const_cast<char* const*>(argv));
         ::_exit(127);
     }
@@ -79,21 +80,22 @@ fs::path PortalWithHotspots(const fs::path& dir, int count, int side) {
     fs::create_directories(pictures);
     engine::Texture flat(side, side);
     const auto png = backends::graphics::EncodePng(flat);
-    std::ofstream(pictures / "flat.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                                  static_cast<std::streamsize>(png.size()));
+    std::ofstream(pictures / "flat.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     auto document = nlohmann::json::parse(*engine::ReadTextFile(content / "portal" / "config.json"));
     nlohmann::json hotspots = nlohmann::json::array();
     for (int i = 0; i < count; ++i) {
         const std::string name = std::to_string(i) + ".png";
         fs::create_symlink("flat.png", pictures / name);
-        hotspots.push_back({{"u", 0.5}, {"v", 0.5}, {"contentType", "image"},
-                            {"imageURL", "${server}/portal/images/many/" + name}});
+        hotspots.push_back(
+            {{"u", 0.5}, {"v", 0.5}, {"contentType", "image"}, {"imageURL", "${server}/portal/images/many/" + name}});
     }
     document["portal"]["hotspots"] = hotspots;
     std::ofstream(content / "portal" / "config.json") << document.dump();
     const fs::path scenario = dir / "many_hotspots.json";
     std::ofstream(scenario) << R"({
-  "content": ")" << content.string() << R"(",
+  "content": ")" << content.string()
+                            << R"(",
   "launch_keys": {"scene_id": 1, "kestro_config": "${server}/portal/config.json"},
   "until": 300
 })";
@@ -124,10 +126,12 @@ TEST(BoundedMemory, HostRunsCleanlyUnderAMemoryLimitWhenTheConfigurationIsAGigab
     kestro::test::TempDir dir;
     const fs::path scenario = dir.path() / "huge_config.json";
     std::ofstream(scenario) << R"({
-  "content": ")" << Source("content").string() << R"(",
+  "content": ")" << Source("content").string()
+                            << R"(",
   "launch_keys": {"scene_id": 1, "kestro_config": "${server}/portal/config.json"},
   "until": 4,
-  "server": {"/portal/config.json": {"body_bytes": )" << kGigabyte << R"(}}
+  "server": {"/portal/config.json": {"body_bytes": )"
+                            << kGigabyte << R"(}}
 })";
     const fs::path out = dir.path() / "out";
     ASSERT_EQ(RunLimited(scenario, out), 0) << engine::ReadTextFile(out / "account.txt").value_or("");

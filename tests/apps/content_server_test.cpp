@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,10 +49,10 @@ protected:
 
 struct HostileName {
     const char* name;
-    const char* target;                      // as sent
-    std::string recordedPath;                // as the server decodes it
+    const char* target;        // as sent
+    std::string recordedPath;  // as the server decodes it
     void (*setUp)(const fs::path& folder, const fs::path& outside);
-    std::string refusal;                     // "{outside}" stands for the real path outside
+    std::string refusal;  // "{outside}" stands for the real path outside
 };
 
 void PrintTo(const HostileName& c, std::ostream* out) { *out << c.name; }
@@ -96,7 +96,9 @@ const HostileName kHostileNames[] = {
     {"EncodedDotsClimbingOut", "/%2e%2e/secret.txt", "/../secret.txt", Nothing,
      "refused: the path leaves the served folder"},
     {"NamedPipe", "/portal/pipe.json", "/portal/pipe.json",
-     [](const fs::path& folder, const fs::path&) { ASSERT_EQ(::mkfifo((folder / "portal" / "pipe.json").c_str(), 0644), 0); },
+     [](const fs::path& folder, const fs::path&) {
+         ASSERT_EQ(::mkfifo((folder / "portal" / "pipe.json").c_str(), 0644), 0);
+     },
      "refused: not a regular file"},
     {"DeviceLinkedIn", "/portal/zero.png", "/portal/zero.png",
      [](const fs::path& folder, const fs::path&) { fs::create_symlink("/dev/zero", folder / "portal" / "zero.png"); },

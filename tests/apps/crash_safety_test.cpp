@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/storage/sqlite_key_value_store.h"
-#include "platform/storage/files.h"
-#include "platform/storage/key_value_store.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/storage/sqlite_key_value_store.h"
+#include "kestro/platform/storage/files.h"
+#include "kestro/platform/storage/key_value_store.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -47,16 +47,16 @@ pid_t StartHost(const fs::path& out, const fs::path& data, int port) {
     const int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(quiet, STDOUT_FILENO);
     ::dup2(quiet, STDERR_FILENO);
-    const char* argv[] = {binary.c_str(), "run", scenario.c_str(), "--out", outDir.c_str(), "--data", dataDir.c_str(),
-                          "--port", portText.c_str(), nullptr};
+    const char* argv[] = {binary.c_str(), "run",           scenario.c_str(), "--out",          outDir.c_str(),
+                          "--data",       dataDir.c_str(), "--port",         portText.c_str(), nullptr};
     ::execv(binary.c_str(), const_cast<char* const*>(argv));
     ::_exit(127);
 }
 
 struct CacheScan {
-    std::vector<fs::path> images;        // at an image's address, decodes
-    std::vector<fs::path> undecodable;   // at an image's address, does not decode
-    int tempFiles = 0;                   // a write the kill cut short, beside its target
+    std::vector<fs::path> images;       // at an image's address, decodes
+    std::vector<fs::path> undecodable;  // at an image's address, does not decode
+    int tempFiles = 0;                  // a write the kill cut short, beside its target
 };
 
 CacheScan ScanCache(const fs::path& data) {

@@ -6,9 +6,9 @@
 
 #include "host/document_kinds.h"
 #include "host/schema.h"
-#include "images/device_class.h"
-#include "platform/json/json_schema.h"
-#include "platform/storage/files.h"
+#include "kestro/images/device_class.h"
+#include "kestro/platform/json/json_schema.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::test {
 
@@ -31,7 +31,8 @@ TEST(DocumentsReference, HoldsTheFieldTableTheRecordsMakeForEveryKind) {
         SCOPED_TRACE(kind);
         std::ostringstream table, err;
         ASSERT_EQ(host::RunSchema(kind, host::SchemaFormat::FieldTable, table, err), 0);
-        EXPECT_EQ(Between(reference, std::string("<!-- fields: ") + kind + " -->\n", "<!-- end fields -->"), table.str())
+        EXPECT_EQ(Between(reference, std::string("<!-- fields: ") + kind + " -->\n", "<!-- end fields -->"),
+                  table.str())
             << "regenerate with: kestro-host schema --kind " << kind << " --table";
     }
 }

@@ -85,7 +85,8 @@ std::vector<FaultCase> AllCases() {
     std::vector<FaultCase> cases;
     for (int t = 0; t <= static_cast<int>(Target::MarkerVideo); ++t) {
         const auto target = static_cast<Target>(t);
-        for (Fault fault : {Fault::None, Fault::Status404, Fault::Status500, Fault::CutOff, Fault::NeverAnswer, Fault::Slow})
+        for (Fault fault :
+             {Fault::None, Fault::Status404, Fault::Status500, Fault::CutOff, Fault::NeverAnswer, Fault::Slow})
             cases.push_back({target, fault});
     }
     for (Target image : {Target::PortalImage, Target::MarkerPicture}) cases.push_back({image, Fault::Garbage});
@@ -235,7 +236,8 @@ double CheckEndState(const FaultCase& c, const host::RunResult& run, const fs::p
             return -1.0;
         case Target::MarkerPicture:
             EXPECT_EQ(MarkerOutcome(log, "marker_found", 1) == "done", works) << "the slot of the broken picture";
-            for (int slot : {0, 2, 3, 4}) EXPECT_EQ(MarkerOutcome(log, "marker_found", slot), "done") << "slot " << slot;
+            for (int slot : {0, 2, 3, 4})
+                EXPECT_EQ(MarkerOutcome(log, "marker_found", slot), "done") << "slot " << slot;
             return -1.0;
     }
     return -1.0;

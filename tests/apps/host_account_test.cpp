@@ -13,7 +13,7 @@
 #include "content_server/content_server.h"
 #include "host/scenario.h"
 #include "host/session.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -27,7 +27,8 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 // A sample scenario with its paths made absolute, changed by `edit`, written to dir.
-host::Scenario Variant(const kestro::test::TempDir& dir, const std::string& sample, const std::function<void(json&)>& edit) {
+host::Scenario Variant(const kestro::test::TempDir& dir, const std::string& sample,
+                       const std::function<void(json&)>& edit) {
     auto text = engine::ReadTextFile(Source("scenarios") / sample);
     json j = json::parse(text.value_or("{}"));
     for (const char* path : {"content", "camera_picture", "camera_feed"})
@@ -82,9 +83,7 @@ TEST(HostAccount, EachTouchSaysWhereOnTheDomeItLandedAndWhichHotspotOrHowFarTheN
     const json& miss = touches[2]["dome"];
     ASSERT_FALSE(miss.contains("hotspot")) << miss.dump();
     ASSERT_TRUE(miss.contains("nearest")) << miss.dump();
-    const struct {
-        double u, v;
-    } hotspots[] = {{0.75, 0.53}, {0.5, 0.53}, {0.25, 0.53}, {0.75, 0.8}};
+    const struct { double u, v; } hotspots[] = {{0.75, 0.53}, {0.5, 0.53}, {0.25, 0.53}, {0.75, 0.8}};
     const double u = miss["u"], v = miss["v"];
     double best = 1e9;
     int nearest = -1;
@@ -99,9 +98,11 @@ TEST(HostAccount, EachTouchSaysWhereOnTheDomeItLandedAndWhichHotspotOrHowFarTheN
     const auto said = LinesWith(account.str(), "touch (");
     ASSERT_EQ(said.size(), 4u);
     EXPECT_EQ(touches[0].value("on", ""), "WarningPanel") << "the first scene's panel takes the touch";
-    for (std::size_t i = 1; i < touches.size(); ++i) EXPECT_FALSE(touches[i].contains("on")) << "nothing on screen over the dome";
+    for (std::size_t i = 1; i < touches.size(); ++i)
+        EXPECT_FALSE(touches[i].contains("on")) << "nothing on screen over the dome";
     EXPECT_NE(said[0].find("on WarningPanel, the screen takes it"), std::string::npos) << said[0];
-    EXPECT_TRUE(std::regex_search(said[1], std::regex(R"(dome u 0\.\d{3} v 0\.\d{3}: hotspot 0 \(image\))"))) << said[1];
+    EXPECT_TRUE(std::regex_search(said[1], std::regex(R"(dome u 0\.\d{3} v 0\.\d{3}: hotspot 0 \(image\))")))
+        << said[1];
     EXPECT_TRUE(std::regex_search(said[2], std::regex("no hotspot; the nearest, " + std::to_string(nearest) +
                                                       R"(, is 0\.\d{4} outside its square)")))
         << said[2];
@@ -133,8 +134,9 @@ TEST(HostAccount, TheModulesWarningsAndErrorsAndWhatTheLoadingScreenWaitsForAreS
     EXPECT_NE(waits[0].find("/portal/config.json (answered 500)"), std::string::npos) << waits[0];
 
     // A request that is never answered is named as one still open.
-    const auto silent = Variant(dir, "portal_config_fails.json",
-                                [](json& j) { j["server"]["/portal/config.json"] = {{"never_answer", true}}; });
+    const auto silent = Variant(dir, "portal_config_fails.json", [](json& j) {
+        j["server"]["/portal/config.json"] = {{"never_answer", true}};
+    });
     std::ostringstream silentAccount;
     RunIn(silent, dir.path() / "silent", {}, 0, &silentAccount);
     const auto open = LinesWith(silentAccount.str(), "waiting for:");
@@ -186,7 +188,8 @@ TEST(HostAccount, EveryRequestAndConnectionIsReportedFromTheModulesOwnClientWhic
     const auto run = RunIn(scenario, dir.path() / "out", {}, 0, &account);
 
     const auto fetches = run.events.OfType("fetch");
-    const auto other = std::find_if(fetches.begin(), fetches.end(), [&](const json& f) { return f["url"] == headline; });
+    const auto other = std::find_if(fetches.begin(), fetches.end(),
+                                    [&](const json& f) { return f["url"] == headline; });
     ASSERT_NE(other, fetches.end()) << "the request to the other server is missing";
     EXPECT_EQ((*other)["status"], 200);
     EXPECT_EQ((*other)["server"], "other");
@@ -212,11 +215,13 @@ TEST(HostAccount, EveryRequestAndConnectionIsReportedFromTheModulesOwnClientWhic
     EXPECT_EQ(summary["requests"], fetches.size());
     EXPECT_EQ(summary["other_servers"], 1);
     EXPECT_EQ(summary["connections"], connections.size());
-    const auto warm = std::count_if(connections.begin(), connections.end(), [](const json& c) { return c["warm_up"] == true; });
+    const auto warm = std::count_if(connections.begin(), connections.end(),
+                                    [](const json& c) { return c["warm_up"] == true; });
     EXPECT_EQ(summary["warm_ups"], warm);
     EXPECT_GT(warm, 0) << "the default opens connections ahead";
     const std::string stagingOrigin = "https://127.0.0.1:" + std::to_string(staging.port());
-    EXPECT_TRUE(std::any_of(connections.begin(), connections.end(), [&](const json& c) { return c["origin"] == stagingOrigin; }));
+    EXPECT_TRUE(std::any_of(connections.begin(), connections.end(),
+                            [&](const json& c) { return c["origin"] == stagingOrigin; }));
 }
 
 TEST(HostAccount, ScreensVisibleFromTheStartAndEveryHotspotPanelAndVideoAreReported) {
@@ -238,9 +243,12 @@ TEST(HostAccount, ScreensVisibleFromTheStartAndEveryHotspotPanelAndVideoAreRepor
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_LT(panels[0]["since"].get<double>(), panels[0]["t"].get<double>()) << "a fade in starts before it settles";
     std::vector<std::string> videos;
-    for (const auto& e : run.events.OfType("video")) videos.push_back(e["url"].get<std::string>() + " " + e["state"].get<std::string>());
+    for (const auto& e : run.events.OfType("video"))
+        videos.push_back(e["url"].get<std::string>() + " " + e["state"].get<std::string>());
     EXPECT_EQ(std::count_if(videos.begin(), videos.end(),
-                            [](const std::string& v) { return v.find("/portal/video/hotspot.mp4 started") != std::string::npos; }),
+                            [](const std::string& v) {
+                                return v.find("/portal/video/hotspot.mp4 started") != std::string::npos;
+                            }),
               1)
         << ::testing::PrintToString(videos);
 }
@@ -253,7 +261,8 @@ TEST(HostAccount, TheTimelineDrawsScreensFromWhenTheyShowNamesEachRequestAndBand
         const std::regex re(pattern);
         return std::distance(std::sregex_iterator(svg.begin(), svg.end(), re), std::sregex_iterator());
     };
-    EXPECT_EQ(count(R"(<rect class="request"[^>]*><title>GET /portal/config\.json -&gt; 500 \(0 bytes\)</title>)"), 1) << svg;
+    EXPECT_EQ(count(R"(<rect class="request"[^>]*><title>GET /portal/config\.json -&gt; 500 \(0 bytes\)</title>)"), 1)
+        << svg;
     EXPECT_EQ(count(R"(<g class="phase">)"), static_cast<long>(run.events.OfType("phase").size()));
     EXPECT_EQ(count(R"(<rect class="screen"[^>]*><title>LoadingScreen</title>)"), 1)
         << "the loading screen, up from the start and never hidden, has its bar";

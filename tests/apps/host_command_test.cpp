@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -175,8 +175,8 @@ TEST(HostCommand, ValidateJudgesPicturesByTheLimitInTheEnvironment) {
     ASSERT_TRUE(engine::WriteTextFileAtomic(
         document, R"({"data": [{"marker_name": "m", "marker_url": "https://pages.example/page.jpg",
             "trackable_type": "IMAGE", "ar_image_url": "${server}/big.png"}]})"));
-    const std::vector<std::string> args{"validate", document.string(), "--kind", "markers", "--content",
-                                        (dir.path() / "content").string()};
+    const std::vector<std::string> args{"validate", document.string(), "--kind",
+                                        "markers",  "--content",       (dir.path() / "content").string()};
     EXPECT_EQ(RunHost(args).status, 0);
     ::setenv("KESTRO_IMAGE_MAX_SIDE", "32", 1);
     const auto limited = RunHost(args);
@@ -199,9 +199,11 @@ TEST(HostCommand, APortInUseIsAnErrorAndPortZeroTakesAnyFreeOne) {
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(holder, 1), 0);
 
-    const auto taken = RunHost({"run", scenario, "--out", (dir.path() / "taken").string(), "--port", std::to_string(port)});
+    const auto taken = RunHost(
+        {"run", scenario, "--out", (dir.path() / "taken").string(), "--port", std::to_string(port)});
     EXPECT_EQ(taken.status, 1);
-    EXPECT_NE(taken.err.find("port " + std::to_string(port) + " on 127.0.0.1 is in use"), std::string::npos) << taken.err;
+    EXPECT_NE(taken.err.find("port " + std::to_string(port) + " on 127.0.0.1 is in use"), std::string::npos)
+        << taken.err;
     EXPECT_EQ(taken.out.find("Content server"), std::string::npos) << "nothing was served on another port";
     ::close(holder);
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/render/gl_frame_renderer.h"
 #include "host/session.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/render/gl_frame_renderer.h"
 #include "host/scenario.h"
 #include "host/session.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -16,7 +16,8 @@ namespace {
 
 host::RunResult RunTour(const std::filesystem::path& out, engine::DesktopRendering mode) {
     std::string error;
-    auto scenario = host::LoadScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json", &error);
+    auto scenario = host::LoadScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json",
+                                       &error);
     EXPECT_TRUE(scenario) << error;
     host::RunOptions options;
     options.outDir = out;

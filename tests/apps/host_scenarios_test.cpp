@@ -155,8 +155,8 @@ TEST(HostScenarios, HuntFetchesItsFeedsOpensTheCtaAndQuitsThroughTheHost) {
     const auto result = RunFile("scenarios/hunt.json", out.path());
     const auto& log = result.events;
     EXPECT_TRUE(result.quit);
-    for (const char* feed : {"/program/feeds/markers.json", "/program/feeds/checkpoints.json",
-                             "/program/feeds/onboarding.json"})
+    for (const char* feed :
+         {"/program/feeds/markers.json", "/program/feeds/checkpoints.json", "/program/feeds/onboarding.json"})
         EXPECT_GE(Find(log, "request", "path", feed), 0) << feed;
     const int onboarding = Find(log, "request", "path", "/program/feeds/onboarding.json");
     EXPECT_EQ(log.entries()[onboarding]["query"], "app_id=KTR_ODL&language=fr");
@@ -218,8 +218,9 @@ TEST(HostScenarios, PressesTheScreenDoesNotOfferAreRefusedWithTheirReason) {
     std::vector<std::pair<std::string, std::string>> outcomes;
     for (const auto& e : result.events.OfType("press")) outcomes.emplace_back(e["control"], e["outcome"]);
     for (const Refused& r : refused)
-        EXPECT_NE(std::find(outcomes.begin(), outcomes.end(), std::make_pair(std::string(r.control), std::string(r.outcome))),
-                  outcomes.end())
+        EXPECT_NE(
+            std::find(outcomes.begin(), outcomes.end(), std::make_pair(std::string(r.control), std::string(r.outcome))),
+            outcomes.end())
             << r.control << " at " << r.at << " s";
     EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(), [](const auto& o) { return o.second == "done"; }), 7)
         << "every press of the tour itself acts";

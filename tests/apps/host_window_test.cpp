@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/engine/texture.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -143,7 +143,8 @@ double MeanDifference(const engine::Texture& a, const engine::Texture& b) {
     const std::size_t pixels = static_cast<std::size_t>(a.width()) * a.height();
     for (std::size_t i = 0; i < pixels; ++i)
         for (int c = 0; c < 3; ++c)
-            sum += std::abs(static_cast<int>(a.pixels()[i * a.channels() + c]) - static_cast<int>(b.pixels()[i * b.channels() + c]));
+            sum += std::abs(static_cast<int>(a.pixels()[i * a.channels() + c]) -
+                            static_cast<int>(b.pixels()[i * b.channels() + c]));
     return sum / static_cast<double>(pixels * 3);
 }
 
@@ -171,8 +172,7 @@ public:
     }
     // Reads to the end of the account.
     void Drain() {
-        while (Until(std::regex("$^"))) {
-        }
+        while (Until(std::regex("$^"))) {}
     }
     const std::string& all() const { return all_; }
 
@@ -194,9 +194,10 @@ TEST(HostWindow, ShowsTheDrawnModuleOnAnXServerAndTakesItsTouches) {
     // second to hold the window's picture against.
     std::string shots;
     for (int i = 6; i <= 18; ++i) shots += (shots.empty() ? "" : ", ") + std::to_string(i * 0.5);
-    ASSERT_TRUE(engine::WriteTextFileAtomic(scenario, R"({"content": ")" + Source("content").string() +
-                                                          R"(", "screen": [540, 960], "until": 9, "shots": [)" + shots +
-                                                          R"(], "launch_keys": {"scene_id": 1, "kestro_config": "${server}/portal/config.json"}})"));
+    ASSERT_TRUE(engine::WriteTextFileAtomic(
+        scenario, R"({"content": ")" + Source("content").string() +
+                      R"(", "screen": [540, 960], "until": 9, "shots": [)" + shots +
+                      R"(], "launch_keys": {"scene_id": 1, "kestro_config": "${server}/portal/config.json"}})"));
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const pid_t host = ::fork();
@@ -250,7 +251,8 @@ TEST(HostWindow, ShowsTheDrawnModuleOnAnXServerAndTakesItsTouches) {
         // The window shows what the module drew: the dump matches one of the run's shots.
         double best = std::numeric_limits<double>::max();
         for (const auto& shot : fs::directory_iterator(dir.path() / "out" / "frames"))
-            if (auto frame = backends::graphics::LoadImageFile(shot.path(), &error)) best = std::min(best, MeanDifference(*picture, *frame));
+            if (auto frame = backends::graphics::LoadImageFile(shot.path(), &error))
+                best = std::min(best, MeanDifference(*picture, *frame));
         EXPECT_LT(best, 2.0) << "the window's picture is not a frame the module drew";
         backends::graphics::SaveImageFile(dir.path() / "window.png", *picture);
     }

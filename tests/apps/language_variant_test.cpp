@@ -6,7 +6,7 @@
 
 #include "content_server/content_server.h"
 #include "content_server/language_variant.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

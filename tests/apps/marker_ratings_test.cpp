@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "host/marker_ratings.h"
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 
 namespace kestro::test {
 
 namespace {
 
 TEST(MarkerRatings, AKeptRatingBelongsToThePicturesPixelsSoAChangedPictureIsRatedAgain) {
-    const auto page = backends::graphics::LoadImageFile(std::filesystem::path(KESTRO_SOURCE_DIR) / "content/program/markers/page1.jpg");
+    const auto page = backends::graphics::LoadImageFile(std::filesystem::path(KESTRO_SOURCE_DIR) /
+                                                        "content/program/markers/page1.jpg");
     ASSERT_TRUE(page);
     host::MarkerRatings ratings;
     const auto first = ratings.Rate(*page);

@@ -20,7 +20,8 @@ TEST(PackagedContent, TheDefaultIsTheInstalledShareFolderAndHoldsEveryPackagedFi
     int files = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(KESTRO_SOURCE_DIR) / "content/packaged")) {
         ++files;
-        EXPECT_TRUE(fs::exists(packaged / entry.path().filename())) << entry.path().filename() << " not in " << packaged;
+        EXPECT_TRUE(fs::exists(packaged / entry.path().filename()))
+            << entry.path().filename() << " not in " << packaged;
     }
     EXPECT_GT(files, 0);
 }

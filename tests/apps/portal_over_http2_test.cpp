@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/engine/settings.h"
-#include "shell/launch_keys.h"
-#include "shell/module/scene_registry.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/shell/launch_keys.h"
+#include "kestro/shell/module/scene_registry.h"
 #include "support/http2_server.h"
 #include "support/test_world.h"
 

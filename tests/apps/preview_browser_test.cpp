@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/render/gl_frame_renderer.h"
 #include "host/preview.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
+#include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 #include "webdriver.h"
@@ -121,10 +121,7 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
                                 {"id", "mouse"},
                                 {"parameters", {{"pointerType", "mouse"}}},
                                 {"actions",
-                                 {{{"type", "pointerMove"},
-                                   {"origin", screen},
-                                   {"x", 0},
-                                   {"y", 0}},
+                                 {{{"type", "pointerMove"}, {"origin", screen}, {"x", 0}, {"y", 0}},
                                   {{"type", "pointerDown"}, {"button", 0}},
                                   {{"type", "pause"}, {"duration", 200}},
                                   {{"type", "pointerUp"}, {"button", 0}}}}}}))
@@ -146,10 +143,10 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
     EXPECT_GT(shownOnPage->width(), 200);
     // Every step reached the module and was carried out.
     const std::string log = Log();
-    for (const char* step : {"\"control\":\"NextButton\",\"outcome\":\"done\"", "\"action\":\"planes_changed\"",
-                             "\"control\":\"OpenPortalButton\",\"outcome\":\"done\"",
-                             "\"control\":\"SaveButton\",\"outcome\":\"done\"", "\"from\":\"page\"",
-                             "a hotspot is open"})
+    for (const char* step :
+         {"\"control\":\"NextButton\",\"outcome\":\"done\"", "\"action\":\"planes_changed\"",
+          "\"control\":\"OpenPortalButton\",\"outcome\":\"done\"", "\"control\":\"SaveButton\",\"outcome\":\"done\"",
+          "\"from\":\"page\"", "a hotspot is open"})
         EXPECT_NE(log.find(step), std::string::npos) << step;
     // The snapshot and its copy in the gallery are written and decode.
     const auto snapshot = backends::graphics::LoadImageFile(preview_->dataDir() / "screenshot.png");
@@ -163,8 +160,7 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
     ASSERT_FALSE(page.empty());
     const auto shot = std::filesystem::path(::testing::TempDir()) / "preview.png";
     const char* wanted = std::getenv("KESTRO_PREVIEW_SCREENSHOT");
-    ASSERT_TRUE(engine::WriteFileAtomic(wanted ? wanted : shot,
-                                        std::vector<std::uint8_t>(page.begin(), page.end())));
+    ASSERT_TRUE(engine::WriteFileAtomic(wanted ? wanted : shot, std::vector<std::uint8_t>(page.begin(), page.end())));
 }
 
 }  // namespace

@@ -10,15 +10,15 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/render/gl_frame_renderer.h"
 #include "host/preview.h"
 #include "host/preview_events.h"
 #include "host/preview_frames.h"
 #include "host/preview_input.h"
 #include "host/preview_report.h"
 #include "host/preview_source.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
+#include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -327,7 +327,8 @@ protected:
         if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
     }
     // Starts on the source; null (a test failure) when it cannot.
-    host::Preview* Start(const std::filesystem::path& source, const std::filesystem::path& dataDir = {}, int viewers = 8) {
+    host::Preview* Start(const std::filesystem::path& source, const std::filesystem::path& dataDir = {},
+                         int viewers = 8) {
         host::PreviewOptions options;
         options.source = source;
         options.outDir = dir_.path() / "out";
@@ -428,7 +429,8 @@ TEST_F(LivePreview, AViewerBeyondItsCapacityIsToldThePreviewIsFullWhilePagesStil
     const auto refused = client.Get("/events");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 503);
-    EXPECT_NE(refused->body.find("The preview is full: it serves 1 viewer at once"), std::string::npos) << refused->body;
+    EXPECT_NE(refused->body.find("The preview is full: it serves 1 viewer at once"), std::string::npos)
+        << refused->body;
     EXPECT_NE(refused->body.find("--viewers N"), std::string::npos) << refused->body;
     const auto page = client.Get("/");
     ASSERT_TRUE(page);
@@ -453,8 +455,8 @@ TEST_F(LivePreview, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
     host::Preview& preview = *started;
     StreamReader reader(preview.port());
     // A choice made before the first launch begins goes into it: wait for it, to relaunch.
-    ASSERT_TRUE(WaitFor([&] { return reader.Has(1, [](const std::string& kind, const json&) { return kind == "launch"; }); },
-                        30s));
+    ASSERT_TRUE(WaitFor(
+        [&] { return reader.Has(1, [](const std::string& kind, const json&) { return kind == "launch"; }); }, 30s));
     httplib::Client client("127.0.0.1", preview.port());
     const auto res = client.Post("/launch", R"({"experience": "hunt", "clip": "program/camera_feed.mp4"})",
                                  "application/json");

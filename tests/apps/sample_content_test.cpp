@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::test {
 
@@ -30,7 +30,8 @@ std::vector<std::string> TopLevelBoxes(const std::vector<std::uint8_t>& bytes) {
         if (size == 1 && at + 16 <= bytes.size()) size = BigEndian(bytes, at + 8, 8);
         if (size == 0) size = bytes.size() - at;
         if (size < 8) break;
-        boxes.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4), bytes.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        boxes.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(at + 8));
         at += size;
     }
     return boxes;
@@ -61,7 +62,8 @@ TEST(SampleContent, EveryClipCarriesItsIndexBeforeItsMedia) {
 TEST(SampleContent, TheOnboardingPagesCarryNoCaption) {
     int pages = 0;
     for (const char* folder : {"splash", "instructions"})
-        for (const auto& entry : fs::directory_iterator(fs::path(KESTRO_SOURCE_DIR) / "content/portal/images" / folder)) {
+        for (const auto& entry :
+             fs::directory_iterator(fs::path(KESTRO_SOURCE_DIR) / "content/portal/images" / folder)) {
             SCOPED_TRACE(entry.path().string());
             ++pages;
             const auto bytes = engine::ReadFileBytes(entry.path());

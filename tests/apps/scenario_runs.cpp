@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::scenario_runs {
 
@@ -103,7 +103,9 @@ int CountRequestsUnder(const host::EventLog& log, const std::string& prefix) {
     return n;
 }
 
-bool Answered(const host::EventLog& log, const std::string& path) { return FirstTime(log, "response", "path", path) >= 0.0; }
+bool Answered(const host::EventLog& log, const std::string& path) {
+    return FirstTime(log, "response", "path", path) >= 0.0;
+}
 
 bool Logged(const host::EventLog& log, const std::string& fragment) {
     for (const auto& e : log.OfType("log"))

@@ -8,7 +8,7 @@
 #include "host/event_log.h"
 #include "host/scenario.h"
 #include "host/session.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/texture.h"
 
 // Loading, running and reading back scenarios for the host's end-to-end tests.
 namespace kestro::scenario_runs {

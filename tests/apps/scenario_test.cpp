@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/scenario.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -24,7 +24,8 @@ TEST(ScenarioFile, ServerRulesReadEveryFaultAndTheRunCanDistrustItsCa) {
         "/a.json": {"status": 500, "delay_ms": 250},
         "/b.png": {"cut_off": true},
         "/c.png": {"garbage": true},
-        "/d.json": {"never_answer": true}}})", &error);
+        "/d.json": {"never_answer": true}}})",
+                         &error);
     ASSERT_TRUE(s) << error;
     EXPECT_TRUE(s->untrustedCa);
     ASSERT_EQ(s->server.size(), 4u);
@@ -44,8 +45,10 @@ TEST(ScenarioFile, ServerRulesReadEveryFaultAndTheRunCanDistrustItsCa) {
 TEST(ScenarioFile, AFaultThatIsNotTrueOrFalseIsRefusedByItsPath) {
     kestro::test::TempDir dir;
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"content": ".", "server": {"/a": {"cut_off": 1}}})", "$.server./a.cut_off: expected true or false, got an integer"},
-        {R"({"content": ".", "server": {"/a": {"garbage": "yes"}}})", "$.server./a.garbage: expected true or false, got a string"},
+        {R"({"content": ".", "server": {"/a": {"cut_off": 1}}})",
+         "$.server./a.cut_off: expected true or false, got an integer"},
+        {R"({"content": ".", "server": {"/a": {"garbage": "yes"}}})",
+         "$.server./a.garbage: expected true or false, got a string"},
         {R"({"content": ".", "server": {"/a": {"never_answer": [true]}}})",
          "$.server./a.never_answer: expected true or false, got an array"},
         {R"({"content": ".", "untrusted_ca": "true"})", "$.untrusted_ca: expected true or false, got a string"},
@@ -134,22 +137,26 @@ TEST(ScenarioFile, EveryActionIsReadIntoItsOwnTypeAndMistakesNameTheirField) {
     EXPECT_EQ(std::get<host::MarkerLost>(s->events[6].action).slot, 1);
     EXPECT_EQ(std::get<int>(std::get<host::SetKey>(s->events[7].action).value), 2);
     // A misspelt key is named with the key it most likely meant, in its own record.
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            R"($.events[8].fro: unknown key, ignored (did you mean "for"?))",
-                            R"($.shot: unknown key, ignored (did you mean "shots"?))"}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{R"($.events[8].fro: unknown key, ignored (did you mean "for"?))",
+                                                  R"($.shot: unknown key, ignored (did you mean "shots"?))"}));
 
     const std::pair<const char*, const char*> refused[] = {
-        {R"({"content": ".", "events": [{"at": "soon", "press": "A"}]})", "$.events[0].at: expected a number, got a string"},
+        {R"({"content": ".", "events": [{"at": "soon", "press": "A"}]})",
+         "$.events[0].at: expected a number, got a string"},
         {R"({"content": ".", "events": [{"press": "A"}]})", "$.events[0]: missing \"at\""},
         {R"({"content": ".", "events": [{"at": 1}]})", "$.events[0]: no action"},
-        {R"({"content": ".", "events": [{"at": 1, "press": "A", "key": "back"}]})", "$.events[0]: more than one action"},
+        {R"({"content": ".", "events": [{"at": 1, "press": "A", "key": "back"}]})",
+         "$.events[0]: more than one action"},
         {R"({"content": ".", "events": [{"at": 1, "touch": [1, 2, 3]}]})", "$.events[0].touch: expected [x, y]"},
-        {R"({"content": ".", "events": [{"at": 1, "hit": {"position": [1, 2]}}]})", "$.events[0].hit.position: expected [x, y, z]"},
+        {R"({"content": ".", "events": [{"at": 1, "hit": {"position": [1, 2]}}]})",
+         "$.events[0].hit.position: expected [x, y, z]"},
         {R"({"content": ".", "events": [{"at": 1, "key": "home"}]})", "$.events[0].key: only \"back\" is known"},
-        {R"({"content": ".", "events": [{"at": 1, "set_key": {"a": 1, "b": 2}}]})", "$.events[0].set_key: expected {\"name\": value}"},
+        {R"({"content": ".", "events": [{"at": 1, "set_key": {"a": 1, "b": 2}}]})",
+         "$.events[0].set_key: expected {\"name\": value}"},
         {R"({"content": ".", "events": [{"at": 1, "set_key": {"a": true}}]})",
          "$.events[0].set_key.a: expected a string or an integer, got a boolean"},
-        {R"({"content": ".", "launch_keys": {"scene_id": 1.5}})", "$.launch_keys.scene_id: expected a string or an integer, got a number"},
+        {R"({"content": ".", "launch_keys": {"scene_id": 1.5}})",
+         "$.launch_keys.scene_id: expected a string or an integer, got a number"},
         {R"({"content": ".", "screen": [1080]})", "$.screen: expected [width, height] in pixels"},
         {R"({"content": ".", "fps": 0})", "$.fps: must be above 0"},
         {R"({"until": 3})", "$.content: missing"},

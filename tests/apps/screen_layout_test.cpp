@@ -4,14 +4,14 @@
 #include <sstream>
 #include <string>
 
-#include "backends/desktop/memory_key_value_store.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/ui.h"
-#include "platform/engine/ui_layout.h"
-#include "platform/storage/key_value_store.h"
-#include "shell/module/scene_registry.h"
+#include "kestro/backends/desktop/memory_key_value_store.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/engine/ui_layout.h"
+#include "kestro/platform/storage/key_value_store.h"
+#include "kestro/shell/module/scene_registry.h"
 
 namespace kestro::test {
 
@@ -39,7 +39,8 @@ std::string Misplaced(const engine::Scene& scene, Shape shape) {
                 min = glm::min(min, c);
                 max = glm::max(max, c);
             }
-            const bool inside = min.x >= -0.5f && min.y >= -0.5f && max.x <= screen.x + 0.5f && max.y <= screen.y + 0.5f;
+            const bool inside = min.x >= -0.5f && min.y >= -0.5f && max.x <= screen.x + 0.5f &&
+                                max.y <= screen.y + 0.5f;
             const bool tappable = !control || std::min(max.x - min.x, max.y - min.y) >= smallest;
             if (!inside || !tappable)
                 out << element.object->name << " (" << min.x << "," << min.y << ")-(" << max.x << "," << max.y << ") ";

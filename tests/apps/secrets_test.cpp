@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "host/validate.h"
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -71,8 +71,9 @@ TEST_F(StalePictures, AChangedPictureUnderTheSameCrcIsAWarningInTheAccountAndInV
     ChangeHeadline();
     const auto warned = Run("second");
     ASSERT_EQ(warned.size(), 1u);
-    EXPECT_NE(warned[0].find("/portal/images/headline.png changed since it was served under crc \"portal-2026-12-23-a\""),
-              std::string::npos)
+    EXPECT_NE(
+        warned[0].find("/portal/images/headline.png changed since it was served under crc \"portal-2026-12-23-a\""),
+        std::string::npos)
         << warned[0];
     EXPECT_NE(warned[0].find("phones that stored it keep the old picture"), std::string::npos) << warned[0];
 
@@ -85,7 +86,8 @@ TEST_F(StalePictures, AChangedPictureUnderTheSameCrcIsAWarningInTheAccountAndInV
 
     SetCrc("portal-2026-12-24-a");
     EXPECT_TRUE(Run("third").empty()) << "a new crc sends the new picture";
-    for (const auto& f : Validate()) EXPECT_EQ(f.message.find("changed since it was served"), std::string::npos) << f.path;
+    for (const auto& f : Validate())
+        EXPECT_EQ(f.message.find("changed since it was served"), std::string::npos) << f.path;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::test {
 
@@ -22,8 +22,8 @@ TEST(SettingsTable, ListsEverySettingTheCodeDeclares) {
     ASSERT_FALSE(table.empty());
     const std::regex declared(R"re(inline constexpr const char\* k\w+ = "(\w+)";)re");
     int names = 0;
-    for (auto it = std::sregex_iterator(declarations.begin(), declarations.end(), declared); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(declarations.begin(), declarations.end(), declared);
+         it != std::sregex_iterator(); ++it) {
         ++names;
         EXPECT_NE(table.find("`" + (*it)[1].str() + "`"), std::string::npos) << (*it)[1].str() << " has no row";
     }
@@ -32,7 +32,8 @@ TEST(SettingsTable, ListsEverySettingTheCodeDeclares) {
 
 TEST(SettingsTable, SaysWhichAnalyticsDebugValueLetsEachScenesReportsReachTheHost) {
     const std::string table = SettingsTable();
-    for (const char* row : {"| `analytics_class`, `dispatcher_class` |", "| `program_analytics_class`, `program_dispatcher_class` |"}) {
+    for (const char* row :
+         {"| `analytics_class`, `dispatcher_class` |", "| `program_analytics_class`, `program_dispatcher_class` |"}) {
         const auto at = table.find(row);
         ASSERT_NE(at, std::string::npos) << row;
         const std::string line = table.substr(at, table.find('\n', at) - at);

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/validate.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -25,10 +25,10 @@ struct BrokenDocument {
     const char* scenario;
     const char* document;  // below content/
     const char* kind;
-    const char* pointer;   // the field changed; "" for the document as it is
+    const char* pointer;  // the field changed; "" for the document as it is
     const char* value;
-    const char* field;     // the JSON path validate names; "" when it must find no error
-    double until;          // past the moment the module asks for the address
+    const char* field;  // the JSON path validate names; "" when it must find no error
+    double until;       // past the moment the module asks for the address
 };
 
 void PrintTo(const BrokenDocument& c, std::ostream* out) { *out << c.name; }
@@ -48,9 +48,11 @@ std::string ModuleRefusal(const host::EventLog& log, const std::string& url) {
 }
 
 // A warning or error of the module's naming the address carries the document field it came from.
-bool FieldNamed(const host::EventLog& log, const std::string& url, const std::string& document, const std::string& field) {
+bool FieldNamed(const host::EventLog& log, const std::string& url, const std::string& document,
+                const std::string& field) {
     for (const auto& e : log.OfType("log"))
-        if (e["text"].get<std::string>().find(url) != std::string::npos && e.value("field", "").starts_with(document + " " + field))
+        if (e["text"].get<std::string>().find(url) != std::string::npos &&
+            e.value("field", "").starts_with(document + " " + field))
             return true;
     return false;
 }
@@ -84,10 +86,13 @@ TEST_P(ValidateAndModule, GiveTheSameVerdict) {
     const auto run = RunIn(scenario, dir.path() / "out");
     const bool broken = *c.field != '\0';
     EXPECT_EQ(validateRefused, broken) << said;
-    if (broken) EXPECT_NE(ModuleRefusal(run.events, c.value), "") << "the module took " << c.value;
-    // The module's own line says which field, in the account and the event log.
-    if (broken) EXPECT_TRUE(FieldNamed(run.events, c.value, c.document, c.field)) << c.value;
-    else EXPECT_EQ(ModuleRefusal(run.events, ""), "") << "the module refused an address of the unbroken document";
+    if (broken) {
+        EXPECT_NE(ModuleRefusal(run.events, c.value), "") << "the module took " << c.value;
+        // The module's own line says which field, in the account and the event log.
+        EXPECT_TRUE(FieldNamed(run.events, c.value, c.document, c.field)) << c.value;
+    } else {
+        EXPECT_EQ(ModuleRefusal(run.events, ""), "") << "the module refused an address of the unbroken document";
+    }
 }
 
 const BrokenDocument kBrokenDocuments[] = {

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "backends/graphics/png_jpeg_codec.h"
 #include "content_server/content_server.h"
 #include "host/validate.h"
-#include "platform/engine/settings.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/storage/files.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -72,11 +72,13 @@ bool Has(const std::vector<host::Finding>& findings, const std::string& path, bo
 }
 
 TEST(Validate, TheSampleDocumentsAreAccepted) {
-    const std::pair<const char*, const char*> documents[] = {
-        {"portal/config.json", "portal"},           {"program/config.json", "program"},
-        {"program/feeds/markers.json", "markers"},  {"program/feeds/checkpoints.json", "checkpoints"},
-        {"program/feeds/onboarding.json", "onboarding"}, {"program/feeds/checkpoints.json", "players"},
-        {"program/profile.json", "profile"}};
+    const std::pair<const char*, const char*> documents[] = {{"portal/config.json", "portal"},
+                                                             {"program/config.json", "program"},
+                                                             {"program/feeds/markers.json", "markers"},
+                                                             {"program/feeds/checkpoints.json", "checkpoints"},
+                                                             {"program/feeds/onboarding.json", "onboarding"},
+                                                             {"program/feeds/checkpoints.json", "players"},
+                                                             {"program/profile.json", "profile"}};
     for (const auto& [file, kind] : documents) {
         std::string kindError;
         const auto findings = host::ValidateText(Content(file), kind, &kindError);
@@ -94,13 +96,17 @@ TEST(Validate, BrokenPortalDocumentsAreReportedWithTheirPaths) {
     };
     const std::string portal = Content("portal/config.json");
     const Case cases[] = {
-        {"wrong type", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": \"ten\"", "$.portal.totalNumberOfImages", true},
+        {"wrong type", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": \"ten\"",
+         "$.portal.totalNumberOfImages", true},
         {"missing record", "\"sponsor\": {", "\"sponsorship\": {", "$.portal.sponsor", true},
-        {"malformed vector", "\"skydomeScale\": \"10,10,10\"", "\"skydomeScale\": \"10,10\"", "$.portal.skydomeScale", true},
+        {"malformed vector", "\"skydomeScale\": \"10,10,10\"", "\"skydomeScale\": \"10,10\"", "$.portal.skydomeScale",
+         true},
         {"hotspot outside", "\"u\": 0.25", "\"u\": 1.25", "$.portal.hotspots[2].u", true},
         {"hotspot at the seam", "\"u\": 0.25", "\"u\": 0.95", "$.portal.hotspots[2].u", false},
-        {"too many images", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": 12", "$.portal.totalNumberOfImages", true},
-        {"too few images", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": 9", "$.portal.totalNumberOfImages", false},
+        {"too many images", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": 12",
+         "$.portal.totalNumberOfImages", true},
+        {"too few images", "\"totalNumberOfImages\": 10", "\"totalNumberOfImages\": 9", "$.portal.totalNumberOfImages",
+         false},
         {"unknown key", "\"useCache\": true", "\"useCache\": true, \"colour\": 1", "$.global.colour", false},
     };
     for (const auto& c : cases) {
@@ -132,31 +138,78 @@ TEST(Validate, SaysWhatTheModuleRefusesAndWhatTheFanLosesWithTheKeyMeant) {
         bool error;
         std::vector<std::string> says;
     } cases[] = {
-        {"French texts missing", Edited("program/config.json", "/greenScreen/strings/fr", nullptr), "program",
-         "$.greenScreen.strings.fr", false, {"language is fr", "blank interface texts"}},
-        {"French pictures missing", Edited("program/config.json", "/greenScreen/assets/fr", nullptr), "program",
-         "$.greenScreen.assets.fr", false, {"language is fr", "no camera button"}},
-        {"English players missing", Edited("program/config.json", "/greenScreen/players/en", nullptr), "program",
-         "$.greenScreen.players.en", false, {"every locale but fr", "empty player list"}},
-        {"feed over plain http", Edited("program/config.json", "/endpoints/onboardingServer", "http://feeds.example/o"),
-         "program", "$.endpoints.onboardingServer", true, {"\"http://feeds.example/o\"", "allow_plain_http"}},
+        {"French texts missing",
+         Edited("program/config.json", "/greenScreen/strings/fr", nullptr),
+         "program",
+         "$.greenScreen.strings.fr",
+         false,
+         {"language is fr", "blank interface texts"}},
+        {"French pictures missing",
+         Edited("program/config.json", "/greenScreen/assets/fr", nullptr),
+         "program",
+         "$.greenScreen.assets.fr",
+         false,
+         {"language is fr", "no camera button"}},
+        {"English players missing",
+         Edited("program/config.json", "/greenScreen/players/en", nullptr),
+         "program",
+         "$.greenScreen.players.en",
+         false,
+         {"every locale but fr", "empty player list"}},
+        {"feed over plain http",
+         Edited("program/config.json", "/endpoints/onboardingServer", "http://feeds.example/o"),
+         "program",
+         "$.endpoints.onboardingServer",
+         true,
+         {"\"http://feeds.example/o\"", "allow_plain_http"}},
         {"marker list under another key",
          nlohmann::json{{"markers", nlohmann::json::parse(Content("program/feeds/markers.json"))["data"]}}.dump(),
-         "markers", "$.markers", false, {"did you mean \"data\"", "marker list is empty"}},
-        {"marker kind in the wrong case", Edited("program/feeds/markers.json", "/data/0/trackable_type", "Video"),
-         "markers", "$.data[0].trackable_type", false, {"did you mean \"VIDEO\""}},
-        {"marker clip from a local file", Edited("program/feeds/markers.json", "/data/0/ar_video_url", "file:///etc/passwd"),
-         "markers", "$.data[0].ar_video_url", true, {"would not play it", "refused local file"}},
-        {"marker page over plain http", Edited("program/feeds/markers.json", "/data/0/marker_url", "http://p.example/1.jpg"),
-         "markers", "$.data[0].marker_url", true, {"plain http is not allowed", "allow_plain_http"}},
-        {"hotspot kind in the wrong case", Edited("portal/config.json", "/portal/hotspots/0/contentType", "Image"),
-         "portal", "$.portal.hotspots[0].contentType", false, {"did you mean \"image\""}},
-        {"hotspot page with a script address", Edited("portal/config.json", "/portal/hotspots/3/websiteURL", "javascript:x()"),
-         "portal", "$.portal.hotspots[3].websiteURL", true, {"would not open it", "only http and https pages"}},
-        {"checkpoint icon over plain http", Edited("program/feeds/checkpoints.json", "/data/0/icon", "http://i.example/a.png"),
-         "checkpoints", "$.data[0].icon", true, {"\"http://i.example/a.png\"", "allow_plain_http"}},
-        {"checkpoint icon missing", Edited("program/feeds/checkpoints.json", "/data/0/icon", "${server}/program/none.png"),
-         "checkpoints", "$.data[0].icon", true, {"is not on this disk"}},
+         "markers",
+         "$.markers",
+         false,
+         {"did you mean \"data\"", "marker list is empty"}},
+        {"marker kind in the wrong case",
+         Edited("program/feeds/markers.json", "/data/0/trackable_type", "Video"),
+         "markers",
+         "$.data[0].trackable_type",
+         false,
+         {"did you mean \"VIDEO\""}},
+        {"marker clip from a local file",
+         Edited("program/feeds/markers.json", "/data/0/ar_video_url", "file:///etc/passwd"),
+         "markers",
+         "$.data[0].ar_video_url",
+         true,
+         {"would not play it", "refused local file"}},
+        {"marker page over plain http",
+         Edited("program/feeds/markers.json", "/data/0/marker_url", "http://p.example/1.jpg"),
+         "markers",
+         "$.data[0].marker_url",
+         true,
+         {"plain http is not allowed", "allow_plain_http"}},
+        {"hotspot kind in the wrong case",
+         Edited("portal/config.json", "/portal/hotspots/0/contentType", "Image"),
+         "portal",
+         "$.portal.hotspots[0].contentType",
+         false,
+         {"did you mean \"image\""}},
+        {"hotspot page with a script address",
+         Edited("portal/config.json", "/portal/hotspots/3/websiteURL", "javascript:x()"),
+         "portal",
+         "$.portal.hotspots[3].websiteURL",
+         true,
+         {"would not open it", "only http and https pages"}},
+        {"checkpoint icon over plain http",
+         Edited("program/feeds/checkpoints.json", "/data/0/icon", "http://i.example/a.png"),
+         "checkpoints",
+         "$.data[0].icon",
+         true,
+         {"\"http://i.example/a.png\"", "allow_plain_http"}},
+        {"checkpoint icon missing",
+         Edited("program/feeds/checkpoints.json", "/data/0/icon", "${server}/program/none.png"),
+         "checkpoints",
+         "$.data[0].icon",
+         true,
+         {"is not on this disk"}},
     };
     host::ValidateOptions options;
     options.contentDir = fs::path(KESTRO_SOURCE_DIR) / "content";
@@ -178,7 +231,8 @@ TEST(Validate, SaysWhatTheModuleRefusesAndWhatTheFanLosesWithTheKeyMeant) {
 }
 
 TEST(Validate, OverlappingHotspotsAndHostileMarkerNamesAreFlagged) {
-    const std::string overlapping = R"({"global": {}, "portal": {"sponsor": {}, "bookATour": {}, "splash": {}, "instructions": {},
+    const std::string overlapping =
+        R"({"global": {}, "portal": {"sponsor": {}, "bookATour": {}, "splash": {}, "instructions": {},
         "hotspotTreshold": 0.1, "hexParentScaleVector": "1,1,1", "hexParentRotationVector": "0,0,0",
         "hexParentPosition": "0,0,0", "skydomeScale": "1,1,1", "skydomeRotation": "0,0,0",
         "hotspots": [{"u": 0.5, "v": 0.5, "contentType": "website", "websiteURL": "https://a"},
@@ -218,8 +272,8 @@ TEST(Validate, MarkerPicturesOnDiskAreRatedForTracking) {
     for (const auto& f : flatFindings) {
         if (f.path != "$.data[0].marker_url") continue;
         EXPECT_EQ(f.message.rfind("trackability 0/5: found in 0 of 30 simulated camera views; to be found sooner and "
-                                      "more often, add texture",
-                                      0),
+                                  "more often, add texture",
+                                  0),
                   0u)
             << f.message;
     }
@@ -227,7 +281,8 @@ TEST(Validate, MarkerPicturesOnDiskAreRatedForTracking) {
 
 TEST(Validate, MarkerPicturesThatLookAlikeAreWarnedOfOncePerPair) {
     kestro::test::TempDir temp;
-    const auto page1 = backends::graphics::LoadImageFile(std::filesystem::path(KESTRO_SOURCE_DIR) / "content/program/markers/page1.jpg");
+    const auto page1 = backends::graphics::LoadImageFile(std::filesystem::path(KESTRO_SOURCE_DIR) /
+                                                         "content/program/markers/page1.jpg");
     ASSERT_TRUE(page1);
     // The middle of page 1 enlarged to a page of its own.
     engine::Texture zoomed(page1->width(), page1->height());
@@ -236,7 +291,9 @@ TEST(Validate, MarkerPicturesThatLookAlikeAreWarnedOfOncePerPair) {
             for (int c = 0; c < 4; ++c)
                 zoomed.pixels()[(static_cast<std::size_t>(y) * zoomed.width() + x) * 4 + c] =
                     page1->pixels()[(static_cast<std::size_t>(page1->height() / 6 + y * 2 / 3) * page1->width() +
-                                     page1->width() / 6 + x * 2 / 3) * 4 + c];
+                                     page1->width() / 6 + x * 2 / 3) *
+                                        4 +
+                                    c];
     ASSERT_TRUE(backends::graphics::SaveImageFile(temp.path() / "a.png", *page1));
     ASSERT_TRUE(backends::graphics::SaveImageFile(temp.path() / "b.png", zoomed));
     const std::string markers = R"({"data": [
@@ -276,7 +333,8 @@ TEST(Validate, MarkerPicturesAreFoundBesideADocumentNamedWithoutItsFolder) {
 
 TEST(Validate, TheModuleRunsADocumentWithAnEmptyGreenScreenOrAWrongType) {
     std::string kindError;
-    const auto empty = host::ValidateText(R"({"global": {}, "endpoints": {}, "greenScreen": {}})", "program", &kindError);
+    const auto empty = host::ValidateText(R"({"global": {}, "endpoints": {}, "greenScreen": {}})", "program",
+                                          &kindError);
     EXPECT_EQ(Errors(empty), 0);
     EXPECT_TRUE(Has(empty, "$.greenScreen.strings", false));
 
@@ -295,8 +353,8 @@ TEST(Validate, SyntaxErrorsAndMisspeltKeysSayWhereAndWhat) {
     EXPECT_TRUE(syntax->error);
     EXPECT_TRUE(syntax->message.starts_with("not valid JSON at line 3, column 14: ")) << syntax->message;
 
-    const auto misspelt = host::ValidateText(R"({"data": [{"marker_nmae": "a", "trackabletype": "IMAGE", "colour": 1}]})",
-                                             "markers", nullptr);
+    const auto misspelt = host::ValidateText(
+        R"({"data": [{"marker_nmae": "a", "trackabletype": "IMAGE", "colour": 1}]})", "markers", nullptr);
     const struct {
         const char* path;
         const char* says;
@@ -336,8 +394,8 @@ void ExpectMediaFindings(std::span<const MediaCase> cases, const fs::path& conte
         ASSERT_NE(f, nullptr);
         EXPECT_TRUE(f->error);
         EXPECT_NE(f->message.find(c.says), std::string::npos) << f->message;
-        EXPECT_EQ(std::count_if(findings.begin(), findings.end(), [&](const host::Finding& g) { return g.path == path; }),
-                  1);
+        EXPECT_EQ(
+            std::count_if(findings.begin(), findings.end(), [&](const host::Finding& g) { return g.path == path; }), 1);
     }
 }
 
@@ -351,7 +409,7 @@ TEST(Validate, PicturesAndClipsUnderTheContentFolderAreLookedAt) {
         {"IMAGE", "ar_image_url", "good.png", ""},
         {"IMAGE", "ar_image_url", "clear.png", "is fully transparent"},
         {"IMAGE", "ar_image_url", "page.html", "is not a picture the module can show"},
-        {"IMAGE", "ar_image_url", "gone.png", "is not on this disk (looked below " },
+        {"IMAGE", "ar_image_url", "gone.png", "is not on this disk (looked below "},
         {"IMAGE", "ar_image_url", "../outside.png", "is not on this disk"},
         {"VIDEO", "ar_video_url", "clip.mp4", ""},
         {"VIDEO", "ar_video_url", "page.html", "is not a clip the module can play"},
@@ -419,7 +477,8 @@ TEST(Validate, OnlineFetchesHttpsPicturesAndSaysWhatItDidNotCheck) {
     EXPECT_NE(At(fetched, "$.data[2].ar_image_url")->message.find("404 Not Found"), std::string::npos);
     EXPECT_EQ(At(fetched, "$.data[3].ar_video_url"), nullptr) << "a clip over https, verified with the CA bundle";
     ASSERT_NE(At(fetched, "$.data[4].ar_video_url"), nullptr);
-    EXPECT_NE(At(fetched, "$.data[4].ar_video_url")->message.find("is not a clip the module can play"), std::string::npos);
+    EXPECT_NE(At(fetched, "$.data[4].ar_video_url")->message.find("is not a clip the module can play"),
+              std::string::npos);
 
     const auto offline = host::ValidateText(doc, "markers", nullptr);
     EXPECT_EQ(Errors(offline), 0);
@@ -459,7 +518,8 @@ TEST(Validate, ExitCodesTellAcceptedFromProblemsFromUsage) {
     };
     for (const auto& c : cases) {
         std::ostringstream out;
-        EXPECT_EQ(host::ValidateDocument(dir.path() / c.file, c.kind, c.options, out), c.exit) << c.file << " " << c.kind;
+        EXPECT_EQ(host::ValidateDocument(dir.path() / c.file, c.kind, c.options, out), c.exit)
+            << c.file << " " << c.kind;
     }
 }
 
@@ -499,7 +559,8 @@ TEST(Validate, HugeDocumentsGiveABoundedListWithASummary) {
 }
 
 TEST(Validate, OverlapsNameTheEarliestHotspotAcrossBinEdges) {
-    const std::string doc = R"({"global": {}, "portal": {"sponsor": {}, "bookATour": {}, "splash": {}, "instructions": {},
+    const std::string doc =
+        R"({"global": {}, "portal": {"sponsor": {}, "bookATour": {}, "splash": {}, "instructions": {},
         "hotspotTreshold": 0.05, "hexParentScaleVector": "1,1,1", "hexParentRotationVector": "0,0,0",
         "hexParentPosition": "0,0,0", "skydomeScale": "1,1,1", "skydomeRotation": "0,0,0", "hotspots": [
         {"u": 0.099, "v": 0.5}, {"u": 0.9, "v": 0.9}, {"u": 0.101, "v": 0.45}, {"u": 0.95, "v": 0.81}, {"u": 0.3, "v": 0.3},
@@ -507,8 +568,9 @@ TEST(Validate, OverlapsNameTheEarliestHotspotAcrossBinEdges) {
     std::map<std::string, std::string> overlaps;
     for (const auto& f : host::ValidateText(doc, "portal", nullptr))
         if (f.message.starts_with("overlaps hotspot ")) overlaps[f.path] = f.message.substr(17, 1);
-    EXPECT_EQ(overlaps, (std::map<std::string, std::string>{
-                            {"$.portal.hotspots[2]", "0"}, {"$.portal.hotspots[3]", "1"}, {"$.portal.hotspots[5]", "0"}}));
+    EXPECT_EQ(overlaps,
+              (std::map<std::string, std::string>{
+                  {"$.portal.hotspots[2]", "0"}, {"$.portal.hotspots[3]", "1"}, {"$.portal.hotspots[5]", "0"}}));
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ std::string Base64Decode(const std::string& text) {
 std::unique_ptr<Browser> Browser::Open(const std::filesystem::path& profile, std::string* error) {
     for (const char* program : {"/usr/bin/chromium", "/usr/bin/chromedriver"})
         if (!std::filesystem::exists(program)) {
-            if (error) *error = std::string(program) + " is missing: install chromium and chromium-driver (scripts/bootstrap)";
+            if (error)
+                *error = std::string(program) + " is missing: install chromium and chromium-driver (scripts/bootstrap)";
             return nullptr;
         }
     std::unique_ptr<Browser> browser(new Browser());
@@ -59,7 +60,8 @@ std::unique_ptr<Browser> Browser::Open(const std::filesystem::path& profile, std
     const std::string portArgument = "--port=" + std::to_string(browser->port_);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execl("/usr/bin/chromedriver", "chromedriver", portArgument.c_str(), "--log-level=OFF", static_cast<char*>(nullptr));
+        ::execl("/usr/bin/chromedriver", "chromedriver", portArgument.c_str(), "--log-level=OFF",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     browser->driverPid_ = pid;

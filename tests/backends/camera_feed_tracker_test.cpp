@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/tracking/camera_feed_tracker.h"
-#include "backends/tracking/frame_sources.h"
-#include "backends/tracking/synthetic_views.h"
-#include "platform/ar/image_tracking.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/settings.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/tracking/camera_feed_tracker.h"
+#include "kestro/backends/tracking/frame_sources.h"
+#include "kestro/backends/tracking/synthetic_views.h"
+#include "kestro/platform/ar/image_tracking.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/settings.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -163,7 +163,8 @@ TEST_F(CameraFeedTrackerTest, APageInTheFeedIsFoundOnceAndLostOnceWithTheSetThre
         Frames(40);
         EXPECT_EQ(events, c.events);
         EXPECT_TRUE(feed->feedEnded());
-        EXPECT_TRUE(world.log().Contains("CameraFeedTracker: the camera feed \"" + (feeds / "clip").string() + "\" ended"));
+        EXPECT_TRUE(
+            world.log().Contains("CameraFeedTracker: the camera feed \"" + (feeds / "clip").string() + "\" ended"));
         draining = nullptr;
         Destroy(&feed->gameObject());
         Frames(1);
@@ -220,7 +221,8 @@ TEST_F(CameraFeedTrackerTest, FeedsThatCannotBeReadAreLoggedOnce) {
     const Case cases[] = {
         {missing, "CameraFeedTracker: cannot open the camera feed \"" + missing + "\": cannot open " + missing +
                       ": No such file or directory"},
-        {empty, "CameraFeedTracker: cannot open the camera feed \"" + empty + "\": " + empty + " holds no PNG or JPEG frames"},
+        {empty,
+         "CameraFeedTracker: cannot open the camera feed \"" + empty + "\": " + empty + " holds no PNG or JPEG frames"},
         {broken, "CameraFeedTracker: the camera feed \"" + broken +
                      "\" failed: frame frame0002.jpg cannot be read: not a PNG or JPEG picture"},
         {"", "CameraFeedTracker: cannot open the camera feed \"\": no camera feed given"},

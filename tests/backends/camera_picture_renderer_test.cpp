@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "backends/desktop/camera_picture_renderer.h"
-#include "platform/engine/rendering.h"
+#include "kestro/backends/desktop/camera_picture_renderer.h"
+#include "kestro/platform/engine/rendering.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -92,7 +92,7 @@ TEST_F(CameraPictureRendererTest, NoPictureGivesOpaqueBlack) {
     Camera& camera = MakeCamera(3, 2);
     world.Tick();
     EXPECT_EQ(camera.drawTarget->pixels(), (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255,
-                                                                         0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+                                                                      0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
 }
 
 TEST_F(CameraPictureRendererTest, OnlyActiveEnabledCamerasAreFilled) {

@@ -6,11 +6,11 @@
 #include <mutex>
 #include <thread>
 
-#include "backends/http/curl_http_client.h"
-#include "backends/http/openssl_certificate_verifier.h"
 #include "content_server/content_server.h"
 #include "content_server/throwaway_ca.h"
-#include "platform/http/http_client.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/backends/http/openssl_certificate_verifier.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro::test {
 

@@ -1,8 +1,8 @@
-#include "backends/desktop/directory_packaged_files.h"
+#include "kestro/backends/desktop/directory_packaged_files.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "backends/media/ffmpeg_media_probe.h"
-#include "backends/media/video_frame_decoder.h"
-#include "backends/tracking/frame_sources.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/media/video_frame_decoder.h"
+#include "kestro/backends/tracking/frame_sources.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -23,13 +23,13 @@ struct Size {
 };
 
 const Size kSizes[] = {
-    {540, 960},  // portrait phone clip
+    {540, 960},                                       // portrait phone clip
     {600, 600}, {1000, 600}, {520, 240}, {536, 320},  // 8 mod 16 wide
-    {528, 96},   // a multiple of 16
-    {33, 17},    // odd both ways
-    {2, 2},      // tiny
-    {1, 9},      // narrower than any vector
-    {962, 34},   // landscape, 2 mod 16
+    {528, 96},                                        // a multiple of 16
+    {33, 17},                                         // odd both ways
+    {2, 2},                                           // tiny
+    {1, 9},                                           // narrower than any vector
+    {962, 34},                                        // landscape, 2 mod 16
 };
 
 std::string SizeName(const Size& size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }

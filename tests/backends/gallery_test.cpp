@@ -1,12 +1,12 @@
-#include "platform/device/gallery.h"
+#include "kestro/platform/device/gallery.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "backends/desktop/directory_gallery.h"
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/desktop/directory_gallery.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/storage/files.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -18,7 +18,8 @@ using engine::Texture;
 
 std::shared_ptr<const Texture> MakeSnapshot() {
     auto snapshot = std::make_shared<Texture>(6, 4);
-    for (std::size_t i = 0; i < snapshot->pixels().size(); ++i) snapshot->pixels()[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < snapshot->pixels().size(); ++i)
+        snapshot->pixels()[i] = static_cast<std::uint8_t>(i * 7);
     return snapshot;
 }
 
@@ -33,7 +34,8 @@ struct Outcomes {
 // Everything under dir, as paths relative to it.
 std::vector<std::string> Tree(const fs::path& dir) {
     std::vector<std::string> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) paths.push_back(entry.path().lexically_relative(dir));
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        paths.push_back(entry.path().lexically_relative(dir));
     std::sort(paths.begin(), paths.end());
     return paths;
 }
@@ -109,9 +111,11 @@ TEST_F(GalleryTest, HostileNamesAreRefusedAndNothingIsWritten) {
     gallery_.Finish();
     share_.Finish();
     ASSERT_EQ(refusedSaves.errors.size(), std::size(galleryCases));
-    for (const auto& error : refusedSaves.errors) EXPECT_NE(error.find("must stay inside the gallery"), std::string::npos);
+    for (const auto& error : refusedSaves.errors)
+        EXPECT_NE(error.find("must stay inside the gallery"), std::string::npos);
     ASSERT_EQ(refusedShares.errors.size(), 4u);
-    for (const auto& error : refusedShares.errors) EXPECT_NE(error.find("must stay inside the share folder"), std::string::npos);
+    for (const auto& error : refusedShares.errors)
+        EXPECT_NE(error.find("must stay inside the share folder"), std::string::npos);
     EXPECT_TRUE(gallery_.saved.empty());
     EXPECT_TRUE(share_.shared.empty());
     EXPECT_TRUE(Tree(dir_.path()).empty());

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/render/gl_context.h"
-#include "backends/render/gl_frame_renderer.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/mesh.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/ui.h"
-#include "platform/media/video_player.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/render/gl_context.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/mesh.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/media/video_player.h"
 #include "support/test_world.h"
 
 #include "colour_clip.h"
@@ -40,11 +40,13 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
-constexpr Rgb kPicture{40, 90, 200};   // the AR camera picture
-constexpr Rgb kDome{220, 60, 40};      // the dome's picture
-constexpr Rgb kPanel{250, 240, 20};    // a hotspot panel
+constexpr Rgb kPicture{40, 90, 200};  // the AR camera picture
+constexpr Rgb kDome{220, 60, 40};     // the dome's picture
+constexpr Rgb kPanel{250, 240, 20};   // a hotspot panel
 constexpr Rgb kBlack{0, 0, 0};
 
 Rgb Mix(Rgb from, Rgb to, float t) {
@@ -95,7 +97,8 @@ struct Rect {
 // The screen rectangle covered by a world-space quad seen head-on.
 Rect Projected(const Camera& camera, const Transform& quad, glm::vec2 size) {
     Rect r{glm::vec2(1e9f), glm::vec2(-1e9f)};
-    for (const glm::vec2 corner : {glm::vec2(-0.5f, -0.5f), glm::vec2(-0.5f, 0.5f), glm::vec2(0.5f, 0.5f), glm::vec2(0.5f, -0.5f)}) {
+    for (const glm::vec2 corner :
+         {glm::vec2(-0.5f, -0.5f), glm::vec2(-0.5f, 0.5f), glm::vec2(0.5f, 0.5f), glm::vec2(0.5f, -0.5f)}) {
         const glm::vec3 s = camera.ScreenPointOf(quad.ToWorldPoint(glm::vec3(corner * size, 0.0f)));
         r.min = glm::min(r.min, glm::vec2(s));
         r.max = glm::max(r.max, glm::vec2(s));
@@ -119,7 +122,8 @@ void ExpectMatches(const std::vector<std::uint8_t>& pixels, int width, int heigh
             if (!expected) continue;
             const auto* p = &pixels[(static_cast<std::size_t>(row) * width + x) * 4];
             const Rgb got{p[0], p[1], p[2]};
-            const bool close = std::abs(got.r - expected->r) <= tolerance && std::abs(got.g - expected->g) <= tolerance &&
+            const bool close = std::abs(got.r - expected->r) <= tolerance &&
+                               std::abs(got.g - expected->g) <= tolerance &&
                                std::abs(got.b - expected->b) <= tolerance && p[3] == 255;
             if (!close && wrong++ < 5)
                 first << " (" << x << "," << row << " from top): " << got << " alpha " << int(p[3]) << ", expected "
@@ -212,8 +216,20 @@ TEST_F(GlRendererTest, DomeShowsThroughTheDoorOrAroundItByStencilAndCulling) {
     const Case cases[] = {
         {"outside: the dome only inside the door's outline", {0, 0, -3}, 0, 3, 2, kDome, kPicture},
         {"inside: the camera picture through the door, the dome around", {0, 0, 2}, 180, 6, 1, kPicture, kDome},
-        {"inside with the outside settings: the door's back is culled, no dome", {0, 0, 2}, 180, 3, 2, kPicture, kPicture},
-        {"outside with the inside settings: the door's front is culled, dome everywhere", {0, 0, -3}, 0, 6, 1, kDome, kDome},
+        {"inside with the outside settings: the door's back is culled, no dome",
+         {0, 0, 2},
+         180,
+         3,
+         2,
+         kPicture,
+         kPicture},
+        {"outside with the inside settings: the door's front is culled, dome everywhere",
+         {0, 0, -3},
+         0,
+         6,
+         1,
+         kDome,
+         kDome},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,15 +272,13 @@ TEST_F(GlRendererTest, PicturesKeepTheirOrientation) {
     SCOPED_TRACE("camera picture, cropped to cover the screen");
     world.ar().cameraPicture = Quadrants(40, 40, tl, tr, bl, br);
     ArCamera({0, 0, 0}, 0);
-    ExpectMatches(Screen(), kWidth, kHeight,
-                  [&](glm::vec2 p) { return quadrant(p, centre, 1.5f, tl, tr, bl, br); });
+    ExpectMatches(Screen(), kWidth, kHeight, [&](glm::vec2 p) { return quadrant(p, centre, 1.5f, tl, tr, bl, br); });
 
     // From the dome's centre looking along +z, u grows to the right from the seam behind the
     // view's centre, and v grows upwards.
     SCOPED_TRACE("dome picture seen from inside");
     Dome(Quadrants(256, 128, tl, tr, bl, br), 0);
-    ExpectMatches(Screen(), kWidth, kHeight,
-                  [&](glm::vec2 p) { return quadrant(p, centre, 2.5f, tr, tl, br, bl); });
+    ExpectMatches(Screen(), kWidth, kHeight, [&](glm::vec2 p) { return quadrant(p, centre, 2.5f, tr, tl, br, bl); });
 }
 
 // A picture is uploaded again only when it was taken to be written; one written in place
@@ -349,10 +363,8 @@ TEST_F(GlRendererTest, CanvasGroupAndGraphicAlphasMultiply) {
         float outerGroup, innerGroup, imageAlpha;
     };
     const Case cases[] = {
-        {"screen shown", 1.0f, 1.0f, 1.0f},
-        {"screen half faded", 0.5f, 1.0f, 1.0f},
-        {"nested groups", 0.5f, 0.5f, 1.0f},
-        {"group and image alpha", 0.5f, 1.0f, 0.5f},
+        {"screen shown", 1.0f, 1.0f, 1.0f},  {"screen half faded", 0.5f, 1.0f, 1.0f},
+        {"nested groups", 0.5f, 0.5f, 1.0f}, {"group and image alpha", 0.5f, 1.0f, 0.5f},
         {"screen hidden", 0.0f, 1.0f, 1.0f},
     };
     ArCamera({0, 0, 0}, 0);
@@ -397,10 +409,14 @@ TEST_F(GlRendererTest, UiElementsAreLaidOutByTheirRectTransforms) {
     };
     const Case cases[] = {
         {"anchored at the bottom left",
-         [&](Scene& s, Transform& c) { rect(image(s, c, red), {0, 0}, {0, 0}, {0, 0}, {4, 6}, {10, 8}); },
+         [&](Scene& s, Transform& c) {
+             rect(image(s, c, red), {0, 0}, {0, 0}, {0, 0}, {4, 6}, {10, 8});
+         },
          {{{{4, 6}, {14, 14}}, red}}},
         {"stretched over the top-right quarter, inset by 2",
-         [&](Scene& s, Transform& c) { rect(image(s, c, red), {0.5f, 0.5f}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-4, -4}); },
+         [&](Scene& s, Transform& c) {
+             rect(image(s, c, red), {0.5f, 0.5f}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-4, -4});
+         },
          {{{{26, 34}, {46, 62}}, red}}},
         {"no rect transform fills the parent; a later sibling and a child draw over",
          [&](Scene& s, Transform& c) {
@@ -411,7 +427,9 @@ TEST_F(GlRendererTest, UiElementsAreLaidOutByTheirRectTransforms) {
          },
          {{{{8, 8}, {28, 28}}, green}, {{{18, 18}, {38, 38}}, red}}},
         {"local scale about the pivot",
-         [&](Scene& s, Transform& c) { image(s, c, red).transform().localScale = {0.5f, 0.5f, 1.0f}; },
+         [&](Scene& s, Transform& c) {
+             image(s, c, red).transform().localScale = {0.5f, 0.5f, 1.0f};
+         },
          {{{{12, 16}, {36, 48}}, red}}},
         {"aspect-ratio fitter fits a 2:1 rect in the parent",
          [&](Scene& s, Transform& c) {

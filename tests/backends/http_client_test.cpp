@@ -1,4 +1,4 @@
-#include "platform/http/http_client.h"
+#include "kestro/platform/http/http_client.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -14,13 +14,13 @@
 #include <set>
 #include <thread>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/http/curl_http_client.h"
-#include "backends/http/openssl_certificate_verifier.h"
 #include "content_server/content_server.h"
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
-#include "platform/http/certificate_verification.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/backends/http/openssl_certificate_verifier.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/http/certificate_verification.h"
 #include "support/address_space_limit.h"
 
 namespace kestro::test {
@@ -30,12 +30,12 @@ namespace {
 using namespace std::chrono_literals;
 using engine::HttpClient;
 using engine::HttpClientOptions;
+using engine::HttpErrorKind;
 using engine::HttpRequest;
 using engine::HttpRequestOptions;
-using engine::HttpErrorKind;
 using engine::HttpResult;
-using kestro::content::Response;
 using kestro::content::ContentServer;
+using kestro::content::Response;
 
 // Network completion is real I/O: poll with tiny real pauses, bounded.
 bool PollUntil(HttpClient& client, const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
@@ -49,7 +49,8 @@ bool PollUntil(HttpClient& client, const std::function<bool()>& condition, std::
 }
 
 bool PollUntilDone(HttpClient& client, const HttpRequest& request, std::chrono::milliseconds limit = 10s) {
-    return PollUntil(client, [&] { return request.isDone(); }, limit);
+    return PollUntil(
+        client, [&] { return request.isDone(); }, limit);
 }
 
 // Waits for the server to have seen `count` requests (without polling the client).
@@ -577,7 +578,8 @@ TEST_F(HttpClientTest, AQueuedRequestStartsAsSoonAsTheOneBeforeItEnds) {
     engine::Settings::Current().Clear();
     server.ServeText("/doc", "{}");
     std::vector<std::shared_ptr<HttpRequest>> requests;
-    for (int i = 0; i < 3; ++i) requests.push_back(oneAtATime->Send(Get(server.baseUrl() + "/doc?" + std::to_string(i))));
+    for (int i = 0; i < 3; ++i)
+        requests.push_back(oneAtATime->Send(Get(server.baseUrl() + "/doc?" + std::to_string(i))));
     ASSERT_TRUE(PollUntil(*oneAtATime, [&] { return oneAtATime->InFlight() == 0; })) << "an idle wait between them";
     for (const auto& request : requests) EXPECT_TRUE(request->succeeded()) << request->error();
 }
@@ -588,7 +590,8 @@ TEST_F(HttpClientTest, ParallelRequestsAllComplete) {
     slow.delayMs = 100;
     server.Serve("/slow", slow);
     std::vector<std::shared_ptr<HttpRequest>> requests;
-    for (int i = 0; i < 20; ++i) requests.push_back(client->Send(Get(server.baseUrl() + "/slow?i=" + std::to_string(i))));
+    for (int i = 0; i < 20; ++i)
+        requests.push_back(client->Send(Get(server.baseUrl() + "/slow?i=" + std::to_string(i))));
     EXPECT_EQ(client->InFlight(), 20);
     ASSERT_TRUE(PollUntil(*client, [&] { return client->InFlight() == 0; }));
     for (const auto& request : requests) EXPECT_TRUE(request->succeeded()) << request->error();
@@ -695,12 +698,8 @@ TEST_F(HttpClientTest, TheServerCompressesTextWithGzipOnlyWhenTheRequestAcceptsI
         bool gzip;
     };
     const Case cases[] = {
-        {"/doc.json", nullptr, true},
-        {"/doc.json", "gzip", true},
-        {"/doc.json", "deflate, GZIP;q=0.5, br", true},
-        {"/doc.json", "br", false},
-        {"/doc.json", "gzip;q=0", false},
-        {"/doc.json", "identity", false},
+        {"/doc.json", nullptr, true}, {"/doc.json", "gzip", true},      {"/doc.json", "deflate, GZIP;q=0.5, br", true},
+        {"/doc.json", "br", false},   {"/doc.json", "gzip;q=0", false}, {"/doc.json", "identity", false},
         {"/pic.png", nullptr, false},
     };
     for (const Case& c : cases) {

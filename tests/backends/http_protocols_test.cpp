@@ -9,10 +9,10 @@
 #include <set>
 #include <thread>
 
-#include "backends/http/curl_http_client.h"
 #include "content_server/content_server.h"
-#include "platform/engine/settings.h"
-#include "platform/http/http_client.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/http/http_client.h"
 #include "support/http2_server.h"
 
 namespace kestro::test {
@@ -86,7 +86,8 @@ public:
     int Count(const std::string& path, std::size_t atLeast = 0) const {
         if (!h2_) return h1_->CountRequests(path);
         const auto requests = h2_->WaitForRequests(atLeast);
-        return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == path; }));
+        return static_cast<int>(
+            std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == path; }));
     }
 
     Http2Server* h2() const { return h2_.get(); }
@@ -132,8 +133,11 @@ TEST_P(BothProtocols, RedirectsAreFollowedWithinTheRules) {
     };
     const Case cases[] = {
         {"/moved", HttpResult::Success, ""},
-        {"/to-plain", HttpResult::Refused, "Refused redirect: plain http is not allowed: " + origin.url("/doc.json").replace(0, 5, "http")},
-        {"/loop", HttpResult::Refused, "Refused redirect: more than " + std::to_string(engine::HttpPolicy{}.maxRedirects) + " redirects: " + origin.url("/loop")},
+        {"/to-plain", HttpResult::Refused,
+         "Refused redirect: plain http is not allowed: " + origin.url("/doc.json").replace(0, 5, "http")},
+        {"/loop", HttpResult::Refused,
+         "Refused redirect: more than " + std::to_string(engine::HttpPolicy{}.maxRedirects) +
+             " redirects: " + origin.url("/loop")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -9,23 +9,23 @@
 #include <functional>
 #include <thread>
 
-#include "backends/http/curl_http_client.h"
 #include "content_server/content_server.h"
-#include "platform/engine/log.h"
-#include "platform/http/http_client.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro::test {
 
 namespace {
 
 using namespace std::chrono_literals;
+using engine::HttpErrorKind;
 using engine::HttpRequest;
 using engine::HttpRequestOptions;
-using engine::HttpErrorKind;
 using engine::HttpResult;
+using kestro::content::ContentServer;
 using kestro::content::RecordedRequest;
 using kestro::content::Response;
-using kestro::content::ContentServer;
 
 constexpr const char* kTicketHeader = "X-Ombrix-Ticket";
 constexpr const char* kTicket = "ticket-secret-1";
@@ -169,7 +169,9 @@ const HostileCase kHostileCases[] = {
          return Request("POST", t.Here("/score?ts=1&sign=abc"), R"({"email":"a@b.c"})");
      },
      HttpResult::Refused, HttpErrorKind::AddressRule,
-     [](HttpSafety& t) { return "Refused redirect: a POST is not sent again to another origin: " + t.OtherOrigin("/collect"); },
+     [](HttpSafety& t) {
+         return "Refused redirect: a POST is not sent again to another origin: " + t.OtherOrigin("/collect");
+     },
      [](HttpSafety& t) { EXPECT_TRUE(t.At(t.server, "/collect").empty()); }},
     {"PostRedirected308ToPlainHttp",
      [](HttpSafety& t) {
@@ -184,7 +186,8 @@ const HostileCase kHostileCases[] = {
          t.server.ServeRedirect("/loop", "/loop");
          return Request("GET", t.Here("/loop"));
      },
-     HttpResult::Refused, HttpErrorKind::AddressRule, [](HttpSafety& t) { return "Refused redirect: more than 10 redirects: " + t.Here("/loop"); },
+     HttpResult::Refused, HttpErrorKind::AddressRule,
+     [](HttpSafety& t) { return "Refused redirect: more than 10 redirects: " + t.Here("/loop"); },
      [](HttpSafety& t) { EXPECT_EQ(t.At(t.server, "/loop").size(), 11u); }},
     {"AnnouncedBodyOverTheDocumentLimit",
      [](HttpSafety& t) {
@@ -235,7 +238,8 @@ const HostileCase kHostileCases[] = {
          t.server.Serve("/config.json", Generated(128u << 20, 500));
          return Request("GET", t.Here("/config.json"));
      },
-     HttpResult::ProtocolError, HttpErrorKind::Status, [](HttpSafety&) { return std::string("500 Internal Server Error"); },
+     HttpResult::ProtocolError, HttpErrorKind::Status,
+     [](HttpSafety&) { return std::string("500 Internal Server Error"); },
      [](HttpSafety& t) {
          EXPECT_TRUE(t.log.Contains("HTTP: the 500 answer of " + t.Here("/config.json") +
                                     " is longer than 1000 bytes (max_error_body_bytes): only its start is kept"));
@@ -288,21 +292,27 @@ TEST_P(RedirectFromPublicToLocal, IsRefusedWithTheRuleAndNeverConnects) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RedirectFromPublicToLocal,
     ::testing::Values(
-        LocalTargetCase{"OtherLoopbackAddress", 302, "GET", [](HttpSafety& t) { return AtPort(t, "127.0.0.2"); }, "127.0.0.2"},
+        LocalTargetCase{"OtherLoopbackAddress", 302, "GET", [](HttpSafety& t) { return AtPort(t, "127.0.0.2"); },
+                        "127.0.0.2"},
         LocalTargetCase{"Ipv6Loopback", 301, "GET", [](HttpSafety& t) { return AtPort(t, "[::1]"); }, "::1"},
         LocalTargetCase{"Ipv4MappedLoopback", 303, "GET", [](HttpSafety& t) { return AtPort(t, "[::ffff:127.0.0.3]"); },
                         "::ffff:127.0.0.3"},
         LocalTargetCase{"Unspecified", 302, "GET", [](HttpSafety& t) { return AtPort(t, "0.0.0.0"); }, "0.0.0.0"},
-        LocalTargetCase{"PrivateTen", 307, "GET", [](HttpSafety&) { return std::string("https://10.0.0.1/admin"); }, "10.0.0.1"},
-        LocalTargetCase{"Private172", 308, "GET", [](HttpSafety&) { return std::string("https://172.16.5.4/admin"); }, "172.16.5.4"},
-        LocalTargetCase{"Private192", 302, "GET", [](HttpSafety&) { return std::string("https://192.168.1.1/"); }, "192.168.1.1"},
+        LocalTargetCase{"PrivateTen", 307, "GET", [](HttpSafety&) { return std::string("https://10.0.0.1/admin"); },
+                        "10.0.0.1"},
+        LocalTargetCase{"Private172", 308, "GET", [](HttpSafety&) { return std::string("https://172.16.5.4/admin"); },
+                        "172.16.5.4"},
+        LocalTargetCase{"Private192", 302, "GET", [](HttpSafety&) { return std::string("https://192.168.1.1/"); },
+                        "192.168.1.1"},
         LocalTargetCase{"LinkLocalMetadata", 302, "GET",
-                        [](HttpSafety&) { return std::string("https://169.254.169.254/latest/meta-data"); }, "169.254.169.254"},
-        LocalTargetCase{"UniqueLocalIpv6", 302, "GET", [](HttpSafety&) { return std::string("https://[fd00::1]/admin"); }, "fd00::1"},
+                        [](HttpSafety&) { return std::string("https://169.254.169.254/latest/meta-data"); },
+                        "169.254.169.254"},
+        LocalTargetCase{"UniqueLocalIpv6", 302, "GET",
+                        [](HttpSafety&) { return std::string("https://[fd00::1]/admin"); }, "fd00::1"},
         LocalTargetCase{"NameResolvingToPrivate", 302, "GET", [](HttpSafety& t) { return AtPort(t, "intranet.test"); },
                         "10.20.30.40"},
-        LocalTargetCase{"PostTurnedGetBy303ToLoopback", 303, "POST", [](HttpSafety& t) { return AtPort(t, "127.0.0.2"); },
-                        "127.0.0.2"}),
+        LocalTargetCase{"PostTurnedGetBy303ToLoopback", 303, "POST",
+                        [](HttpSafety& t) { return AtPort(t, "127.0.0.2"); }, "127.0.0.2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpSafety, ARedirectChainFromAPublicServerIsRefusedAtItsFirstLocalHop) {
@@ -482,8 +492,7 @@ TEST_F(HttpSafety, TransfersBeyondTheLimitWaitTheirTurnAndAllComplete) {
     server.ServeHandler("/slow", [&](const RecordedRequest&) {
         const int now = ++running;
         int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {}
         std::this_thread::sleep_for(20ms);
         --running;
         Response response;

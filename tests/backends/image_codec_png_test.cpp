@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/engine/settings.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/engine/settings.h"
 
 namespace kestro::test {
 
@@ -210,9 +210,9 @@ TEST(ImageCodecPng, EveryBitDepthColourTypeAndInterlacingDecodesToItsStoredValue
                     const std::uint8_t* got = &texture->pixels()[static_cast<std::size_t>((y * kWidth + x) * 4)];
                     const Rgba have{got[0], got[1], got[2], got[3]};
                     if (have != want && wrong++ < 3) {
-                        ADD_FAILURE() << name << " at " << x << "," << y << ": got " << have[0] << " " << have[1]
-                                      << " " << have[2] << " " << have[3] << ", want " << want[0] << " " << want[1]
-                                      << " " << want[2] << " " << want[3];
+                        ADD_FAILURE() << name << " at " << x << "," << y << ": got " << have[0] << " " << have[1] << " "
+                                      << have[2] << " " << have[3] << ", want " << want[0] << " " << want[1] << " "
+                                      << want[2] << " " << want[3];
                     }
                 }
             }
@@ -247,8 +247,9 @@ TEST(ImageCodecPng, APictureDeclaringMoreThanTheSideLimitIsRefusedFromItsHeader)
     ASSERT_LT(bomb.size(), 100'000u);
     std::string error;
     EXPECT_EQ(backends::graphics::DecodeImage(bomb, &error), nullptr);
-    EXPECT_EQ(error, "the picture declares 12000x12000 pixels, more than the 4096x4096 that the setting "
-                     "image_max_side allows; it is not decoded");
+    EXPECT_EQ(error,
+              "the picture declares 12000x12000 pixels, more than the 4096x4096 that the setting "
+              "image_max_side allows; it is not decoded");
 
     // The limit is a setting, and an exact fit passes.
     const Bytes small = MakePng({"rgb 8", PNG_COLOR_TYPE_RGB, 8}, false);

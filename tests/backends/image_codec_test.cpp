@@ -1,10 +1,10 @@
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -82,7 +82,7 @@ TEST(ImageCodec, JpegRoundTripKeepsTheTopRowsOnTopWithinTolerance) {
     ASSERT_EQ(decoded->width(), 64);
     ASSERT_EQ(decoded->height(), 48);
     EXPECT_LE(MaxColourDifference(picture, *decoded), 24);
-    EXPECT_LT(decoded->pixels()[1], 16);                        // green ramps up from the top row
+    EXPECT_LT(decoded->pixels()[1], 16);  // green ramps up from the top row
     EXPECT_GT(decoded->pixels()[(47 * 64) * 4 + 1], 240);
 }
 
@@ -225,12 +225,9 @@ TEST(ImageCodec, SaveImageFileEncodesByExtension) {
         const char* name;
         ImageFormat expected;
     } saved[] = {
-        {"a.png", ImageFormat::Png},
-        {"b.PNG", ImageFormat::Png},
-        {"c.jpg", ImageFormat::Jpeg},
-        {"d.JPEG", ImageFormat::Jpeg},
-        {"e.jpeg", ImageFormat::Jpeg},
-        {"headshots/https:/host/img/f.png", ImageFormat::Png},
+        {"a.png", ImageFormat::Png},   {"b.PNG", ImageFormat::Png},
+        {"c.jpg", ImageFormat::Jpeg},  {"d.JPEG", ImageFormat::Jpeg},
+        {"e.jpeg", ImageFormat::Jpeg}, {"headshots/https:/host/img/f.png", ImageFormat::Png},
     };
     for (const auto& c : saved) {
         const auto file = dir.path() / c.name;

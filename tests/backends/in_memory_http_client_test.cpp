@@ -1,4 +1,4 @@
-#include "backends/desktop/in_memory_http_client.h"
+#include "kestro/backends/desktop/in_memory_http_client.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/desktop/recording_java_host.h"
-#include "platform/java/java_bridge.h"
+#include "kestro/backends/desktop/recording_java_host.h"
+#include "kestro/platform/java/java_bridge.h"
 
 namespace kestro::test {
 
@@ -87,7 +87,8 @@ TEST(RecordingJavaHostTest, FailuresCarryTheJavaErrorAndAreStillRecorded) {
 
     const std::pair<JavaResult, std::string> cases[] = {
         {host.FindClass("com.example.Missing"), "ClassNotFoundException: com.example.Missing"},
-        {host.CallStatic("com.example.Missing", "run", {}, JavaReturn::Void), "ClassNotFoundException: com.example.Missing"},
+        {host.CallStatic("com.example.Missing", "run", {}, JavaReturn::Void),
+         "ClassNotFoundException: com.example.Missing"},
         {host.GetStaticField("com.example.Missing", "currentActivity"), "ClassNotFoundException: com.example.Missing"},
         {host.CallStatic("com.example.Analytics", "getIntentForEndPageView", {}, JavaReturn::Object),
          "NoSuchMethodError: getIntentForEndPageView"},

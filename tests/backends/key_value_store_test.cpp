@@ -1,4 +1,4 @@
-#include "platform/storage/key_value_store.h"
+#include "kestro/platform/storage/key_value_store.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <iostream>
 #include <thread>
 
-#include "backends/desktop/memory_key_value_store.h"
-#include "backends/storage/sqlite_key_value_store.h"
-#include "platform/engine/log.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/desktop/memory_key_value_store.h"
+#include "kestro/backends/storage/sqlite_key_value_store.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/storage/files.h"
 #include "support/address_space_limit.h"
 #include "support/test_world.h"
 
@@ -80,14 +80,8 @@ TEST_P(EveryKeyValueStore, DeleteKeyRemovesOnlyThatKey) {
 
 TEST_P(EveryKeyValueStore, KeysAndValuesAreStoredLiterally) {
     const std::string hostile[] = {
-        "it's",
-        "\"quoted\"",
-        "x'); DROP TABLE entries; --",
-        "' OR '1'='1",
-        "%",
-        "_",
-        "",
-        std::string("nul\0inside", 10),
+        "it's", "\"quoted\"", "x'); DROP TABLE entries; --",  "' OR '1'='1", "%",
+        "_",    "",           std::string("nul\0inside", 10),
     };
     store_->SetString("plain", "p");
     EXPECT_FALSE(store_->HasKey("' OR '1'='1"));
@@ -102,14 +96,12 @@ TEST_P(EveryKeyValueStore, KeysAndValuesAreStoredLiterally) {
     EXPECT_EQ(store_->GetString("binary"), binaryText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, EveryKeyValueStore,
-                         ::testing::Values(Backend{"Sqlite",
-                                                   [](const TempDir& dir) {
-                                                       return engine::OpenSqliteKeyValueStore(dir.path() / "kv.db");
-                                                   }},
-                                           Backend{"Memory",
-                                                   [](const TempDir&) { return engine::MakeMemoryKeyValueStore(); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Backends, EveryKeyValueStore,
+    ::testing::Values(Backend{"Sqlite",
+                              [](const TempDir& dir) { return engine::OpenSqliteKeyValueStore(dir.path() / "kv.db"); }},
+                      Backend{"Memory", [](const TempDir&) { return engine::MakeMemoryKeyValueStore(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqliteKeyValueStore, EveryWriteIsCommittedAndSurvivesReopening) {
     TempDir dir;
@@ -204,34 +196,37 @@ TEST_P(UnusableSqliteStore, IsMovedAsideReportedAndReplacedByAFreshStore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableSqliteStore,
-    ::testing::Values(
-        UnusableStore{"Garbage",
-                      [](const std::filesystem::path& file) {
-                          ASSERT_TRUE(engine::WriteTextFileAtomic(file, std::string(4096, 'x')));
-                      },
-                      "file is not a database"},
-        UnusableStore{"NewerSchema",
-                      [](const std::filesystem::path& file) {
-                          RawDatabase db(file);
-                          ASSERT_TRUE(db.Run("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT "
-                                             "NULL, value NOT NULL) WITHOUT ROWID; PRAGMA user_version = 7;"));
-                      },
-                      "its schema version 7 is newer than 1"},
-        UnusableStore{"OtherColumns",
-                      [](const std::filesystem::path& file) {
-                          RawDatabase db(file);
-                          ASSERT_TRUE(db.Run("CREATE TABLE entries (key TEXT PRIMARY KEY, data BLOB, owner TEXT NOT NULL);"));
-                      },
-                      "its entries table has the columns (key, data, owner), not (key, kind, value)"},
-        UnusableStore{"WritesFail",
-                      [](const std::filesystem::path& file) {
-                          RawDatabase db(file);
-                          ASSERT_TRUE(db.Run("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT "
-                                             "NULL, value NOT NULL) WITHOUT ROWID;"
-                                             "CREATE TRIGGER no_writes BEFORE INSERT ON entries BEGIN SELECT "
-                                             "RAISE(ABORT, 'read only by policy'); END;"));
-                      },
-                      "a write fails: read only by policy"}),
+    ::testing::Values(UnusableStore{"Garbage",
+                                    [](const std::filesystem::path& file) {
+                                        ASSERT_TRUE(engine::WriteTextFileAtomic(file, std::string(4096, 'x')));
+                                    },
+                                    "file is not a database"},
+                      UnusableStore{"NewerSchema",
+                                    [](const std::filesystem::path& file) {
+                                        RawDatabase db(file);
+                                        ASSERT_TRUE(db.Run(
+                                            "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT "
+                                            "NULL, value NOT NULL) WITHOUT ROWID; PRAGMA user_version = 7;"));
+                                    },
+                                    "its schema version 7 is newer than 1"},
+                      UnusableStore{
+                          "OtherColumns",
+                          [](const std::filesystem::path& file) {
+                              RawDatabase db(file);
+                              ASSERT_TRUE(db.Run(
+                                  "CREATE TABLE entries (key TEXT PRIMARY KEY, data BLOB, owner TEXT NOT NULL);"));
+                          },
+                          "its entries table has the columns (key, data, owner), not (key, kind, value)"},
+                      UnusableStore{"WritesFail",
+                                    [](const std::filesystem::path& file) {
+                                        RawDatabase db(file);
+                                        ASSERT_TRUE(db.Run(
+                                            "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT "
+                                            "NULL, value NOT NULL) WITHOUT ROWID;"
+                                            "CREATE TRIGGER no_writes BEFORE INSERT ON entries BEGIN SELECT "
+                                            "RAISE(ABORT, 'read only by policy'); END;"));
+                                    },
+                                    "a write fails: read only by policy"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqliteKeyValueStore, WritesWhileAnotherProcessHoldsTheLockAreKeptInOrderAndLandLater) {
@@ -267,7 +262,8 @@ TEST(SqliteKeyValueStore, WritesWhileAnotherProcessHoldsTheLockAreKeptInOrderAnd
         return reader && reader->GetString("feature_locale") == "fr-FR" && reader->GetInt("scene_id") == 2 &&
                !reader->HasKey("gone");
     };
-    while (!landed() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!landed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(landed());
     store.reset();
     EXPECT_FALSE(log.ContainsPrefix("Key-value store: the write of"));

@@ -1,4 +1,4 @@
-#include "backends/http/local_address_rule.h"
+#include "kestro/backends/http/local_address_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,37 @@ using engine::http_detail::IsLocalAddress;
 using engine::http_detail::LocalAddressRule;
 
 TEST(LocalAddress, LoopbackLinkLocalAndPrivateRangesAreLocalAndTheirNeighboursAreNot) {
-    const std::vector<std::string> local = {
-        "127.0.0.1", "127.255.255.254", "0.0.0.0", "10.0.0.0", "10.255.255.255", "100.64.0.1", "100.127.255.255",
-        "169.254.0.1", "169.254.169.254", "172.16.0.0", "172.31.255.255", "192.168.0.1", "192.168.255.255", "::",
-        "::1", "[::1]", "fe80::1", "febf::1", "fc00::1", "fd12:3456::1", "::ffff:127.0.0.1", "::ffff:10.1.2.3",
-        "::ffff:192.168.1.1"};
-    const std::vector<std::string> publicOnes = {
-        "1.1.1.1", "9.255.255.255", "11.0.0.0", "100.63.255.255", "100.128.0.0", "126.255.255.255", "128.0.0.0",
-        "169.253.255.255", "169.255.0.0", "172.15.255.255", "172.32.0.0", "192.167.255.255", "192.169.0.0",
-        "2001:db8::1", "2606:4700::1111", "fec0::1", "fbff::1", "::2", "::ffff:8.8.8.8", "localhost", "", "not an address"};
+    const std::vector<std::string> local = {"127.0.0.1",
+                                            "127.255.255.254",
+                                            "0.0.0.0",
+                                            "10.0.0.0",
+                                            "10.255.255.255",
+                                            "100.64.0.1",
+                                            "100.127.255.255",
+                                            "169.254.0.1",
+                                            "169.254.169.254",
+                                            "172.16.0.0",
+                                            "172.31.255.255",
+                                            "192.168.0.1",
+                                            "192.168.255.255",
+                                            "::",
+                                            "::1",
+                                            "[::1]",
+                                            "fe80::1",
+                                            "febf::1",
+                                            "fc00::1",
+                                            "fd12:3456::1",
+                                            "::ffff:127.0.0.1",
+                                            "::ffff:10.1.2.3",
+                                            "::ffff:192.168.1.1"};
+    const std::vector<std::string> publicOnes = {"1.1.1.1",        "9.255.255.255",   "11.0.0.0",
+                                                 "100.63.255.255", "100.128.0.0",     "126.255.255.255",
+                                                 "128.0.0.0",      "169.253.255.255", "169.255.0.0",
+                                                 "172.15.255.255", "172.32.0.0",      "192.167.255.255",
+                                                 "192.169.0.0",    "2001:db8::1",     "2606:4700::1111",
+                                                 "fec0::1",        "fbff::1",         "::2",
+                                                 "::ffff:8.8.8.8", "localhost",       "",
+                                                 "not an address"};
     for (const auto& ip : local) EXPECT_TRUE(IsLocalAddress(ip)) << ip;
     for (const auto& ip : publicOnes) EXPECT_FALSE(IsLocalAddress(ip)) << ip;
 }

@@ -9,9 +9,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "backends/tracking/marker_recognizer.h"
-#include "backends/tracking/synthetic_views.h"
-#include "platform/tracking/found_lost_filter.h"
+#include "kestro/backends/tracking/marker_recognizer.h"
+#include "kestro/backends/tracking/synthetic_views.h"
+#include "kestro/platform/tracking/found_lost_filter.h"
 
 namespace kestro::test {
 
@@ -85,7 +85,8 @@ TEST_F(MarkerRecognizerTest, DetectsPagesInClutterAndNothingElse) {
         view.rotationDegrees = rng.uniform(-30.0f, 30.0f);
         const cv::Mat lookAlike = MakeMarkerPicture(static_cast<std::uint32_t>(100 + v));  // a page not loaded
         recognizer.Forget();
-        falseSightings += static_cast<int>(recognizer.Process(Grey(RenderView(MakeClutter(7000 + v, kFrame), lookAlike, view))).size());
+        falseSightings += static_cast<int>(
+            recognizer.Process(Grey(RenderView(MakeClutter(7000 + v, kFrame), lookAlike, view))).size());
     }
     EXPECT_EQ(falseSightings, 0);
 }
@@ -142,9 +143,9 @@ TEST_F(MarkerRecognizerTest, APageThatEntersStaysAndLeavesIsFoundOnceAndLostOnce
             seenWhileInside += seen;
         }
         switch (filter.Observe(seen)) {
-        case FoundLostFilter::Change::Found: changes.push_back("found at " + std::to_string(f)); break;
-        case FoundLostFilter::Change::Lost: changes.push_back("lost at " + std::to_string(f)); break;
-        case FoundLostFilter::Change::None: break;
+            case FoundLostFilter::Change::Found: changes.push_back("found at " + std::to_string(f)); break;
+            case FoundLostFilter::Change::Lost: changes.push_back("lost at " + std::to_string(f)); break;
+            case FoundLostFilter::Change::None: break;
         }
     }
     ASSERT_EQ(changes.size(), 2u) << ::testing::PrintToString(changes);

@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "backends/media/ffmpeg_media_probe.h"
-#include "backends/media/media_fetcher.h"
-#include "backends/media/video_frame_decoder.h"
 #include "content_server/content_server.h"
-#include "platform/media/media_probe.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/media/media_fetcher.h"
+#include "kestro/backends/media/video_frame_decoder.h"
+#include "kestro/platform/media/media_probe.h"
 
 namespace kestro::test {
 
@@ -68,7 +68,9 @@ TEST(MediaFetcherTest, FailuresAreNotKeptAndPastTheLimitOnlyClipsNoLongerReadAre
     HttpClientOptions client;
     client.caBundlePath = server.caFile().string();
     MediaFetcher fetcher(client, 1000);
-    const auto fetch = [&](const std::string& path) { return fetcher.Fetch(server.baseUrl() + path, true, kTimeout, {}); };
+    const auto fetch = [&](const std::string& path) {
+        return fetcher.Fetch(server.baseUrl() + path, true, kTimeout, {});
+    };
 
     EXPECT_EQ(fetch("/late.mp4").error, "404 Not Found");
     server.ServeBytes("/late.mp4", std::vector<unsigned char>(10, 3), "video/mp4");

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "backends/media/ffmpeg_media_probe.h"
 #include "content_server/content_server.h"
-#include "platform/media/media_probe.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/platform/media/media_probe.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

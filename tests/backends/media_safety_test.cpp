@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "backends/http/curl_http_client.h"
 #include "content_server/content_server.h"
 #include "content_server/throwaway_ca.h"
-#include "platform/http/http_client.h"
-#include "platform/media/video_player.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/media/video_player.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -133,9 +133,10 @@ std::string HttpClientError(const std::string& url, const fs::path& caFile) {
 class MediaSafetyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 1 "
-                                    "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -f mpegts '" +
-                                    (files.path() / "seg0.ts").string() + "'";
+        const std::string command =
+            "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 1 "
+            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -f mpegts '" +
+            (files.path() / "seg0.ts").string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         segment = Bytes(files.path() / "seg0.ts");
         for (kestro::content::ContentServer* server : {&trusted, &untrusted, &wrongHost})
@@ -194,8 +195,8 @@ TEST_F(MediaSafetyTest, HostileAddressesAndStreamsAreRefusedWithTheirReason) {
     const fs::path outside = files.path() / "outside";
     fs::create_directories(outside);
     fs::copy_file(files.path() / "seg0.ts", outside / "secret.ts");
-    std::ofstream(outside / "huge.y4m", std::ios::binary)
-        << "YUV4MPEG2 W16000 H16000 F10:1 Ip A1:1 C420jpeg\nFRAME\n" << std::string(4096, '\x10');
+    std::ofstream(outside / "huge.y4m", std::ios::binary) << "YUV4MPEG2 W16000 H16000 F10:1 Ip A1:1 C420jpeg\nFRAME\n"
+                                                          << std::string(4096, '\x10');
     trusted.ServeBytes("/huge.y4m", Bytes(outside / "huge.y4m"), "video/x-yuv4mpeg");
     const std::string untrustedSegment = untrusted.baseUrl() + "/seg0.ts";
     const std::string wrongHostSegment = wrongHost.baseUrl() + "/seg0.ts";
@@ -216,14 +217,14 @@ TEST_F(MediaSafetyTest, HostileAddressesAndStreamsAreRefusedWithTheirReason) {
          "cannot fetch " + untrustedSegment + ": SSL certificate problem"},
         {"segment on a server for another host", trusted.baseUrl() + "/wrong-host.m3u8",
          "cannot fetch " + wrongHostSegment + ": SSL: no alternative certificate subject name matches"},
-        {"segment over plain http", trusted.baseUrl() + "/http.m3u8",
-         "unsupported address scheme in " + httpSegment},
+        {"segment over plain http", trusted.baseUrl() + "/http.m3u8", "unsupported address scheme in " + httpSegment},
         {"segment from a local file", trusted.baseUrl() + "/local.m3u8", "refused local file file://" + localSegment},
         {"video on an untrusted CA's server", untrustedSegment,
          "cannot fetch " + untrustedSegment + ": SSL certificate problem"},
         {"video over plain http", httpSegment, "unsupported address scheme in " + httpSegment},
         {"video that redirects to plain http", trusted.baseUrl() + "/moved.ts",
-         "cannot fetch " + trusted.baseUrl() + "/moved.ts: Refused redirect: plain http is not allowed: " + httpSegment},
+         "cannot fetch " + trusted.baseUrl() +
+             "/moved.ts: Refused redirect: plain http is not allowed: " + httpSegment},
         {"local file by path", localSegment, "refused local file " + localSegment},
         {"local file by file address", "file://" + localSegment, "refused local file file://" + localSegment},
         {"standard input", "/proc/self/fd/0", "refused local file /proc/self/fd/0"},

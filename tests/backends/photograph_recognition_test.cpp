@@ -6,9 +6,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "backends/tracking/marker_recognizer.h"
-#include "backends/tracking/synthetic_views.h"
-#include "platform/tracking/found_lost_filter.h"
+#include "kestro/backends/tracking/marker_recognizer.h"
+#include "kestro/backends/tracking/synthetic_views.h"
+#include "kestro/platform/tracking/found_lost_filter.h"
 #include "support/photograph_pages.h"
 
 namespace kestro::test {
@@ -82,8 +82,8 @@ TEST_P(PhotographRecognitionTest, MostPhotographsAreFoundWhereTheyLieAndOthersNe
         found += wasFound;
         if (!wasFound) missed.push_back(kMarkerPhotographs[shown]);
     }
-    EXPECT_GE(found, 6) << "found " << found << " of " << photographs.size() << "; missed: "
-                        << ::testing::PrintToString(missed);
+    EXPECT_GE(found, 6) << "found " << found << " of " << photographs.size()
+                        << "; missed: " << ::testing::PrintToString(missed);
 
     for (const auto& name : kOtherPhotographs) {
         recognizer.Forget();

@@ -1,4 +1,4 @@
-#include "backends/android/platform_log.h"
+#include "kestro/backends/android/platform_log.h"
 
 #include <android/log.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::test {
 namespace {

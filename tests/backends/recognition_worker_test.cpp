@@ -9,9 +9,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "backends/tracking/recognition_worker.h"
-#include "backends/tracking/synthetic_views.h"
-#include "platform/engine/log.h"
+#include "kestro/backends/tracking/recognition_worker.h"
+#include "kestro/backends/tracking/synthetic_views.h"
+#include "kestro/platform/engine/log.h"
 #include "support/address_space_limit.h"
 
 namespace kestro::test {
@@ -97,8 +97,8 @@ TEST(RecognitionWorkerWithoutAThread, FailsEveryJobAndNeverHoldsAWait) {
             worker.WaitUntilReady();
             const auto result = worker.TakeResult();
             const auto failures = worker.TakeFailures();
-            std::cerr << "frame: " << (result ? result->frame : 0) << " (" << number << ")\nerror: "
-                      << (result ? result->error : "none") << "\ntarget: "
+            std::cerr << "frame: " << (result ? result->frame : 0) << " (" << number
+                      << ")\nerror: " << (result ? result->error : "none") << "\ntarget: "
                       << (failures.empty() ? "none" : std::to_string(failures[0].first) + " " + failures[0].second)
                       << "\n";
             ::_exit(0);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "backends/window/sdl_window.h"
-#include "backends/window/window_input.h"
+#include "kestro/backends/window/sdl_window.h"
+#include "kestro/backends/window/window_input.h"
 
 namespace kestro::test {
 

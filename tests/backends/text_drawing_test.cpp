@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "backends/render/gl_context.h"
-#include "backends/render/gl_frame_renderer.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/ui.h"
+#include "kestro/backends/render/gl_context.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/ui.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -110,8 +110,9 @@ TEST_F(TextDrawing, RightToLeftTextsBeginAtTheRight) {
         int left = kWidth, right = 0, top = kHeight, bottom = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                if (ink.Lit(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
-                                   bottom = std::max(bottom, y);
+                if (ink.Lit(x, y))
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
         ASSERT_LT(left, right) << "nothing drawn";
         // Ink in the top eighth of the text belongs to the tall letter only.
         const int tallRows = top + (bottom - top) / 8;
@@ -171,9 +172,10 @@ TEST_F(TextDrawing, LongTextsStayInsideTheirBox) {
     } cases[] = {
         {"sentence", "Your connection is slow: the pictures of the portal are still on their way, please wait"},
         {"one long word", "https://tickets.example.com/season/2027/home-games"},
-        {"right to left", "\u05D4\u05D7\u05D9\u05D1\u05D5\u05E8 \u05E9\u05DC\u05DA \u05D0\u05D9\u05D8\u05D9 "
-                          "\u05D4\u05EA\u05DE\u05D5\u05E0\u05D5\u05EA \u05E2\u05D3\u05D9\u05D9\u05DF "
-                          "\u05D1\u05D3\u05E8\u05DA \u05D0\u05E0\u05D0 \u05D4\u05DE\u05EA\u05DF"},
+        {"right to left",
+         "\u05D4\u05D7\u05D9\u05D1\u05D5\u05E8 \u05E9\u05DC\u05DA \u05D0\u05D9\u05D8\u05D9 "
+         "\u05D4\u05EA\u05DE\u05D5\u05E0\u05D5\u05EA \u05E2\u05D3\u05D9\u05D9\u05DF "
+         "\u05D1\u05D3\u05E8\u05DA \u05D0\u05E0\u05D0 \u05D4\u05DE\u05EA\u05DF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

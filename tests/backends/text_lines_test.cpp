@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/text/text_lines.h"
-#include "backends/text/text_shaper.h"
-#include "platform/engine/utf8.h"
+#include "kestro/backends/text/text_lines.h"
+#include "kestro/backends/text/text_shaper.h"
+#include "kestro/platform/engine/utf8.h"
 
 namespace kestro::test {
 namespace {
@@ -39,7 +39,8 @@ protected:
 
     char32_t LetterOf(unsigned glyph) {
         if (letters.empty())
-            for (const char* letter : {" ", "a", "b", "c", "d", "e", "f", "g", "1", "2", "3", "\u05D0", "\u05D1", "\u05D2", "."})
+            for (const char* letter :
+                 {" ", "a", "b", "c", "d", "e", "f", "g", "1", "2", "3", "\u05D0", "\u05D1", "\u05D2", "."})
                 letters[shaper.Shape(letter).front().runs.front().glyphs.front().id] = DecodeUtf8(letter).front();
         const auto found = letters.find(glyph);
         return found == letters.end() ? U'?' : found->second;

@@ -5,10 +5,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "backends/tracking/marker_geometry.h"
-#include "backends/tracking/marker_recognizer.h"
-#include "backends/tracking/synthetic_views.h"
-#include "backends/tracking/trackability.h"
+#include "kestro/backends/tracking/marker_geometry.h"
+#include "kestro/backends/tracking/marker_recognizer.h"
+#include "kestro/backends/tracking/synthetic_views.h"
+#include "kestro/backends/tracking/trackability.h"
 
 namespace kestro::test {
 
@@ -114,12 +114,15 @@ TEST(TrackabilityTest, TheScorePredictsRecognitionAndTheReasonSaysWhatToChange) 
         EXPECT_LE(rating.score, c.maxScore) << rating.reason;
         ASSERT_GT(rating.views, 0);
         EXPECT_NEAR(static_cast<double>(rating.found) / rating.views, share, 0.2) << rating.reason;
-        EXPECT_EQ(rating.reason.rfind("found in " + std::to_string(rating.found) + " of " + std::to_string(rating.views) +
-                                          " simulated camera views", 0),
+        EXPECT_EQ(rating.reason.rfind("found in " + std::to_string(rating.found) + " of " +
+                                          std::to_string(rating.views) + " simulated camera views",
+                                      0),
                   0u)
             << rating.reason;
         if (c.advice.empty()) EXPECT_EQ(rating.reason.find("; "), std::string::npos) << rating.reason;
-        else EXPECT_NE(rating.reason.find("; to be found sooner and more often, " + c.advice), std::string::npos) << rating.reason;
+        else
+            EXPECT_NE(rating.reason.find("; to be found sooner and more often, " + c.advice), std::string::npos)
+                << rating.reason;
     }
 }
 

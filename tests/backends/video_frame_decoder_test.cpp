@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "backends/media/video_frame_decoder.h"
+#include "kestro/backends/media/video_frame_decoder.h"
 #include "support/test_world.h"
 
-#include "backends/media/ffmpeg_media_probe.h"
 #include "colour_clip.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
 
 namespace kestro::test {
 
@@ -50,10 +50,9 @@ TEST_F(VideoFrameDecoderTest, ShowsTheFrameThatTheTimeFallsInGoingForwardAndBack
         std::size_t frame;
     };
     const Step steps[] = {
-        {0.0, 0}, {0.05, 0}, {0.1, 1}, {0.29, 2}, {0.35, 3},
-        {5.0, 3},   // past the end the last frame stays
-        {0.12, 1},  // back in time: seeks
-        {0.0, 0}, {0.2, 2},
+        {0.0, 0},  {0.05, 0}, {0.1, 1}, {0.29, 2}, {0.35, 3}, {5.0, 3},  // past the end the last frame stays
+        {0.12, 1},                                                       // back in time: seeks
+        {0.0, 0},  {0.2, 2},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE("time " + std::to_string(step.time));

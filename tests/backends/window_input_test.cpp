@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "backends/window/window_input.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/transform.h"
+#include "kestro/backends/window/window_input.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/transform.h"
 #include "support/engine_fixture.h"
 
 namespace kestro::test {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "embedding/java_door_names.h"
+#include "kestro/embedding/java_door_names.h"
 
 namespace kestro::test {
 
@@ -97,11 +97,13 @@ TEST_F(AndroidPackage, KeepsEveryClassAndMemberTheNativeSideFindsByName) {
     ASSERT_TRUE(aar_.count("proguard.txt"));
     const std::string& rules = aar_["proguard.txt"];
     EXPECT_NE(KeepRule(rules, Dotted(kestro::embedding::kPlayerClass)).find("native <methods>;"), std::string::npos)
-        << "the natives JNI_OnLoad registers by name\n" << rules;
+        << "the natives JNI_OnLoad registers by name\n"
+        << rules;
     const std::string events = KeepRule(rules, Dotted(kestro::embedding::kEventsClass));
     for (const auto& method : kestro::embedding::kEventMethods)
         EXPECT_TRUE(std::regex_search(events, std::regex(std::string(R"(\b)") + method.name + R"(\()")))
-            << method.name << " is called by name and must be kept\n" << rules;
+            << method.name << " is called by name and must be kept\n"
+            << rules;
 }
 
 TEST_F(AndroidPackage, ShipsThePackagedClipsAsAssetsAndTheNativeSlot) {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "backends/storage/sqlite_key_value_store.h"
 #include "content_server/content_server.h"
 #include "java_run.h"
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/storage/sqlite_key_value_store.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -29,9 +29,10 @@ protected:
 
     JavaRun Tour(const std::string& mode) {
         const fs::path source = KESTRO_SOURCE_DIR;
-        return RunJavaPlayer(KESTRO_LIBRARY, "com.kestro.playertest.PlayerTour",
-                             {mode, server_.baseUrl(), server_.caFile().string(), data_.path().string(),
-                              (source / "content" / "packaged").string(), (source / "content" / "camera.jpg").string()});
+        return RunJavaPlayer(
+            KESTRO_LIBRARY, "com.kestro.playertest.PlayerTour",
+            {mode, server_.baseUrl(), server_.caFile().string(), data_.path().string(),
+             (source / "content" / "packaged").string(), (source / "content" / "camera.jpg").string()});
     }
 
     JavaRun Surface(const std::string& library, int width, int height) {
@@ -64,15 +65,17 @@ TEST_F(JavaPlayer, TheHuntStartsAndBackHandsControlBackThroughTheHostsExecutor) 
 }
 
 TEST_F(JavaPlayer, MisuseAndBadArgumentsThrowWhatAndroidCodeExpects) {
-    const auto run = RunJavaPlayer(KESTRO_LIBRARY, "com.kestro.playertest.DoorRules",
-                                   {data_.path().string(), (fs::path(KESTRO_SOURCE_DIR) / "content" / "packaged").string()});
+    const auto run = RunJavaPlayer(
+        KESTRO_LIBRARY, "com.kestro.playertest.DoorRules",
+        {data_.path().string(), (fs::path(KESTRO_SOURCE_DIR) / "content" / "packaged").string()});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("PASS"), std::string::npos) << run.output;
 }
 
 TEST_F(JavaPlayer, EveryTextCrossesTheDoorAsUtf8) {
-    const auto run = RunJavaPlayer(KESTRO_LIBRARY, "com.kestro.playertest.DoorRules",
-                                   {data_.path().string(), (fs::path(KESTRO_SOURCE_DIR) / "content" / "packaged").string()});
+    const auto run = RunJavaPlayer(
+        KESTRO_LIBRARY, "com.kestro.playertest.DoorRules",
+        {data_.path().string(), (fs::path(KESTRO_SOURCE_DIR) / "content" / "packaged").string()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::string error;
     auto store = engine::OpenDataDirectoryStore(data_.path(), &error);
@@ -81,8 +84,12 @@ TEST_F(JavaPlayer, EveryTextCrossesTheDoorAsUtf8) {
         const char* key;
         std::string bytes;
     } table[] = {
-        {"text_astral", "a\xF0\x9F\x98\x80" "b"},
-        {"text_lone_high", "a\xEF\xBF\xBD" "b"},
+        {"text_astral",
+         "a\xF0\x9F\x98\x80"
+         "b"},
+        {"text_lone_high",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"text_lone_low", "\xEF\xBF\xBDz"},
         {"text_nul", std::string("a\0b", 3)},
         {"text_empty", ""},
@@ -105,7 +112,7 @@ std::size_t Colours(const engine::Texture& frame) {
 }
 
 TEST_F(JavaPlayer, TheDesktopLibraryDrawsOnTheSurfaceAcrossItsLossAndAPause) {
-    for (const auto [width, height] : {std::pair{720, 1280}, {1080, 2400}, {1536, 2048}}) {
+    for (const auto& [width, height] : {std::pair{720, 1280}, {1080, 2400}, {1536, 2048}}) {
         const auto run = Surface(KESTRO_DESKTOP_LIBRARY, width, height);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::string size = std::to_string(width) + "x" + std::to_string(height);

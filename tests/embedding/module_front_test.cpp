@@ -5,8 +5,8 @@
 #include <string>
 
 #include "kestro/desktop_platform.h"
-#include "platform/engine/engine.h"
-#include "platform/storage/key_value_store.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/storage/key_value_store.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -51,7 +51,8 @@ TEST(ModuleFront, LaunchKeysReachTheStoreAndTheFirstSceneDispatchesOnThem) {
     EXPECT_FALSE(module.running());
     EXPECT_EQ(module.scene(), -1);
     module.SetLaunchKey(kestro::LaunchKeys::kSceneId, kestro::kPortalScene);
-    EXPECT_EQ(store->GetInt(kestro::LaunchKeys::kSceneId), kestro::kPortalScene) << "keys are written after the stop too";
+    EXPECT_EQ(store->GetInt(kestro::LaunchKeys::kSceneId), kestro::kPortalScene)
+        << "keys are written after the stop too";
 }
 
 TEST(ModuleFront, SceneNamesOfEveryIndex) {

@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "backends/desktop/desktop_platform.h"
-#include "shell/module/module.h"
-#include "platform/engine/log.h"
-#include "platform/engine/polled_service.h"
-#include "shell/module/scene_registry.h"
+#include "kestro/backends/desktop/desktop_platform.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/polled_service.h"
+#include "kestro/shell/module/module.h"
+#include "kestro/shell/module/scene_registry.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

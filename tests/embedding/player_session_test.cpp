@@ -1,11 +1,11 @@
-#include "embedding/player_session.h"
+#include "kestro/embedding/player_session.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "backends/desktop/recording_java_host.h"
+#include "kestro/backends/desktop/recording_java_host.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -19,7 +19,9 @@ struct Recorder : embedding::PlayerListener {
     void OnQuit() override { calls.push_back("quit"); }
     void OnOpenUrl(const std::string& url) override { calls.push_back("url " + url); }
     void OnSavedToGallery(const std::filesystem::path& file) override { calls.push_back("saved " + file.string()); }
-    void OnShare(const std::filesystem::path& file, const std::string&) override { calls.push_back("share " + file.string()); }
+    void OnShare(const std::filesystem::path& file, const std::string&) override {
+        calls.push_back("share " + file.string());
+    }
     void OnCameraPermissionNeeded() override { calls.push_back("camera"); }
     void OnLog(const engine::LogLine& line) override {
         lines.push_back(line);

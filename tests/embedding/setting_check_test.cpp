@@ -1,4 +1,4 @@
-#include "embedding/setting_check.h"
+#include "kestro/embedding/setting_check.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ TEST(SettingCheck, NamesTheSettingAndTheRuleItBreaks) {
 }
 
 TEST(SettingCheck, AnUnknownNameIsAnErrorThatListsTheKnownOnes) {
-    const std::string fault = embedding::CheckSettings({{"portal_config_url", "https://a.example/c.json"},
-                                                        {"signing_kee", "secret-value"}});
+    const std::string fault = embedding::CheckSettings(
+        {{"portal_config_url", "https://a.example/c.json"}, {"signing_kee", "secret-value"}});
     EXPECT_EQ(fault.rfind("unknown setting \"signing_kee\" (the settings are: ", 0), 0u) << fault;
     EXPECT_NE(fault.find("signing_key"), std::string::npos) << fault;
     EXPECT_EQ(fault.find("secret-value"), std::string::npos) << "a value is never repeated: it may be a secret";

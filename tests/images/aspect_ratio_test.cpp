@@ -1,4 +1,4 @@
-#include "images/aspect_ratio.h"
+#include "kestro/images/aspect_ratio.h"
 
 #include <cmath>
 #include <limits>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "images/device_class.h"
-#include "platform/engine/log.h"
+#include "kestro/images/device_class.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::test {
 
@@ -50,11 +50,20 @@ TEST(DeviceClassBands, UseSinglePrecisionBoundsInTheirOrder) {
         float r;
         const char* deviceClass;
     } cases[] = {
-        {0.5f, "iphonex"},        {std::nextafter(0.5f, 1.0f), "iphone6p7p"}, {0.5624f, "iphone6p7p"},
-        {0.5625f, "iphone67"},    {0.5626f, "iphone67"},  {std::nextafter(0.5626f, 1.0f), "android"},
-        {0.563f, "android"},      {std::nextafter(0.563f, 1.0f), "iphone5"},  {0.6f, "iphone5"},
-        {0.7f, "iphone4"},        {std::nextafter(0.7f, 1.0f), "ipad"},       {1.7778f, "ipad"},
-        {-1.0f, "iphonex"},       {std::numeric_limits<float>::quiet_NaN(), "android"},
+        {0.5f, "iphonex"},
+        {std::nextafter(0.5f, 1.0f), "iphone6p7p"},
+        {0.5624f, "iphone6p7p"},
+        {0.5625f, "iphone67"},
+        {0.5626f, "iphone67"},
+        {std::nextafter(0.5626f, 1.0f), "android"},
+        {0.563f, "android"},
+        {std::nextafter(0.563f, 1.0f), "iphone5"},
+        {0.6f, "iphone5"},
+        {0.7f, "iphone4"},
+        {std::nextafter(0.7f, 1.0f), "ipad"},
+        {1.7778f, "ipad"},
+        {-1.0f, "iphonex"},
+        {std::numeric_limits<float>::quiet_NaN(), "android"},
     };
     for (const auto& c : cases) EXPECT_STREQ(DeviceClassName(DeviceClassFor(c.r)), c.deviceClass) << c.r;
 }

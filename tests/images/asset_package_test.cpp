@@ -1,4 +1,4 @@
-#include "images/gameday_asset_bundle_manager.h"
+#include "kestro/images/gameday_asset_bundle_manager.h"
 
 #include <zip.h>
 
@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "image_test_support.h"
-#include "images/asset_package.h"
-#include "images/gameday_image_downloader.h"
-#include "images/gameday_server_load_image.h"
-#include "net/program_config.h"
-#include "platform/engine/ui.h"
-#include "platform/storage/files.h"
+#include "kestro/images/asset_package.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/images/gameday_server_load_image.h"
+#include "kestro/net/program_config.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::test {
 
@@ -97,8 +97,9 @@ TEST_F(AssetPackageTest, AnAlreadyLoadedPackageIsLoggedAndStillCompletes) {
     manager->StartAssetBundleDownload();
     manager->StartAssetBundleDownload();
     Settle();
-    EXPECT_TRUE(log().ContainsPrefix("The asset package cannot be loaded because another package with the same "
-                                     "content is already loaded"));
+    EXPECT_TRUE(
+        log().ContainsPrefix("The asset package cannot be loaded because another package with the same "
+                             "content is already loaded"));
     EXPECT_EQ(completions, 2);
     EXPECT_EQ(downloader->ImageDownloaded, 2);
     ASSERT_NE(manager->GameDayAssetBundle, nullptr);

@@ -1,4 +1,4 @@
-#include "images/gameday_image_downloader.h"
+#include "kestro/images/gameday_image_downloader.h"
 
 #include <filesystem>
 #include <string>
@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "image_test_support.h"
-#include "images/image_store.h"
-#include "net/program_config.h"
-#include "platform/storage/files.h"
+#include "kestro/images/image_store.h"
+#include "kestro/net/program_config.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::test {
 
@@ -31,9 +31,8 @@ class EarlyDownloadStarter : public engine::Component {
 public:
     std::string url;
     void OnEnable() override {
-        GamedayProgram::Config::Instance->ConfigReady.Add([this] {
-            StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url));
-        });
+        GamedayProgram::Config::Instance->ConfigReady.Add(
+            [this] { StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url)); });
     }
 };
 

@@ -1,4 +1,4 @@
-#include "images/image_store.h"
+#include "kestro/images/image_store.h"
 
 #include <set>
 #include <string>
@@ -16,14 +16,23 @@ TEST(ImageStorePath, AnOrdinaryAddressKeepsThePlainLayout) {
     const ImageStore store(kRoot);
     EXPECT_EQ(store.ImagePath("https://cdn.example/team/logo.png"),
               kRoot / "headshots" / "https:" / "cdn.example" / "team" / "logo.png");
-    EXPECT_EQ(store.ImagePath("http://h:8080/a/b.jpg?v=2"), kRoot / "headshots" / "http:" / "h:8080" / "a" / "b.jpg?v=2");
+    EXPECT_EQ(store.ImagePath("http://h:8080/a/b.jpg?v=2"),
+              kRoot / "headshots" / "http:" / "h:8080" / "a" / "b.jpg?v=2");
 }
 
 TEST(ImageStorePath, NoAddressReachesOutsideTheImageDirectory) {
     const ImageStore store(kRoot);
     const std::vector<std::string> hostile{
-        "../../etc/passwd.png", "https://h/../../../x.png", "/etc/x.png", "https:///x.png", "a//b.png",
-        "./x.png",  "..",      "",                         "https://h/..", "https://h/a/../../..//../x.png",
+        "../../etc/passwd.png",
+        "https://h/../../../x.png",
+        "/etc/x.png",
+        "https:///x.png",
+        "a//b.png",
+        "./x.png",
+        "..",
+        "",
+        "https://h/..",
+        "https://h/a/../../..//../x.png",
     };
     std::set<std::filesystem::path> seen;
     for (const auto& address : hostile) {
@@ -38,9 +47,8 @@ TEST(ImageStorePath, NoAddressReachesOutsideTheImageDirectory) {
 TEST(ImageStorePath, DifferentAddressesNeverShareAFile) {
     const ImageStore store(kRoot);
     const std::vector<std::string> lookAlikes{
-        "https://h/x.png", "https:/h/x.png", "https%3A/h/x.png", "https:/%/h/x.png", "https://h//x.png",
-        "https://h/%/x.png", "https://h/%25/x.png", "https://h/./x.png", "https://h/%2E/x.png",
-        "https://h/X.png",
+        "https://h/x.png",   "https:/h/x.png",      "https%3A/h/x.png",  "https:/%/h/x.png",    "https://h//x.png",
+        "https://h/%/x.png", "https://h/%25/x.png", "https://h/./x.png", "https://h/%2E/x.png", "https://h/X.png",
     };
     std::set<std::filesystem::path> seen;
     for (const auto& address : lookAlikes) {

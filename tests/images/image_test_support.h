@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "backends/graphics/png_jpeg_codec.h"
 #include "content_server/content_server.h"
-#include "platform/engine/component.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/settings.h"
-#include "platform/engine/texture.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/engine/texture.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

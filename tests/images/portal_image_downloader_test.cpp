@@ -1,4 +1,4 @@
-#include "images/portal_image_downloader.h"
+#include "kestro/images/portal_image_downloader.h"
 
 #include <filesystem>
 #include <string>
@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "image_test_support.h"
-#include "images/image_store.h"
-#include "images/texture_budget.h"
-#include "platform/engine/settings.h"
-#include "platform/storage/files.h"
-#include "portal/document/config.h"
+#include "kestro/images/image_store.h"
+#include "kestro/images/texture_budget.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/storage/files.h"
+#include "kestro/portal/document/config.h"
 
 namespace kestro::test {
 
@@ -90,8 +90,8 @@ TEST_F(PortalImageDownloaderTest, FirstLaunchStoresEveryImageAndTheSecondLoadsTh
         EXPECT_EQ(ImageDownloader::SeverAssets.at(url)->wrapMode, engine::WrapMode::Clamp);
     }
     // The plain layout: "headshots/" + the address, with the scheme's "//" as one level.
-    EXPECT_EQ(Stored(urls[0]), DataDir() / "headshots" / "https:" / ("127.0.0.1:" + std::to_string(server.port())) /
-                                   "img" / "a.png");
+    EXPECT_EQ(Stored(urls[0]),
+              DataDir() / "headshots" / "https:" / ("127.0.0.1:" + std::to_string(server.port())) / "img" / "a.png");
     EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[1]))), engine::ImageFormat::Jpeg);
     EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[2]))), engine::ImageFormat::Png);
     const auto firstPixels = ImageDownloader::SeverAssets.at(urls[0])->pixels();
@@ -241,7 +241,8 @@ TEST_F(PortalImageDownloaderTest, AStoredFileThatDoesNotDecodeIsFetchedAgain) {
     const auto path = Stored(Url("/img/a.png"));
     const auto whole = *engine::ReadFileBytes(path);
     // What a crash in the middle of a plain write would have left behind.
-    ASSERT_TRUE(engine::WriteFileAtomic(path, std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
+    ASSERT_TRUE(
+        engine::WriteFileAtomic(path, std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
 
     LaunchPortal(true, "c1", 1);
     Get(Url("/img/a.png"));
@@ -260,7 +261,8 @@ TEST_F(PortalImageDownloaderTest, ReadAheadDiskHitsAnswerAtOnceAndNeverOutliveTh
     Get(b);
     Settle();
     const auto whole = *engine::ReadFileBytes(Stored(b));
-    ASSERT_TRUE(engine::WriteFileAtomic(Stored(b), std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
+    ASSERT_TRUE(
+        engine::WriteFileAtomic(Stored(b), std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
 
     LaunchPortal(true, "c1", 2);
     downloader->ReadAheadFromDisk({a, b, a, Url("/img/never-stored.png")});
@@ -385,9 +387,10 @@ TEST_F(PortalImageDownloaderTest, APictureOverTheSideLimitIsRefusedAndLogged) {
     Get(Url("/img/big.png"));
     Settle();
     EXPECT_TRUE(heard.done.empty());
-    EXPECT_TRUE(log().Contains("The response is not a picture: the picture declares 17x2 pixels, more than the 16x16 "
-                               "that the setting image_max_side allows; it is not decoded- " +
-                               Url("/img/big.png")));
+    EXPECT_TRUE(
+        log().Contains("The response is not a picture: the picture declares 17x2 pixels, more than the 16x16 "
+                       "that the setting image_max_side allows; it is not decoded- " +
+                       Url("/img/big.png")));
     EXPECT_FALSE(std::filesystem::exists(Stored(Url("/img/big.png"))));
 }
 

@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "image_test_support.h"
-#include "images/gameday_image_downloader.h"
-#include "images/gameday_server_load_image.h"
-#include "images/portal_image_downloader.h"
-#include "images/portal_server_load_image.h"
-#include "net/program_config.h"
-#include "platform/engine/material.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/ui.h"
-#include "portal/document/config.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/images/gameday_server_load_image.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/images/portal_server_load_image.h"
+#include "kestro/net/program_config.h"
+#include "kestro/platform/engine/material.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/portal/document/config.h"
 
 namespace kestro::test {
 
@@ -63,8 +63,8 @@ TEST_F(PortalServerLoadImageTest, ScreenSetAddressesNameTheDeviceClassFile) {
         int height;
         const char* file;
     } screens[] = {
-        {1080, 1920, "iphone67.png"}, {1080, 2160, "iphonex.png"}, {1080, 1800, "iphone5.png"},
-        {1200, 1920, "iphone4.png"},  {1536, 2048, "ipad.png"},    {1920, 1080, "ipad.png"},
+        {1080, 1920, "iphone67.png"}, {1080, 2160, "iphonex.png"},    {1080, 1800, "iphone5.png"},
+        {1200, 1920, "iphone4.png"},  {1536, 2048, "ipad.png"},       {1920, 1080, "ipad.png"},
         {760, 1350, "android.png"},   {1080, 2000, "iphone6p7p.png"},
     };
     for (const auto& screen : screens) {

@@ -3,19 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "net/checkpoints_data_fetcher.h"
-#include "net/marker_data_fetcher.h"
-#include "net/onboarding_fetcher.h"
-#include "net/player_data_fetcher.h"
-#include "net/program_config.h"
+#include "kestro/net/checkpoints_data_fetcher.h"
+#include "kestro/net/marker_data_fetcher.h"
+#include "kestro/net/onboarding_fetcher.h"
+#include "kestro/net/player_data_fetcher.h"
+#include "kestro/net/program_config.h"
 #include "net_fixture.h"
 
 namespace kestro::test {
 
 namespace {
 
-using kestro::test::NetTest;
 using kestro::content::RecordedRequest;
+using kestro::test::NetTest;
 using kestro::test::Reply;
 
 const char* kCheckpoints = R"({"data":[
@@ -148,9 +148,8 @@ TEST_F(ContentFeedsTest, EmptyClientIdentifierStillSendsTheRequest) {
 TEST_F(ContentFeedsTest, ConfigurationReceivedTwiceRequestsTwiceAndHandlesLaterDocumentsTwice) {
     ServeFeeds();
     int served = 0;
-    server.ServeHandler("/markers/", [&](const RecordedRequest&) {
-        return Reply(200, ++served == 1 ? kMarkers : R"({"data":[]})");
-    });
+    server.ServeHandler(
+        "/markers/", [&](const RecordedRequest&) { return Reply(200, ++served == 1 ? kMarkers : R"({"data":[]})"); });
     LoadAllFeeds();
     int notified = 0;
     markers->ResponseReceived.Add([&](const MarkerDataModel&) { ++notified; });
@@ -185,7 +184,8 @@ TEST_F(ContentFeedsTest, SecondFetcherOfAKindKeepsItsOwnModelButNotTheInstance) 
 
 TEST_F(ContentFeedsTest, FetcherWithoutProgramConfigurationSaysSoAndSendsNothing) {
     Load([&](engine::Scene& s) { Add<CheckpointsDataFetcher>(s, "Checkpoints"); });
-    EXPECT_TRUE(log().Contains("No program configuration in the scene: checkpoints fetcher will never send its request"));
+    EXPECT_TRUE(
+        log().Contains("No program configuration in the scene: checkpoints fetcher will never send its request"));
     Settle();
     EXPECT_TRUE(server.Requests().empty());
 }

@@ -1,4 +1,4 @@
-#include "net/kestro_web_request_cert.h"
+#include "kestro/net/kestro_web_request_cert.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "backends/desktop/desktop_platform.h"
 #include "content_server/throwaway_ca.h"
+#include "kestro/backends/desktop/desktop_platform.h"
+#include "kestro/platform/engine/engine.h"
 #include "net_fixture.h"
-#include "platform/engine/engine.h"
 
 namespace kestro::test {
 

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "backends/desktop/in_memory_http_client.h"
 #include "content_server/content_server.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/settings.h"
+#include "kestro/backends/desktop/in_memory_http_client.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/settings.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -19,15 +19,21 @@ namespace kestro::test {
 // A program configuration whose endpoints point at `base`.
 inline std::string ProgramConfigDocument(const std::string& base) {
     return R"({"global":{"useCache":true,"crc":"c1"},
-               "endpoints":{"markerServer":")" + base + R"(/markers/",
-                            "onboardingServer":")" + base + R"(/onboarding",
-                            "checkpointsServer":")" + base + R"(/checkpoints",
-                            "ssoProfile":")" + base + R"(/profile",
-                            "score":")" + base + R"(/score"},
+               "endpoints":{"markerServer":")" +
+           base + R"(/markers/",
+                            "onboardingServer":")" +
+           base + R"(/onboarding",
+                            "checkpointsServer":")" +
+           base + R"(/checkpoints",
+                            "ssoProfile":")" +
+           base + R"(/profile",
+                            "score":")" +
+           base + R"(/score"},
                "greenScreen":{}})";
 }
 
-inline content::Response Reply(int status, std::string body, int delayMs = 0, std::string contentType = "application/json") {
+inline content::Response Reply(int status, std::string body, int delayMs = 0,
+                               std::string contentType = "application/json") {
     content::Response r;
     r.status = status;
     r.body = std::move(body);

@@ -1,12 +1,12 @@
-#include "net/program_config.h"
+#include "kestro/net/program_config.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "kestro/platform/storage/key_value_store.h"
 #include "net_fixture.h"
-#include "platform/storage/key_value_store.h"
 
 namespace kestro::test {
 
@@ -128,8 +128,9 @@ TEST_F(ProgramConfigTest, FailedOrUnreadableDocumentIsOnlyLogged) {
     const std::vector<Case> cases = {
         {500, "{}", "Request failed: 500 Internal Server Error"},
         {200, "[]", "Cannot read the document: $: expected an object, got an array"},
-        {200, "{\"global\":{\"crc\":\n\"a\"", "Cannot read the document: $: not valid JSON at line 2, column 4: syntax error "
-                                             "while parsing object - unexpected end of input; expected '}'"},
+        {200, "{\"global\":{\"crc\":\n\"a\"",
+         "Cannot read the document: $: not valid JSON at line 2, column 4: syntax error "
+         "while parsing object - unexpected end of input; expected '}'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

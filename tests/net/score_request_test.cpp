@@ -1,4 +1,4 @@
-#include "net/score_request.h"
+#include "kestro/net/score_request.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "net/program_config.h"
-#include "net/user_profile_data_fetcher.h"
+#include "kestro/net/program_config.h"
+#include "kestro/net/user_profile_data_fetcher.h"
+#include "kestro/platform/storage/key_value_store.h"
 #include "net_fixture.h"
-#include "platform/storage/key_value_store.h"
 
 namespace kestro::test {
 
 namespace {
 
-using kestro::test::NetTest;
 using kestro::content::RecordedRequest;
+using kestro::test::NetTest;
 
 const char* kSigningKey = "kS9fQ2mZr7TxW4bLp1NcV8hJd3GyE6uAo5XiRtMn";
 
@@ -87,7 +87,8 @@ TEST_F(ScoreRequestTest, NonAsciiTravelsAsUtf8AndIsSignedAsQuestionMarks) {
     const auto request = SendAndReceive(profile, "5\xF0\x9F\x8F\x92");
 
     const std::string body =
-        "{\"user\": {\"userName\":\"Zo\xC3\xAB\",\"userEmail\":\"zoe@example.com\",\"firstName\":\"\",\"lastName\":\"\","
+        "{\"user\": "
+        "{\"userName\":\"Zo\xC3\xAB\",\"userEmail\":\"zoe@example.com\",\"firstName\":\"\",\"lastName\":\"\","
         "\"sessionId\":\"om-7\",\"score\":{\"input\":\"5\xF0\x9F\x8F\x92\",\"targetName\":\"\",\"valid\":true}}}";
     EXPECT_EQ(request.body, body);
     EXPECT_EQ(request.query,

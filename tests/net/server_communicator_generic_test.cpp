@@ -1,4 +1,4 @@
-#include "net/server_communicator_generic.h"
+#include "kestro/net/server_communicator_generic.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +165,7 @@ TEST_F(GenericFetcherTest, ResponseWithoutBodyCountsAsFailure) {
 }
 
 TEST_F(GenericFetcherTest, BodyThatCannotBeMappedChangesNothingAndRaisesNothing) {
-    const std::vector<std::string> bodies = {
-        "not json", R"([{"title":"array"}])", "\"text\"", R"({"title":"cut off)"};
+    const std::vector<std::string> bodies = {"not json", R"([{"title":"array"}])", "\"text\"", R"({"title":"cut off)"};
     for (const auto& body : bodies) {
         SCOPED_TRACE(body);
         http.Answer(Url("/bad"), body);
@@ -204,7 +203,8 @@ TEST_F(GenericFetcherTest, AValueOfTheWrongTypeIsLoggedAndTheRestOfTheDocumentDe
     EXPECT_EQ(fetcher.Model.data[0].count, 0);
     EXPECT_EQ(fetcher.Model.data[1].count, 3);
     EXPECT_TRUE(log().Contains("$.title: expected a string, got an integer; the field keeps its initial value"));
-    EXPECT_TRUE(log().Contains("$.data[0].count: expected an integer, got a string; the field keeps its initial value"));
+    EXPECT_TRUE(
+        log().Contains("$.data[0].count: expected an integer, got a string; the field keeps its initial value"));
 }
 
 TEST_F(GenericFetcherTest, ManyValuesOfTheWrongTypeAreLoggedUpToALimitAndCounted) {
@@ -220,7 +220,8 @@ TEST_F(GenericFetcherTest, ManyValuesOfTheWrongTypeAreLoggedUpToALimitAndCounted
     int warnings = 0;
     for (const auto& line : log().Lines()) warnings += line.level == engine::LogLevel::Warning ? 1 : 0;
     EXPECT_EQ(warnings, static_cast<int>(engine::json::kLoggedTypeErrors) + 1);
-    EXPECT_TRUE(log().Contains("$.data[19].count: expected an integer, got a string; the field keeps its initial value"));
+    EXPECT_TRUE(
+        log().Contains("$.data[19].count: expected an integer, got a string; the field keeps its initial value"));
     EXPECT_TRUE(log().Contains("980 more values of the wrong type keep their fields' initial values"));
 }
 

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "net/program_config.h"
-#include "net/user_profile_data_fetcher.h"
+#include "kestro/net/program_config.h"
+#include "kestro/net/user_profile_data_fetcher.h"
 #include "net_fixture.h"
 
 namespace kestro::test {
 
 namespace {
 
-using kestro::test::NetTest;
 using kestro::content::RecordedRequest;
-using kestro::test::Reply;
 using kestro::content::Response;
+using kestro::test::NetTest;
+using kestro::test::Reply;
 
 const char* kTicket = "tkt-5f2c9a-secret";
 

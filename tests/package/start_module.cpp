@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
         module.Frame(kFrame);
         if (module.scene() != kestro::kFirstScene) {
             const int scene = module.scene();
-            std::printf("frame %d: the first scene dispatched to the %s scene\n", frame, kestro::Module::SceneName(scene));
+            std::printf("frame %d: the first scene dispatched to the %s scene\n", frame,
+                        kestro::Module::SceneName(scene));
             module.Stop();
             return scene == kestro::kPortalScene && module.scene() == -1 ? 0 : 1;
         }

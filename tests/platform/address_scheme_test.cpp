@@ -1,4 +1,4 @@
-#include "platform/http/address_scheme.h"
+#include "kestro/platform/http/address_scheme.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,15 @@ TEST(AddressSchemeTest, IsTheLowerCasedSchemeOrNothingForAPath) {
         const char* url;
         const char* scheme;
     } cases[] = {
-        {"https://cdn.example/a.png", "https"}, {"HTTP://cdn.example/", "http"}, {"file:///etc/passwd", "file"},
-        {"svn+ssh://host/x", "svn+ssh"},        {"clips/a.mp4", ""},            {"/abs/path:with colon", ""},
-        {":no-scheme", ""},                     {"1http://x", ""},              {"", ""},
+        {"https://cdn.example/a.png", "https"},
+        {"HTTP://cdn.example/", "http"},
+        {"file:///etc/passwd", "file"},
+        {"svn+ssh://host/x", "svn+ssh"},
+        {"clips/a.mp4", ""},
+        {"/abs/path:with colon", ""},
+        {":no-scheme", ""},
+        {"1http://x", ""},
+        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(engine::AddressScheme(c.url), c.scheme) << c.url;
 }

@@ -1,4 +1,4 @@
-#include "platform/engine/background_jobs.h"
+#include "kestro/platform/engine/background_jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +24,21 @@ TEST(BackgroundJobs, OutcomesRunOnThePollingThreadInPostingOrderNeverInsidePost)
     std::atomic<bool> ranElsewhere{true};
     // The first job is held until released, so the second ends first on a free worker only if
     // ordering were broken; it runs after the first on the one worker.
-    jobs.Post([released] { released.wait(); return std::string("first failed"); },
-              [&](const std::string& error) { outcomes.push_back(error); });
-    jobs.Post([&] {
-                  ranElsewhere = std::this_thread::get_id() != caller;
-                  return std::string();
-              },
-              [&](const std::string& error) {
-                  EXPECT_EQ(std::this_thread::get_id(), caller);
-                  outcomes.push_back(error.empty() ? "second ok" : error);
-              });
+    jobs.Post(
+        [released] {
+            released.wait();
+            return std::string("first failed");
+        },
+        [&](const std::string& error) { outcomes.push_back(error); });
+    jobs.Post(
+        [&] {
+            ranElsewhere = std::this_thread::get_id() != caller;
+            return std::string();
+        },
+        [&](const std::string& error) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            outcomes.push_back(error.empty() ? "second ok" : error);
+        });
     jobs.Poll();
     EXPECT_TRUE(outcomes.empty());
     EXPECT_EQ(jobs.Pending(), 2u);
@@ -50,7 +55,12 @@ TEST(BackgroundJobs, PollRunsOnlyWhatHasEndedAndTheRestLater) {
     std::shared_future<void> released = release.get_future().share();
     std::vector<int> outcomes;
     jobs.Post([] { return std::string(); }, [&](const std::string&) { outcomes.push_back(1); });
-    jobs.Post([released] { released.wait(); return std::string(); }, [&](const std::string&) { outcomes.push_back(2); });
+    jobs.Post(
+        [released] {
+            released.wait();
+            return std::string();
+        },
+        [&](const std::string&) { outcomes.push_back(2); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (outcomes.empty() && std::chrono::steady_clock::now() < deadline) {
         jobs.Poll();
@@ -69,11 +79,13 @@ TEST(BackgroundJobs, DestructionFinishesThePostedJobsWithoutTheirOutcomes) {
     {
         BackgroundJobs jobs;
         for (int i = 0; i < 3; ++i)
-            jobs.Post([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                ++ran;
-                return std::string();
-            }, [&](const std::string&) { outcomeRan = true; });
+            jobs.Post(
+                [&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    ++ran;
+                    return std::string();
+                },
+                [&](const std::string&) { outcomeRan = true; });
     }
     EXPECT_EQ(ran, 3);
     EXPECT_FALSE(outcomeRan);

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/event.h"
-#include "platform/engine/tween.h"
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/platform/engine/ui.h"
 #include "support/engine_fixture.h"
 
 namespace kestro::test {

@@ -1,4 +1,4 @@
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>

@@ -7,9 +7,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/engine/log.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/worker_pool.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/routine.h"
+#include "kestro/platform/engine/worker_pool.h"
 #include "support/engine_fixture.h"
 
 namespace kestro::test {

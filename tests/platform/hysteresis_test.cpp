@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
-#include "platform/tracking/found_lost_filter.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/tracking/found_lost_filter.h"
 
 namespace kestro::test {
 
@@ -20,9 +20,9 @@ std::string Changes(FoundLostFilter filter, const std::string& frames) {
     std::string out;
     for (char frame : frames) {
         switch (filter.Observe(frame == 'x')) {
-        case Change::Found: out += 'F'; break;
-        case Change::Lost: out += 'L'; break;
-        case Change::None: out += '-'; break;
+            case Change::Found: out += 'F'; break;
+            case Change::Lost: out += 'L'; break;
+            case Change::None: out += '-'; break;
         }
     }
     return out;
@@ -88,9 +88,11 @@ TEST_F(ThresholdSettingsTest, UnusableValuesKeepTheDefaultWithAWarning) {
         log.Clear();
         engine::Settings::Current().Set(engine::setting::kTrackingLostFrames, value);
         EXPECT_EQ(engine::FoundLostThresholdsFromSettings().lostFrames, 5);
-        EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                                   "Setting tracking_lost_frames must be a whole number of frames from 1 to 1000, "
-                                   "not \"" + value + "\"; using 5."}));
+        EXPECT_EQ(
+            log.Texts(),
+            (std::vector<std::string>{"Setting tracking_lost_frames must be a whole number of frames from 1 to 1000, "
+                                      "not \"" +
+                                      value + "\"; using 5."}));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/graphics/image_codec.h"
+#include "kestro/platform/graphics/image_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/graphics/texture_compression.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/graphics/texture_compression.h"
 
 namespace kestro::test {
 namespace {
@@ -37,9 +37,9 @@ TEST(PictureCodecSeam, WithNoPlatformCodecEveryCallFailsSayingSo) {
     engine::Texture texture = Opaque(4, 4);
     engine::Compress(texture);
     EXPECT_FALSE(texture.isCompressed());
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                               "cannot encode texture \"opaque\": the platform has no picture codec",
-                               "Texture opaque: the platform has no block compressor; not compressed"}));
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{"cannot encode texture \"opaque\": the platform has no picture codec",
+                                        "Texture opaque: the platform has no block compressor; not compressed"}));
 }
 
 // Workers decode with what the running engine's platform provides, never reaching the engine.

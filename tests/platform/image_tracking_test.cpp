@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/ar/image_tracking.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/ar/image_tracking.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -17,8 +17,8 @@ namespace {
 using namespace engine;
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A scene with the kit's tracker, camera and session, and one target slot, all unstarted.
@@ -107,14 +107,16 @@ TEST_F(ImageTrackingTest, TargetsWithoutADecodablePictureDoNotStart) {
 TEST_F(ImageTrackingTest, OnlyStartedTargetsLoadAndTheKitMustBeInitialisedFirst) {
     EXPECT_FALSE(tracker->LoadTarget(*target));
     EXPECT_EQ(target->tracker(), nullptr);
-    EXPECT_TRUE(world.log().Contains(
-        "ImageTrackerFrameFilter: cannot load target \"pages/p1\": it has no decoded picture. Start the target first."));
+    EXPECT_TRUE(
+        world.log().Contains("ImageTrackerFrameFilter: cannot load target \"pages/p1\": it has no decoded picture. "
+                             "Start the target first."));
 
     EXPECT_FALSE(tracker->StartTracker());
     EXPECT_FALSE(camera->StartCamera());
     EXPECT_FALSE(session->StartSession());
-    EXPECT_TRUE(world.log().Contains("CameraDevice: cannot start before the image-tracking kit is initialised. "
-                                     "Call ImageTrackingKit::Initialize first."));
+    EXPECT_TRUE(
+        world.log().Contains("CameraDevice: cannot start before the image-tracking kit is initialised. "
+                             "Call ImageTrackingKit::Initialize first."));
 
     StartEverything();
     EXPECT_EQ(target->tracker(), tracker);
@@ -133,7 +135,8 @@ TEST_F(ImageTrackingTest, FoundNeedsTheWholeChainRunning) {
         {"camera stopped", [this] { camera->Stop(); }},
         {"session on an inactive object", [this] { session->gameObject().SetActive(false); }},
         {"target unloaded", [this] { tracker->UnloadTarget(*target); }},
-        {"target picture gone", [this] {
+        {"target picture gone",
+         [this] {
              target->imageFileSource.path.clear();
              target->StartTarget();
          }},

@@ -1,4 +1,4 @@
-#include "platform/json/json_record.h"
+#include "kestro/platform/json/json_record.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +104,10 @@ TEST(JsonRecord, AWrongTypeKeepsItsFieldsInitialValueAndTheRestOfTheDocumentIsUs
         const char* json;
         const char* typeError;
     } cases[] = {
-        {R"({"a": {"b": [{}, {"c": "3", "s": "read"}]}, "title": "read"})", "$.a.b[1].c: expected an integer, got a string"},
-        {R"({"a": {"b": [{}, {"c": 3.5, "s": "read"}]}, "title": "read"})", "$.a.b[1].c: expected an integer, got a number"},
+        {R"({"a": {"b": [{}, {"c": "3", "s": "read"}]}, "title": "read"})",
+         "$.a.b[1].c: expected an integer, got a string"},
+        {R"({"a": {"b": [{}, {"c": 3.5, "s": "read"}]}, "title": "read"})",
+         "$.a.b[1].c: expected an integer, got a number"},
         {R"({"a": {"one": {"flag": 1}}, "title": "read"})", "$.a.one.flag: expected true or false, got an integer"},
         {R"({"a": {"one": {"s": 5}}, "title": "read"})", "$.a.one.s: expected a string, got an integer"},
         {R"({"a": {"one": {"f": "0.5"}}, "title": "read"})", "$.a.one.f: expected a number, got a string"},
@@ -149,12 +151,15 @@ TEST(JsonRecord, OnlyABodyThatIsNotAnObjectFailsAndLeavesTheTargetUntouched) {
     } cases[] = {
         {R"([{"title": "x"}])", "$: expected an object, got an array"},
         {R"("text")", "$: expected an object, got a string"},
-        {"{\"title\": \"x\",", "$: not valid JSON at line 1, column 15: syntax error while parsing object key - "
-                                 "unexpected end of input; expected string literal"},
-        {"{\n  \"a\": {},\n  \"title\" \"x\"\n}", "$: not valid JSON at line 3, column 13: syntax error while "
-                                                    "parsing object separator - unexpected string literal; expected ':'"},
-        {"", "$: not valid JSON at line 1, column 1: syntax error while parsing value - unexpected end of input; "
-             "expected '[', '{', or a literal"},
+        {"{\"title\": \"x\",",
+         "$: not valid JSON at line 1, column 15: syntax error while parsing object key - "
+         "unexpected end of input; expected string literal"},
+        {"{\n  \"a\": {},\n  \"title\" \"x\"\n}",
+         "$: not valid JSON at line 3, column 13: syntax error while "
+         "parsing object separator - unexpected string literal; expected ':'"},
+        {"",
+         "$: not valid JSON at line 1, column 1: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal"},
         {R"({"f": 1e400})", "$: not valid JSON: number overflow parsing '1e400'"},
     };
     for (const auto& c : cases) {

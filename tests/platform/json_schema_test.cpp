@@ -1,4 +1,4 @@
-#include "platform/json/json_schema.h"
+#include "kestro/platform/json/json_schema.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/tween.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/routine.h"
+#include "kestro/platform/engine/tween.h"
 #include "support/engine_fixture.h"
 
 namespace kestro::test {
@@ -107,24 +107,24 @@ TEST(NoEngineTest, CallsThatNeedAnEngineLogWhatWasCalledAndDoNothing) {
         EXPECT_EQ(engine::DeltaTime(), 0.0);
         EXPECT_EQ(engine::Platform().http, nullptr);
         EXPECT_EQ(engine::FindTagged("Player"), nullptr);
-        const engine::Prefab prefab{[](engine::Scene& s, engine::Transform*) -> engine::GameObject& {
-            return s.CreateGameObject("copy");
-        }};
+        const engine::Prefab prefab{
+            [](engine::Scene& s, engine::Transform*) -> engine::GameObject& { return s.CreateGameObject("copy"); }};
         EXPECT_EQ(engine::MakeCopy(prefab), nullptr);
         engine::TweenValue(0.0f, 1.0f, 0.5, nullptr).OnComplete([&] { ran = true; });
         EXPECT_FALSE(ran);
     }
     const std::string rest = " was called with no engine running, so it did nothing; create the engine first";
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                               "StartRoutine on 'holder'" + rest, "Invoke on 'holder'" + rest,
-                               "HasNamedCall on 'holder'" + rest, "Now" + rest, "DeltaTime" + rest, "Platform" + rest,
-                               "FindTagged" + rest, "MakeCopy" + rest, "TweenValue" + rest}));
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"StartRoutine on 'holder'" + rest, "Invoke on 'holder'" + rest,
+                                                     "HasNamedCall on 'holder'" + rest, "Now" + rest,
+                                                     "DeltaTime" + rest, "Platform" + rest, "FindTagged" + rest,
+                                                     "MakeCopy" + rest, "TweenValue" + rest}));
     EXPECT_EQ(hooks, (Hooks{"holder:Awake", "holder:OnEnable", "holder:OnDisable", "holder:OnDestroy"}))
         << "a scene apart from any engine still wakes and retires its objects";
 }
 
 TEST_F(EngineTest, ASceneLoadTakesEffectAtTheEndOfTheFrame) {
-    engine.RegisterScene(3, "Other", [&](engine::Scene& s) { s.CreateGameObject("other").AttachComponent<HookRecorder>(&hooks); });
+    engine.RegisterScene(3, "Other",
+                         [&](engine::Scene& s) { s.CreateGameObject("other").AttachComponent<HookRecorder>(&hooks); });
     Load([&](engine::Scene& s) { s.CreateGameObject("first").AttachComponent<HookRecorder>(&hooks); });
     Frames(1);
     hooks.clear();
@@ -154,7 +154,9 @@ TEST_F(EngineTest, KeyPressIsDownForOneFrame) {
     struct Watcher : engine::Component {
         bool* seen;
         int* frame;
-        void Update() override { seen[(*frame)++] = engine::Engine::Current().input().KeyPressedThisFrame(engine::KeyName::Escape); }
+        void Update() override {
+            seen[(*frame)++] = engine::Engine::Current().input().KeyPressedThisFrame(engine::KeyName::Escape);
+        }
     };
     auto& scene = Load();
     auto& w = scene.CreateGameObject("w").AttachComponent<Watcher>();

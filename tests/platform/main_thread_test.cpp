@@ -1,4 +1,4 @@
-#include "platform/engine/main_thread.h"
+#include "kestro/platform/engine/main_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/event.h"
-#include "platform/engine/log.h"
-#include "platform/engine/routine.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/routine.h"
 #include "support/engine_fixture.h"
 
 namespace kestro::test {
@@ -47,10 +47,10 @@ TEST_F(EngineTest, CallsFromAnotherThreadAreLoggedAndLeftUndone) {
         engine.activeScene()->CreateGameObject("late");
     });
 
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Tick" + kOffMain, "Event.Invoke" + kOffMain,
-                                                     "Destroy on 'holder'" + kOffMain, "Destroy on 'holder'" + kOffMain,
-                                                     "StartRoutine on 'holder'" + kOffMain, "Now" + kOffMain,
-                                                     "CreateGameObject on 'late'" + kOffMain}));
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{"Tick" + kOffMain, "Event.Invoke" + kOffMain, "Destroy on 'holder'" + kOffMain,
+                                        "Destroy on 'holder'" + kOffMain, "StartRoutine on 'holder'" + kOffMain,
+                                        "Now" + kOffMain, "CreateGameObject on 'late'" + kOffMain}));
     EXPECT_EQ(engine.frameCount(), frames);
     EXPECT_EQ(seen, 0);
     EXPECT_TRUE(holderObject->IsAlive());

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/media/media_address.h"
+#include "kestro/platform/media/media_address.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -70,11 +70,18 @@ TEST(MediaAddressTest, PagesFromDocumentsAreHttpOrHttpsOnly) {
     const std::string opened[] = {"https://tickets.example/book", "http://team.example/", "HTTPS://a.example"};
     for (const auto& url : opened) EXPECT_EQ(engine::PageAddressRefusal(url), "") << url;
     const std::string refused[] = {
-        "file:///data/data/app/secrets.xml", "intent://scan/#Intent;scheme=zxing;end", "javascript:alert(1)",
-        "content://contacts/people", "data:text/html,<b>x</b>", "https:no-slashes", "tickets.example/book", "",
+        "file:///data/data/app/secrets.xml",
+        "intent://scan/#Intent;scheme=zxing;end",
+        "javascript:alert(1)",
+        "content://contacts/people",
+        "data:text/html,<b>x</b>",
+        "https:no-slashes",
+        "tickets.example/book",
+        "",
     };
     for (const auto& url : refused)
-        EXPECT_EQ(engine::PageAddressRefusal(url), "refused page address " + url + " (only http and https pages are opened)");
+        EXPECT_EQ(engine::PageAddressRefusal(url),
+                  "refused page address " + url + " (only http and https pages are opened)");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/mesh.h"
-#include "platform/engine/physics.h"
+#include "kestro/platform/engine/mesh.h"
+#include "kestro/platform/engine/physics.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -54,8 +54,7 @@ protected:
                 sphere.radius = shape.extent;
                 return sphere;
             }
-            case Kind::Quad:
-                break;
+            case Kind::Quad: break;
         }
         auto& mesh = go.AttachComponent<MeshCollider>();
         mesh.shapeMesh = MakeQuad(shape.extent, shape.extent);
@@ -131,14 +130,25 @@ TEST_F(OverlapTest, AMeshsKeptBoundsFollowItsPoseItsParentAndItsMesh) {
     auto& mesh = static_cast<MeshCollider&>(quad);
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"at rest", [] {}},
-        {"its parent moved away", [&] { holder.transform().localPosition = {5, 0, 0}; }},
-        {"its parent back", [&] { holder.transform().localPosition = {0, 0, 0}; }},
-        {"turned edge-on, its thin side towards the sphere", [&] { quad.transform().SetLocalEulerAngles({0, 90, 0}); }},
-        {"moved itself beyond reach", [&] {
+        {"its parent moved away",
+         [&] {
+             holder.transform().localPosition = {5, 0, 0};
+         }},
+        {"its parent back",
+         [&] {
+             holder.transform().localPosition = {0, 0, 0};
+         }},
+        {"turned edge-on, its thin side towards the sphere",
+         [&] {
+             quad.transform().SetLocalEulerAngles({0, 90, 0});
+         }},
+        {"moved itself beyond reach",
+         [&] {
              quad.transform().SetLocalEulerAngles({0, 0, 0});
              quad.transform().localPosition = {0, 0, -0.2f};
          }},
-        {"back, with a smaller mesh", [&] {
+        {"back, with a smaller mesh",
+         [&] {
              quad.transform().localPosition = {0, 0, 0};
              mesh.shapeMesh = MakeQuad(0.2f, 0.2f);
              sphere.transform().localPosition = {0.7f, 0, 0.4f};

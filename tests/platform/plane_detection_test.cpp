@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ar/plane_detection.h"
+#include "kestro/platform/ar/plane_detection.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

@@ -4,9 +4,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <optional>
 
-#include "platform/engine/mesh.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/rendering.h"
+#include "kestro/platform/engine/mesh.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/rendering.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -239,10 +239,8 @@ TEST_F(RaycastTest, PrimitiveCollidersUseTheirWorldShape) {
         go.transform().SetPosition(c.position);
         go.transform().SetLocalEulerAngles(c.euler);
         go.transform().localScale = c.scale;
-        if (c.sphere)
-            go.AttachComponent<SphereCollider>();
-        else
-            go.AttachComponent<BoxCollider>();
+        if (c.sphere) go.AttachComponent<SphereCollider>();
+        else go.AttachComponent<BoxCollider>();
 
         RaycastHit hit;
         const bool hitSomething = Physics::Raycast(Forward(), hit);

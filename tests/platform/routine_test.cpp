@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/async_operation.h"
-#include "platform/engine/log.h"
-#include "platform/engine/rendering.h"
+#include "kestro/platform/engine/async_operation.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/rendering.h"
 #include "support/engine_fixture.h"
 
 namespace kestro::test {

@@ -1,5 +1,5 @@
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -54,12 +54,9 @@ TEST(Texture, CompressMakesOneBlockPerStartedFourByFourTile) {
         TextureFormat format;
         std::size_t bytes;
     } cases[] = {
-        {1, 1, TextureFormat::RGBA32, 16},
-        {4, 4, TextureFormat::RGBA32, 16},
-        {5, 3, TextureFormat::RGBA32, 2 * 16},
-        {9, 5, TextureFormat::RGB24, 3 * 2 * 8},
-        {4, 4, TextureFormat::RGB24, 8},
-        {3, 7, TextureFormat::RGB24, 2 * 8},
+        {1, 1, TextureFormat::RGBA32, 16},     {4, 4, TextureFormat::RGBA32, 16},
+        {5, 3, TextureFormat::RGBA32, 2 * 16}, {9, 5, TextureFormat::RGB24, 3 * 2 * 8},
+        {4, 4, TextureFormat::RGB24, 8},       {3, 7, TextureFormat::RGB24, 2 * 8},
     };
     for (const auto& c : cases) {
         Texture texture(c.width, c.height, c.format);
@@ -145,13 +142,19 @@ TEST(Texture, BlocksDecompressToTheirPaletteColours) {
         std::array<Rgba, 4> row;
         std::array<int, 8> alpha;
     } cases[] = {
-        {"BC1, four colours", engine::BlockFormat::BC1, fourColours,
+        {"BC1, four colours",
+         engine::BlockFormat::BC1,
+         fourColours,
          {{{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
          {255, 255, 255, 255, 255, 255, 255, 255}},
-        {"BC1, three colours and transparent", engine::BlockFormat::BC1, threeColours,
+        {"BC1, three colours and transparent",
+         engine::BlockFormat::BC1,
+         threeColours,
          {{{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}},
          {255, 255, 255, 0, 255, 255, 255, 0}},
-        {"BC3", engine::BlockFormat::BC3, withAlpha,
+        {"BC3",
+         engine::BlockFormat::BC3,
+         withAlpha,
          {{{255, 0, 0, 0}, {0, 0, 255, 0}, {170, 0, 85, 0}, {85, 0, 170, 0}}},
          {255, 0, 218, 182, 145, 109, 72, 36}},
     };

@@ -2,7 +2,7 @@
 // thread's stack: the job they were for fails or runs anyway, it is logged, and nothing waits
 // for it forever.
 
-#include "platform/engine/thread_start.h"
+#include "kestro/platform/engine/thread_start.h"
 
 #include <unistd.h>
 
@@ -11,9 +11,9 @@
 #include <iostream>
 #include <string>
 
-#include "platform/engine/background_jobs.h"
-#include "platform/engine/log.h"
-#include "platform/engine/worker_pool.h"
+#include "kestro/platform/engine/background_jobs.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/worker_pool.h"
 #include "support/address_space_limit.h"
 
 namespace kestro::test {
@@ -45,11 +45,16 @@ TEST_F(ThreadStart, ABackgroundJobWithoutAThreadFailsWithTheReasonAndNothingWait
             LimitAddressSpaceToCurrentUse(kRoomForSmallAllocations);
             bool ran = false;
             std::string outcome = "no outcome";
-            jobs.Post([&] { ran = true; return std::string(); }, [&](const std::string& error) { outcome = error; });
+            jobs.Post(
+                [&] {
+                    ran = true;
+                    return std::string();
+                },
+                [&](const std::string& error) { outcome = error; });
             BackgroundJobs::WaitForAll();  // returns: the job was never counted as running
             jobs.Poll();
-            std::cerr << "outcome: " << outcome << "\nunfinished: " << BackgroundJobs::Unfinished()
-                      << "\nran: " << ran << "\nlogged: " << log.Count(outcome) << "\n";
+            std::cerr << "outcome: " << outcome << "\nunfinished: " << BackgroundJobs::Unfinished() << "\nran: " << ran
+                      << "\nlogged: " << log.Count(outcome) << "\n";
             ::_exit(0);
         },
         ::testing::ExitedWithCode(0),
@@ -66,9 +71,8 @@ TEST_F(ThreadStart, WorkerJobsRunOnTheCallingThreadWhenNoWorkerCanStart) {
             auto first = engine::StartWorkerJob([] { return 6 * 7; });
             auto second = engine::StartWorkerJob([] { return 2; });
             std::cerr << "done: " << first->isDone() << second->isDone() << " result: " << first->result()
-                      << "\noutstanding: " << engine::WorkerJobsOutstanding()
-                      << "\nlogged: " << log.Count("Worker pool: cannot start a thread (Resource temporarily unavailable)")
-                      << "\n";
+                      << "\noutstanding: " << engine::WorkerJobsOutstanding() << "\nlogged: "
+                      << log.Count("Worker pool: cannot start a thread (Resource temporarily unavailable)") << "\n";
             ::_exit(0);
         },
         ::testing::ExitedWithCode(0), "done: 11 result: 42\noutstanding: 0\nlogged: 1\n");

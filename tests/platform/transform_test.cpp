@@ -2,8 +2,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/engine/log.h"
-#include "platform/engine/transform.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/transform.h"
 #include "support/engine_fixture.h"
 
 namespace kestro::test {
@@ -58,7 +58,8 @@ TEST_F(EngineTest, AParentingCycleIsRefusedWithALineNamingBothObjects) {
         engine::Transform* under;
         std::string line;
     };
-    const std::string rest = ": that is the object itself or one of its children, and a cycle would form; the parent stays";
+    const std::string rest =
+        ": that is the object itself or one of its children, and a cycle would form; the parent stays";
     for (const Case& c : {Case{&root, &root, "'root' cannot be parented under 'root'" + rest},
                           Case{&root, &child, "'root' cannot be parented under 'child'" + rest},
                           Case{&root, &grandchild, "'root' cannot be parented under 'grandchild'" + rest},

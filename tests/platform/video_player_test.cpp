@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/media/video_player.h"
+#include "kestro/platform/media/video_player.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -56,7 +56,8 @@ struct Recorder {
         player.becameReady.Add([this](VideoPlayer& p) { Note("prepared", p); });
         player.started.Add([this](VideoPlayer& p) { Note("started", p); });
         player.reachedEnd.Add([this](VideoPlayer& p) { Note("end", p); });
-        player.playbackFailed.Add([this](VideoPlayer&, const std::string& error) { events.push_back("error:" + error); });
+        player.playbackFailed.Add(
+            [this](VideoPlayer&, const std::string& error) { events.push_back("error:" + error); });
     }
     void Note(const char* what, const VideoPlayer& p) { events.push_back(what + ("@" + std::to_string(p.time()))); }
     std::vector<std::string> events;
@@ -123,8 +124,8 @@ TEST_F(VideoPlayerTest, LoopingRestartsAtZeroAndKeepsPlaying) {
     Frames(1);
     player->Play();
     Frames(5);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"prepared@0.000000", "started@0.000000", "end@0.000000",
-                                                         "end@0.000000"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"prepared@0.000000", "started@0.000000", "end@0.000000", "end@0.000000"}));
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(player->time(), 0.25);
 }
@@ -168,8 +169,7 @@ TEST_F(VideoPlayerTest, StopAndPauseKeepThePreparation) {
     EXPECT_EQ(player->time(), 0.0);
     EXPECT_TRUE(player->isPrepared());
     EXPECT_EQ(probe.urls.size(), 1u);
-    EXPECT_EQ(recorder.events,
-              (std::vector<std::string>{"prepared@0.000000", "started@0.000000", "started@0.750000"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"prepared@0.000000", "started@0.000000", "started@0.750000"}));
 }
 
 TEST_F(VideoPlayerTest, FailureReportsTheErrorAndNeverPrepares) {

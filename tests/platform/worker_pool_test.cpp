@@ -1,4 +1,4 @@
-#include "platform/engine/worker_pool.h"
+#include "kestro/platform/engine/worker_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "images/portal_image_downloader.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/ui.h"
-#include "platform/media/video_player.h"
-#include "portal/document/config.h"
-#include "portal/hotspot_controller.h"
-#include "portal/hotspot_view.h"
-#include "portal/portal_camera_controller.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/media/video_player.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/hotspot_controller.h"
+#include "kestro/portal/hotspot_view.h"
+#include "kestro/portal/portal_camera_controller.h"
 #include "portal/portal_scene_fixture.h"
 #include "support/drawn_frame.h"
 
@@ -68,17 +68,17 @@ TEST_P(HotspotSquares, TheFirstSquareThatStrictlyHoldsTheTouchWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Touches, HotspotSquares,
-    testing::Values(HitCase{"Centre", 0.25f, {{0.5f, 0.5f}}, {0.5f, 0.5f}, 0},
-                    HitCase{"ThresholdZeroNeverMatches", 0.0f, {{0.5f, 0.5f}}, {0.5f, 0.5f}, -1},
-                    HitCase{"UpperUBoundIsOutside", 0.25f, {{0.5f, 0.5f}}, {0.75f, 0.5f}, -1},
-                    HitCase{"LowerUBoundIsOutside", 0.25f, {{0.5f, 0.5f}}, {0.25f, 0.5f}, -1},
-                    HitCase{"UpperVBoundIsOutside", 0.25f, {{0.5f, 0.5f}}, {0.5f, 0.75f}, -1},
-                    HitCase{"JustInsideTheBound", 0.25f, {{0.5f, 0.5f}}, {0.7499f, 0.2501f}, 0},
-                    HitCase{"OverlapGoesToTheEarlier", 0.1f, {{0.2f, 0.2f}, {0.3f, 0.3f}, {0.25f, 0.25f}},
-                            {0.25f, 0.25f}, 0},
-                    HitCase{"OnlyTheLaterHolds", 0.1f, {{0.2f, 0.2f}, {0.3f, 0.3f}}, {0.35f, 0.35f}, 1},
-                    HitCase{"NoWrapAtTheSeam", 0.05f, {{0.01f, 0.5f}}, {0.99f, 0.5f}, -1},
-                    HitCase{"NearTheSeamOnItsOwnSide", 0.05f, {{0.01f, 0.5f}}, {0.001f, 0.5f}, 0}),
+    testing::Values(
+        HitCase{"Centre", 0.25f, {{0.5f, 0.5f}}, {0.5f, 0.5f}, 0},
+        HitCase{"ThresholdZeroNeverMatches", 0.0f, {{0.5f, 0.5f}}, {0.5f, 0.5f}, -1},
+        HitCase{"UpperUBoundIsOutside", 0.25f, {{0.5f, 0.5f}}, {0.75f, 0.5f}, -1},
+        HitCase{"LowerUBoundIsOutside", 0.25f, {{0.5f, 0.5f}}, {0.25f, 0.5f}, -1},
+        HitCase{"UpperVBoundIsOutside", 0.25f, {{0.5f, 0.5f}}, {0.5f, 0.75f}, -1},
+        HitCase{"JustInsideTheBound", 0.25f, {{0.5f, 0.5f}}, {0.7499f, 0.2501f}, 0},
+        HitCase{"OverlapGoesToTheEarlier", 0.1f, {{0.2f, 0.2f}, {0.3f, 0.3f}, {0.25f, 0.25f}}, {0.25f, 0.25f}, 0},
+        HitCase{"OnlyTheLaterHolds", 0.1f, {{0.2f, 0.2f}, {0.3f, 0.3f}}, {0.35f, 0.35f}, 1},
+        HitCase{"NoWrapAtTheSeam", 0.05f, {{0.01f, 0.5f}}, {0.99f, 0.5f}, -1},
+        HitCase{"NearTheSeamOnItsOwnSide", 0.05f, {{0.01f, 0.5f}}, {0.001f, 0.5f}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class HotspotScene : public PortalSceneTest {
@@ -144,8 +144,9 @@ TEST_F(HotspotScene, AnImageWithAWebsiteShowsItsPictureAndATapOpensThePage) {
     EXPECT_NEAR(panel.transform().up().y, 1.0f, 1e-5f);
 
     ASSERT_TRUE(picture.FindComponent<engine::Button>()->Press());
-    EXPECT_TRUE(world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_IMAGE, "
-                                     "https://venue.example/stands"));
+    EXPECT_TRUE(
+        world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_IMAGE, "
+                             "https://venue.example/stands"));
     EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/stands"});
     EXPECT_EQ(&Panel(), &panel);
 }
@@ -164,8 +165,9 @@ TEST_F(HotspotScene, AVideoIsReportedPlaysAndFadesTheBackgroundAudioForGood) {
     audio.Play();
     TouchDome(0.5f, 0.5f);
     auto& panel = Panel();
-    EXPECT_TRUE(world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_VIDEO, " +
-                                     Url("/media/silent_64x48_1s.mp4")));
+    EXPECT_TRUE(
+        world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_VIDEO, " +
+                             Url("/media/silent_64x48_1s.mp4")));
     auto& video = *Part(panel, "Video").FindComponent<engine::VideoPlayer>();
     EXPECT_FALSE(Part(panel, "Picture").activeFlag());
     EXPECT_TRUE(video.gameObject().activeFlag());
@@ -187,8 +189,7 @@ TEST_F(HotspotScene, AWebsiteOpensAtOnceAndLeavesAnEmptyPanel) {
         "[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: QVURL_LAUNCH, https://venue.example/history, "
         "AR_PORTAL, "));
     EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/history"});
-    for (const char* part : {"Picture", "Video", "CloseButton"})
-        EXPECT_FALSE(Part(panel, part).activeFlag()) << part;
+    for (const char* part : {"Picture", "Video", "CloseButton"}) EXPECT_FALSE(Part(panel, part).activeFlag()) << part;
 }
 
 TEST_F(HotspotScene, AHotspotWithoutContentOrScaleOpensAnEmptyPanelAtItsOwnScale) {
@@ -205,8 +206,7 @@ TEST_F(HotspotScene, AHotspotWithoutContentOrScaleOpensAnEmptyPanelAtItsOwnScale
 TEST_F(HotspotScene, APictureOrVideoPanelIsMaskedLikeTheDome) {
     auto& dome = *Get<engine::MeshRenderer>("SkyDome").material();
     const auto stencilOf = [&](const char* part) {
-        return Part(Panel(), part).FindComponent<engine::RawImage>()->material->GetInt(
-            "_StencilComp");
+        return Part(Panel(), part).FindComponent<engine::RawImage>()->material->GetInt("_StencilComp");
     };
     TouchDome(0.5f, 0.8f);  // a website: nothing of it is shown, nothing is masked
     dome.SetInt("_StencilComp", Portal::PortalCameraController::kStencilInside);
@@ -251,7 +251,8 @@ TEST_F(HotspotScene, OnePanelAtATime) {
 
 TEST_F(HotspotScene, AHeldFingerSlidingAcrossTheDomeOpensEachHotspotItEnters) {
     std::vector<int> opened;
-    controller().HotspotClicked.Add([&](const Portal::hotspotComponent&) { opened.push_back(controller().hotspotIndex); });
+    controller().HotspotClicked.Add(
+        [&](const Portal::hotspotComponent&) { opened.push_back(controller().hotspotIndex); });
     for (int step = 0; step <= 60; ++step) TouchDome(0.2f + 0.01f * static_cast<float>(step), 0.5f, false);
     EXPECT_EQ(opened, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(Panels().size(), 1u);
@@ -359,7 +360,8 @@ TEST_F(HotspotScene, ThePanelsCloseControlIsMaskedLikeTheDome) {
                                 stencilOf(close.transform().Find("Label")->gameObject().FindComponent<engine::Text>())};
     };
     TouchDome(0.25f, 0.2f);  // a hotspot without content: only its close control shows
-    for (int stencil : {Portal::PortalCameraController::kStencilInside, Portal::PortalCameraController::kStencilOutside}) {
+    for (int stencil :
+         {Portal::PortalCameraController::kStencilInside, Portal::PortalCameraController::kStencilOutside}) {
         dome.SetInt("_StencilComp", stencil);
         world.Tick(engine::Engine::kFixedDeltaTime);
         EXPECT_EQ(closeStencils(), std::vector<int>(2, stencil));
@@ -388,8 +390,8 @@ TEST_F(HotspotScene, APanelOpenedAtTheEdgeIsWholeOnTheScreenWithACloseControlAFi
     const auto onScreen = [&](glm::vec2 local) {
         return glm::vec2(camera.ScreenPointOf(face.ToWorldPoint(glm::vec3(local, 0.0f))));
     };
-    for (const glm::vec2 corner : {glm::vec2(-80.0f, -45.0f), glm::vec2(80.0f, -45.0f), glm::vec2(80.0f, 45.0f),
-                                   glm::vec2(-80.0f, 45.0f)}) {
+    for (const glm::vec2 corner :
+         {glm::vec2(-80.0f, -45.0f), glm::vec2(80.0f, -45.0f), glm::vec2(80.0f, 45.0f), glm::vec2(-80.0f, 45.0f)}) {
         const glm::vec2 p = onScreen(corner);
         EXPECT_GE(p.x, -1.0f) << "cut off at the left";
         EXPECT_LE(p.x, screen.x + 1.0f) << "cut off at the right";

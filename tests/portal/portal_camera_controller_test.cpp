@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/rendering.h"
-#include "portal/portal_camera_controller.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/portal/portal_camera_controller.h"
 #include "portal/portal_scene_fixture.h"
 
 namespace kestro::test {

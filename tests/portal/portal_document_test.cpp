@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene.h"
-#include "platform/json/json_record.h"
-#include "portal/document/config.h"
-#include "portal/document/config_model.h"
-#include "portal/document/requested_images.h"
-#include "portal/document/required_records.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/json/json_record.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/document/config_model.h"
+#include "kestro/portal/document/requested_images.h"
+#include "kestro/portal/document/required_records.h"
 
 namespace kestro::test {
 

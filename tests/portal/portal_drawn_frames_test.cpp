@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "images/portal_image_downloader.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/ui_pointer.h"
-#include "portal/portal_camera_controller.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/ui_pointer.h"
+#include "kestro/portal/portal_camera_controller.h"
 #include "portal/portal_scene_fixture.h"
 #include "support/drawn_frame.h"
 

@@ -5,18 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "images/portal_image_downloader.h"
-#include "platform/ar/plane_detection.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/settings.h"
-#include "platform/engine/ui.h"
-#include "platform/storage/key_value_store.h"
-#include "portal/document/config.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/ar/plane_detection.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/storage/key_value_store.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/shell/launch_keys.h"
+#include "kestro/shell/portal_game_screen.h"
 #include "portal/portal_scene_fixture.h"
-#include "shell/launch_keys.h"
-#include "shell/portal_game_screen.h"
 
 namespace kestro::test {
 namespace {
@@ -151,9 +151,11 @@ TEST_F(PortalFlow, WithoutAConfigurationUrlTheLogSaysWhichKeyOrSettingIsEmpty) {
         std::string setting;
         std::string logged;
     } cases[] = {
-        {true, Url("/default.json"), "No portal configuration URL: the launch key \"kestro_config\" holds an empty text"},
-        {false, "", "No portal configuration URL: the launch key \"kestro_config\" is absent and the setting " +
-                        std::string(engine::setting::kPortalConfigUrl) + " is not set"},
+        {true, Url("/default.json"),
+         "No portal configuration URL: the launch key \"kestro_config\" holds an empty text"},
+        {false, "",
+         "No portal configuration URL: the launch key \"kestro_config\" is absent and the setting " +
+             std::string(engine::setting::kPortalConfigUrl) + " is not set"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
@@ -201,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, PortalRefusedDocument,
     testing::Values(RefusedDocument{"HttpError", 404, "{}", "404 Not Found"},
                     RefusedDocument{"NotJson", 200, "<html>maintenance</html>", "Model is null"},
-                    RefusedDocument{"RecordOfTheWrongType", 200, R"({"global": {"crc": "a", "useCache": true}, "portal": "x"})",
+                    RefusedDocument{"RecordOfTheWrongType", 200,
+                                    R"({"global": {"crc": "a", "useCache": true}, "portal": "x"})",
                                     "The portal configuration lacks \"portal\""},
                     RefusedDocument{"NoPortal", 200, R"({"global": {"crc": "a", "useCache": true}})",
                                     "The portal configuration lacks \"portal\""},
@@ -216,7 +219,8 @@ TEST_F(PortalFlow, ADocumentThatComesLateFindsTheWarningUpAndTheFlowGoesOn) {
     const std::string body = document.dump();
     server.ServeHandler(kDocumentPath, [&](const content::RecordedRequest&) {
         // Held until the test lets it go (at most 10 s, so that a failed test still ends).
-        for (int waited = 0; waited < 10000 && !answer; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int waited = 0; waited < 10000 && !answer; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         content::Response response;
         response.body = body;
         return response;
@@ -236,8 +240,10 @@ TEST_F(PortalFlow, ADocumentThatComesLateFindsTheWarningUpAndTheFlowGoesOn) {
 TEST_F(PortalFlow, MoreImagesCountedThanRequestedNeverEndsLoading) {
     document["portal"]["totalNumberOfImages"] = kImageCount + 1;
     Load(document);
-    ASSERT_TRUE(TickUntil([this] { return world.log().Count("Downloading Image" + Url("/img/dome.png")) == 1 &&
-                                          Portal::ImageDownloader::Instance->ImageDownloaded == kImageCount; }));
+    ASSERT_TRUE(TickUntil([this] {
+        return world.log().Count("Downloading Image" + Url("/img/dome.png")) == 1 &&
+               Portal::ImageDownloader::Instance->ImageDownloaded == kImageCount;
+    }));
     TickFor(5.0);
     EXPECT_TRUE(Shown("LoadingScreen"));
     EXPECT_FALSE(world.log().Contains("Downloaded All Images"));
@@ -269,7 +275,8 @@ TEST_F(PortalFlow, TheWidgetsShowTheirImagesAndTheDoorGetsItsTexture) {
 // A launch that finds most images in the disk store still waits for the one it must download:
 // the image count is set before any cached image is counted.
 TEST_F(PortalFlow, ASecondLaunchWaitsForTheImageThatWasNotStored) {
-    server.Serve("/img/capture.png", content::Response{.status = 404, .body = "gone", .contentType = "text/plain", .headers = {}});
+    server.Serve("/img/capture.png",
+                 content::Response{.status = 404, .body = "gone", .contentType = "text/plain", .headers = {}});
     Load(document);
     ASSERT_TRUE(TickUntil([this] {
         return world.log().ContainsPrefix("404 Not Found- ") &&

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/ui_pointer.h"
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/engine/ui_pointer.h"
 #include "portal/portal_scene_fixture.h"
 #include "support/drawn_frame.h"
 

@@ -3,10 +3,10 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "platform/ar/plane_detection.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/transform.h"
-#include "portal/portal_controller.h"
+#include "kestro/platform/ar/plane_detection.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/portal/portal_controller.h"
 #include "portal/portal_scene_fixture.h"
 
 namespace kestro::test {
@@ -35,11 +35,11 @@ TEST_F(PortalPlacement, StandsBelowTheMarkerAtHeightZeroTurnedToTheCamerasHeadin
     auto& camera = Object("AR Camera").transform();
     auto& portal = Object("PlanelessPortal").transform();
 
-    for (const CameraPose pose : {CameraPose{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
-                                  CameraPose{{0.5f, 1.6f, -1.0f}, {-40.0f, 30.0f, 0.0f}},
-                                  CameraPose{{-2.0f, 3.0f, 4.0f}, {25.0f, 200.0f, 0.0f}},
-                                  CameraPose{{1.0f, -0.7f, 2.0f}, {80.0f, 315.0f, 0.0f}},
-                                  CameraPose{{0.0f, 1.2f, 0.0f}, {20.0f, 0.0f, 0.0f}}}) {
+    for (const CameraPose pose :
+         {CameraPose{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, CameraPose{{0.5f, 1.6f, -1.0f}, {-40.0f, 30.0f, 0.0f}},
+          CameraPose{{-2.0f, 3.0f, 4.0f}, {25.0f, 200.0f, 0.0f}},
+          CameraPose{{1.0f, -0.7f, 2.0f}, {80.0f, 315.0f, 0.0f}},
+          CameraPose{{0.0f, 1.2f, 0.0f}, {20.0f, 0.0f, 0.0f}}}) {
         SCOPED_TRACE(testing::Message() << "heading " << pose.euler.y << ", pitch " << pose.euler.x);
         camera.SetPosition(pose.position);
         camera.SetEulerAngles(pose.euler);

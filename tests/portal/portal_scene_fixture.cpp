@@ -6,15 +6,15 @@
 #include <stdexcept>
 #include <thread>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/settings.h"
-#include "platform/engine/ui.h"
-#include "platform/storage/key_value_store.h"
-#include "portal/portal_scene.h"
-#include "shell/launch_keys.h"
-#include "shell/portal_game_screen.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/storage/key_value_store.h"
+#include "kestro/portal/portal_scene.h"
+#include "kestro/shell/launch_keys.h"
+#include "kestro/shell/portal_game_screen.h"
 
 namespace kestro::test {
 namespace {
@@ -29,11 +29,11 @@ struct ServedImage {
 
 // Splash and instructions in the variant a 9:16 screen asks for.
 const ServedImage kImages[] = {
-    {"/img/sponsor.png", {200, 0, 0, 255}},        {"/img/headline.png", {0, 200, 0, 255}},
-    {"/img/generate.png", {0, 0, 200, 255}},       {"/img/capture.png", {200, 200, 0, 255}},
-    {"/img/door.png", {200, 0, 200, 255}},         {"/img/dome.png", {0, 200, 200, 255}},
+    {"/img/sponsor.png", {200, 0, 0, 255}},          {"/img/headline.png", {0, 200, 0, 255}},
+    {"/img/generate.png", {0, 0, 200, 255}},         {"/img/capture.png", {200, 200, 0, 255}},
+    {"/img/door.png", {200, 0, 200, 255}},           {"/img/dome.png", {0, 200, 200, 255}},
     {"/img/splash/iphone67.png", {90, 90, 90, 255}}, {"/img/instructions/iphone67.png", {160, 160, 160, 255}},
-    {"/img/hotspots/stand.png", {10, 20, 30, 255}}, {"/img/hotspots/trophy.png", {30, 20, 10, 255}},
+    {"/img/hotspots/stand.png", {10, 20, 30, 255}},  {"/img/hotspots/trophy.png", {30, 20, 10, 255}},
 };
 
 nlohmann::json DefaultDocument(const std::string& base) {
@@ -56,14 +56,19 @@ nlohmann::json DefaultDocument(const std::string& base) {
           {"capture", base + "/img/capture.png"},
           {"portalAnim", base + kClip},
           {"portalDoor", base + "/img/door.png"},
-          {"sponsor", {{"isActive", true}, {"url", base + "/img/sponsor.png"}, {"cta", "https://sponsor.example/offer"}}},
+          {"sponsor",
+           {{"isActive", true}, {"url", base + "/img/sponsor.png"}, {"cta", "https://sponsor.example/offer"}}},
           {"bookATour", {{"isActive", true}, {"url", ""}, {"cta", "https://venue.example/tours"}}},
           {"splash", {{"format", "png"}, {"isActive", true}, {"parentUrl", base + "/img/splash/"}}},
           {"instructions", {{"format", "png"}, {"isActive", true}, {"parentUrl", base + "/img/instructions/"}}},
           {"hotspots",
            json::array({
-               {{"u", 0.25}, {"v", 0.5}, {"contentType", "image"}, {"imageURL", base + "/img/hotspots/stand.png"},
-                {"websiteURL", "https://venue.example/stands"}, {"scale", "0.8,0.8,0.8"}},
+               {{"u", 0.25},
+                {"v", 0.5},
+                {"contentType", "image"},
+                {"imageURL", base + "/img/hotspots/stand.png"},
+                {"websiteURL", "https://venue.example/stands"},
+                {"scale", "0.8,0.8,0.8"}},
                {{"u", 0.5}, {"v", 0.5}, {"contentType", "video"}, {"videoURL", base + kClip}},
                {{"u", 0.75}, {"v", 0.5}, {"contentType", "image"}, {"imageURL", base + "/img/hotspots/trophy.png"}},
                {{"u", 0.5}, {"v", 0.8}, {"contentType", "website"}, {"websiteURL", "https://venue.example/history"}},
@@ -98,7 +103,8 @@ PortalSceneTest::PortalSceneTest(TestWorld::Options options)
     for (const auto& image : kImages) server.ServeBytes(image.path, SolidPng(8, 8, image.colour), "image/png");
     // Every screen shape asks for its own splash and instructions; all look alike here.
     for (const char* variant : {"iphonex", "iphone6p7p", "iphone5", "iphone4", "ipad", "android"}) {
-        server.ServeBytes(std::string("/img/splash/") + variant + ".png", SolidPng(8, 8, kImages[6].colour), "image/png");
+        server.ServeBytes(std::string("/img/splash/") + variant + ".png", SolidPng(8, 8, kImages[6].colour),
+                          "image/png");
         server.ServeBytes(std::string("/img/instructions/") + variant + ".png", SolidPng(8, 8, kImages[7].colour),
                           "image/png");
     }

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "content_server/content_server.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene.h"
-#include "portal/portal_mediator.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/portal/portal_mediator.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/application.h"
-#include "platform/engine/ui_layout.h"
-#include "platform/engine/ui_pointer.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/ui_layout.h"
+#include "kestro/platform/engine/ui_pointer.h"
 #include "portal/portal_scene_fixture.h"
 
 namespace kestro::test {
@@ -124,7 +124,8 @@ TEST_P(PressAndTouch, AControlActsOnlyWhenShownUncoveredAndInteractable) {
         EXPECT_TRUE(world.TickUntil([&] { return !(Now() == before); })) << "the control's action left no trace";
     } else {
         TickFor(0.6);
-        EXPECT_TRUE(Now() == before) << "something happened after a refused " << (reach == Reach::Press ? "press" : "touch");
+        EXPECT_TRUE(Now() == before) << "something happened after a refused "
+                                     << (reach == Reach::Press ? "press" : "touch");
     }
 }
 
@@ -138,7 +139,8 @@ TEST_F(PortalSceneTest, ACancelledTouchPressesNothing) {
     glm::vec2 centre{0.0f};
     for (const auto& canvas : engine::LayoutCanvases(scene(), {world.app().screenWidth(), world.app().screenHeight()}))
         for (const auto& element : canvas.elements)
-            if (element.object == object) centre = (engine::CanvasCorners(element)[0] + engine::CanvasCorners(element)[2]) * 0.5f;
+            if (element.object == object)
+                centre = (engine::CanvasCorners(element)[0] + engine::CanvasCorners(element)[2]) * 0.5f;
     auto& input = world.engine().input();
     input.SetPointer(true, centre);
     world.Tick();

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "images/portal_image_downloader.h"
-#include "platform/engine/rendering.h"
-#include "platform/media/video_player.h"
+#include "kestro/images/portal_image_downloader.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/media/video_player.h"
+#include "kestro/portal/skydome.h"
 #include "portal/portal_scene_fixture.h"
-#include "portal/skydome.h"
 
 namespace kestro::test {
 namespace {

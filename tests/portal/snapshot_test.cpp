@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/render/gl_frame_renderer.h"
-#include "platform/engine/ui.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
+#include "kestro/platform/engine/ui.h"
 #include "portal/portal_scene_fixture.h"
 
 namespace kestro::test {
@@ -176,7 +176,8 @@ TEST_F(Snapshot, ARefusedSaveSaysSoKeepsTheShareScreenAndARetrySaves) {
     EXPECT_TRUE(world.gallery().saved.empty());
     EXPECT_TRUE(Shown("ShareScreen"));
     EXPECT_FALSE(Shown("CaptureSection"));
-    EXPECT_EQ(Object("SaveButton").transform().Find("Label")->gameObject().FindComponent<engine::Text>()->text, "Retry");
+    EXPECT_EQ(Object("SaveButton").transform().Find("Label")->gameObject().FindComponent<engine::Text>()->text,
+              "Retry");
     EXPECT_TRUE(world.log().ContainsPrefix("The snapshot was not saved to the gallery: "));
 
     std::filesystem::remove(album);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
-#include "portal/document/ombrix_utility.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/portal/document/ombrix_utility.h"
 
 namespace kestro::test {
 
@@ -25,14 +25,12 @@ TEST_P(VectorTextReads, GivesThreeNumbers) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, VectorTextReads,
-                         testing::Values(Readable{"0.5,0.5,0.5", {0.5f, 0.5f, 0.5f}},
-                                         Readable{"1.5, 2 ,3", {1.5f, 2.0f, 3.0f}},
-                                         Readable{"1,2,3,4", {1.0f, 2.0f, 3.0f}},
-                                         Readable{"1,2,3,not read", {1.0f, 2.0f, 3.0f}},
-                                         Readable{"-0.5,1e-1,0", {-0.5f, 0.1f, 0.0f}},
-                                         Readable{"+2,.25,-1E2", {2.0f, 0.25f, -100.0f}},
-                                         Readable{"0,180,0", {0.0f, 180.0f, 0.0f}}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, VectorTextReads,
+    testing::Values(Readable{"0.5,0.5,0.5", {0.5f, 0.5f, 0.5f}}, Readable{"1.5, 2 ,3", {1.5f, 2.0f, 3.0f}},
+                    Readable{"1,2,3,4", {1.0f, 2.0f, 3.0f}}, Readable{"1,2,3,not read", {1.0f, 2.0f, 3.0f}},
+                    Readable{"-0.5,1e-1,0", {-0.5f, 0.1f, 0.0f}}, Readable{"+2,.25,-1E2", {2.0f, 0.25f, -100.0f}},
+                    Readable{"0,180,0", {0.0f, 180.0f, 0.0f}}));
 
 class VectorTextRejects : public testing::TestWithParam<std::string> {};
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "hunt_fixture.h"
-#include "images/gameday_image_downloader.h"
-#include "program/checkpoint_controller.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/program/checkpoint_controller.h"
 
 namespace kestro::test {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "hunt_fixture.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/transform.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/platform/storage/files.h"
 #include "support/drawn_frame.h"
 
 namespace kestro::test {
@@ -41,13 +41,14 @@ protected:
         if (!frames.Attach(world, kCamera, &why, server.caFile())) GTEST_SKIP() << "no offscreen OpenGL: " << why;
         // Every record names every kind's content: only its own kind may show.
         const auto record = [&](const std::string& name, const char* kind) {
-            return MarkerRecord{name, Url("/m/" + name + ".jpg"), kind, Url("/clips/navy.mp4"),
-                                Url("/content/shown.png"), "no-such-model"};
+            return MarkerRecord{
+                name,           Url("/m/" + name + ".jpg"), kind, Url("/clips/navy.mp4"), Url("/content/shown.png"),
+                "no-such-model"};
         };
-        ServeAll({record("page", "IMAGE"), record("model", "MODEL"), record("video", "VIDEO"),
-                  record("lower", "video"), record("none", "")});
-        const auto clip =
-            engine::ReadFileBytes(std::filesystem::path(KESTRO_SOURCE_DIR) / "tests/support/media/sound_320x180_2s.mp4");
+        ServeAll({record("page", "IMAGE"), record("model", "MODEL"), record("video", "VIDEO"), record("lower", "video"),
+                  record("none", "")});
+        const auto clip = engine::ReadFileBytes(std::filesystem::path(KESTRO_SOURCE_DIR) /
+                                                "tests/support/media/sound_320x180_2s.mp4");
         ASSERT_TRUE(clip);
         server.ServeBytes("/clips/navy.mp4", {clip->begin(), clip->end()}, "video/mp4");
         // Full-screen pages in a phone's shape: they are drawn whole, in their own shape.
@@ -213,7 +214,9 @@ TEST_P(HuntDrawnFrames, EachMarkerKindDrawsOnlyItsOwnContentAndNothingOnceLost) 
         } else {
             EXPECT_LT(found.Share(kNavy, marker, kVideoTolerance), kNone) << "another kind's clip is drawn";
         }
-        if (kind != "IMAGE" && kind != "VIDEO") EXPECT_GT(found.Share(kCamera, marker), 0.9) << "something is drawn";
+        if (kind != "IMAGE" && kind != "VIDEO") {
+            EXPECT_GT(found.Share(kCamera, marker), 0.9) << "something is drawn";
+        }
 
         ASSERT_TRUE(world.tracking().ReportLost(slot(i)));
         world.TickFor(0.4);

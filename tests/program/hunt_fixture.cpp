@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "images/gameday_image_downloader.h"
-#include "platform/http/http_client.h"
-#include "platform/storage/key_value_store.h"
-#include "program/hunt_scene.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/storage/key_value_store.h"
+#include "kestro/program/hunt_scene.h"
 
 namespace kestro::test {
 namespace {

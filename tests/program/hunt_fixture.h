@@ -13,12 +13,12 @@
 
 #include "content_server/content_server.h"
 #include "images/image_test_support.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/ui.h"
-#include "platform/media/media_probe.h"
-#include "program/mediator.h"
-#include "program/target_slot.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/media/media_probe.h"
+#include "kestro/program/mediator.h"
+#include "kestro/program/target_slot.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -39,12 +39,8 @@ private:
 struct MarkerRecord {
     MarkerRecord(std::string name, std::string url, std::string type, std::string video = "", std::string image = "",
                  std::string model = "", std::string website = "")
-        : marker_name(std::move(name)),
-          marker_url(std::move(url)),
-          trackable_type(std::move(type)),
-          ar_video_url(std::move(video)),
-          ar_image_url(std::move(image)),
-          ar_model_url(std::move(model)),
+        : marker_name(std::move(name)), marker_url(std::move(url)), trackable_type(std::move(type)),
+          ar_video_url(std::move(video)), ar_image_url(std::move(image)), ar_model_url(std::move(model)),
           cta_website_url(std::move(website)) {}
 
     std::string marker_name;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hunt_fixture.h"
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 #include "support/drawn_frame.h"
 
 namespace kestro::test {

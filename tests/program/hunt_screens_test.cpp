@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "hunt_fixture.h"
-#include "program/bottom_nav.h"
-#include "program/camera_screen.h"
-#include "program/checkpoint_progress_screen.h"
+#include "kestro/program/bottom_nav.h"
+#include "kestro/program/camera_screen.h"
+#include "kestro/program/checkpoint_progress_screen.h"
 
 namespace kestro::test {
 

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "backends/desktop/recording_java_host.h"
 #include "hunt_fixture.h"
-#include "images/gameday_asset_bundle_manager.h"
-#include "net/program_config.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/input.h"
-#include "platform/engine/settings.h"
-#include "platform/java/java_bridge.h"
-#include "program/onboarding.h"
+#include "kestro/backends/desktop/recording_java_host.h"
+#include "kestro/images/gameday_asset_bundle_manager.h"
+#include "kestro/net/program_config.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/input.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/java/java_bridge.h"
+#include "kestro/program/onboarding.h"
 
 namespace kestro::test {
 
@@ -79,8 +79,7 @@ TEST_P(OnboardingDocumentTest, WithoutAddressesHidesThePicturesAndStillStarts) {
     server.ServeText("/onboarding", GetParam());
     Start();
     ASSERT_TRUE(Await([&] { return Fetched(); }));
-    for (const char* name : {"Splash", "Instructions", "GhostImage"})
-        EXPECT_FALSE(Object(name).activeFlag()) << name;
+    for (const char* name : {"Splash", "Instructions", "GhostImage"}) EXPECT_FALSE(Object(name).activeFlag()) << name;
 
     world.TickFor(2.0 - 1.0 / 60);
     EXPECT_FLOAT_EQ(LoadingAlpha(), 1.0f);

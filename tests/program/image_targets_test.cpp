@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "hunt_fixture.h"
-#include "platform/engine/transform.h"
-#include "platform/storage/files.h"
-#include "program/hunt_scene.h"
-#include "program/marker_image_path.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/platform/storage/files.h"
+#include "kestro/program/hunt_scene.h"
+#include "kestro/program/marker_image_path.h"
 
 namespace kestro::test {
 
@@ -69,12 +69,17 @@ TEST_F(ImageTargetsTest, ThreeRecordsBindTheFirstThreeOfFiveSlots) {
 TEST_F(ImageTargetsTest, AValueOfTheWrongTypeInAFieldNothingReadsLosesOnlyThatValue) {
     ServeAll({{"p1", Url("/m/p1.jpg"), "VIDEO", Url("/v/one.mp4")},
               {"p2", Url("/m/p2.jpg"), "IMAGE", "", Url("/content/two.png")}});
-    const nlohmann::json markers = {
-        {"data",
-         {{{"id", "17"}, {"marker_name", "p1"}, {"marker_url", Url("/m/p1.jpg")}, {"trackable_type", "VIDEO"},
-           {"ar_video_url", Url("/v/one.mp4")}},
-          {{"id", 18}, {"marker_name", "p2"}, {"marker_url", Url("/m/p2.jpg")}, {"trackable_type", "IMAGE"},
-           {"ar_image_url", Url("/content/two.png")}}}}};
+    const nlohmann::json markers = {{"data",
+                                     {{{"id", "17"},
+                                       {"marker_name", "p1"},
+                                       {"marker_url", Url("/m/p1.jpg")},
+                                       {"trackable_type", "VIDEO"},
+                                       {"ar_video_url", Url("/v/one.mp4")}},
+                                      {{"id", 18},
+                                       {"marker_name", "p2"},
+                                       {"marker_url", Url("/m/p2.jpg")},
+                                       {"trackable_type", "IMAGE"},
+                                       {"ar_image_url", Url("/content/two.png")}}}}};
     kestro::content::Response response;
     response.body = markers.dump();
     server.Serve("/markers", response);
@@ -86,8 +91,7 @@ TEST_F(ImageTargetsTest, AValueOfTheWrongTypeInAFieldNothingReadsLosesOnlyThatVa
     EXPECT_EQ(slot(0).holderVideoPlayer()->url, Url("/v/one.mp4"));
     EXPECT_EQ(slot(1).ImageUrl, Url("/content/two.png"));
     EXPECT_EQ(mediator().imageTrackerFrameFilter->targets().size(), 2u);
-    EXPECT_TRUE(log().Contains(
-        "$.data[0].id: expected an integer, got a string; the field keeps its initial value"));
+    EXPECT_TRUE(log().Contains("$.data[0].id: expected an integer, got a string; the field keeps its initial value"));
 }
 
 TEST_F(ImageTargetsTest, ANameWithASlashStoresThePictureInASubDirectoryExactlyAsReceived) {
@@ -228,7 +232,8 @@ TEST_F(ImageTargetsTest, ANameThatWouldLeaveTheDataDirectoryIsRefusedAndOnlyItsS
 
 TEST_F(ImageTargetsTest, RecordsBeyondTheSlotsAreLoggedAndLeftOut) {
     std::vector<MarkerRecord> records;
-    for (int i = 1; i <= 7; ++i) records.push_back({"p" + std::to_string(i), Url("/m/p" + std::to_string(i) + ".jpg"), "IMAGE"});
+    for (int i = 1; i <= 7; ++i)
+        records.push_back({"p" + std::to_string(i), Url("/m/p" + std::to_string(i) + ".jpg"), "IMAGE"});
     ServeAll(records);
     Start();
     ASSERT_TRUE(AwaitTargetsLoaded(5));
@@ -293,10 +298,14 @@ TEST(MarkerImagePathTest, KeepsOrdinaryNamesInsideAndRefusesClimbs) {
         const char* path;  // empty: refused
     };
     const Case cases[] = {
-        {"p1", "/data/app/p1.jpg"},       {"pages/p1", "/data/app/pages/p1.jpg"},
-        {"", "/data/app/.jpg"},           {"..hidden", "/data/app/..hidden.jpg"},
-        {"../p1", ""},                    {"pages/../../p1", ""},
-        {"pages/..", ""},                 {"/etc/p1", ""},
+        {"p1", "/data/app/p1.jpg"},
+        {"pages/p1", "/data/app/pages/p1.jpg"},
+        {"", "/data/app/.jpg"},
+        {"..hidden", "/data/app/..hidden.jpg"},
+        {"../p1", ""},
+        {"pages/../../p1", ""},
+        {"pages/..", ""},
+        {"/etc/p1", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "hunt_fixture.h"
-#include "platform/engine/ui.h"
-#include "program/lang_picker.h"
-#include "program/language_manager.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/program/lang_picker.h"
+#include "kestro/program/language_manager.h"
 
 namespace kestro::test {
 
@@ -45,7 +45,8 @@ TEST_P(LanguagesTest, OnlyAnExactFrenchCodeChoosesFrench) {
     EXPECT_TRUE(log().Contains(c.code));
     EXPECT_EQ(Get<engine::Text>("LoadingText").text, c.loading);
     EXPECT_EQ(Get<GamedayProgram::ServerLoadImage>("Watermark").ImageURL, Url("/" + c.variant + "/watermark.png"));
-    EXPECT_EQ(Get<GamedayProgram::ServerLoadImage>("CameraButtonArt").ImageURL, Url("/" + c.variant + "/btnCamera.png"));
+    EXPECT_EQ(Get<GamedayProgram::ServerLoadImage>("CameraButtonArt").ImageURL,
+              Url("/" + c.variant + "/btnCamera.png"));
     EXPECT_EQ(LanguageManager::Instance->playersDetail().at(0).name, c.variant == "fr" ? "Numéro 9" : "Number 9");
     // The onboarding request passes the code on as it is.
     EXPECT_EQ(OnboardingQuery(), "app_id=KTR_ODL&language=" + c.code);

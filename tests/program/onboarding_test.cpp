@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "hunt_fixture.h"
-#include "images/gameday_image_downloader.h"
-#include "program/onboarding.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/program/onboarding.h"
 
 namespace kestro::test {
 
@@ -40,16 +40,16 @@ TEST_P(LoadingBandsTest, TheIndicatorFillsOnlyWhenABandIsEnteredStrictly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ImageCounts, LoadingBandsTest,
-    ::testing::Values(BandCase{3, {1.0f / 3, 2.0f / 3, 1.0f}}, BandCase{4, {0.0f, 0.0f, 0.0f, 1.0f}},
-                      BandCase{5, {0.0f, 0.4f, 0.6f, 0.8f, 1.0f}},
-                      // Without an expected count the indicator stays where the scene put it.
-                      BandCase{0, {0.0f, 0.0f}}, BandCase{2, {0.0f, 1.0f, 1.0f, 1.0f}}),
-    [](const ::testing::TestParamInfo<BandCase>& info) {
-        return "Total" + std::to_string(info.param.totalImages) + "Counted" +
-               std::to_string(info.param.fillAfterEachImage.size());
-    });
+INSTANTIATE_TEST_SUITE_P(ImageCounts, LoadingBandsTest,
+                         ::testing::Values(BandCase{3, {1.0f / 3, 2.0f / 3, 1.0f}},
+                                           BandCase{4, {0.0f, 0.0f, 0.0f, 1.0f}},
+                                           BandCase{5, {0.0f, 0.4f, 0.6f, 0.8f, 1.0f}},
+                                           // Without an expected count the indicator stays where the scene put it.
+                                           BandCase{0, {0.0f, 0.0f}}, BandCase{2, {0.0f, 1.0f, 1.0f, 1.0f}}),
+                         [](const ::testing::TestParamInfo<BandCase>& info) {
+                             return "Total" + std::to_string(info.param.totalImages) + "Counted" +
+                                    std::to_string(info.param.fillAfterEachImage.size());
+                         });
 
 TEST_F(OnboardingTest, TimersRunFromTheFeedWhileTheWarningKeepsToTheSceneStart) {
     ServeAll({});

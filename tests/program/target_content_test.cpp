@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "hunt_fixture.h"
-#include "images/gameday_image_downloader.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/ui.h"
+#include "kestro/images/gameday_image_downloader.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro::test {
 

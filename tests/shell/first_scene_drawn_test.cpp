@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/first_scene.h"
+#include "kestro/shell/first_scene.h"
 #include "support/drawn_frame.h"
 
 namespace kestro::test {

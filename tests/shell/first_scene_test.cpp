@@ -1,9 +1,9 @@
-#include "shell/first_scene.h"
+#include "kestro/shell/first_scene.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/ui_pointer.h"
-#include "shell/scene_dispatcher.h"
+#include "kestro/platform/engine/ui_pointer.h"
+#include "kestro/shell/scene_dispatcher.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

@@ -1,8 +1,8 @@
-#include "shell/game_screen.h"
+#include "kestro/shell/game_screen.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/portal_game_screen.h"
+#include "kestro/shell/portal_game_screen.h"
 #include "support/test_world.h"
 
 namespace kestro::test {

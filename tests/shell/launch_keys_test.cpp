@@ -1,4 +1,4 @@
-#include "shell/launch_keys.h"
+#include "kestro/shell/launch_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/loading_animation.h"
+#include "kestro/shell/loading_animation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/portal_loading_screen.h"
+#include "kestro/shell/portal_loading_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -36,4 +36,3 @@ TEST(PortalLoadingScreen, SetsItsTextsAndFadesTheWarningInAfterFourSeconds) {
 }  // namespace
 
 }  // namespace kestro::test
-

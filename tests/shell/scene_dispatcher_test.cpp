@@ -1,4 +1,4 @@
-#include "shell/scene_dispatcher.h"
+#include "kestro/shell/scene_dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/launch_keys.h"
+#include "kestro/shell/launch_keys.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -94,22 +94,82 @@ const float kTick = static_cast<float>(kDt);
 const DispatchCase kCases[] = {
     // Camera records: the start runs one step, so frame 1 counts down twice; the 162nd step
     // finds the delay below zero.
-    {"LaunchTwoAfterItsDelay", {{1, 1, true}, {2, 2, true}}, 2, 0, {}, {}, 0, 161, 2,
-     "Loading after...-0.015625", {2.5f, 2.5f - 2 * kTick}, {2.5f, -kTick}},
+    {"LaunchTwoAfterItsDelay",
+     {{1, 1, true}, {2, 2, true}},
+     2,
+     0,
+     {},
+     {},
+     0,
+     161,
+     2,
+     "Loading after...-0.015625",
+     {2.5f, 2.5f - 2 * kTick},
+     {2.5f, -kTick}},
     // No camera record: three steps in frame 1; only the first of two equal numbers is used.
-    {"FirstOfDuplicateRecords", {{2, 1}, {2, 2}}, 2, 0, {}, {}, 0, 160, 1, "Loading after...-0.015625",
-     {2.5f - 3 * kTick, 2.5f}, {-kTick, 2.5f}},
-    {"NegativeDelayLoadsInFirstFrame", {{1, 1, false, -1.0f}}, 1, 0, {}, {}, 0, 1, 1, "Loading after...-1", {-1.0f},
+    {"FirstOfDuplicateRecords",
+     {{2, 1}, {2, 2}},
+     2,
+     0,
+     {},
+     {},
+     0,
+     160,
+     1,
+     "Loading after...-0.015625",
+     {2.5f - 3 * kTick, 2.5f},
+     {-kTick, 2.5f}},
+    {"NegativeDelayLoadsInFirstFrame",
+     {{1, 1, false, -1.0f}},
+     1,
+     0,
+     {},
+     {},
+     0,
+     1,
+     1,
+     "Loading after...-1",
+     {-1.0f},
      {-1.0f}},
     // Exactly 0 is still counted down; the following step loads.
-    {"ZeroDelayCountedOnceThenLoads", {{1, 2, true, 0.0f}}, 1, 0, {}, {}, 0, 1, 2, "Loading after...-0.015625",
-     {-kTick}, {-kTick}},
+    {"ZeroDelayCountedOnceThenLoads",
+     {{1, 2, true, 0.0f}},
+     1,
+     0,
+     {},
+     {},
+     0,
+     1,
+     2,
+     "Loading after...-0.015625",
+     {-kTick},
+     {-kTick}},
     // No key: nothing matches until the host writes 1 before frame 10.
-    {"AbsentKeyKeepsPollingThenHonoursLaterKey", {{1, 1, true}}, std::nullopt, 10, 1, {}, 9, 171, 1,
-     "Loading after...-0.015625", {2.5f}, {-kTick}},
+    {"AbsentKeyKeepsPollingThenHonoursLaterKey",
+     {{1, 1, true}},
+     std::nullopt,
+     10,
+     1,
+     {},
+     9,
+     171,
+     1,
+     "Loading after...-0.015625",
+     {2.5f},
+     {-kTick}},
     // LoadScene(5) before frame 5: record 1 keeps its six steps, record 5 counts from frame 5.
-    {"LoadSceneSwitchesRecordAtNextFrame", {{1, 1}, {5, 2}}, 1, 5, {}, 5, 0, 166, 2, "Loading after...-0.015625",
-     {2.5f - 3 * kTick, 2.5f}, {2.5f - 6 * kTick, -kTick}},
+    {"LoadSceneSwitchesRecordAtNextFrame",
+     {{1, 1}, {5, 2}},
+     1,
+     5,
+     {},
+     5,
+     0,
+     166,
+     2,
+     "Loading after...-0.015625",
+     {2.5f - 3 * kTick, 2.5f},
+     {2.5f - 6 * kTick, -kTick}},
 };
 
 class DispatchTiming : public ::testing::TestWithParam<DispatchCase> {};

@@ -1,8 +1,8 @@
-#include "shell/set_config.h"
+#include "kestro/shell/set_config.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/settings.h"
+#include "kestro/platform/engine/settings.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -14,9 +14,8 @@ protected:
     void TearDown() override { engine::Settings::Current().Clear(); }
 
     void PlaceSetConfig() {
-        world.engine().RegisterScene(0, "First", [](engine::Scene& s) {
-            s.CreateGameObject("setConfig").AttachComponent<setConfig>();
-        });
+        world.engine().RegisterScene(
+            0, "First", [](engine::Scene& s) { s.CreateGameObject("setConfig").AttachComponent<setConfig>(); });
         world.engine().LoadSceneNow(0);
     }
 

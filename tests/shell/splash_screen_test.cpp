@@ -1,4 +1,4 @@
-#include "shell/splash_screen.h"
+#include "kestro/shell/splash_screen.h"
 
 #include <gtest/gtest.h>
 

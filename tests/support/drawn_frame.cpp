@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/ui.h"
-#include "platform/engine/ui_layout.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/ui.h"
+#include "kestro/platform/engine/ui_layout.h"
 
 namespace kestro::test {
 
@@ -100,10 +100,10 @@ std::string ControlsOffScreen(const engine::Scene& scene, glm::vec2 screenSize) 
     constexpr float kSlack = 0.5f;
     std::ostringstream out;
     for (const auto& control : DrawnControls(scene, screenSize))
-        if (control.rect.min.x < -kSlack || control.rect.min.y < -kSlack || control.rect.max.x > screenSize.x + kSlack ||
-            control.rect.max.y > screenSize.y + kSlack)
-            out << control.name << " (" << control.rect.min.x << "," << control.rect.min.y << ")-(" << control.rect.max.x
-                << "," << control.rect.max.y << ") ";
+        if (control.rect.min.x < -kSlack || control.rect.min.y < -kSlack ||
+            control.rect.max.x > screenSize.x + kSlack || control.rect.max.y > screenSize.y + kSlack)
+            out << control.name << " (" << control.rect.min.x << "," << control.rect.min.y << ")-("
+                << control.rect.max.x << "," << control.rect.max.y << ") ";
     return out.str();
 }
 

@@ -7,9 +7,9 @@
 
 #include <glm/glm.hpp>
 
-#include "backends/render/gl_frame_renderer.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/texture.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/texture.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -20,9 +20,8 @@ struct ScreenSize {
     int width;
     int height;
 };
-inline constexpr ScreenSize kJudgedScreens[] = {{"Narrow720x1280", 720, 1280},
-                                                {"Tall1080x2400", 1080, 2400},
-                                                {"Tablet1536x2048", 1536, 2048}};
+inline constexpr ScreenSize kJudgedScreens[] = {
+    {"Narrow720x1280", 720, 1280}, {"Tall1080x2400", 1080, 2400}, {"Tablet1536x2048", 1536, 2048}};
 
 // Options of a world with a screen of that size.
 TestWorld::Options OnScreen(const ScreenSize& size);

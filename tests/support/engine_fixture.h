@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/scene.h"
 
 namespace kestro::test {
 

@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "backends/tracking/synthetic_views.h"
+#include "kestro/backends/tracking/synthetic_views.h"
 
 namespace kestro::test {
 
@@ -13,11 +13,11 @@ namespace kestro::test {
 // unpacked by scripts/fetch-photographs (the bootstrap runs it).
 
 // The photographs loaded as markers, and others of the same kind that never are.
-inline const std::vector<std::string> kMarkerPhotographs{"astronaut.png", "camera.png", "chelsea.png",
-                                                         "coffee.png",    "motorcycle_left.png", "rocket.jpg",
-                                                         "coins.png",     "ihc.png"};
-inline const std::vector<std::string> kOtherPhotographs{"hubble_deep_field.jpg", "retina.jpg", "grass.png",
-                                                        "gravel.png",            "brick.png",  "moon.png"};
+inline const std::vector<std::string> kMarkerPhotographs{
+    "astronaut.png",       "camera.png", "chelsea.png", "coffee.png",
+    "motorcycle_left.png", "rocket.jpg", "coins.png",   "ihc.png"};
+inline const std::vector<std::string> kOtherPhotographs{
+    "hubble_deep_field.jpg", "retina.jpg", "grass.png", "gravel.png", "brick.png", "moon.png"};
 
 // RGB; fails the running test (and returns an empty picture) when the file cannot be read.
 cv::Mat LoadPhotograph(const std::string& name);

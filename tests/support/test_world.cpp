@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/background_jobs.h"
-#include "platform/engine/worker_pool.h"
+#include "kestro/platform/engine/background_jobs.h"
+#include "kestro/platform/engine/worker_pool.h"
 
 namespace kestro::test {
 
@@ -63,7 +63,8 @@ void TestWorld::TickFor(double seconds, double dt) {
 }
 
 bool TestWorld::Quiet() const {
-    return platform_->http().InFlight() == 0 && engine::BackgroundJobs::Unfinished() == 0 && engine::WorkerJobsOutstanding() == 0;
+    return platform_->http().InFlight() == 0 && engine::BackgroundJobs::Unfinished() == 0 &&
+           engine::WorkerJobsOutstanding() == 0;
 }
 
 bool TestWorld::TickUntil(const std::function<bool()>& condition, int maxFrames, double dt) {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "backends/desktop/desktop_platform.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "kestro/backends/desktop/desktop_platform.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::test {
 

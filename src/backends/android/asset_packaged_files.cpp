@@ -1,4 +1,4 @@
-#include "backends/android/asset_packaged_files.h"
+#include "kestro/backends/android/asset_packaged_files.h"
 
 #include <android/asset_manager.h>
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/storage/packaged_files.h"
+#include "kestro/platform/storage/packaged_files.h"
 
 struct AAssetManager;
 

@@ -1,4 +1,4 @@
-#include "backends/android/frame_pacer.h"
+#include "kestro/backends/android/frame_pacer.h"
 
 #include <android/choreographer.h>
 

@@ -1,4 +1,4 @@
-#include "backends/android/native_window_surface.h"
+#include "kestro/backends/android/native_window_surface.h"
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
@@ -34,9 +34,23 @@ bool NativeWindowSurface::EnsureContext(std::string* error) {
         return false;
     }
     display_ = display;
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                       EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_ES3_BIT,
+                                       EGL_SURFACE_TYPE,
+                                       EGL_WINDOW_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
+                                       EGL_DEPTH_SIZE,
+                                       24,
+                                       EGL_STENCIL_SIZE,
+                                       8,
+                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count == 0) {
@@ -61,14 +75,14 @@ bool NativeWindowSurface::Attach(const HostSurface& surface, int width, int heig
         return false;
     }
     if (!EnsureContext(error)) return false;
-    ANativeWindow* window =
-        ANativeWindow_fromSurface(static_cast<JNIEnv*>(surface.jniEnv), static_cast<jobject>(surface.surface));
+    ANativeWindow* window = ANativeWindow_fromSurface(static_cast<JNIEnv*>(surface.jniEnv),
+                                                      static_cast<jobject>(surface.surface));
     if (!window) {
         if (error) *error = "the surface has no native window (already released?)";
         return false;
     }
-    EGLSurface eglSurface =
-        eglCreateWindowSurface(display_, config_, reinterpret_cast<EGLNativeWindowType>(window), nullptr);
+    EGLSurface eglSurface = eglCreateWindowSurface(display_, config_, reinterpret_cast<EGLNativeWindowType>(window),
+                                                   nullptr);
     if (eglSurface == EGL_NO_SURFACE) {
         if (error) *error = EglError("eglCreateWindowSurface");
         ANativeWindow_release(window);

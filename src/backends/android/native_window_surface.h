@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/graphics/drawing_surface.h"
+#include "kestro/platform/graphics/drawing_surface.h"
 
 struct ANativeWindow;
 

@@ -1,8 +1,8 @@
-#include "backends/android/platform_log.h"
+#include "kestro/backends/android/platform_log.h"
 
 #include <android/log.h>
 
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 namespace {

@@ -1,11 +1,11 @@
-#include "backends/desktop/camera_picture_renderer.h"
+#include "kestro/backends/desktop/camera_picture_renderer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ar/plane_detection.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/scene.h"
+#include "kestro/platform/ar/plane_detection.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/scene.h"
 
 namespace kestro::engine {
 namespace {
@@ -36,8 +36,8 @@ void FillFromPicture(RenderTexture& target, const Texture& picture) {
     const int th = target.height();
     const int pw = picture.width();
     const int ph = picture.height();
-    const float scale =
-        std::max(static_cast<float>(tw) / static_cast<float>(pw), static_cast<float>(th) / static_cast<float>(ph));
+    const float scale = std::max(static_cast<float>(tw) / static_cast<float>(pw),
+                                 static_cast<float>(th) / static_cast<float>(ph));
     const std::uint8_t* source = picture.pixels().data();
     std::uint8_t* out = target.pixels().data();
     // Every row samples the same columns: work them out once.
@@ -84,10 +84,8 @@ void CameraPictureRenderer::Render(Engine& engine) {
         else known->picture = source;
         RenderTexture& target = *camera->drawTarget;
         target.pixels().resize(PixelOffset(0, target.height(), target.width(), 4));
-        if (picture)
-            FillFromPicture(target, *picture);
-        else
-            FillBlack(target);
+        if (picture) FillFromPicture(target, *picture);
+        else FillBlack(target);
     }
 }
 

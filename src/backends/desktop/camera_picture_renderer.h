@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/rendering.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

@@ -1,14 +1,14 @@
-#include "backends/desktop/desktop_platform.h"
+#include "kestro/backends/desktop/desktop_platform.h"
 
 #include <system_error>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/http/curl_http_client.h"
-#include "backends/jvm/embedded_jvm.h"
-#include "backends/media/ffmpeg_media_probe.h"
-#include "backends/render/gl_frame_renderer.h"
-#include "backends/storage/sqlite_key_value_store.h"
-#include "platform/http/ca_bundle.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/backends/jvm/embedded_jvm.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
+#include "kestro/backends/storage/sqlite_key_value_store.h"
+#include "kestro/platform/http/ca_bundle.h"
 
 namespace kestro::engine {
 namespace {
@@ -50,15 +50,13 @@ std::unique_ptr<KeyValueStore> DesktopPlatform::OpenStore(const std::filesystem:
 DesktopPlatform::DesktopPlatform(const DesktopPlatformOptions& options, std::unique_ptr<KeyValueStore> store)
     : app_(options.dataDirectory, options.packagedDirectory, options.screenWidth, options.screenHeight,
            options.android),
-      store_(std::move(store)),
-      caBundle_(AdoptCaBundle(options.caBundle)),
+      store_(std::move(store)), caBundle_(AdoptCaBundle(options.caBundle)),
       curl_(options.http ? nullptr : MakeCurlHttpClient(HttpOptions(options, caBundle_))),
-      http_(options.http ? options.http : curl_.get()),
-      jni_(JniUnless(options, &javaNote_)),
-      recording_(RecordingHostUnless(options, jni_.get())),
-      java_(options.java ? options.java : jni_ ? jni_.get() : recording_.get()),
-      gallery_(options.dataDirectory / "gallery"),
-      share_(options.dataDirectory / "share") {
+      http_(options.http ? options.http : curl_.get()), jni_(JniUnless(options, &javaNote_)),
+      recording_(RecordingHostUnless(options, jni_.get())), java_(options.java ? options.java
+                                                                  : jni_       ? jni_.get()
+                                                                               : recording_.get()),
+      gallery_(options.dataDirectory / "gallery"), share_(options.dataDirectory / "share") {
     const MediaProbeOptions media = MediaOptions(options, caBundle_);
     media_ = MakeFfmpegMediaProbe(media);
     if (options.fixedTime) fixed_.emplace(*options.fixedTime);

@@ -6,19 +6,19 @@
 #include <optional>
 #include <string>
 
-#include "backends/desktop/camera_picture_renderer.h"
-#include "backends/desktop/directory_gallery.h"
-#include "backends/desktop/recording_java_host.h"
-#include "backends/http/openssl_certificate_verifier.h"
-#include "platform/ar/ar_service.h"
-#include "platform/device/gallery.h"
-#include "platform/engine/application.h"
-#include "platform/engine/clock.h"
-#include "platform/engine/engine.h"
-#include "platform/http/http_client.h"
-#include "platform/java/java_bridge.h"
-#include "platform/media/media_probe.h"
-#include "platform/storage/key_value_store.h"
+#include "kestro/backends/desktop/camera_picture_renderer.h"
+#include "kestro/backends/desktop/directory_gallery.h"
+#include "kestro/backends/desktop/recording_java_host.h"
+#include "kestro/backends/http/openssl_certificate_verifier.h"
+#include "kestro/platform/ar/ar_service.h"
+#include "kestro/platform/device/gallery.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/clock.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/java/java_bridge.h"
+#include "kestro/platform/media/media_probe.h"
+#include "kestro/platform/storage/key_value_store.h"
 
 namespace kestro::engine {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "backends/desktop/desktop_platform.h"
+#include "kestro/backends/desktop/desktop_platform.h"
 
 namespace kestro {
 namespace {

@@ -1,9 +1,9 @@
-#include "backends/desktop/directory_gallery.h"
+#include "kestro/backends/desktop/directory_gallery.h"
 
 #include <optional>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "platform/storage/files.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::engine {
 namespace {
@@ -45,8 +45,9 @@ void DirectoryGallery::SaveImageToGallery(std::shared_ptr<const Texture> image, 
     const auto file = albumDir ? ResolveInside(*albumDir, fileName) : std::nullopt;
     PostWrite(jobs_, file,
               "refused gallery name \"" + album + "\" / \"" + fileName + "\": it must stay inside the gallery",
-              std::move(image), std::move(done),
-              [this, album](const std::filesystem::path& written) { saved.push_back({written, album}); });
+              std::move(image), std::move(done), [this, album](const std::filesystem::path& written) {
+                  saved.push_back({written, album});
+              });
 }
 
 void DirectoryShareSheet::ShareImage(std::shared_ptr<const Texture> image, const std::string& fileName,

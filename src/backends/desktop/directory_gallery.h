@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/device/gallery.h"
+#include "kestro/platform/device/gallery.h"
 
 namespace kestro::engine {
 

@@ -1,6 +1,6 @@
-#include "backends/desktop/directory_packaged_files.h"
+#include "kestro/backends/desktop/directory_packaged_files.h"
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/desktop/in_memory_http_client.h"
+#include "kestro/backends/desktop/in_memory_http_client.h"
 
 #include <algorithm>
 #include <utility>
@@ -62,8 +62,8 @@ void InMemoryHttpClient::Poll() {
 }
 
 int InMemoryHttpClient::CountRequests(const std::string& url) const {
-    return static_cast<int>(std::count_if(sent_.begin(), sent_.end(),
-                                          [&](const HttpRequestOptions& sent) { return sent.url == url; }));
+    return static_cast<int>(
+        std::count_if(sent_.begin(), sent_.end(), [&](const HttpRequestOptions& sent) { return sent.url == url; }));
 }
 
 }  // namespace kestro::engine

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http/http_client.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro::engine {
 

@@ -1,9 +1,9 @@
-#include "backends/desktop/memory_key_value_store.h"
+#include "kestro/backends/desktop/memory_key_value_store.h"
 
 #include <map>
 #include <variant>
 
-#include "platform/storage/key_value_store.h"
+#include "kestro/platform/storage/key_value_store.h"
 
 namespace kestro::engine {
 namespace {

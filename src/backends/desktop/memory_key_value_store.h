@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/storage/key_value_store.h"
+#include "kestro/platform/storage/key_value_store.h"
 
 namespace kestro::engine {
 

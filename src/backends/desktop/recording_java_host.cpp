@@ -1,10 +1,10 @@
-#include "backends/desktop/recording_java_host.h"
+#include "kestro/backends/desktop/recording_java_host.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
-#include "platform/java/java_bridge.h"
+#include "kestro/platform/java/java_bridge.h"
 
 namespace kestro::engine {
 namespace {
@@ -17,7 +17,8 @@ constexpr const char* kConstructor = "<init>";
 // An object the recording host handed out: its class and a name that tells instances apart.
 class RecordedObject : public JavaObject {
 public:
-    RecordedObject(std::string className, std::string name) : className_(std::move(className)), name_(std::move(name)) {}
+    RecordedObject(std::string className, std::string name)
+        : className_(std::move(className)), name_(std::move(name)) {}
     std::string className() const override { return className_; }
     std::string describe() const override { return name_; }
 
@@ -76,7 +77,7 @@ void RecordingJavaHost::MarkMethodThrows(const std::string& className, const std
 }
 
 const RecordingJavaHost::Failure* RecordingJavaHost::FindFailure(const std::string& className,
-                                                                  const std::string& method) const {
+                                                                 const std::string& method) const {
     // The latest mark wins, so a test can turn a missing method into a throwing one.
     for (auto it = failures_.rbegin(); it != failures_.rend(); ++it)
         if (it->className == className && it->method == method) return &*it;
@@ -84,8 +85,7 @@ const RecordingJavaHost::Failure* RecordingJavaHost::FindFailure(const std::stri
 }
 
 JavaResult RecordingJavaHost::Check(const std::string& className, const std::string& method) {
-    const bool declared =
-        allClasses_ || std::find(classes_.begin(), classes_.end(), className) != classes_.end();
+    const bool declared = allClasses_ || std::find(classes_.begin(), classes_.end(), className) != classes_.end();
     if (!declared) return ErrorResult("ClassNotFoundException: " + className);
     if (method.empty()) return {};
     if (const Failure* failure = FindFailure(className, method))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/java/java_bridge.h"
+#include "kestro/platform/java/java_bridge.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 
 #include <png.h>
 #include <turbojpeg.h>
@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
 
 namespace kestro::engine {
 namespace {
@@ -295,7 +295,8 @@ bool WritePng(const Texture& texture, int level, PngWriteState& state) {
 }
 
 bool HasValidPixels(const Texture& texture, const char* what) {
-    const std::size_t expected = static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height()) *
+    const std::size_t expected = static_cast<std::size_t>(texture.width()) *
+                                 static_cast<std::size_t>(texture.height()) *
                                  static_cast<std::size_t>(texture.channels());
     if (texture.width() > 0 && texture.height() > 0 && texture.pixels().size() == expected) return true;
     LogError(std::string(what) + ": cannot encode texture \"" + texture.name + "\": empty or inconsistent pixels");
@@ -351,8 +352,8 @@ std::vector<std::uint8_t> PngJpegCodec::EncodeJpeg(const Texture& texture, int q
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const int pixelFormat = texture.format() == TextureFormat::RGBA32 ? TJPF_RGBA : TJPF_RGB;
-    const int rc = tjCompress2(encoder.get(), texture.pixels().data(), texture.width(), 0, texture.height(), pixelFormat,
-                               &buffer, &size, TJSAMP_420, std::clamp(quality, 1, 100), 0);
+    const int rc = tjCompress2(encoder.get(), texture.pixels().data(), texture.width(), 0, texture.height(),
+                               pixelFormat, &buffer, &size, TJSAMP_420, std::clamp(quality, 1, 100), 0);
     std::vector<std::uint8_t> out;
     if (rc == 0) {
         out.assign(buffer, buffer + size);
@@ -380,7 +381,9 @@ std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel
     return Codec().EncodePng(texture, compressionLevel);
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) { return Codec().EncodeJpeg(texture, quality); }
+std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) {
+    return Codec().EncodeJpeg(texture, quality);
+}
 
 bool SaveImageFile(const std::filesystem::path& path, const Texture& texture, std::string* error) {
     return engine::SaveImageFile(Codec(), path, texture, error);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/image_codec.h"
-#include "platform/graphics/texture_compression.h"
+#include "kestro/platform/graphics/image_codec.h"
+#include "kestro/platform/graphics/texture_compression.h"
 
 namespace kestro::backends::graphics {
 

@@ -1,8 +1,7 @@
-#include "backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 
 #include <algorithm>
 #include <cstring>  // memcpy, which the block compressor uses without including
-
 
 #define STB_DXT_IMPLEMENTATION
 #include <stb/stb_dxt.h>
@@ -44,7 +43,7 @@ TextureBlocks StbBlockCompressor::Blocks(const Texture& texture) const {
                 for (int x = 0; x < 4; ++x) {
                     const int sx = std::min(bx * 4 + x, width - 1);
                     const std::uint8_t* p = &pixels[(PixelCount(width, sy) + static_cast<std::size_t>(sx)) *
-                                                     static_cast<std::size_t>(channelCount)];
+                                                    static_cast<std::size_t>(channelCount)];
                     std::uint8_t* q = &source[(y * 4 + x) * 4];
                     q[0] = p[0];
                     q[1] = p[1];

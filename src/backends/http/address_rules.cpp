@@ -1,4 +1,4 @@
-#include "backends/http/address_rules.h"
+#include "kestro/backends/http/address_rules.h"
 
 #include <curl/curl.h>
 
@@ -6,7 +6,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "platform/http/address_scheme.h"
+#include "kestro/platform/http/address_scheme.h"
 
 namespace kestro::engine::http_detail {
 namespace {

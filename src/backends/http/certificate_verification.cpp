@@ -1,4 +1,4 @@
-#include "backends/http/openssl_certificate_verifier.h"
+#include "kestro/backends/http/openssl_certificate_verifier.h"
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
@@ -15,8 +15,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "backends/http/tls_trust.h"
-#include "platform/http/http_client.h"
+#include "kestro/backends/http/tls_trust.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro::engine {
 namespace http_detail {
@@ -56,7 +56,8 @@ bool AddSystemStore(X509_STORE* store) {
     const char* variable = std::getenv(X509_get_default_cert_dir_env());
     const std::string directory = variable && *variable ? variable : X509_get_default_cert_dir();
     std::error_code ec;
-    if (std::filesystem::is_directory(directory, ec) && X509_STORE_load_path(store, directory.c_str()) == 1) return true;
+    if (std::filesystem::is_directory(directory, ec) && X509_STORE_load_path(store, directory.c_str()) == 1)
+        return true;
     return X509_STORE_set_default_paths(store) == 1;
 }
 
@@ -192,8 +193,7 @@ bool VerifyServerCertificate(std::span<const std::uint8_t> leafDer, const std::s
     if (!store) return false;
 
     X509StackPtr untrusted = KnownIntermediates();
-    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
-                                                                           &X509_STORE_CTX_free);
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
     if (!context || X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), untrusted.get()) != 1)
         return fail("Cannot set up the certificate check: " + OpenSslErrorText());
 

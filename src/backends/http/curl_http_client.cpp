@@ -1,4 +1,4 @@
-#include "backends/http/curl_http_client.h"
+#include "kestro/backends/http/curl_http_client.h"
 
 // The desktop HTTP client: libcurl's multi interface driven by one worker thread. Transfers
 // run in the background; Poll (the engine's network step, main thread) hands finished ones
@@ -16,10 +16,10 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <sys/socket.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,14 +32,14 @@
 #include <thread>
 #include <utility>
 
-#include "backends/http/address_rules.h"
-#include "backends/http/local_address_rule.h"
-#include "backends/http/tls_trust.h"
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
-#include "platform/engine/thread_start.h"
-#include "platform/http/http_client.h"
-#include "platform/http/http_observer.h"
+#include "kestro/backends/http/address_rules.h"
+#include "kestro/backends/http/local_address_rule.h"
+#include "kestro/backends/http/tls_trust.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/engine/thread_start.h"
+#include "kestro/platform/http/http_client.h"
+#include "kestro/platform/http/http_observer.h"
 
 namespace kestro::engine {
 namespace {
@@ -116,7 +116,7 @@ struct Transfer {
     bool sendBody = true;
     bool sendHeaders = true;
     int redirects = 0;
-    bool retried = false;  // sent once more after a stale kept-alive connection
+    bool retried = false;                          // sent once more after a stale kept-alive connection
     std::chrono::steady_clock::time_point sent;    // when its owner sent it
     std::chrono::steady_clock::time_point queued;  // when the worker took it up
     std::string queuedOrigin;                      // of the address asked for, read then
@@ -141,7 +141,7 @@ struct Transfer {
     HttpResult result = HttpResult::InProgress;
     HttpErrorKind errorKind = HttpErrorKind::None;
     std::string error;
-    std::string notice;  // a line for the log, written in the network step
+    std::string notice;    // a line for the log, written in the network step
     std::string protocol;  // of the last hop's answer, for the observer
 
     std::atomic<bool> cancelled{false};
@@ -322,7 +322,8 @@ bool CheckCertificate(Transfer& transfer) {
     const auto origin = OriginOf(transfer.url);
     bool accepted = false;
     try {
-        accepted = origin && transfer.requestOptions.certificateHandler(std::span<const std::uint8_t>(bytes), origin->host);
+        accepted = origin &&
+                   transfer.requestOptions.certificateHandler(std::span<const std::uint8_t>(bytes), origin->host);
     } catch (...) {
         accepted = false;
     }
@@ -390,9 +391,11 @@ public:
         for (const auto& entry : options_.resolve) resolve_ = curl_slist_append(resolve_, entry.c_str());
         multi_ = curl_multi_init();
         // Room for the warmed connections and every transfer's own, kept between transfers.
-        if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 4L * (policy_.maxTransfersInFlight + warmConnections_));
+        if (multi_)
+            curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 4L * (policy_.maxTransfersInFlight + warmConnections_));
         // The in-flight limit counts streams: curl's own limit per HTTP/2 connection never binds first.
-        if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAX_CONCURRENT_STREAMS, static_cast<long>(policy_.maxTransfersInFlight));
+        if (multi_)
+            curl_multi_setopt(multi_, CURLMOPT_MAX_CONCURRENT_STREAMS, static_cast<long>(policy_.maxTransfersInFlight));
         share_ = curl_share_init();
         if (share_) curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         if (multi_) setupError_ = StartThread(worker_, "HTTP", [this] { Run(); });
@@ -449,7 +452,8 @@ public:
             opened.swap(opened_);
         }
         if (options_.observer)
-            for (const auto& connection : opened) options_.observer->ConnectionOpened(connection.origin, connection.warmUp);
+            for (const auto& connection : opened)
+                options_.observer->ConnectionOpened(connection.origin, connection.warmUp);
         for (auto& transfer : done) {
             auto it = inFlight_.find(transfer->id);
             if (it == inFlight_.end()) continue;
@@ -494,7 +498,7 @@ private:
     static HttpExchange Exchange(const Transfer& transfer) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - transfer.sent;
         return {transfer.requestOptions.method, transfer.requestOptions.url, transfer.status, transfer.error,
-                transfer.body.size(), transfer.protocol, took.count()};
+                transfer.body.size(),           transfer.protocol,           took.count()};
     }
 
     // The connections a finished exchange opened (none when it went over a kept one), for the
@@ -525,10 +529,10 @@ private:
     };
     struct KnownOrigin {
         Protocol protocol = Protocol::Unknown;
-        int learning = 0;          // transfers started while its protocol was not known
-        bool opensAhead = false;   // its first transfer asked for connections ahead
-        int warming = 0;           // warm-ups running
-        int freed = 0;             // connections come free while they ran, not yet taken
+        int learning = 0;         // transfers started while its protocol was not known
+        bool opensAhead = false;  // its first transfer asked for connections ahead
+        int warming = 0;          // warm-ups running
+        int freed = 0;            // connections come free while they ran, not yet taken
     };
 
     // ---- worker thread ----
@@ -545,7 +549,7 @@ private:
 
         std::map<CURL*, std::shared_ptr<Transfer>> active;
         std::deque<std::shared_ptr<Transfer>> waiting;  // not started yet: no handle, no buffer
-        std::map<CURL*, WarmUp> warming;                 // warm-ups running
+        std::map<CURL*, WarmUp> warming;                // warm-ups running
         for (;;) {
             std::vector<std::shared_ptr<Transfer>> start, cancel;
             {
@@ -807,8 +811,9 @@ private:
     bool FollowRedirect(Transfer& transfer, const std::string& target) {
         const bool checksCertificate = static_cast<bool>(transfer.requestOptions.certificateHandler);
         if (transfer.redirects >= policy_.maxRedirects)
-            return Refuse(transfer, HttpErrorKind::AddressRule,
-                          "Refused redirect: more than " + std::to_string(policy_.maxRedirects) + " redirects: " + target);
+            return Refuse(
+                transfer, HttpErrorKind::AddressRule,
+                "Refused redirect: more than " + std::to_string(policy_.maxRedirects) + " redirects: " + target);
         const RedirectStep step = NextRedirect(transfer.url, transfer.method, transfer.status, target,
                                                policy_.allowPlainHttp, checksCertificate);
         if (!step.refusal.empty()) return Refuse(transfer, HttpErrorKind::AddressRule, step.refusal);
@@ -909,7 +914,8 @@ private:
         } else if (transfer.status >= 400) {
             std::string phrase = ReasonPhrase(transfer.status);
             if (phrase.empty()) phrase = transfer.statusReason;
-            transfer.Fail(HttpErrorKind::Status, std::to_string(transfer.status) + (phrase.empty() ? "" : " " + phrase));
+            transfer.Fail(HttpErrorKind::Status,
+                          std::to_string(transfer.status) + (phrase.empty() ? "" : " " + phrase));
         } else {
             transfer.result = HttpResult::Success;
         }

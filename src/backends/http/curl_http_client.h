@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/http/http_client.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/http/local_address_rule.h"
+#include "kestro/backends/http/local_address_rule.h"
 
 #include <arpa/inet.h>
 

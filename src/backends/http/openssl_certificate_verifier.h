@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "platform/http/certificate_verification.h"
+#include "kestro/platform/http/certificate_verification.h"
 
 namespace kestro::engine {
 

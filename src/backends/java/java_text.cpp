@@ -1,6 +1,6 @@
-#include "backends/java/java_text.h"
+#include "kestro/backends/java/java_text.h"
 
-#include "platform/engine/utf8.h"
+#include "kestro/platform/engine/utf8.h"
 
 namespace kestro::engine {
 namespace {

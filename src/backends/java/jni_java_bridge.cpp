@@ -1,4 +1,4 @@
-#include "backends/java/jni_java_bridge.h"
+#include "kestro/backends/java/jni_java_bridge.h"
 
 #include <jni.h>
 
@@ -6,14 +6,14 @@
 #include <optional>
 #include <utility>
 
-#include "platform/engine/log.h"
-#include "backends/java/java_text.h"
+#include "kestro/backends/java/java_text.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 namespace {
 
 constexpr jint kJniVersion = JNI_VERSION_1_6;  // the newest a phone's VM takes
-constexpr jint kStaticModifier = 0x0008;  // java.lang.reflect.Modifier.STATIC
+constexpr jint kStaticModifier = 0x0008;       // java.lang.reflect.Modifier.STATIC
 
 // ---- the process's JVM
 
@@ -94,7 +94,9 @@ struct Library {
     jmethodID getCause = nullptr;
 };
 
-Local<jstring> NewJavaString(JNIEnv* env, const std::string& text) { return Local<jstring>(env, NewJavaText(env, text)); }
+Local<jstring> NewJavaString(JNIEnv* env, const std::string& text) {
+    return Local<jstring>(env, NewJavaText(env, text));
+}
 
 // toString() of an object; a throwing toString() gives a placeholder and is cleared.
 std::string Describe(JNIEnv* env, const Library& lib, jobject object) {
@@ -146,8 +148,8 @@ bool LoadReflection(JNIEnv* env, Library& lib, std::string* error) {
     lib.className = method(classClass.get(), "getName", "()Ljava/lang/String;");
     lib.getMethods = method(classClass.get(), "getMethods", "()[Ljava/lang/reflect/Method;");
     lib.getField = method(classClass.get(), "getField", "(Ljava/lang/String;)Ljava/lang/reflect/Field;");
-    lib.getConstructor =
-        method(classClass.get(), "getConstructor", "([Ljava/lang/Class;)Ljava/lang/reflect/Constructor;");
+    lib.getConstructor = method(classClass.get(), "getConstructor",
+                                "([Ljava/lang/Class;)Ljava/lang/reflect/Constructor;");
     lib.newInstance = method(constructorClass.get(), "newInstance", "([Ljava/lang/Object;)Ljava/lang/Object;");
     lib.isPrimitive = method(classClass.get(), "isPrimitive", "()Z");
     lib.methodName = method(methodClass.get(), "getName", "()Ljava/lang/String;");
@@ -395,8 +397,7 @@ private:
                 if (auto thrown = TakeException(env, lib_)) return Fail(what, *thrown);
                 env->SetObjectArrayElement(arguments.get(), index, value.get());
             } else if (const auto* object = std::get_if<JavaObjectRef>(&args[i]); object && *object) {
-                env->SetObjectArrayElement(arguments.get(), index,
-                                           static_cast<const JniObject*>(object->get())->ref());
+                env->SetObjectArrayElement(arguments.get(), index, static_cast<const JniObject*>(object->get())->ref());
             }
             if (auto thrown = TakeException(env, lib_)) return Fail(what, *thrown);
         }

@@ -1,8 +1,8 @@
-#include "backends/jvm/embedded_jvm.h"
+#include "kestro/backends/jvm/embedded_jvm.h"
 
 #include <jni.h>
 
-#include "backends/java/jni_java_bridge.h"
+#include "kestro/backends/java/jni_java_bridge.h"
 
 namespace kestro::engine {
 namespace {

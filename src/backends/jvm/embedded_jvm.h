@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/java/java_bridge.h"
+#include "kestro/platform/java/java_bridge.h"
 
 namespace kestro::engine {
 

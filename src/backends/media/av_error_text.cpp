@@ -1,4 +1,4 @@
-#include "backends/media/av_error_text.h"
+#include "kestro/backends/media/av_error_text.h"
 
 extern "C" {
 #include <libavutil/error.h>

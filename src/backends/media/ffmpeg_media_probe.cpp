@@ -1,4 +1,4 @@
-#include "backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,9 +11,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "backends/media/media_input.h"
-#include "platform/engine/thread_start.h"
-#include "platform/media/media_probe.h"
+#include "kestro/backends/media/media_input.h"
+#include "kestro/platform/engine/thread_start.h"
+#include "kestro/platform/media/media_probe.h"
 
 namespace kestro::engine {
 namespace {
@@ -56,7 +56,8 @@ MediaInfo Inspect(const std::string& url, const MediaProbeOptions& options, Canc
         const AVStream* stream = context->streams[i];
         const AVCodecParameters* codec = stream->codecpar;
         if (codec->codec_type == AVMEDIA_TYPE_AUDIO) info.hasAudio = true;
-        const bool picture = codec->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+        const bool picture = codec->codec_type == AVMEDIA_TYPE_VIDEO &&
+                             !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
         if (picture && !pictureFound) {
             pictureFound = true;
             info.width = codec->width;

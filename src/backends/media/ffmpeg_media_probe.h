@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "backends/media/media_fetcher.h"
-#include "platform/media/media_probe.h"
+#include "kestro/backends/media/media_fetcher.h"
+#include "kestro/platform/media/media_probe.h"
 
 namespace kestro::engine {
 
 struct MediaProbeOptions {
-    std::string caFile;         // CA certificates trusted for https media on top of the system store
-    int ioTimeoutSeconds = 10;  // a fetch not done by then is abandoned: a dead server cannot hang a prepare
+    std::string caFile;                    // CA certificates trusted for https media on top of the system store
+    int ioTimeoutSeconds = 10;             // a fetch not done by then is abandoned: a dead server cannot hang a prepare
     std::filesystem::path packagedFolder;  // the module's packaged files, the only local files played
     // Shared by the probe and the decoders of a launch, so each clip is fetched once; made from
     // caFile when null.

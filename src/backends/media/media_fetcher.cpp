@@ -1,9 +1,9 @@
-#include "backends/media/media_fetcher.h"
+#include "kestro/backends/media/media_fetcher.h"
 
 #include <thread>
 
-#include "backends/http/curl_http_client.h"
-#include "platform/engine/settings.h"
+#include "kestro/backends/http/curl_http_client.h"
+#include "kestro/platform/engine/settings.h"
 
 namespace kestro::engine {
 namespace {
@@ -123,8 +123,9 @@ void MediaFetcher::Keep(const std::string& url, Result& result) {
     if (total <= keptLimit_) return;
     forget();
     result = {nullptr,
-              "the clip's " + std::to_string(own) + " bytes would take the clips in memory to " + std::to_string(total) +
-                  " bytes, past their limit of " + std::to_string(keptLimit_) + " (" + setting::kMaxKeptVideoBytes + ")",
+              "the clip's " + std::to_string(own) + " bytes would take the clips in memory to " +
+                  std::to_string(total) + " bytes, past their limit of " + std::to_string(keptLimit_) + " (" +
+                  setting::kMaxKeptVideoBytes + ")",
               HttpErrorKind::BodyLimit};
 }
 

@@ -1,4 +1,4 @@
-#include "backends/media/media_input.h"
+#include "kestro/backends/media/media_input.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +10,10 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "backends/media/av_error_text.h"
-#include "backends/media/ffmpeg_media_probe.h"
-#include "platform/engine/settings.h"
-#include "platform/media/media_address.h"
+#include "kestro/backends/media/av_error_text.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/media/media_address.h"
 
 namespace kestro::engine {
 namespace {
@@ -76,8 +76,7 @@ void FreeMemoryContext(AVIOContext*& context) {
 }  // namespace
 
 MediaInput::MediaInput(MediaProbeOptions options, AVIOInterruptCB interrupt)
-    : options_(SharingFetches(std::move(options))),
-      interrupt_(interrupt),
+    : options_(SharingFetches(std::move(options))), interrupt_(interrupt),
       maxSide_(static_cast<int>(
           Settings::Current().GetWholeNumber(setting::kVideoMaxFrameSide, kDefaultMaxFrameSide, kLargestFrameSide))) {}
 

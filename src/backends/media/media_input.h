@@ -9,8 +9,8 @@ extern "C" {
 struct AVFormatContext;
 }
 
-#include "backends/media/ffmpeg_media_probe.h"
-#include "platform/media/media_probe.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/platform/media/media_probe.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/media/rgba_conversion.h"
+#include "kestro/backends/media/rgba_conversion.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -6,8 +6,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "backends/media/av_error_text.h"
-#include "platform/media/media_address.h"
+#include "kestro/backends/media/av_error_text.h"
+#include "kestro/platform/media/media_address.h"
 
 namespace kestro::engine {
 namespace {

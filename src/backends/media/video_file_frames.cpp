@@ -10,8 +10,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "backends/media/rgba_conversion.h"
-#include "backends/media/video_file_frames.h"
+#include "kestro/backends/media/rgba_conversion.h"
+#include "kestro/backends/media/video_file_frames.h"
 
 namespace kestro::engine {
 namespace {

@@ -1,11 +1,11 @@
-#include "backends/media/video_frame_decoder.h"
+#include "kestro/backends/media/video_frame_decoder.h"
 
-#include "backends/media/av_error_text.h"
-#include "backends/media/ffmpeg_media_probe.h"
-#include "backends/media/media_input.h"
-#include "backends/media/rgba_conversion.h"
-#include "platform/engine/thread_start.h"
-#include "platform/media/media_address.h"
+#include "kestro/backends/media/av_error_text.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/media/media_input.h"
+#include "kestro/backends/media/rgba_conversion.h"
+#include "kestro/platform/engine/thread_start.h"
+#include "kestro/platform/media/media_address.h"
 
 #include <limits>
 #include <string_view>
@@ -126,8 +126,8 @@ struct VideoFrameDecoder::Media {
 
     std::shared_ptr<VideoFrame> Convert() {
         const std::int64_t stamp = frame->best_effort_timestamp;
-        const double time =
-            stamp != AV_NOPTS_VALUE ? static_cast<double>(stamp) * timeBase - startTime : lastTime + frameDuration;
+        const double time = stamp != AV_NOPTS_VALUE ? static_cast<double>(stamp) * timeBase - startTime
+                                                    : lastTime + frameDuration;
         lastTime = time;
         if (frameDuration > 0.0 && time + frameDuration <= skipBefore + kTimeTolerance) return nullptr;
         if (frame->width <= 0 || frame->height <= 0) return nullptr;
@@ -183,7 +183,8 @@ void VideoFrameDecoder::Run() {
         std::uint64_t generation = 0;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || seekPending_ || (!ended_ && queue_.size() < kFramesAhead); });
+            changed_.wait(lock,
+                          [this] { return stopping_ || seekPending_ || (!ended_ && queue_.size() < kFramesAhead); });
             if (stopping_) return;
             generation = generation_;
             if (seekPending_) {

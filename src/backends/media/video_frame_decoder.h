@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "backends/media/ffmpeg_media_probe.h"
-#include "platform/media/media_probe.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/platform/media/media_probe.h"
 
 namespace kestro::engine {
 

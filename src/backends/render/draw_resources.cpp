@@ -1,5 +1,5 @@
-#include "backends/render/draw_resources.h"
-#include "backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/render/draw_resources.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
 
 #include <epoxy/gl.h>
 

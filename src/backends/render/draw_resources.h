@@ -4,14 +4,14 @@
 #include <string>
 #include <unordered_map>
 
-#include "backends/media/ffmpeg_media_probe.h"
-#include "backends/render/font_atlas.h"
-#include "backends/render/gl_mesh_cache.h"
-#include "backends/render/gl_object.h"
-#include "backends/render/gl_texture_cache.h"
-#include "backends/render/unlit_program.h"
-#include "backends/render/vertex_stream.h"
-#include "backends/render/video_surfaces.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/render/font_atlas.h"
+#include "kestro/backends/render/gl_mesh_cache.h"
+#include "kestro/backends/render/gl_object.h"
+#include "kestro/backends/render/gl_texture_cache.h"
+#include "kestro/backends/render/unlit_program.h"
+#include "kestro/backends/render/vertex_stream.h"
+#include "kestro/backends/render/video_surfaces.h"
 
 namespace kestro::engine {
 

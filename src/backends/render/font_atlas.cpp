@@ -1,4 +1,4 @@
-#include "backends/render/font_atlas.h"
+#include "kestro/backends/render/font_atlas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
-#include "backends/text/text_lines.h"
-#include "platform/engine/log.h"
-#include "platform/graphics/image_codec.h"
+#include "kestro/backends/text/text_lines.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/graphics/image_codec.h"
 
 namespace kestro::engine {
 namespace {
@@ -82,8 +82,8 @@ const FontAtlas::Glyph* FontAtlas::GlyphOf(int face, unsigned id, int rasterSize
     }
     if (shelfY_ + height + kPadding > kSize) return nullptr;
     if (width > 0 && height > 0)
-        stbtt_MakeGlyphBitmap(&info, &pixels_[static_cast<std::size_t>(shelfY_) * kSize + shelfX_], width, height, kSize,
-                              scale, scale, glyph);
+        stbtt_MakeGlyphBitmap(&info, &pixels_[static_cast<std::size_t>(shelfY_) * kSize + shelfX_], width, height,
+                              kSize, scale, scale, glyph);
     Glyph entry;
     entry.offset = {static_cast<float>(x0), static_cast<float>(y0)};
     entry.size = {static_cast<float>(width), static_cast<float>(height)};
@@ -147,7 +147,8 @@ std::vector<GlyphQuad> FontAtlas::Layout(const std::string& text, int size, glm:
         if (!faces_[placed.face]->outlines) {
             if (const auto& picture = PictureOf(placed.face, placed.id)) {
                 const GlyphBox box = shaper_.Box(placed.face, placed.id);
-                quads.push_back({pen + box.min * laid.scale, pen + box.max * laid.scale, {0.0f, 0.0f}, {1.0f, 1.0f}, picture});
+                quads.push_back(
+                    {pen + box.min * laid.scale, pen + box.max * laid.scale, {0.0f, 0.0f}, {1.0f, 1.0f}, picture});
             }
             continue;
         }

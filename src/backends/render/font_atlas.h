@@ -12,8 +12,8 @@
 
 #include <glm/glm.hpp>
 
-#include "backends/text/text_shaper.h"
-#include "platform/engine/texture.h"
+#include "kestro/backends/text/text_shaper.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

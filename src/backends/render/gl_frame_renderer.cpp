@@ -1,20 +1,20 @@
-#include "backends/render/gl_frame_renderer.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
 
 #include <epoxy/gl.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "backends/render/draw_resources.h"
-#include "backends/render/gl_context.h"
-#include "backends/render/gl_render_target.h"
-#include "backends/render/scene_painter.h"
-#include "backends/render/ui_painter.h"
-#include "platform/ar/plane_detection.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/ui_layout.h"
+#include "kestro/backends/render/draw_resources.h"
+#include "kestro/backends/render/gl_context.h"
+#include "kestro/backends/render/gl_render_target.h"
+#include "kestro/backends/render/scene_painter.h"
+#include "kestro/backends/render/ui_painter.h"
+#include "kestro/platform/ar/plane_detection.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/ui_layout.h"
 
 namespace kestro::engine {
 namespace {
@@ -199,8 +199,8 @@ void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*
 }
 
 void GlFrameRenderer::PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size) {
-    const glm::mat4 clipFromScreen =
-        glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y), -1.0f, 1.0f);
+    const glm::mat4 clipFromScreen = glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y),
+                                                -1.0f, 1.0f);
     for (const UiCanvasLayout& canvas : canvases)
         if (!canvas.worldSpace) PaintCanvas(*resources_, canvas, clipFromScreen);
 }

@@ -8,10 +8,10 @@
 
 #include <glm/glm.hpp>
 
-#include "backends/media/ffmpeg_media_probe.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/texture.h"
-#include "platform/media/media_probe.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/media/media_probe.h"
 
 namespace kestro::engine {
 

@@ -1,11 +1,11 @@
-#include "backends/render/gl_mesh_cache.h"
+#include "kestro/backends/render/gl_mesh_cache.h"
 
 #include <cstring>
 #include <vector>
 
 #include <epoxy/gl.h>
 
-#include "backends/render/unlit_program.h"
+#include "kestro/backends/render/unlit_program.h"
 
 namespace kestro::engine {
 namespace {

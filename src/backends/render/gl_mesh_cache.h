@@ -4,8 +4,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "backends/render/gl_object.h"
-#include "platform/engine/mesh.h"
+#include "kestro/backends/render/gl_object.h"
+#include "kestro/platform/engine/mesh.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/render/gl_object.h"
+#include "kestro/backends/render/gl_object.h"
 
 #include <epoxy/gl.h>
 

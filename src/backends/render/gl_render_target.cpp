@@ -1,4 +1,4 @@
-#include "backends/render/gl_render_target.h"
+#include "kestro/backends/render/gl_render_target.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "backends/render/gl_object.h"
+#include "kestro/backends/render/gl_object.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/render/gl_state.h"
+#include "kestro/backends/render/gl_state.h"
 
 #include <epoxy/gl.h>
 

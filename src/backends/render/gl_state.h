@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/engine/material_look.h"
+#include "kestro/platform/engine/material_look.h"
 
 namespace kestro::engine {
 

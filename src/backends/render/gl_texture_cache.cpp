@@ -1,4 +1,4 @@
-#include "backends/render/gl_texture_cache.h"
+#include "kestro/backends/render/gl_texture_cache.h"
 
 #include <utility>
 
@@ -45,10 +45,9 @@ GlTextureRef GlTextureCache::UploadBlocks(const std::shared_ptr<Texture>& textur
     if (!entry.texture) entry.texture = GlObject::Make(GlKind::Texture);
     glBindTexture(GL_TEXTURE_2D, entry.texture.id());
     if (!entry.blocks && sampleBlocks) {
-        glCompressedTexImage2D(GL_TEXTURE_2D, 0,
-                               bc3 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
-                               texture->width(), texture->height(), 0, static_cast<GLsizei>(blocks.size()),
-                               blocks.data());
+        glCompressedTexImage2D(
+            GL_TEXTURE_2D, 0, bc3 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
+            texture->width(), texture->height(), 0, static_cast<GLsizei>(blocks.size()), blocks.data());
     } else if (!entry.blocks) {
         // Without S3TC the blocks are decoded here, once, and uploaded as plain pixels.
         const std::vector<std::uint8_t> pixels = texture->DecompressedPixels();
@@ -89,15 +88,15 @@ GlTextureRef GlTextureCache::Upload(const std::shared_ptr<const void>& owner, st
     if (width <= 0 || height <= 0 || size != expected) return white();
 
     Entry& entry = Claim(owner);
-    const bool sameShape = entry.texture && !entry.blocks && entry.width == width && entry.height == height && entry.channels == channels;
+    const bool sameShape = entry.texture && !entry.blocks && entry.width == width && entry.height == height &&
+                           entry.channels == channels;
     if (sameShape && entry.revision == revision && entry.wrap == wrap) return {entry.texture.id(), true};
 
     if (!entry.texture) entry.texture = GlObject::Make(GlKind::Texture);
     glBindTexture(GL_TEXTURE_2D, entry.texture.id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLenum format = channels == 4 ? GL_RGBA : GL_RGB;
-    if (sameShape)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    if (sameShape) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
     else
         glTexImage2D(GL_TEXTURE_2D, 0, channels == 4 ? GL_RGBA8 : GL_RGB8, width, height, 0, format, GL_UNSIGNED_BYTE,
                      pixels);

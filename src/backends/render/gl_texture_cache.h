@@ -4,8 +4,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "backends/render/gl_object.h"
-#include "platform/engine/texture.h"
+#include "kestro/backends/render/gl_object.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

@@ -1,14 +1,14 @@
-#include "backends/render/scene_painter.h"
+#include "kestro/backends/render/scene_painter.h"
 
 #include <algorithm>
 
 #include <epoxy/gl.h>
 
-#include "backends/render/gl_state.h"
-#include "backends/render/ui_painter.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/material_look.h"
+#include "kestro/backends/render/gl_state.h"
+#include "kestro/backends/render/ui_painter.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/material_look.h"
 
 namespace kestro::engine {
 namespace {
@@ -73,8 +73,7 @@ void PaintCoverPicture(DrawResources& resources, const std::shared_ptr<Texture>&
 }
 
 void PaintCameraView(DrawResources& resources, const Scene& scene, const Camera& camera, glm::ivec2 targetSize,
-                     const std::shared_ptr<Texture>& cameraPicture,
-                     const std::vector<UiCanvasLayout>& worldCanvases) {
+                     const std::shared_ptr<Texture>& cameraPicture, const std::vector<UiCanvasLayout>& worldCanvases) {
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glClearDepthf(1.0f);

@@ -5,10 +5,10 @@
 
 #include <glm/glm.hpp>
 
-#include "backends/render/draw_resources.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/ui_layout.h"
+#include "kestro/backends/render/draw_resources.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/ui_layout.h"
 
 namespace kestro::engine {
 
@@ -16,8 +16,7 @@ namespace kestro::engine {
 // given) behind an AR camera, the scene's meshes by render queue (blended ones far to near), then the
 // world-space canvases.
 void PaintCameraView(DrawResources& resources, const Scene& scene, const Camera& camera, glm::ivec2 targetSize,
-                     const std::shared_ptr<Texture>& cameraPicture,
-                     const std::vector<UiCanvasLayout>& worldCanvases);
+                     const std::shared_ptr<Texture>& cameraPicture, const std::vector<UiCanvasLayout>& worldCanvases);
 
 // A picture scaled to cover the whole target, cropped evenly on both sides.
 void PaintCoverPicture(DrawResources& resources, const std::shared_ptr<Texture>& picture, glm::ivec2 targetSize);

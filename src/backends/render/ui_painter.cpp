@@ -1,4 +1,4 @@
-#include "backends/render/ui_painter.h"
+#include "kestro/backends/render/ui_painter.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include <epoxy/gl.h>
 
-#include "backends/render/gl_state.h"
+#include "kestro/backends/render/gl_state.h"
 
 namespace kestro::engine {
 namespace {
@@ -19,7 +19,8 @@ std::optional<GlTextureRef> PictureOf(DrawResources& resources, const UiElement&
         if (auto video = resources.videos.ForObject(*element.object)) return *video;
     if (element.needsPicture && !element.texture && !element.renderTexture) return std::nullopt;
     if (element.renderTexture) {
-        if (auto drawn = resources.drawnTargets.find(element.renderTexture.get()); drawn != resources.drawnTargets.end())
+        if (auto drawn = resources.drawnTargets.find(element.renderTexture.get());
+            drawn != resources.drawnTargets.end())
             return GlTextureRef{drawn->second, false};
         if (auto video = resources.videos.ForTarget(element.renderTexture.get())) return *video;
         return resources.textures.For(element.renderTexture);

@@ -2,8 +2,8 @@
 
 #include <glm/glm.hpp>
 
-#include "backends/render/draw_resources.h"
-#include "platform/engine/ui_layout.h"
+#include "kestro/backends/render/draw_resources.h"
+#include "kestro/platform/engine/ui_layout.h"
 
 namespace kestro::engine {
 

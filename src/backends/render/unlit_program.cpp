@@ -1,4 +1,4 @@
-#include "backends/render/unlit_program.h"
+#include "kestro/backends/render/unlit_program.h"
 
 #include <epoxy/gl.h>
 

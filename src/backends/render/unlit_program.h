@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "backends/render/gl_object.h"
+#include "kestro/backends/render/gl_object.h"
 
 namespace kestro::engine {
 

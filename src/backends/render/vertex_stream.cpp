@@ -1,8 +1,8 @@
-#include "backends/render/vertex_stream.h"
+#include "kestro/backends/render/vertex_stream.h"
 
 #include <epoxy/gl.h>
 
-#include "backends/render/unlit_program.h"
+#include "kestro/backends/render/unlit_program.h"
 
 namespace kestro::engine {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "backends/render/gl_object.h"
+#include "kestro/backends/render/gl_object.h"
 
 namespace kestro::engine {
 

@@ -1,11 +1,11 @@
-#include "backends/render/video_surfaces.h"
+#include "kestro/backends/render/video_surfaces.h"
 
 #include <cstring>
 
 #include <epoxy/gl.h>
 
-#include "backends/media/ffmpeg_media_probe.h"
-#include "platform/engine/log.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 namespace {

@@ -6,14 +6,14 @@
 #include <string>
 #include <unordered_map>
 
-#include "backends/media/ffmpeg_media_probe.h"
-#include "backends/media/video_frame_decoder.h"
-#include "backends/render/gl_object.h"
-#include "backends/render/gl_texture_cache.h"
-#include "platform/engine/application.h"
-#include "platform/engine/scene.h"
-#include "platform/media/media_probe.h"
-#include "platform/media/video_player.h"
+#include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/media/video_frame_decoder.h"
+#include "kestro/backends/render/gl_object.h"
+#include "kestro/backends/render/gl_texture_cache.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/media/media_probe.h"
+#include "kestro/platform/media/video_player.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/storage/sqlite_key_value_store.h"
+#include "kestro/backends/storage/sqlite_key_value_store.h"
 
 #include <sqlite3.h>
 
@@ -11,9 +11,9 @@
 #include <thread>
 #include <variant>
 
-#include "platform/engine/log.h"
-#include "platform/engine/thread_start.h"
-#include "platform/storage/key_value_store.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/thread_start.h"
+#include "kestro/platform/storage/key_value_store.h"
 
 namespace kestro::engine {
 namespace {
@@ -326,8 +326,8 @@ private:
             return;
         }
         wake_.notify_all();
-        LogWarning("Key-value store: " + file_.string() + " is locked by another process; the write of \"" +
-                   write.key + "\" is kept and retried");
+        LogWarning("Key-value store: " + file_.string() + " is locked by another process; the write of \"" + write.key +
+                   "\" is kept and retried");
     }
 
     static void LogFailure(const Write& write, const std::string& why) {

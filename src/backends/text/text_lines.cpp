@@ -1,4 +1,4 @@
-#include "backends/text/text_lines.h"
+#include "kestro/backends/text/text_lines.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "backends/text/shaped_text.h"
+#include "kestro/backends/text/shaped_text.h"
 
 namespace kestro::engine {
 

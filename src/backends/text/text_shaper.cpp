@@ -1,10 +1,10 @@
-#include "backends/text/text_shaper.h"
+#include "kestro/backends/text/text_shaper.h"
 
 #include <fribidi.h>
 #include <hb-ot.h>
 #include <hb.h>
 
-#include "platform/engine/utf8.h"
+#include "kestro/platform/engine/utf8.h"
 
 namespace kestro::engine {
 namespace {
@@ -80,7 +80,8 @@ GlyphBox TextShaper::Box(int face, unsigned glyph) const {
     hb_glyph_extents_t e{};
     if (!hb_font_get_glyph_extents(faces_[face]->font, glyph, &e)) return {};
     const float units = faces_[face]->metrics.lineUnits;
-    return {{e.x_bearing / units, (e.y_bearing + e.height) / units}, {(e.x_bearing + e.width) / units, e.y_bearing / units}};
+    return {{e.x_bearing / units, (e.y_bearing + e.height) / units},
+            {(e.x_bearing + e.width) / units, e.y_bearing / units}};
 }
 
 int TextShaper::FaceFor(char32_t codepoint, char32_t next, int previous) const {
@@ -108,7 +109,9 @@ void TextShaper::ShapeRun(ShapedParagraph& paragraph, int begin, int end, int le
     ShapedRun run;
     run.level = level;
     for (unsigned i = 0; i < count; ++i)
-        run.glyphs.push_back({face, infos[i].codepoint, positions[i].x_advance / units,
+        run.glyphs.push_back({face,
+                              infos[i].codepoint,
+                              positions[i].x_advance / units,
                               {positions[i].x_offset / units, positions[i].y_offset / units},
                               static_cast<int>(infos[i].cluster)});
     hb_buffer_destroy(buffer);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/text/shaped_text.h"
+#include "kestro/backends/text/shaped_text.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/tracking/camera_feed_tracker.h"
+#include "kestro/backends/tracking/camera_feed_tracker.h"
 
 #include <algorithm>
 #include <utility>
@@ -6,15 +6,15 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "backends/tracking/frame_sources.h"
-#include "backends/tracking/marker_features.h"
-#include "backends/tracking/recognition_worker.h"
-#include "platform/ar/plane_detection.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/scene.h"
+#include "kestro/backends/tracking/frame_sources.h"
+#include "kestro/backends/tracking/marker_features.h"
+#include "kestro/backends/tracking/recognition_worker.h"
+#include "kestro/platform/ar/plane_detection.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/scene.h"
 
 namespace kestro::engine {
 
@@ -72,8 +72,7 @@ void CameraFeedTracker::Update() {
     ReportFailures();
     if (!result) return;
     // A failed frame counts as one in which nothing was seen.
-    if (!result->error.empty())
-        LogError("CameraFeedTracker: recognition failed on a camera frame: " + result->error);
+    if (!result->error.empty()) LogError("CameraFeedTracker: recognition failed on a camera frame: " + result->error);
     Report(result->sightings);
 }
 
@@ -88,7 +87,8 @@ void CameraFeedTracker::Report(const std::vector<MarkerSighting>& sightings) {
         const FoundLostFilter::Change change = entry->filter.Observe(seen != sightings.end());
         // Placed before the found report, so the content appears on the page at once.
         if (entry->filter.found() && entry->pose) Place(*target, *entry->pose);
-        if (change == FoundLostFilter::Change::Found && !Platform().tracking->ReportFound(*target)) entry->filter.Reset();
+        if (change == FoundLostFilter::Change::Found && !Platform().tracking->ReportFound(*target))
+            entry->filter.Reset();
         if (change == FoundLostFilter::Change::Lost) Platform().tracking->ReportLost(*target);
         if (!entry->filter.found()) entry->pose.reset();
     }
@@ -116,12 +116,12 @@ bool CameraFeedTracker::NextFrame(std::shared_ptr<Texture>* frame) {
         status = feed_->Next(frame, &error);
     }
     switch (status) {
-    case FrameSource::Status::Frame: return true;
-    case FrameSource::Status::NotYet: return false;
-    case FrameSource::Status::Ended: Log("CameraFeedTracker: the camera feed \"" + source + "\" ended"); break;
-    case FrameSource::Status::Failed:
-        LogError("CameraFeedTracker: the camera feed \"" + source + "\" failed: " + error);
-        break;
+        case FrameSource::Status::Frame: return true;
+        case FrameSource::Status::NotYet: return false;
+        case FrameSource::Status::Ended: Log("CameraFeedTracker: the camera feed \"" + source + "\" ended"); break;
+        case FrameSource::Status::Failed:
+            LogError("CameraFeedTracker: the camera feed \"" + source + "\" failed: " + error);
+            break;
     }
     ended_ = true;
     feed_.reset();

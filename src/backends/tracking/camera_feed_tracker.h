@@ -7,12 +7,12 @@
 
 #include <glm/glm.hpp>
 
-#include "backends/tracking/marker_recognizer.h"
-#include "platform/ar/image_tracking.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/tracking/found_lost_filter.h"
-#include "platform/tracking/recognizer_options.h"
+#include "kestro/backends/tracking/marker_recognizer.h"
+#include "kestro/platform/ar/image_tracking.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/tracking/found_lost_filter.h"
+#include "kestro/platform/tracking/recognizer_options.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/tracking/feature_matcher.h"
+#include "kestro/backends/tracking/feature_matcher.h"
 
 #include <opencv2/features2d.hpp>
 #include <opencv2/flann.hpp>

@@ -5,8 +5,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "backends/tracking/marker_features.h"
-#include "platform/tracking/recognizer_options.h"
+#include "kestro/backends/tracking/marker_features.h"
+#include "kestro/platform/tracking/recognizer_options.h"
 
 namespace kestro::engine {
 

@@ -1,10 +1,10 @@
-#include "backends/tracking/frame_sources.h"
+#include "kestro/backends/tracking/frame_sources.h"
 
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
-#include "backends/media/video_file_frames.h"
+#include "kestro/backends/media/video_file_frames.h"
 
 namespace kestro::engine {
 

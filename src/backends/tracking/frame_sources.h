@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/tracking/frame_source.h"
+#include "kestro/platform/tracking/frame_source.h"
 
 namespace kestro::engine {
 

@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/tracking/frame_sources.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/tracking/frame_sources.h"
 
 namespace kestro::engine {
 namespace {
@@ -31,7 +31,9 @@ public:
         std::string reason;
         auto picture = in ? backends::graphics::DecodeImage(bytes, &reason) : nullptr;
         if (!picture) {
-            if (error) *error = "frame " + file.filename().string() + " cannot be read" + (reason.empty() ? "" : ": " + reason);
+            if (error)
+                *error = "frame " + file.filename().string() + " cannot be read" +
+                         (reason.empty() ? "" : ": " + reason);
             return Status::Failed;
         }
         *frame = std::move(picture);

@@ -1,9 +1,9 @@
-#include "backends/tracking/look_alike_markers.h"
+#include "kestro/backends/tracking/look_alike_markers.h"
 
 #include <opencv2/imgproc.hpp>
 
-#include "backends/tracking/marker_recognizer.h"
-#include "backends/tracking/synthetic_views.h"
+#include "kestro/backends/tracking/marker_recognizer.h"
+#include "kestro/backends/tracking/synthetic_views.h"
 
 namespace kestro::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "backends/tracking/marker_features.h"
+#include "kestro/backends/tracking/marker_features.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@ namespace kestro::engine {
 namespace {
 
 constexpr double kThumbnailArea = 4800.0;  // 60 x 80 for a portrait page
-constexpr int kViewMaskMarginPx = 4;        // keeps keypoints off the warped page's edge
+constexpr int kViewMaskMarginPx = 4;       // keeps keypoints off the warped page's edge
 
 // The reference as a camera sees it turned back by `degrees` about its horizontal axis (or its
 // vertical one), from a distance of twice its longer side: reference pixels to view pixels,
@@ -26,7 +26,8 @@ cv::Matx33d SteepViewHomography(cv::Size reference, float degrees, bool vertical
         const cv::Point2f c(p.x - w / 2, p.y - h / 2);
         const float along = vertical ? c.x : c.y;
         const float z = depth - along * std::sin(angle);
-        const cv::Point2f flat = vertical ? cv::Point2f(c.x * std::cos(angle), c.y) : cv::Point2f(c.x, c.y * std::cos(angle));
+        const cv::Point2f flat = vertical ? cv::Point2f(c.x * std::cos(angle), c.y)
+                                          : cv::Point2f(c.x, c.y * std::cos(angle));
         seen.emplace_back(flat * (depth / z));
     }
     const cv::Rect2f bounds = cv::boundingRect(seen);
@@ -71,8 +72,8 @@ void AddSteepViews(const cv::Mat& reference, const RecognizerOptions& options, M
 
 cv::Mat GreyFromTexture(const Texture& texture) {
     const int type = texture.channels() == 4 ? CV_8UC4 : CV_8UC3;
-    const std::size_t expected =
-        static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height()) * texture.channels();
+    const std::size_t expected = static_cast<std::size_t>(texture.width()) *
+                                 static_cast<std::size_t>(texture.height()) * texture.channels();
     if (texture.width() <= 0 || texture.height() <= 0 || texture.pixels().size() < expected) return {};
     const cv::Mat view(texture.height(), texture.width(), type, const_cast<std::uint8_t*>(texture.pixels().data()));
     cv::Mat grey;

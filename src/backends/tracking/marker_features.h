@@ -6,16 +6,16 @@
 
 #include <opencv2/core.hpp>
 
-#include "platform/engine/texture.h"
-#include "platform/tracking/recognizer_options.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/tracking/recognizer_options.h"
 
 namespace kestro::engine {
 
 // What the recogniser keeps of one marker picture, computed once.
 struct MarkerFeatures {
-    cv::Size pictureSize;     // of the original picture
+    cv::Size pictureSize;         // of the original picture
     double referenceScale = 1.0;  // original picture pixels to reference pixels
-    cv::Size referenceSize;   // the resized picture the keypoints live in
+    cv::Size referenceSize;       // the resized picture the keypoints live in
     // The reference seen straight on: ORB keypoints and descriptors (one row per keypoint).
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
@@ -24,7 +24,7 @@ struct MarkerFeatures {
     // not follow a page turned far from the camera; features taken from such views do.
     std::vector<cv::Point2f> matchPoints;
     cv::Mat matchDescriptors;
-    cv::Mat thumbnail;        // small grey reference for the photometric check
+    cv::Mat thumbnail;  // small grey reference for the photometric check
 };
 
 // Grey copy of an RGBA or RGB texture.

@@ -1,4 +1,4 @@
-#include "backends/tracking/marker_geometry.h"
+#include "kestro/backends/tracking/marker_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +57,8 @@ bool SolveMarkerPose(const Quad& quad, cv::Size picture, float widthMetres, cv::
     const double halfH = halfW * picture.height / picture.width;
     // OpenCV's camera looks down +z with +y pointing down; the page's points are given in that
     // handedness (y down the picture) and flipped into the scene convention afterwards.
-    const std::vector<cv::Point3d> object{{-halfW, -halfH, 0}, {halfW, -halfH, 0}, {halfW, halfH, 0}, {-halfW, halfH, 0}};
+    const std::vector<cv::Point3d> object{
+        {-halfW, -halfH, 0}, {halfW, -halfH, 0}, {halfW, halfH, 0}, {-halfW, halfH, 0}};
     const std::vector<cv::Point2d> image(quad.begin(), quad.end());
     const double focal = 0.5 * frame.height / std::tan(verticalFieldOfViewDegrees * CV_PI / 360.0);
     const cv::Matx33d camera(focal, 0, 0.5 * frame.width, 0, focal, 0.5 * frame.height, 0, 0, 1);

@@ -1,4 +1,4 @@
-#include "backends/tracking/marker_recognizer.h"
+#include "kestro/backends/tracking/marker_recognizer.h"
 
 #include <algorithm>
 #include <numeric>
@@ -8,7 +8,7 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "backends/tracking/page_check.h"
+#include "kestro/backends/tracking/page_check.h"
 
 namespace kestro::engine {
 namespace {
@@ -80,9 +80,7 @@ struct MarkerRecognizer::Orb {
 };
 
 MarkerRecognizer::MarkerRecognizer(RecognizerOptions options)
-    : options_(options),
-      matcher_(options_),
-      points_(options_.maxForwardBackwardPx),
+    : options_(options), matcher_(options_), points_(options_.maxForwardBackwardPx),
       orb_(std::make_unique<Orb>(Orb{cv::ORB::create(options_.frameFeatures)})) {}
 
 MarkerRecognizer::~MarkerRecognizer() = default;
@@ -180,9 +178,12 @@ std::vector<MarkerSighting> MarkerRecognizer::Process(const cv::Mat& grey) {
         target.detectedNow = false;
         if (!target.hasTrack) continue;
         switch (FollowTrack(target, frameSize_)) {
-        case FollowResult::Kept: anyTracked = true; break;
-        case FollowResult::Weak: anyTracked = weakened = true; break;
-        case FollowResult::Lost: target.hasTrack = false; weakened = true; break;
+            case FollowResult::Kept: anyTracked = true; break;
+            case FollowResult::Weak: anyTracked = weakened = true; break;
+            case FollowResult::Lost:
+                target.hasTrack = false;
+                weakened = true;
+                break;
         }
     }
 
@@ -205,7 +206,8 @@ std::vector<MarkerSighting> MarkerRecognizer::Process(const cv::Mat& grey) {
                 target.hasTrack = true;
                 target.detectedNow = true;
             } else if (target.hasTrack) {
-                const PageCheck check = CheckPage(grey, target.track.homography, *target.features, options_.minCorrelation);
+                const PageCheck check = CheckPage(grey, target.track.homography, *target.features,
+                                                  options_.minCorrelation);
                 target.correlation = check.correlation;
                 // The flow drifted off the page.
                 if (target.correlation < options_.minCorrelation) target.hasTrack = false;
@@ -267,7 +269,8 @@ MarkerRecognizer::FollowResult MarkerRecognizer::FollowTrack(Target& target, con
     }
     const auto minPoints = static_cast<std::size_t>(options_.minTrackPoints);
     cv::Matx33d homography;
-    if (!FitHomography(picture, now, cv::RANSAC, kTrackReprojectionPx, minPoints, &homography)) return FollowResult::Lost;
+    if (!FitHomography(picture, now, cv::RANSAC, kTrackReprojectionPx, minPoints, &homography))
+        return FollowResult::Lost;
     if (!IsPlausibleOutline(ProjectOutline(homography, target.features->pictureSize), frame)) return FollowResult::Lost;
     track.picture = std::move(picture);
     track.frame = std::move(now);

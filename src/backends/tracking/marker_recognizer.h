@@ -9,23 +9,23 @@
 #include <glm/glm.hpp>
 #include <opencv2/core.hpp>
 
-#include "backends/tracking/feature_matcher.h"
-#include "backends/tracking/marker_features.h"
-#include "backends/tracking/marker_geometry.h"
-#include "backends/tracking/point_tracker.h"
-#include "platform/engine/texture.h"
-#include "platform/tracking/recognizer_options.h"
+#include "kestro/backends/tracking/feature_matcher.h"
+#include "kestro/backends/tracking/marker_features.h"
+#include "kestro/backends/tracking/marker_geometry.h"
+#include "kestro/backends/tracking/point_tracker.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/tracking/recognizer_options.h"
 
 namespace kestro::engine {
 
 // One marker seen in one frame.
 struct MarkerSighting {
     int target = 0;
-    bool detected = false;  // found by detection in this frame, not only followed from the last
+    bool detected = false;                        // found by detection in this frame, not only followed from the last
     cv::Matx33d homography = cv::Matx33d::eye();  // picture pixels to frame pixels
     Quad outline{};
-    glm::mat4 pose{1.0f};  // the marker in the camera's space (see SolveMarkerPose)
-    int points = 0;        // frame points that support the homography
+    glm::mat4 pose{1.0f};      // the marker in the camera's space (see SolveMarkerPose)
+    int points = 0;            // frame points that support the homography
     double correlation = 0.0;  // of the rectified page with the picture, at its last check
 };
 

@@ -1,4 +1,4 @@
-#include "backends/tracking/page_check.h"
+#include "kestro/backends/tracking/page_check.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
-#include "backends/tracking/marker_geometry.h"
+#include "kestro/backends/tracking/marker_geometry.h"
 
 namespace kestro::engine {
 namespace {
@@ -37,8 +37,8 @@ std::optional<cv::Mat> Rectify(const cv::Mat& grey, const cv::Matx33d& fromThumb
     cv::resize(grey(inside), region, cv::Size(), 1.0 / factor, 1.0 / factor, cv::INTER_AREA);
     const cv::Matx33d toRegion(1.0 / factor, 0, -inside.x / factor, 0, 1.0 / factor, -inside.y / factor, 0, 0, 1);
     cv::Mat rectified;
-    cv::warpPerspective(region, rectified, cv::Mat(toRegion * fromThumb), thumb, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                        cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::warpPerspective(region, rectified, cv::Mat(toRegion * fromThumb), thumb,
+                        cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));
     return rectified;
 }
 
@@ -47,15 +47,15 @@ std::optional<cv::Mat> Rectify(const cv::Mat& grey, const cv::Matx33d& fromThumb
 double Align(const cv::Mat& thumbnail, const cv::Mat& rectified, cv::InputArray mask, int motion, cv::Mat& warp) {
     try {
         if (motion == cv::MOTION_HOMOGRAPHY)
-            return cv::findTransformECC(thumbnail, rectified, warp, motion,
-                                        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS,
-                                                         kAlignIterations, kAlignEpsilon),
-                                        mask, kAlignBlur);
+            return cv::findTransformECC(
+                thumbnail, rectified, warp, motion,
+                cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, kAlignIterations, kAlignEpsilon),
+                mask, kAlignBlur);
         cv::Mat affine = warp.rowRange(0, 2);
-        return cv::findTransformECC(thumbnail, rectified, affine, motion,
-                                    cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, kAlignIterations,
-                                                     kAlignEpsilon),
-                                    mask, kAlignBlur);
+        return cv::findTransformECC(
+            thumbnail, rectified, affine, motion,
+            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, kAlignIterations, kAlignEpsilon), mask,
+            kAlignBlur);
     } catch (const cv::Exception&) {
         return -1.0;
     }
@@ -74,7 +74,8 @@ cv::Rect WorstQuarter(const cv::Mat& thumbnail, const cv::Mat& rectified, const 
     cv::warpPerspective(rectified, aligned, warp, thumbnail.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
     const int halfW = thumbnail.cols / 2;
     const int halfH = thumbnail.rows / 2;
-    const std::array<cv::Rect, 4> quarters{cv::Rect(0, 0, halfW, halfH), cv::Rect(halfW, 0, thumbnail.cols - halfW, halfH),
+    const std::array<cv::Rect, 4> quarters{cv::Rect(0, 0, halfW, halfH),
+                                           cv::Rect(halfW, 0, thumbnail.cols - halfW, halfH),
                                            cv::Rect(halfW, halfH, thumbnail.cols - halfW, thumbnail.rows - halfH),
                                            cv::Rect(0, halfH, halfW, thumbnail.rows - halfH)};
     cv::Rect worst = quarters[0];

@@ -2,7 +2,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "backends/tracking/marker_features.h"
+#include "kestro/backends/tracking/marker_features.h"
 
 namespace kestro::engine {
 

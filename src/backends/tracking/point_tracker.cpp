@@ -1,4 +1,4 @@
-#include "backends/tracking/point_tracker.h"
+#include "kestro/backends/tracking/point_tracker.h"
 
 #include <opencv2/video/tracking.hpp>
 

@@ -1,8 +1,8 @@
-#include "backends/tracking/recognition_worker.h"
+#include "kestro/backends/tracking/recognition_worker.h"
 
 #include <iterator>
 
-#include "platform/engine/thread_start.h"
+#include "kestro/platform/engine/thread_start.h"
 
 namespace kestro::engine {
 
@@ -25,7 +25,9 @@ void RecognitionWorker::AddTarget(int id, std::shared_ptr<const Texture> picture
         failures_.emplace_back(id, threadError_);
         return;
     }
-    Post([id, picture = std::move(picture), widthMetres](MarkerRecognizer& r) { r.AddTarget(id, picture, widthMetres); });
+    Post([id, picture = std::move(picture), widthMetres](MarkerRecognizer& r) {
+        r.AddTarget(id, picture, widthMetres);
+    });
 }
 
 void RecognitionWorker::RemoveTarget(int id) {

@@ -13,8 +13,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "backends/tracking/marker_recognizer.h"
-#include "platform/engine/texture.h"
+#include "kestro/backends/tracking/marker_recognizer.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/tracking/synthetic_views.h"
+#include "kestro/backends/tracking/synthetic_views.h"
 
 #include <cmath>
 #include <string>
@@ -36,9 +36,9 @@ void DrawHand(cv::Mat& frame, const std::vector<cv::Point2f>& page, int corner) 
     // exactly at a line.
     const auto out = [&](cv::Point2f p, float by) { return p + (p - middle) * by; };
     std::vector<cv::Point> palm;
-    for (const cv::Point2f& p : {out(c, 0.25f), out(next, 0.05f), Middle(next, middle) + (middle - c) * 0.08f,
-                                 middle + (middle - c) * 0.06f, Middle(previous, middle) + (middle - c) * 0.08f,
-                                 out(previous, 0.05f)})
+    for (const cv::Point2f& p :
+         {out(c, 0.25f), out(next, 0.05f), Middle(next, middle) + (middle - c) * 0.08f, middle + (middle - c) * 0.06f,
+          Middle(previous, middle) + (middle - c) * 0.08f, out(previous, 0.05f)})
         palm.emplace_back(cv::Point(cvRound(p.x), cvRound(p.y)));
     cv::Mat hand = cv::Mat::zeros(frame.size(), CV_8UC1);
     cv::fillConvexPoly(hand, palm, cv::Scalar(255), cv::LINE_AA);
@@ -85,8 +85,8 @@ cv::Mat MakeMarkerPicture(std::uint32_t seed, cv::Size size) {
         cv::line(page, RandomPoint(rng, size), RandomPoint(rng, size), RandomColour(rng, 0, 120), rng.uniform(1, 5),
                  cv::LINE_AA);
     for (int i = 0; i < 12; ++i)
-        cv::putText(page, RandomWord(rng), RandomPoint(rng, size), rng.uniform(0, 8), scale / 600.0 * rng.uniform(0.6, 1.8),
-                    RandomColour(rng, 0, 100), rng.uniform(1, 4), cv::LINE_AA);
+        cv::putText(page, RandomWord(rng), RandomPoint(rng, size), rng.uniform(0, 8),
+                    scale / 600.0 * rng.uniform(0.6, 1.8), RandomColour(rng, 0, 100), rng.uniform(1, 4), cv::LINE_AA);
     return page;
 }
 
@@ -166,8 +166,8 @@ cv::Mat RenderView(const cv::Mat& background, const cv::Mat& page, const ViewPar
 }
 
 cv::Mat RgbFromTexture(const Texture& texture) {
-    const std::size_t expected =
-        static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height()) * texture.channels();
+    const std::size_t expected = static_cast<std::size_t>(texture.width()) *
+                                 static_cast<std::size_t>(texture.height()) * texture.channels();
     if (texture.width() <= 0 || texture.height() <= 0 || texture.pixels().size() < expected) return {};
     const int type = texture.channels() == 4 ? CV_8UC4 : CV_8UC3;
     const cv::Mat view(texture.height(), texture.width(), type, const_cast<std::uint8_t*>(texture.pixels().data()));

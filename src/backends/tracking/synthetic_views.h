@@ -5,8 +5,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "backends/tracking/marker_geometry.h"
-#include "platform/engine/texture.h"
+#include "kestro/backends/tracking/marker_geometry.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "backends/tracking/trackability.h"
+#include "kestro/backends/tracking/trackability.h"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "backends/tracking/marker_features.h"
-#include "backends/tracking/marker_geometry.h"
-#include "backends/tracking/marker_recognizer.h"
-#include "backends/tracking/synthetic_views.h"
+#include "kestro/backends/tracking/marker_features.h"
+#include "kestro/backends/tracking/marker_geometry.h"
+#include "kestro/backends/tracking/marker_recognizer.h"
+#include "kestro/backends/tracking/synthetic_views.h"
 
 namespace kestro::engine {
 namespace {
@@ -57,9 +57,9 @@ Weakness Contrast(const MarkerFeatures& features) {
     cv::Scalar mean;
     cv::Scalar deviation;
     cv::meanStdDev(features.thumbnail, mean, deviation);
-    return {Grade(deviation[0], 12, 45),
-            "raise the contrast: the grey levels spread only " + std::to_string(static_cast<int>(deviation[0])) +
-                " of 255 (dark detail on light paper, or light on dark, works best)"};
+    return {Grade(deviation[0], 12, 45), "raise the contrast: the grey levels spread only " +
+                                             std::to_string(static_cast<int>(deviation[0])) +
+                                             " of 255 (dark detail on light paper, or light on dark, works best)"};
 }
 
 Weakness Spread(const MarkerFeatures& features) {
@@ -154,8 +154,8 @@ TrackabilityRating RateTrackability(const Texture& picture) {
         return rating;
     }
     const double share = static_cast<double>(rating.found) / rating.views;
-    rating.score = static_cast<int>(std::count_if(kFoundSteps.begin(), kFoundSteps.end(),
-                                                  [&](double step) { return share >= step; }));
+    rating.score = static_cast<int>(
+        std::count_if(kFoundSteps.begin(), kFoundSteps.end(), [&](double step) { return share >= step; }));
     rating.reason = "found in " + std::to_string(rating.found) + " of " + std::to_string(rating.views) +
                     " simulated camera views";
     if (rating.score == 5) return rating;

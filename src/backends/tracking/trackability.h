@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 
 struct TrackabilityRating {
-    int score = 0;      // 0 (rarely recognised) to 5 (recognised in nearly every view)
-    int views = 0;      // simulated camera views tried
-    int found = 0;      // of them, those in which the recogniser found the picture
+    int score = 0;       // 0 (rarely recognised) to 5 (recognised in nearly every view)
+    int views = 0;       // simulated camera views tried
+    int found = 0;       // of them, those in which the recogniser found the picture
     std::string reason;  // what was measured, and what to change to do better
 };
 

@@ -14,8 +14,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "backends/graphics/png_jpeg_codec.h"
-#include "backends/tracking/frame_sources.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
+#include "kestro/backends/tracking/frame_sources.h"
 
 namespace kestro::engine {
 namespace {
@@ -53,7 +53,7 @@ public:
         if (Control(fd_, VIDIOC_QUERYCAP, &capability) < 0)
             return Fail(error, device + " is not a video device: " + std::strerror(errno));
         const unsigned caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
-                                                                                : capability.capabilities;
+                                                                               : capability.capabilities;
         if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING))
             return Fail(error, device + " cannot stream video capture");
         if (!SetFormat(V4L2_PIX_FMT_YUYV) && !SetFormat(V4L2_PIX_FMT_MJPEG))
@@ -129,7 +129,8 @@ private:
         const int stride = stride_ > 0 ? stride_ : width_ * 2;
         if (bytes.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_)) return nullptr;
         auto picture = std::make_shared<Texture>(width_, height_);
-        const cv::Mat yuyv(height_, width_, CV_8UC2, const_cast<std::uint8_t*>(bytes.data()), static_cast<std::size_t>(stride));
+        const cv::Mat yuyv(height_, width_, CV_8UC2, const_cast<std::uint8_t*>(bytes.data()),
+                           static_cast<std::size_t>(stride));
         cv::Mat rgba(height_, width_, CV_8UC4, picture->pixels().data());
         cv::cvtColor(yuyv, rgba, cv::COLOR_YUV2RGBA_YUYV);
         return picture;

@@ -1,4 +1,4 @@
-#include "backends/window/sdl_window.h"
+#include "kestro/backends/window/sdl_window.h"
 
 #include <SDL2/SDL.h>
 
@@ -12,7 +12,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
         if (error) *error = std::string("no display for a window: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                          0);
     if (!window) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -44,9 +45,10 @@ WindowInput SdlWindow::Poll(int frameWidth, int frameHeight) {
     int windowWidth = 1, windowHeight = 1;
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
     auto toFrame = [&](int x, int y) {
-        return glm::vec2((static_cast<float>(x) + 0.5f) * static_cast<float>(frameWidth) / static_cast<float>(windowWidth),
-                         (static_cast<float>(windowHeight - y) - 0.5f) * static_cast<float>(frameHeight) /
-                             static_cast<float>(windowHeight));
+        return glm::vec2(
+            (static_cast<float>(x) + 0.5f) * static_cast<float>(frameWidth) / static_cast<float>(windowWidth),
+            (static_cast<float>(windowHeight - y) - 0.5f) * static_cast<float>(frameHeight) /
+                static_cast<float>(windowHeight));
     };
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -69,7 +71,8 @@ WindowInput SdlWindow::Poll(int frameWidth, int frameHeight) {
             case SDL_MOUSEMOTION:
                 mouse_ = toFrame(event.motion.x, event.motion.y);
                 if (turning_)
-                    input.turn += glm::vec2(static_cast<float>(event.motion.xrel), static_cast<float>(-event.motion.yrel)) *
+                    input.turn += glm::vec2(static_cast<float>(event.motion.xrel),
+                                            static_cast<float>(-event.motion.yrel)) *
                                   kTurnDegreesPerPixel;
                 break;
             default: break;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "backends/window/window_input.h"
-#include "platform/engine/texture.h"
+#include "kestro/backends/window/window_input.h"
+#include "kestro/platform/engine/texture.h"
 
 struct SDL_Window;
 

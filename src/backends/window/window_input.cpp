@@ -1,11 +1,11 @@
-#include "backends/window/window_input.h"
+#include "kestro/backends/window/window_input.h"
 
 #include <algorithm>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/transform.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/transform.h"
 
 namespace kestro::engine {
 

@@ -1,11 +1,11 @@
 // The desktop library's drawing surface: while the host's surface is attached, frames are drawn
 // with OpenGL on an offscreen context at the application's screen size (a desktop JVM has no
 // window to draw on); detached, only camera targets get the camera picture.
-#include "backends/desktop/camera_picture_renderer.h"
-#include "backends/render/gl_frame_renderer.h"
-#include "embedding/drawing_surface_choice.h"
-#include "platform/engine/log.h"
-#include "platform/graphics/image_codec.h"
+#include "kestro/backends/desktop/camera_picture_renderer.h"
+#include "kestro/backends/render/gl_frame_renderer.h"
+#include "kestro/embedding/drawing_surface_choice.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/graphics/image_codec.h"
 
 namespace kestro::embedding {
 namespace {

@@ -1,7 +1,7 @@
 // The drawing surface of a library built with no drawing backend for its platform: nothing is
 // drawn on the host's surface; camera targets (snapshots) still get the AR camera picture.
-#include "backends/desktop/camera_picture_renderer.h"
-#include "embedding/drawing_surface_choice.h"
+#include "kestro/backends/desktop/camera_picture_renderer.h"
+#include "kestro/embedding/drawing_surface_choice.h"
 
 namespace kestro::embedding {
 namespace {

@@ -14,6 +14,6 @@
 // The camera's intrinsics have no type yet: the simulated picture is drawn with the scene
 // camera's own projection.
 
-#include "platform/ar/image_tracking.h"
-#include "platform/ar/plane_detection.h"
-#include "platform/tracking/frame_source.h"
+#include "kestro/platform/ar/image_tracking.h"
+#include "kestro/platform/ar/plane_detection.h"
+#include "kestro/platform/tracking/frame_source.h"

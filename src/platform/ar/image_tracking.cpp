@@ -1,13 +1,13 @@
-#include "platform/ar/image_tracking.h"
+#include "kestro/platform/ar/image_tracking.h"
 
 #include <algorithm>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene.h"
-#include "platform/graphics/image_codec.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/graphics/image_codec.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::engine {
 namespace {
@@ -15,8 +15,9 @@ namespace {
 bool KitInitialized(const char* who) {
     const ImageTrackingKit* kit = Engine::HasCurrent() ? Platform().tracking : nullptr;
     if (kit && kit->initialized()) return true;
-    LogError(std::string(who) + ": cannot start before the image-tracking kit is initialised. "
-                                "Call ImageTrackingKit::Initialize first.");
+    LogError(std::string(who) +
+             ": cannot start before the image-tracking kit is initialised. "
+             "Call ImageTrackingKit::Initialize first.");
     return false;
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

@@ -1,10 +1,10 @@
-#include "platform/ar/plane_detection.h"
+#include "kestro/platform/ar/plane_detection.h"
 
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
-#include "platform/engine/engine.h"
+#include "kestro/platform/engine/engine.h"
 
 namespace kestro::engine {
 namespace {
@@ -75,8 +75,7 @@ bool ARHitTester::Raycast(const glm::vec2&, std::vector<ARHit>& hits, TrackableT
     if (auto* world = World())
         std::copy_if(world->hits().begin(), world->hits().end(), std::back_inserter(hits),
                      [types](const ARHit& hit) { return Includes(types, hit.type); });
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const ARHit& a, const ARHit& b) { return a.distance < b.distance; });
+    std::stable_sort(hits.begin(), hits.end(), [](const ARHit& a, const ARHit& b) { return a.distance < b.distance; });
     return !hits.empty();
 }
 

@@ -7,9 +7,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

@@ -1,8 +1,8 @@
-#include "platform/crypto/sha512.h"
+#include "kestro/platform/crypto/sha512.h"
 
 #include <openssl/evp.h>
 
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/background_jobs.h"
-#include "platform/engine/polled_service.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/background_jobs.h"
+#include "kestro/platform/engine/polled_service.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/event.h"
+#include "kestro/platform/engine/event.h"
 
 namespace kestro::engine {
 
@@ -40,7 +40,10 @@ public:
     void ReleaseUnusedAssets() override { ++unloadRequests; }
     void CollectGarbage() override { ++collectRequests; }
 
-    void SetScreenSize(int width, int height) { width_ = width; height_ = height; }
+    void SetScreenSize(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
     void SetAndroid(bool value) { android_ = value; }
 
     std::vector<std::string> openedUrls;

@@ -1,9 +1,9 @@
-#include "platform/engine/background_jobs.h"
+#include "kestro/platform/engine/background_jobs.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/engine/thread_start.h"
+#include "kestro/platform/engine/thread_start.h"
 
 namespace kestro::engine {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/engine/component.h"
+#include "kestro/platform/engine/component.h"
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/lifecycle.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/lifecycle.h"
 
 namespace kestro::engine {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/routine.h"
 
 namespace kestro::engine {
 

@@ -1,16 +1,16 @@
-#include "platform/engine/engine.h"
+#include "kestro/platform/engine/engine.h"
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
-#include "platform/engine/application.h"
-#include "platform/engine/lifecycle.h"
-#include "platform/engine/log.h"
-#include "platform/engine/main_thread.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/polled_service.h"
-#include "platform/engine/rendering.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/lifecycle.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/main_thread.h"
+#include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/polled_service.h"
+#include "kestro/platform/engine/rendering.h"
 
 namespace kestro::engine {
 namespace {
@@ -107,7 +107,8 @@ Engine* Engine::CurrentFor(std::string_view call, std::string_view object) {
 bool OnMainThread(std::string_view call, std::string_view object) {
     const std::thread::id main = mainThread;
     if (main == std::thread::id{} || main == std::this_thread::get_id()) return true;
-    LogError(CallText(call, object) + " was called from a thread that is not the main thread; call it from the main thread");
+    LogError(CallText(call, object) +
+             " was called from a thread that is not the main thread; call it from the main thread");
     return false;
 }
 
@@ -381,8 +382,8 @@ bool Engine::IsRunning(const RoutineEntry& entry) const {
 }
 
 std::size_t Engine::RunningRoutines() const {
-    return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(),
-                                                  [](const auto& e) { return e->root && !e->cancelled; }));
+    return static_cast<std::size_t>(
+        std::count_if(routines_.begin(), routines_.end(), [](const auto& e) { return e->root && !e->cancelled; }));
 }
 
 void Engine::ResumeRoutines(bool endOfFrame) {
@@ -433,9 +434,8 @@ void Engine::CancelDelayedCalls(const Component& owner, const std::string* name)
 }
 
 bool Engine::HasDelayedCall(const Component& owner, const std::string& name) const {
-    return std::any_of(delayed_.begin(), delayed_.end(), [&](const auto& c) {
-        return !c->done && c->ownerKey == &owner && c->name == name;
-    });
+    return std::any_of(delayed_.begin(), delayed_.end(),
+                       [&](const auto& c) { return !c->done && c->ownerKey == &owner && c->name == name; });
 }
 
 void Engine::RunDelayedCalls() {

@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/event.h"
-#include "platform/engine/input.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/tween.h"
-#include "platform/engine/ui_pointer.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/input.h"
+#include "kestro/platform/engine/routine.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/tween.h"
+#include "kestro/platform/engine/ui_pointer.h"
 
 namespace kestro::engine {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/main_thread.h"
-#include "platform/engine/object.h"
+#include "kestro/platform/engine/main_thread.h"
+#include "kestro/platform/engine/object.h"
 
 namespace kestro::engine {
 
@@ -35,7 +35,8 @@ public:
 
     bool Remove(Token token) {
         DropOrphans();
-        const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token == token; });
+        const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                     [&](const Entry& e) { return e.token == token; });
         if (it == entries_.end()) return false;
         entries_.erase(it);
         return true;
@@ -53,7 +54,8 @@ public:
 
     bool HasHandlers() const { return Count() > 0; }
     std::size_t Count() const {
-        return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.Live(); }));
+        return static_cast<std::size_t>(
+            std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.Live(); }));
     }
     void Clear() { entries_.clear(); }
 

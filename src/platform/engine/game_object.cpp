@@ -1,8 +1,8 @@
-#include "platform/engine/game_object.h"
+#include "kestro/platform/engine/game_object.h"
 
-#include "platform/engine/lifecycle.h"
-#include "platform/engine/main_thread.h"
-#include "platform/engine/scene.h"
+#include "kestro/platform/engine/lifecycle.h"
+#include "kestro/platform/engine/main_thread.h"
+#include "kestro/platform/engine/scene.h"
 
 namespace kestro::engine {
 namespace {

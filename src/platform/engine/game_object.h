@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/transform.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/transform.h"
 
 namespace kestro::engine {
 
@@ -87,8 +87,7 @@ private:
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeWithParents()) return;
         for (auto* c : FindComponents<T>()) out.push_back(c);
-        for (auto* child : transform_.children())
-            child->gameObject().CollectInChildren<T>(out, includeInactive);
+        for (auto* child : transform_.children()) child->gameObject().CollectInChildren<T>(out, includeInactive);
     }
 
     void Attach(std::unique_ptr<Component> component);

@@ -1,4 +1,4 @@
-#include "platform/engine/input.h"
+#include "kestro/platform/engine/input.h"
 
 namespace kestro::engine {
 namespace {

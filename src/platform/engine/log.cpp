@@ -1,4 +1,4 @@
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/log.h"
 
 #include <algorithm>
 

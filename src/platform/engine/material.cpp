@@ -1,4 +1,4 @@
-#include "platform/engine/material.h"
+#include "kestro/platform/engine/material.h"
 
 namespace kestro::engine {
 

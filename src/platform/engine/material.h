@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 
@@ -25,7 +25,9 @@ public:
     int GetInt(const std::string& property) const { return static_cast<int>(GetFloat(property)); }
     void SetColor(const std::string& property, const glm::vec4& value) { colors_[property] = value; }
     glm::vec4 GetColor(const std::string& property) const;
-    void SetTexture(const std::string& property, std::shared_ptr<Texture> texture) { textures_[property] = std::move(texture); }
+    void SetTexture(const std::string& property, std::shared_ptr<Texture> texture) {
+        textures_[property] = std::move(texture);
+    }
     std::shared_ptr<Texture> GetTexture(const std::string& property) const;
     bool HasProperty(const std::string& property) const;
 

@@ -1,4 +1,4 @@
-#include "platform/engine/material_look.h"
+#include "kestro/platform/engine/material_look.h"
 
 #include <cmath>
 

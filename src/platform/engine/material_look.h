@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/engine/material.h"
+#include "kestro/platform/engine/material.h"
 
 namespace kestro::engine {
 

@@ -1,11 +1,11 @@
-#include "platform/engine/mesh.h"
+#include "kestro/platform/engine/mesh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 namespace {

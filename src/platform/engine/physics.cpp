@@ -1,13 +1,13 @@
-#include "platform/engine/physics.h"
+#include "kestro/platform/engine/physics.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/transform.h"
 
 namespace kestro::engine {
 namespace {
@@ -257,8 +257,7 @@ bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) 
 
     std::optional<float> best;
     for (Collider* collider : scene->ComponentsOfType<Collider>()) {
-        if (collider->sensesOnly || !InMask(collider->gameObject().layer, layerMask) || !collider->isLive())
-            continue;
+        if (collider->sensesOnly || !InMask(collider->gameObject().layer, layerMask) || !collider->isLive()) continue;
         glm::vec2 uv(0.0f);
         const auto t = collider->RayDistance(unit, best ? *best : maxDistance, &uv);
         if (!t || (best && *t >= *best)) continue;

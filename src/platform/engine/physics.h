@@ -5,9 +5,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/engine/component.h"
-#include "platform/engine/mesh.h"
-#include "platform/engine/rendering.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/mesh.h"
+#include "kestro/platform/engine/rendering.h"
 
 namespace kestro::engine {
 

@@ -1,13 +1,13 @@
-#include "platform/engine/rendering.h"
+#include "kestro/platform/engine/rendering.h"
 
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/scene.h"
 
 namespace kestro::engine {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/engine/component.h"
-#include "platform/engine/material.h"
-#include "platform/engine/mesh.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/material.h"
+#include "kestro/platform/engine/mesh.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

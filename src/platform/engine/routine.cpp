@@ -1,10 +1,10 @@
-#include "platform/engine/routine.h"
+#include "kestro/platform/engine/routine.h"
 
 #include <exception>
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/engine/async_operation.h"
+#include "kestro/platform/engine/async_operation.h"
 
 namespace kestro::engine {
 
@@ -77,8 +77,7 @@ public:
         WaitAwaiter await_transform(EndOfFrame);
         WaitAwaiter await_transform(WaitUntil wait);
         template <class Op>
-            requires std::is_base_of_v<LoadProgress, Op>
-        WaitAwaiter await_transform(const std::shared_ptr<Op>& op) {
+        requires std::is_base_of_v<LoadProgress, Op> WaitAwaiter await_transform(const std::shared_ptr<Op>& op) {
             return WaitOn(std::static_pointer_cast<LoadProgress>(op));
         }
         ChildAwaiter await_transform(Routine child) { return ChildAwaiter{child.Release()}; }

@@ -1,7 +1,7 @@
-#include "platform/engine/scene.h"
+#include "kestro/platform/engine/scene.h"
 
-#include "platform/engine/engine.h"
-#include "platform/engine/main_thread.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/main_thread.h"
 
 namespace kestro::engine {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/game_object.h"
+#include "kestro/platform/engine/game_object.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "platform/engine/settings.h"
+#include "kestro/platform/engine/settings.h"
 
 #include <cctype>
 #include <charconv>
@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/log.h"
 
 extern char** environ;
 

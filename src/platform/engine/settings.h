@@ -75,12 +75,33 @@ inline constexpr const char* kMaxKeptVideoBytes = "max_kept_video_bytes";
 // "false" runs the module as on a desktop machine instead of a phone.
 inline constexpr const char* kIsAndroid = "is_android";
 // Every name above: any other is a misspelling.
-inline constexpr const char* kAllNames[] = {
-    kPortalConfigUrl, kProgramConfigUrl, kAnalyticsClass, kDispatcherClass, kPlayerClass, kProgramAnalyticsClass,
-    kProgramDispatcherClass, kClientId, kSigningKey, kCaBundle, kAllowPlainHttp, kMaxDocumentBytes, kMaxImageBytes,
-    kMaxVideoBytes, kMaxDecodedBytes, kMaxErrorBodyBytes, kMaxTransfersInFlight, kHttpWarmConnections,
-    kTrackingFoundFrames, kTrackingLostFrames, kImageMaxSide, kAssetBundleUrl, kPackageMaxBytes, kPackageMaxEntries,
-    kVideoMaxFrameSide, kMaxKeptVideoBytes, kIsAndroid};
+inline constexpr const char* kAllNames[] = {kPortalConfigUrl,
+                                            kProgramConfigUrl,
+                                            kAnalyticsClass,
+                                            kDispatcherClass,
+                                            kPlayerClass,
+                                            kProgramAnalyticsClass,
+                                            kProgramDispatcherClass,
+                                            kClientId,
+                                            kSigningKey,
+                                            kCaBundle,
+                                            kAllowPlainHttp,
+                                            kMaxDocumentBytes,
+                                            kMaxImageBytes,
+                                            kMaxVideoBytes,
+                                            kMaxDecodedBytes,
+                                            kMaxErrorBodyBytes,
+                                            kMaxTransfersInFlight,
+                                            kHttpWarmConnections,
+                                            kTrackingFoundFrames,
+                                            kTrackingLostFrames,
+                                            kImageMaxSide,
+                                            kAssetBundleUrl,
+                                            kPackageMaxBytes,
+                                            kPackageMaxEntries,
+                                            kVideoMaxFrameSide,
+                                            kMaxKeptVideoBytes,
+                                            kIsAndroid};
 }  // namespace setting
 
 }  // namespace kestro::engine

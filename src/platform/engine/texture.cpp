@@ -1,10 +1,10 @@
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/texture.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 namespace {
@@ -16,9 +16,7 @@ std::size_t PixelCount(int width, int height) {
 }  // namespace
 
 Texture::Texture(int width, int height, TextureFormat format)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      format_(format),
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), format_(format),
       pixels_(PixelCount(width_, height_) * static_cast<std::size_t>(channels()), 0) {}
 
 bool Texture::IsOpaque() const {
@@ -55,11 +53,13 @@ void DecodeColourBlock(const std::uint8_t* block, std::uint8_t out[16][4], bool 
     Expand565(c1, palette[1]);
     const bool interpolateThirds = fourColours || c0 > c1;
     for (int k = 0; k < 3; ++k) {
-        palette[2][k] = interpolateThirds ? (2 * palette[0][k] + palette[1][k]) / 3 : (palette[0][k] + palette[1][k]) / 2;
+        palette[2][k] = interpolateThirds ? (2 * palette[0][k] + palette[1][k]) / 3
+                                          : (palette[0][k] + palette[1][k]) / 2;
         palette[3][k] = interpolateThirds ? (palette[0][k] + 2 * palette[1][k]) / 3 : 0;
     }
     for (int i = 0; i < 4; ++i) palette[i][3] = (i == 3 && !interpolateThirds) ? 0 : 255;
-    const std::uint32_t indices = block[4] | (block[5] << 8) | (block[6] << 16) | (static_cast<std::uint32_t>(block[7]) << 24);
+    const std::uint32_t indices = block[4] | (block[5] << 8) | (block[6] << 16) |
+                                  (static_cast<std::uint32_t>(block[7]) << 24);
     for (int i = 0; i < 16; ++i)
         for (int k = 0; k < 4; ++k) out[i][k] = static_cast<std::uint8_t>(palette[(indices >> (2 * i)) & 3][k]);
 }
@@ -103,9 +103,7 @@ std::vector<std::uint8_t> Texture::DecompressedPixels() const {
 }
 
 RenderTexture::RenderTexture(int width, int height, int depthBits)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      depthBits_(depthBits) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), depthBits_(depthBits) {}
 
 std::vector<std::uint8_t>& RenderTexture::pixels() {
     ++revision_;

@@ -1,8 +1,8 @@
-#include "platform/engine/thread_start.h"
+#include "kestro/platform/engine/thread_start.h"
 
 #include <system_error>
 
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 

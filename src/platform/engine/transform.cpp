@@ -1,4 +1,4 @@
-#include "platform/engine/transform.h"
+#include "kestro/platform/engine/transform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 

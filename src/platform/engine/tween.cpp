@@ -1,10 +1,10 @@
-#include "platform/engine/tween.h"
+#include "kestro/platform/engine/tween.h"
 
 #include <algorithm>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/transform.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro::engine {
 
@@ -68,9 +68,9 @@ void TweenManager::Step(double dt, long frame) {
             complete();
         }
     }
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
-                                 [](const auto& t) { return t->killed_ || t->finished_; }),
-                  tweens_.end());
+    tweens_.erase(
+        std::remove_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return t->killed_ || t->finished_; }),
+        tweens_.end());
 }
 
 void TweenManager::KillAll() {
@@ -83,7 +83,8 @@ std::size_t TweenManager::ActiveCount() const {
 }
 
 Tween& TweenValue(float from, float to, double duration, std::function<void(float)> onUpdate) {
-    if (Engine* engine = Engine::CurrentFor("TweenValue")) return engine->tweens().Value(from, to, duration, std::move(onUpdate));
+    if (Engine* engine = Engine::CurrentFor("TweenValue"))
+        return engine->tweens().Value(from, to, duration, std::move(onUpdate));
     // A tween no manager holds: it never runs, and the next such call replaces it.
     static Tween detached;
     detached = Tween{};

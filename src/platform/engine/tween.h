@@ -7,7 +7,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/engine/object.h"
+#include "kestro/platform/engine/object.h"
 
 namespace kestro::engine {
 
@@ -26,8 +26,14 @@ float Evaluate(Ease ease, float t);
 // elapsed reaches the duration (a duration of 0 completes at its first step).
 class Tween {
 public:
-    Tween& SetEase(Ease ease) { ease_ = ease; return *this; }
-    Tween& OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return *this; }
+    Tween& SetEase(Ease ease) {
+        ease_ = ease;
+        return *this;
+    }
+    Tween& OnComplete(std::function<void()> fn) {
+        onComplete_ = std::move(fn);
+        return *this;
+    }
     // The completion runs only if `owner` is still alive then.
     Tween& OnComplete(const Object& owner, std::function<void()> fn) {
         onComplete_ = [owner = owner.LifeToken(), fn = std::move(fn)] {
@@ -36,7 +42,11 @@ public:
         return *this;
     }
     // The tween stops (without completing) once the target is destroyed.
-    Tween& SetTarget(const Object& target) { target_ = target.LifeToken(); hasTarget_ = true; return *this; }
+    Tween& SetTarget(const Object& target) {
+        target_ = target.LifeToken();
+        hasTarget_ = true;
+        return *this;
+    }
     void Kill() { killed_ = true; }
     bool isActive() const { return !killed_ && !finished_; }
     std::uint64_t id() const { return id_; }

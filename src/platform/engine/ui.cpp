@@ -1,8 +1,8 @@
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/ui.h"
 
 #include <algorithm>
 
-#include "platform/engine/game_object.h"
+#include "kestro/platform/engine/game_object.h"
 
 namespace kestro::engine {
 
@@ -30,7 +30,7 @@ LayoutBox& PlaceAt(GameObject& object, glm::vec2 anchor, glm::vec2 position, glm
 }
 
 LayoutBox& StretchBetween(GameObject& object, glm::vec2 anchorLow, glm::vec2 anchorHigh, glm::vec2 insetMin,
-                              glm::vec2 insetMax) {
+                          glm::vec2 insetMax) {
     LayoutBox& rect = RectOf(object);
     rect.anchorLow = anchorLow;
     rect.anchorHigh = anchorHigh;

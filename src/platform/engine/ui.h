@@ -5,9 +5,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 
@@ -54,7 +54,7 @@ LayoutBox& PlaceAt(GameObject& object, glm::vec2 anchor, glm::vec2 position, glm
 // Stretched between two anchors of the parent, kept `insetMin` in from the lower-left one and
 // `insetMax` in from the upper-right one.
 LayoutBox& StretchBetween(GameObject& object, glm::vec2 anchorLow, glm::vec2 anchorHigh,
-                              glm::vec2 insetMin = glm::vec2(0.0f), glm::vec2 insetMax = glm::vec2(0.0f));
+                          glm::vec2 insetMin = glm::vec2(0.0f), glm::vec2 insetMax = glm::vec2(0.0f));
 
 class CanvasGroup : public Component {
 public:

@@ -1,8 +1,8 @@
-#include "platform/engine/ui_layout.h"
+#include "kestro/platform/engine/ui_layout.h"
 
 #include <algorithm>
 
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro::engine {
 namespace {
@@ -96,7 +96,8 @@ void CropToFill(UiElement& element, const Rect& rect, const std::shared_ptr<Text
     if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
     const glm::vec2 size = rect.max - rect.min;
     if (size.x <= 0.0f || size.y <= 0.0f) return;
-    const float excess = (static_cast<float>(picture->width()) / static_cast<float>(picture->height())) / (size.x / size.y);
+    const float excess = (static_cast<float>(picture->width()) / static_cast<float>(picture->height())) /
+                         (size.x / size.y);
     const glm::vec2 shown = excess > 1.0f ? glm::vec2(1.0f / excess, 1.0f) : glm::vec2(1.0f, excess);
     element.uvMin = (glm::vec2(1.0f) - shown) * 0.5f;
     element.uvMax = element.uvMin + shown;
@@ -243,7 +244,8 @@ std::vector<UiCanvasLayout> LayoutCanvases(const Scene& scene, glm::vec2 screenS
 }
 
 std::array<glm::vec2, 4> CanvasCorners(const UiElement& element) {
-    const glm::vec2 points[4] = {element.min, {element.max.x, element.min.y}, element.max, {element.min.x, element.max.y}};
+    const glm::vec2 points[4] = {
+        element.min, {element.max.x, element.min.y}, element.max, {element.min.x, element.max.y}};
     std::array<glm::vec2, 4> corners;
     for (int i = 0; i < 4; ++i) corners[i] = glm::vec2(element.toCanvas * glm::vec3(points[i], 1.0f));
     return corners;

@@ -7,11 +7,11 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/material_look.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/material_look.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 
@@ -43,9 +43,9 @@ struct UiElement {
 
 struct UiCanvasLayout {
     bool worldSpace = false;
-    glm::mat4 canvasToWorld{1.0f};  // world-space canvases: canvas units to world
+    glm::mat4 canvasToWorld{1.0f};        // world-space canvases: canvas units to world
     const Camera* worldCamera = nullptr;  // world-space canvases: the camera touches come through
-    std::vector<UiElement> elements;  // in hierarchy order, first drawn first
+    std::vector<UiElement> elements;      // in hierarchy order, first drawn first
 };
 
 // Every root canvas of the scene with its elements (transparent ones too, for touches), in

@@ -1,12 +1,12 @@
-#include "platform/engine/ui_pointer.h"
+#include "kestro/platform/engine/ui_pointer.h"
 
 #include <array>
 #include <limits>
 #include <optional>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/rendering.h"
-#include "platform/engine/ui_layout.h"
+#include "kestro/platform/engine/game_object.h"
+#include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/ui_layout.h"
 
 namespace kestro::engine {
 namespace {
@@ -145,8 +145,7 @@ PressOutcome PressThroughScreen(const Scene& scene, glm::vec2 screenSize, Button
     if (!target || (!visible && !target->takesPointer)) return {Refusal::Hidden, {}};
     const auto quad = OnScreen(*canvasOf, *target);
     if (!quad || !Inside(Centre(*quad), screenSize)) return {Refusal::Hidden, {}};
-    if (!button.interactable || !target->interactable || !target->takesPointer)
-        return {Refusal::NotInteractable, {}};
+    if (!button.interactable || !target->interactable || !target->takesPointer) return {Refusal::NotInteractable, {}};
     const UiElement* front = TopmostAt(canvases, Centre(*quad));
     if (!front || !IsSelfOrBelow(front->object, control))
         return {Refusal::Covered, front && front->object ? front->object->name : "nothing"};

@@ -5,10 +5,10 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/engine/input.h"
-#include "platform/engine/object.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/ui.h"
+#include "kestro/platform/engine/input.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/platform/engine/scene.h"
+#include "kestro/platform/engine/ui.h"
 
 namespace kestro::engine {
 

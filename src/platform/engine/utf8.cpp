@@ -1,4 +1,4 @@
-#include "platform/engine/utf8.h"
+#include "kestro/platform/engine/utf8.h"
 
 namespace kestro::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/engine/worker_pool.h"
+#include "kestro/platform/engine/worker_pool.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/thread_start.h"
+#include "kestro/platform/engine/thread_start.h"
 
 namespace kestro::engine {
 namespace {
@@ -17,7 +17,9 @@ constexpr unsigned kMaxWorkers = 4;
 
 class Pool {
 public:
-    Pool() : wanted_(std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxWorkers)) { workers_.reserve(wanted_); }
+    Pool() : wanted_(std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxWorkers)) {
+        workers_.reserve(wanted_);
+    }
     ~Pool() {
         {
             std::lock_guard lock(mutex_);
@@ -36,7 +38,8 @@ public:
             std::lock_guard lock(mutex_);
             if (workers_.size() < wanted_) {
                 std::thread worker;
-                if (StartThread(worker, "Worker pool", [this] { Work(); }).empty()) workers_.push_back(std::move(worker));
+                if (StartThread(worker, "Worker pool", [this] { Work(); }).empty())
+                    workers_.push_back(std::move(worker));
                 else wanted_ = static_cast<unsigned>(workers_.size());
             }
             queued = !workers_.empty();

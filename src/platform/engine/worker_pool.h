@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/engine/async_operation.h"
+#include "kestro/platform/engine/async_operation.h"
 
 namespace kestro::engine {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/engine/rendering.h"
+#include "kestro/platform/engine/rendering.h"
 
 namespace kestro::engine {
 

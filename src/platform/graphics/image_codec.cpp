@@ -1,13 +1,13 @@
-#include "platform/graphics/image_codec.h"
+#include "kestro/platform/graphics/image_codec.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
-#include "platform/storage/files.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::engine {
 namespace {

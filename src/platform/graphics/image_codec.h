@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

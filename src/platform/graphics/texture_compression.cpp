@@ -1,7 +1,7 @@
-#include "platform/graphics/texture_compression.h"
+#include "kestro/platform/graphics/texture_compression.h"
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 namespace {

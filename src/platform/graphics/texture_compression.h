@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/engine/texture.h"
+#include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
 

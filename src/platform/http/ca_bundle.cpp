@@ -1,6 +1,6 @@
-#include "platform/http/ca_bundle.h"
+#include "kestro/platform/http/ca_bundle.h"
 
-#include "platform/engine/settings.h"
+#include "kestro/platform/engine/settings.h"
 
 namespace kestro::engine {
 

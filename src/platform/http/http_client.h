@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/async_operation.h"
-#include "platform/engine/polled_service.h"
+#include "kestro/platform/engine/async_operation.h"
+#include "kestro/platform/engine/polled_service.h"
 
 namespace kestro::engine {
 
@@ -125,13 +125,13 @@ public:
 // What the client lets through. FromSettings reads the deployment settings; a setting that
 // is not a whole number in range is logged and its default used.
 struct HttpPolicy {
-    bool allowPlainHttp = false;               // local development only
-    std::size_t maxDocumentBytes = 16u << 20;  // a document's body as received
-    std::size_t maxImageBytes = 32u << 20;     // a picture's body as received
-    std::size_t maxVideoBytes = 256u << 20;    // a clip's body as received
-    std::size_t maxDecodedBytes = 64u << 20;   // any body after its Content-Encoding is undone
-    std::size_t maxErrorBodyBytes = 16u << 10; // what is kept of a failed response's body
-    int maxTransfersInFlight = 16;             // the rest wait in order, holding no buffers
+    bool allowPlainHttp = false;                // local development only
+    std::size_t maxDocumentBytes = 16u << 20;   // a document's body as received
+    std::size_t maxImageBytes = 32u << 20;      // a picture's body as received
+    std::size_t maxVideoBytes = 256u << 20;     // a clip's body as received
+    std::size_t maxDecodedBytes = 64u << 20;    // any body after its Content-Encoding is undone
+    std::size_t maxErrorBodyBytes = 16u << 10;  // what is kept of a failed response's body
+    int maxTransfersInFlight = 16;              // the rest wait in order, holding no buffers
     int maxRedirects = 10;
 
     static HttpPolicy FromSettings();

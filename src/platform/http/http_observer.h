@@ -7,11 +7,11 @@ namespace kestro::engine {
 // One request's outcome as the client saw it, whichever server answered.
 struct HttpExchange {
     std::string method;
-    std::string url;      // as asked for (a redirect's hops are the client's own)
-    long status = 0;      // 0 when no answer came (refused, no connection)
-    std::string error;    // empty on success
+    std::string url;    // as asked for (a redirect's hops are the client's own)
+    long status = 0;    // 0 when no answer came (refused, no connection)
+    std::string error;  // empty on success
     std::size_t bytes = 0;
-    std::string protocol;  // "HTTP/1.1", "HTTP/2"; empty when nothing was exchanged
+    std::string protocol;       // "HTTP/1.1", "HTTP/2"; empty when nothing was exchanged
     double milliseconds = 0.0;  // from the client taking the request up to its completion
 };
 

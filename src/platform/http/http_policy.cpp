@@ -1,5 +1,5 @@
-#include "platform/engine/settings.h"
-#include "platform/http/http_client.h"
+#include "kestro/platform/engine/settings.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro::engine {
 
@@ -15,8 +15,8 @@ HttpPolicy HttpPolicy::FromSettings() {
     policy.maxVideoBytes = bytes(setting::kMaxVideoBytes, policy.maxVideoBytes);
     policy.maxDecodedBytes = bytes(setting::kMaxDecodedBytes, policy.maxDecodedBytes);
     policy.maxErrorBodyBytes = bytes(setting::kMaxErrorBodyBytes, policy.maxErrorBodyBytes);
-    policy.maxTransfersInFlight =
-        static_cast<int>(settings.GetWholeNumber(setting::kMaxTransfersInFlight, policy.maxTransfersInFlight, 1000));
+    policy.maxTransfersInFlight = static_cast<int>(
+        settings.GetWholeNumber(setting::kMaxTransfersInFlight, policy.maxTransfersInFlight, 1000));
     return policy;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/http/http_client.h"
+#include "kestro/platform/http/http_client.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "platform/java/java_bridge.h"
+#include "kestro/platform/java/java_bridge.h"
 
 namespace kestro::engine {
 

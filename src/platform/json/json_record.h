@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/json/field_note.h"
+#include "kestro/platform/json/field_note.h"
 
 // Typed records mapped from JSON documents. A record declares its fields once:
 //
@@ -39,7 +39,7 @@ struct MapResult {
     // Per unknown key, same index: its record's nearest key, or empty (always empty unless the
     // mapping was asked to suggest keys).
     std::vector<std::string> closestKeys;
-    std::vector<std::string> typeErrors;   // "$.markers[0].id: expected an integer, got a string"
+    std::vector<std::string> typeErrors;  // "$.markers[0].id: expected an integer, got a string"
 
     explicit operator bool() const { return ok; }
 };
@@ -121,7 +121,8 @@ bool ReadInteger(const nlohmann::json& j, T& out) {
     if (j.is_number_integer()) {
         const auto v = j.get<std::int64_t>();
         if constexpr (std::is_signed_v<T>) {
-            if (v < static_cast<std::int64_t>(Limits::min()) || v > static_cast<std::int64_t>(Limits::max())) return false;
+            if (v < static_cast<std::int64_t>(Limits::min()) || v > static_cast<std::int64_t>(Limits::max()))
+                return false;
         } else {
             if (v < 0 || static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(Limits::max())) return false;
         }
@@ -158,7 +159,9 @@ struct Reader {
 struct KeyCollector {
     std::vector<std::string> keys;
     template <class T>
-    void operator()(const char* key, T&, FieldNote = {}) { keys.emplace_back(key); }
+    void operator()(const char* key, T&, FieldNote = {}) {
+        keys.emplace_back(key);
+    }
 };
 
 template <class T>
@@ -185,7 +188,8 @@ template <class T>
 bool IsKindOf(const nlohmann::json& j) {
     if constexpr (std::is_same_v<T, bool>) return j.is_boolean();
     else if constexpr (std::is_same_v<T, std::string>) return j.is_string();
-    else if constexpr (std::is_integral_v<T>) return j.is_number_integer() || (j.is_number_float() && std::trunc(j.get<double>()) == j.get<double>());
+    else if constexpr (std::is_integral_v<T>)
+        return j.is_number_integer() || (j.is_number_float() && std::trunc(j.get<double>()) == j.get<double>());
     else if constexpr (std::is_floating_point_v<T>) return j.is_number();
     else if constexpr (IsVector<T>::value) return j.is_array();
     else return j.is_object();
@@ -206,10 +210,13 @@ bool ReadAlternative(const nlohmann::json& j, V& out, const std::string& path, C
     if constexpr (I == std::variant_size_v<V>) {
         std::string kinds;
         [&]<std::size_t... K>(std::index_sequence<K...>) {
-            ((kinds += (K == 0 ? "" : K + 1 == sizeof...(K) ? " or " : ", ") +
+            ((kinds += (K == 0                  ? ""
+                        : K + 1 == sizeof...(K) ? " or "
+                                                : ", ") +
                        std::string(KindOf<std::variant_alternative_t<K, V>>())),
              ...);
-        }(std::make_index_sequence<std::variant_size_v<V>>{});
+        }
+        (std::make_index_sequence<std::variant_size_v<V>>{});
         return ctx.Fail(path, kinds, j);
     } else {
         using A = std::variant_alternative_t<I, V>;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/json_record.h"
+#include "kestro/platform/json/json_record.h"
 
 // JSON Schemas and field tables made from the records' own declarations, so that what an
 // editor checks and what the reference lists are what the mapping reads.
@@ -11,10 +11,10 @@ namespace kestro::engine::json {
 
 // One row of a document's field table.
 struct FieldRow {
-    std::string path;     // "$.portal.hotspots[].u"
-    std::string type;     // "number", "list of records", ...
+    std::string path;  // "$.portal.hotspots[].u"
+    std::string type;  // "number", "list of records", ...
     std::string meaning;
-    bool read = true;     // false when the module maps the field and never reads it
+    bool read = true;  // false when the module maps the field and never reads it
 };
 
 namespace detail {

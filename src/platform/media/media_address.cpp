@@ -1,9 +1,9 @@
-#include "platform/media/media_address.h"
+#include "kestro/platform/media/media_address.h"
 
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/http/address_scheme.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/http/address_scheme.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
-#include "platform/media/video_player.h"
+#include "kestro/platform/media/video_player.h"
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::engine {
 namespace {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/texture.h"
-#include "platform/media/media_probe.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/texture.h"
+#include "kestro/platform/media/media_probe.h"
 
 namespace kestro::engine {
 

@@ -1,4 +1,4 @@
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,7 +62,8 @@ constexpr std::string_view kTempMarker = ".tmp-";
 std::string TempSuffix() {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
-    return std::string(kTempMarker) + std::to_string(::getpid()) + "-" + std::to_string(seed) + "-" + std::to_string(++counter);
+    return std::string(kTempMarker) + std::to_string(::getpid()) + "-" + std::to_string(seed) + "-" +
+           std::to_string(++counter);
 }
 
 // Creates a fresh file beside the target; O_EXCL makes the name ours alone.

@@ -15,7 +15,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::pa
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::string* error = nullptr);
 // Writes to a temporary file beside the target, flushes it and renames it into place, so the
 // target holds either its old content or all of the new.
-bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                     std::string* error = nullptr);
 bool WriteTextFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
 bool FileExists(const std::filesystem::path& path);
 bool DirectoryExists(const std::filesystem::path& path);

@@ -1,6 +1,6 @@
-#include "platform/storage/packaged_files.h"
+#include "kestro/platform/storage/packaged_files.h"
 
-#include "platform/storage/files.h"
+#include "kestro/platform/storage/files.h"
 
 namespace kestro::engine {
 

@@ -1,10 +1,10 @@
-#include "platform/tracking/found_lost_filter.h"
+#include "kestro/platform/tracking/found_lost_filter.h"
 
 #include <charconv>
 #include <string>
 
-#include "platform/engine/log.h"
-#include "platform/engine/settings.h"
+#include "kestro/platform/engine/log.h"
+#include "kestro/platform/engine/settings.h"
 
 namespace kestro::engine {
 namespace {

@@ -14,9 +14,9 @@ struct RecognizerOptions {
     // The reference is also seen turned this far back about each of its axes, both ways, and
     // the features of those views are matched as well (0: the straight view alone).
     float steepViewDegrees = 55.0f;
-    int steepViewFeatures = 500;  // ORB keypoints per steep view
-    float ratio = 0.8f;    // nearest / second nearest descriptor distance
-    int maxHamming = 64;   // a match farther than this is noise
+    int steepViewFeatures = 500;   // ORB keypoints per steep view
+    float ratio = 0.8f;            // nearest / second nearest descriptor distance
+    int maxHamming = 64;           // a match farther than this is noise
     int homographyCandidates = 4;  // markers with most matches that get a homography per detection
     double reprojectionPx = 4.0;
     int minInliers = 8;

@@ -1,4 +1,4 @@
-#include "portal/document/config.h"
+#include "kestro/portal/document/config.h"
 
 namespace kestro::Portal {
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/object.h"
-#include "portal/document/config_model.h"
+#include "kestro/platform/engine/component.h"
+#include "kestro/platform/engine/event.h"
+#include "kestro/platform/engine/object.h"
+#include "kestro/portal/document/config_model.h"
 
 namespace kestro::Portal {
 

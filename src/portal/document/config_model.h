@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/json/field_note.h"
+#include "kestro/platform/json/field_note.h"
 
 #include <optional>
 #include <string>

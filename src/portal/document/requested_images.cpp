@@ -1,4 +1,4 @@
-#include "portal/document/requested_images.h"
+#include "kestro/portal/document/requested_images.h"
 
 namespace kestro::Portal {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "portal/document/config_model.h"
+#include "kestro/portal/document/config_model.h"
 
 namespace kestro::Portal {
 

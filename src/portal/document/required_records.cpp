@@ -1,4 +1,4 @@
-#include "portal/document/required_records.h"
+#include "kestro/portal/document/required_records.h"
 
 namespace kestro::Portal {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "portal/document/config_model.h"
+#include "kestro/portal/document/config_model.h"
 
 namespace kestro::Portal {
 

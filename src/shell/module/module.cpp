@@ -1,12 +1,12 @@
-#include "shell/module/module.h"
+#include "kestro/shell/module/module.h"
 
-#include "shell/module/scene_registry.h"
+#include "kestro/shell/module/scene_registry.h"
 
 #include <exception>
 #include <string>
 
-#include "platform/engine/application.h"
-#include "platform/engine/log.h"
+#include "kestro/platform/engine/application.h"
+#include "kestro/platform/engine/log.h"
 
 namespace kestro::shell {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/engine/engine.h"
+#include "kestro/platform/engine/engine.h"
 
 namespace kestro::shell {
 

@@ -1,9 +1,9 @@
 #include "kestro/module.h"
 
-#include "platform/engine/engine.h"
-#include "platform/storage/key_value_store.h"
-#include "shell/module/module.h"
-#include "shell/module/scene_registry.h"
+#include "kestro/platform/engine/engine.h"
+#include "kestro/platform/storage/key_value_store.h"
+#include "kestro/shell/module/module.h"
+#include "kestro/shell/module/scene_registry.h"
 
 namespace kestro {
 

@@ -1,8 +1,8 @@
-#include "shell/module/scene_registry.h"
+#include "kestro/shell/module/scene_registry.h"
 
-#include "portal/portal_scene.h"
-#include "program/hunt_scene.h"
-#include "shell/first_scene.h"
+#include "kestro/portal/portal_scene.h"
+#include "kestro/program/hunt_scene.h"
+#include "kestro/shell/first_scene.h"
 
 namespace kestro::shell {
 

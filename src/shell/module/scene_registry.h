@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kestro/platform/engine/engine.h"
 #include "kestro/scenes.h"
-#include "platform/engine/engine.h"
 
 namespace kestro::shell {
 
