@@ -142,7 +142,9 @@ bool Http2Server::Start(const std::string& extraServerConfig) {
 
 Http2Server::~Http2Server() {
     if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
+        // Not SIGTERM: nginx without a master process checks for it only between event waits, so
+        // one arriving just before an idle wait is never seen. The server keeps nothing to flush.
+        ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
     std::error_code ec;
