@@ -1,6 +1,7 @@
 #include "host/address_fields.h"
 
 #include <functional>
+#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,7 @@ AddressFields::AddressFields(const std::filesystem::path& content, const std::st
         const auto document = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
         if (document.is_discarded()) continue;
         const std::string file = it->path().lexically_relative(content).generic_string();
+        documents_[baseUrl + "/" + file] = file;
         std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& value,
                                                                                   const std::string& path) {
             if (value.is_object())
@@ -45,7 +47,17 @@ AddressFields::AddressFields(const std::filesystem::path& content, const std::st
     }
 }
 
+std::string AddressFields::DocumentFieldIn(const std::string& line) const {
+    // The address ends at its query, or before a closing colon, comma or blank.
+    static const std::regex kPathOf(R"((\$\S*?) of (https?://[^\s?]+?)(?:\?\S*?)?(?=[:,]?(?:\s|$)))");
+    for (auto match = std::sregex_iterator(line.begin(), line.end(), kPathOf); match != std::sregex_iterator(); ++match)
+        if (const auto document = documents_.find((*match)[2].str()); document != documents_.end())
+            return document->second + " " + (*match)[1].str();
+    return {};
+}
+
 std::string AddressFields::FieldIn(const std::string& line) const {
+    if (std::string field = DocumentFieldIn(line); !field.empty()) return field;
     const Field* best = nullptr;
     std::size_t longest = 0;
     for (const auto& [address, field] : fields_)

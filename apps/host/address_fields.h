@@ -15,7 +15,9 @@ public:
     AddressFields(const std::filesystem::path& content, const std::string& baseUrl);
 
     // "portal/config.json $.portal.hotspots[0].imageURL" for the longest address the line names
-    // (the first field that holds it, and how many others do); "" when it names none.
+    // (the first field that holds it, and how many others do), or for a field the line names
+    // as "$.PATH of ADDRESS" where the address is that of one of the documents (an empty
+    // address names nothing else); "" when it names neither.
     std::string FieldIn(const std::string& line) const;
 
 private:
@@ -23,7 +25,10 @@ private:
         std::string where;
         int others = 0;
     };
-    std::map<std::string, Field> fields_;  // address -> where it is written
+    std::string DocumentFieldIn(const std::string& line) const;
+
+    std::map<std::string, Field> fields_;           // address -> where it is written
+    std::map<std::string, std::string> documents_;  // a document's address -> its file
 };
 
 }  // namespace kestro::host

@@ -40,6 +40,10 @@ nlohmann::json DomeUnderPoint(engine::Scene& scene, glm::vec2 point) {
     const double u = hit.textureCoord.x;
     const double v = hit.textureCoord.y;
     nlohmann::json dome = {{"u", Rounded(u)}, {"v", Rounded(v)}};
+    if (!controllers.front()->DomeDrawnAt(hit.collider->gameObject(), point)) {
+        dome["masked"] = true;
+        return dome;
+    }
     const auto& config = Portal::Config::Instance;
     if (!config || !config->ConfigModel || !config->ConfigModel->portal || !config->ConfigModel->portal->hotspots)
         return dome;
@@ -78,6 +82,7 @@ nlohmann::json TouchAt(engine::Scene* scene, glm::vec2 point) {
 std::string DescribeDomeHit(const nlohmann::json& dome) {
     if (dome.is_null()) return "no dome under the point";
     std::string text = "dome u " + Fixed(dome["u"]) + " v " + Fixed(dome["v"]) + ": ";
+    if (dome.value("masked", false)) return text + "not drawn there (seen only through the door), so not touched";
     if (dome.contains("hotspot"))
         return text + "hotspot " + std::to_string(dome["hotspot"].get<int>()) + " (" +
                dome["content"].get<std::string>() + ")";

@@ -9,6 +9,7 @@
 #include "kestro/platform/engine/engine.h"
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/engine/physics.h"
+#include "kestro/platform/engine/stencil_mask.h"
 #include "kestro/platform/engine/ui.h"
 #include "kestro/portal/document/config.h"
 #include "kestro/portal/document/requested_images.h"
@@ -45,9 +46,13 @@ void HotspotController::FixedUpdate() {
     // A touch on a panel is the panel's; one on an on-screen control still reaches the dome.
     if (!input.PrimaryPointerDown() || input.PrimaryPointerOverWorldUi() || !cam) return;
     engine::RaycastHit hit;
-    const engine::Ray ray = cam->RayThroughScreen(input.PrimaryPointerPosition());
+    const glm::vec2 point = input.PrimaryPointerPosition();
+    const engine::Ray ray = cam->RayThroughScreen(point);
     if (!engine::Physics::Raycast(ray, hit, engine::Physics::Infinity, kDomeLayerMask)) return;
     if (!hit.collider->gameObject().HasTag("skydome")) return;
+    // Masked by the door, the dome takes a touch only where it is drawn: from outside, through
+    // the door's opening.
+    if (!DomeDrawnAt(hit.collider->gameObject(), point)) return;
     engine::Log("Raycast hit: " + hit.collider->gameObject().name);
     engine::Log("(" + FloatText(hit.textureCoord.x) + ", " + FloatText(hit.textureCoord.y) + ")");
 
@@ -89,6 +94,12 @@ void HotspotController::OpenPanel(const glm::vec3& point) {
     });
     activeHotspotComponent = panel;
     isHotspotActive = true;
+}
+
+bool HotspotController::DomeDrawnAt(const engine::GameObject& dome, glm::vec2 point) const {
+    const auto* renderer = dome.FindComponent<engine::MeshRenderer>();
+    const auto material = renderer ? renderer->material() : nullptr;
+    return engine::DrawnThroughStencilAt(dome.scene(), *cam, point, engine::StencilOf(material.get()));
 }
 
 // Upright, facing the user: only the turn about the vertical axis is kept.

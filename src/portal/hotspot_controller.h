@@ -36,6 +36,9 @@ public:
     bool DidHitHotspot(float u, float v);
     std::optional<Portal::hotspotComponent> GetHotspotData() const;
     void CloseHotspot();
+    // Whether the dome is drawn at the screen point this frame, as its mask decides: from
+    // outside, only through the door's opening. A touch reaches the dome only there.
+    bool DomeDrawnAt(const engine::GameObject& dome, glm::vec2 point) const;
 
 private:
     void PreloadImages();

@@ -2,12 +2,14 @@
 #include <string>
 #include <utility>
 
+#include "kestro/net/program_config.h"
 #include "kestro/platform/engine/application.h"
 #include "kestro/platform/engine/engine.h"
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/engine/transform.h"
 #include "kestro/platform/graphics/image_codec.h"
 #include "kestro/platform/storage/files.h"
+#include "kestro/program/marker_addresses.h"
 #include "kestro/program/marker_image_path.h"
 #include "kestro/program/mediator.h"
 
@@ -31,6 +33,9 @@ void PlaceVideoHolder(engine::Transform& holder) {
 void Mediator::SetImageTargets() {
     if (!MarkerDataFetcher::Instance) return;
     const auto& records = MarkerDataFetcher::Instance->Model.data;
+    const std::string feed = GamedayProgram::Config::Instance
+                                 ? GamedayProgram::Config::Instance->ConfigModel.endpoints.*MarkerDataFetcher::kEndpoint
+                                 : std::string("the marker list");
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i >= imageTargetControllers.size()) {
             engine::LogWarning("Marker \"" + records[i].marker_name + "\" has no target slot (the scene has " +
@@ -49,7 +54,10 @@ void Mediator::SetImageTargets() {
         slot.WebsiteCTA = record.cta_website_url;
         slot.ImageUrl = record.ar_image_url;
         slot.ModelUrl = record.ar_model_url;
-        if (slot.TrackableImage) slot.TrackableImage->SetAssetUrl(record.ar_image_url);
+        if (auto refusal = GamedayProgram::EmptyAddressRefusal(record, i, feed)) engine::LogWarning(*refusal);
+        // An empty picture address loads nothing: refused above when the kind shows it, and no
+        // concern of a kind that does not.
+        if (slot.TrackableImage && !record.ar_image_url.empty()) slot.TrackableImage->SetAssetUrl(record.ar_image_url);
     }
 }
 

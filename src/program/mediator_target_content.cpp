@@ -8,6 +8,7 @@
 #include "kestro/platform/engine/tween.h"
 #include "kestro/platform/engine/ui.h"
 #include "kestro/platform/media/media_address.h"
+#include "kestro/program/marker_addresses.h"
 #include "kestro/program/mediator.h"
 #include "kestro/program/widget_picture.h"
 
@@ -17,10 +18,10 @@ using GamedayProgram::TargetSlot;
 
 namespace {
 
-constexpr const char* kVideo = "VIDEO";
-constexpr const char* kImage = "IMAGE";
-constexpr const char* kWebsite = "CTA_WEBSITE";
-constexpr const char* kModel = "MODEL";
+constexpr std::string_view kVideo = GamedayProgram::kVideoKind;
+constexpr std::string_view kImage = GamedayProgram::kImageKind;
+constexpr std::string_view kWebsite = GamedayProgram::kWebsiteKind;
+constexpr std::string_view kModel = GamedayProgram::kModelKind;
 
 TargetSlot* SlotOf(engine::GameObject& target) {
     TargetSlot* slot = target.FindComponent<TargetSlot>();
@@ -75,7 +76,7 @@ void Mediator::OnTrackingFound(engine::GameObject& target) {
 
 void Mediator::ShowVideo(TargetSlot& slot) {
     SetActive(slot.videoHolder(), true);
-    if (engine::VideoPlayer* player = slot.holderVideoPlayer()) {
+    if (engine::VideoPlayer* player = slot.holderVideoPlayer(); player && !player->url.empty()) {
         WatchVideoStart(slot);
         player->Play();
     }
@@ -107,13 +108,14 @@ void Mediator::ShowImage(TargetSlot& slot) {
     // The scene keeps the picture undrawn until its marker shows it.
     if (auto* graphic = picture->FindComponent<engine::RawImage>()) graphic->SetEnabled(true);
     engine::Log(picture->name);
-    slot.TrackableImage->SetAssetUrl(slot.ImageUrl);
+    // An empty address was refused when the list arrived.
+    if (!slot.ImageUrl.empty()) slot.TrackableImage->SetAssetUrl(slot.ImageUrl);
 }
 
 void Mediator::OpenWebsite(TargetSlot& slot) {
     SetActive(slot.videoHolder(), false);
     SetActive(TrackableImageObject(slot), false);
-    engine::OpenDocumentPage(slot.WebsiteCTA);
+    if (!slot.WebsiteCTA.empty()) engine::OpenDocumentPage(slot.WebsiteCTA);
 }
 
 void Mediator::ShowModel(TargetSlot& slot) {

@@ -108,6 +108,28 @@ TEST(HostAccount, EachTouchSaysWhereOnTheDomeItLandedAndWhichHotspotOrHowFarTheN
         << said[2];
 }
 
+// From outside the dome is seen only through the door: a touch beside the door says the dome is
+// not drawn under it, and opens nothing.
+TEST(HostAccount, ATouchBesideTheDoorSaysTheDomeIsNotDrawnThere) {
+    kestro::test::TempDir dir;
+    const auto scenario = Variant(dir, "portal_tour.json", [](json& j) {
+        j["until"] = 16.0;
+        j["events"].push_back({{"at", 15.0}, {"touch", {40, 960}}});
+    });
+    std::ostringstream account;
+    const auto run = RunIn(scenario, dir.path() / "out", {}, 0, &account);
+    const auto touches = Touches(run.events);
+    ASSERT_EQ(touches.size(), 1u);
+    const json& dome = touches[0]["dome"];
+    EXPECT_TRUE(dome.value("masked", false)) << dome.dump();
+    EXPECT_FALSE(dome.contains("hotspot")) << dome.dump();
+    const auto said = LinesWith(account.str(), "touch (");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("not drawn there (seen only through the door), so not touched"), std::string::npos)
+        << said[0];
+    EXPECT_EQ(account.str().find("screen HotspotPanel shown"), std::string::npos);
+}
+
 TEST(HostAccount, ATouchOnAControlSaysWhichControlTakesIt) {
     kestro::test::TempDir dir;
     std::ostringstream account;

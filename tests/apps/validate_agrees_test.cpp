@@ -36,13 +36,11 @@ void PrintTo(const BrokenDocument& c, std::ostream* out) { *out << c.name; }
 class ValidateAndModule : public ::testing::TestWithParam<BrokenDocument> {};
 
 // The module's line refusing the address: one that says "Refused" and names it (any address when
-// url is empty); "" when none does. An empty field's empty address is asked for and refused by
-// design (a VIDEO marker's ar_image_url), which is nothing the author got wrong.
+// url is empty); "" when none does.
 std::string ModuleRefusal(const host::EventLog& log, const std::string& url) {
     for (const auto& e : log.OfType("log")) {
         const std::string text = e["text"].get<std::string>();
-        if (text.find("Refused") == std::string::npos || text.ends_with(": ")) continue;
-        if (text.find(url) != std::string::npos) return text;
+        if (text.find("Refused") != std::string::npos && text.find(url) != std::string::npos) return text;
     }
     return {};
 }
@@ -75,7 +73,8 @@ TEST_P(ValidateAndModule, GiveTheSameVerdict) {
         said += finding.path + ": " + finding.message + "\n";
         if (!finding.error) continue;
         EXPECT_EQ(finding.path, c.field) << said;
-        EXPECT_NE(finding.message.find(std::string("\"") + c.value + "\""), std::string::npos) << said;
+        const std::string named = *c.value ? std::string("\"") + c.value + "\"" : std::string("empty");
+        EXPECT_NE(finding.message.find(named), std::string::npos) << said;
         validateRefused = true;
     }
 
@@ -108,6 +107,13 @@ const BrokenDocument kBrokenDocuments[] = {
      "ftp://pages.example/page2.jpg", "$.data[1].marker_url", 6.5},
     {"MarkerFeedOverPlainHttp", "hunt.json", "program/config.json", "program", "/endpoints/markerServer",
      "http://feeds.example/markers.json", "$.endpoints.markerServer", 6.5},
+    // An address the marker's kind shows, left empty.
+    {"VideoMarkerWithoutItsClip", "hunt.json", "program/feeds/markers.json", "markers", "/data/0/ar_video_url", "",
+     "$.data[0].ar_video_url", 6.5},
+    {"ImageMarkerWithoutItsPicture", "hunt.json", "program/feeds/markers.json", "markers", "/data/1/ar_image_url", "",
+     "$.data[1].ar_image_url", 6.5},
+    {"PageMarkerWithoutItsPage", "hunt.json", "program/feeds/markers.json", "markers", "/data/2/cta_website_url", "",
+     "$.data[2].cta_website_url", 6.5},
 };
 
 INSTANTIATE_TEST_SUITE_P(BrokenDocuments, ValidateAndModule, ::testing::ValuesIn(kBrokenDocuments),

@@ -20,7 +20,9 @@
 #include "kestro/platform/engine/game_object.h"
 #include "kestro/platform/engine/mesh.h"
 #include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/stencil_mask.h"
 #include "kestro/platform/engine/ui.h"
+#include "kestro/platform/engine/ui_pointer.h"
 #include "kestro/platform/media/video_player.h"
 #include "support/test_world.h"
 
@@ -352,6 +354,82 @@ TEST_F(GlRendererTest, HotspotPanelIsMaskedLikeTheDome) {
             if (!domeVisible) return kPicture;
             return panelRect.Contains(p) ? kPanel : kDome;
         });
+        for (auto* root : scene->RootObjects()) Destroy(root);
+        world.Tick();
+    }
+}
+
+// A touch follows the mask: the dome and a masked panel take a touch at exactly the pixels
+// where they are drawn, from any side of the door, near it, through it, with it behind the
+// camera or mirrored.
+TEST_F(GlRendererTest, TouchesFindMaskedSurfacesExactlyWhereTheyAreDrawn) {
+    struct Case {
+        const char* name;
+        glm::vec3 camera;
+        float yaw;
+        int stencil, cull;
+        glm::vec3 doorScale{1.0f};
+    };
+    const Case cases[] = {
+        {"outside, head-on", {0, 0, -3}, 0, 3, 2},
+        {"inside, looking back at the door", {0, 0, 2}, 180, 6, 1},
+        {"outside, from aside", {1.2f, 0.3f, -1.5f}, -35, 3, 2},
+        {"outside, the door's edge through the near plane", {0.45f, 0.2f, -0.05f}, -70, 3, 2},
+        {"outside, the door behind the camera", {0, 0, -3}, 180, 3, 2},
+        {"outside, behind the door: its back is culled", {0, 0, 2}, 180, 3, 2},
+        {"outside, a mirrored door", {-0.2f, 0, -2}, 0, 3, 2, {-1.0f, 1.0f, 1.0f}},
+        {"no culling, from behind", {0, 0, 2}, 180, 3, 0},
+    };
+    const glm::vec2 size{kWidth, kHeight};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera& camera = ArCamera(c.camera, c.yaw);
+        Dome(Solid(kDome), c.stencil);
+        Door(c.cull).localScale = c.doorScale;
+        // A masked panel in front of the camera wherever it looks, over the left half of the view.
+        auto& panel = scene->CreateGameObject("Panel");
+        panel.transform().SetPosition(camera.transform().position() + camera.transform().forward() * 0.5f -
+                                      camera.transform().right() * 0.3f);
+        panel.transform().SetRotation(camera.transform().rotation());
+        panel.transform().localScale = glm::vec3(0.01f);
+        auto& canvas = panel.AttachComponent<Canvas>();
+        canvas.drawMode = CanvasRenderMode::WorldSpace;
+        canvas.worldCamera = &camera;
+        panel.AttachComponent<LayoutBox>().sizeBeyondAnchors = {60.0f, 200.0f};
+        auto& picture = scene->CreateGameObject("Picture", &panel.transform()).AttachComponent<RawImage>();
+        picture.texture = Solid(kPanel);
+        picture.material = std::make_shared<Material>("UI/Default");
+        picture.material->SetInt("_StencilComp", c.stencil);
+
+        const auto& pixels = Screen();
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight * 4));
+        const auto domeAt = [&](glm::vec2 p) {
+            return DrawnThroughStencilAt(*scene, camera, p, static_cast<StencilCompare>(c.stencil));
+        };
+        const auto panelAt = [&](glm::vec2 p) { return UiElementAt(*scene, size, p) == &picture.gameObject(); };
+        // Where an outline crosses a pixel, rasterisation may go either way.
+        const auto nearEdge = [](const auto& inside, glm::vec2 p) {
+            return inside(p + glm::vec2(1, 0)) != inside(p - glm::vec2(1, 0)) ||
+                   inside(p + glm::vec2(0, 1)) != inside(p - glm::vec2(0, 1));
+        };
+        int wrong = 0, domePixels = 0, panelPixels = 0;
+        std::ostringstream first;
+        for (int row = 0; row < kHeight; ++row)
+            for (int x = 0; x < kWidth; ++x) {
+                const glm::vec2 p{x + 0.5f, kHeight - 1 - row + 0.5f};
+                if (nearEdge(domeAt, p) || nearEdge(panelAt, p)) continue;
+                const auto* px = &pixels[(static_cast<std::size_t>(row) * kWidth + x) * 4];
+                const Rgb got{px[0], px[1], px[2]};
+                domePixels += got == kDome;
+                panelPixels += got == kPanel;
+                const bool wrongDome = (got == kDome || got == kPanel) != domeAt(p);
+                const bool wrongPanel = (got == kPanel) != panelAt(p);
+                if ((wrongDome || wrongPanel) && wrong++ < 5)
+                    first << " (" << x << "," << row << " from top): drawn " << got << ", dome touchable " << domeAt(p)
+                          << ", panel touched " << panelAt(p) << ";";
+            }
+        EXPECT_EQ(wrong, 0) << wrong << " pixels where touches and drawing disagree (" << domePixels << " dome, "
+                            << panelPixels << " panel):" << first.str();
         for (auto* root : scene->RootObjects()) Destroy(root);
         world.Tick();
     }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -81,10 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"NearTheSeamOnItsOwnSide", 0.05f, {{0.01f, 0.5f}}, {0.001f, 0.5f}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A part of a panel's face: its picture, video or close button.
+engine::GameObject& Part(engine::GameObject& panel, const std::string& name) {
+    engine::Transform* face = panel.transform().Find("Face");
+    engine::Transform* part = face ? face->Find(name) : nullptr;
+    if (!part) throw std::runtime_error("the panel has no " + name);
+    return part->gameObject();
+}
+
+// Inside the dome and aside from the door: the whole dome is drawn around the user, no
+// hotspot behind the door's opening (where the camera view shows).
 class HotspotScene : public PortalSceneTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(LoadUntilPortalOpen(document));
+        WalkIn();
+        auto& camera = Object("AR Camera").transform();
+        camera.SetPosition(camera.position() + Object("PortalPlane").transform().right() * 2.0f);
+        world.Tick(engine::Engine::kFixedDeltaTime);
+        ASSERT_EQ(Get<engine::MeshRenderer>("SkyDome").material()->GetInt("_StencilComp"),
+                  Portal::PortalCameraController::kStencilInside)
+            << "not inside the dome";
         world.log().Clear();
     }
     Portal::HotspotController& controller() { return Only<Portal::HotspotController>(); }
@@ -93,13 +111,6 @@ protected:
         std::vector<engine::GameObject*> panels;
         for (auto* child : Object("HotspotPanels").transform().children()) panels.push_back(&child->gameObject());
         return panels;
-    }
-    // A part of a panel's face: its picture, video or close button.
-    static engine::GameObject& Part(engine::GameObject& panel, const std::string& name) {
-        engine::Transform* face = panel.transform().Find("Face");
-        engine::Transform* part = face ? face->Find(name) : nullptr;
-        if (!part) throw std::runtime_error("the panel has no " + name);
-        return part->gameObject();
     }
     engine::GameObject& Panel() {
         const auto panels = Panels();
@@ -401,6 +412,95 @@ TEST_F(HotspotScene, APanelOpenedAtTheEdgeIsWholeOnTheScreenWithACloseControlAFi
     const float side = Part(panel, "CloseButton").FindComponent<engine::LayoutBox>()->sizeBeyondAnchors.x;
     const float drawn = glm::distance(onScreen({80.0f - side, 45.0f + side}), onScreen({80.0f, 45.0f + side}));
     EXPECT_GE(drawn, 126.0f - 1.0f) << "the close control is " << drawn << " px wide";
+}
+
+// Once the user has walked back out, the dome and a panel left open in it are seen only
+// through the door: a touch reaches them only inside the door's outline as drawn on the screen.
+class HotspotsFromOutside : public PortalSceneTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LoadUntilPortalOpen(document));
+        panel = &LeavePanelBehindTheDoor();
+        ASSERT_EQ(Get<engine::MeshRenderer>("SkyDome").material()->GetInt("_StencilComp"),
+                  Portal::PortalCameraController::kStencilOutside)
+            << "not outside the dome";
+        world.log().Clear();
+    }
+
+    engine::Camera& camera() { return Get<engine::Camera>("AR Camera"); }
+    glm::vec2 OnScreen(const glm::vec3& world) { return glm::vec2(camera().ScreenPointOf(world)); }
+    // The door's opening (1 by 2 m, in its local x-z plane) as the camera draws it.
+    bool InsideTheDoor(glm::vec2 point) {
+        const auto& door = Object("PortalPlane").transform();
+        const glm::vec2 corners[] = {
+            OnScreen(door.ToWorldPoint({-0.5f, 0.0f, -1.0f})), OnScreen(door.ToWorldPoint({-0.5f, 0.0f, 1.0f})),
+            OnScreen(door.ToWorldPoint({0.5f, 0.0f, 1.0f})), OnScreen(door.ToWorldPoint({0.5f, 0.0f, -1.0f}))};
+        int sign = 0;
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec2 edge = corners[(i + 1) % 4] - corners[i];
+            const glm::vec2 to = point - corners[i];
+            const int side = edge.x * to.y - edge.y * to.x > 0.0f ? 1 : -1;
+            if (sign != 0 && side != sign) return false;
+            sign = side;
+        }
+        return true;
+    }
+    // Moves the third hotspot (a picture without a page) to the dome point under the screen
+    // point, and the first (whose panel is open) off to the dome's other side.
+    void PutHotspotUnder(glm::vec2 point) {
+        engine::RaycastHit under;
+        ASSERT_TRUE(engine::Physics::Raycast(camera().RayThroughScreen(point), under, engine::Physics::Infinity,
+                                             Portal::HotspotController::kDomeLayerMask));
+        auto& hotspots = *Portal::Config::Instance->ConfigModel->portal->hotspots;
+        hotspots[2].u = under.textureCoord.x;
+        hotspots[2].v = under.textureCoord.y;
+        hotspots[0].u = std::fmod(under.textureCoord.x + 0.5f, 1.0f);
+    }
+    Portal::HotspotController& controller() { return Only<Portal::HotspotController>(); }
+
+    engine::Ref<engine::GameObject> panel;
+};
+
+TEST_F(HotspotsFromOutside, BehindTheWallNeitherThePanelNorTheDomeTakesATouch) {
+    // Outside, on the other side of the door's axis from the panel.
+    const glm::vec3 picture = Part(*panel, "Picture").transform().position();
+    StandAt(BeforeTheDoor(4.0f, -3.0f), picture);
+    const glm::vec2 onPanel = OnScreen(picture);
+    ASSERT_FALSE(InsideTheDoor(onPanel)) << "the panel is seen through the door from here";
+    const glm::vec2 onDome{world.app().screenWidth() * 0.5f, world.app().screenHeight() * 0.9f};
+    ASSERT_FALSE(InsideTheDoor(onDome));
+    ASSERT_NO_FATAL_FAILURE(PutHotspotUnder(onDome));
+
+    Tap(world, onPanel);
+    EXPECT_TRUE(world.app().openedUrls.empty()) << "the hidden panel opened its page";
+    Tap(world, onDome);
+    EXPECT_EQ(controller().hotspotIndex, 0) << "a hotspot on the hidden dome opened";
+    EXPECT_EQ(Object("HotspotPanels").transform().children().size(), 1u);
+    EXPECT_TRUE(panel);
+    EXPECT_FALSE(world.log().ContainsPrefix("Raycast hit: "));
+}
+
+TEST_F(HotspotsFromOutside, ThroughTheDoorThePanelAndTheDomeTakeTouches) {
+    // Outside, on the line from the panel through the middle of the door.
+    auto& picture = Part(*panel, "Picture").transform();
+    const glm::vec3 door = Object("PortalPlane").transform().position();
+    StandAt(door + glm::normalize(door - picture.position()) * 4.0f, picture.position());
+    const glm::vec2 onPanel = OnScreen(picture.position());
+    ASSERT_TRUE(InsideTheDoor(onPanel));
+    Tap(world, onPanel);
+    EXPECT_EQ(world.app().openedUrls, std::vector<std::string>{"https://venue.example/stands"});
+
+    // Halfway between the panel's right edge and the door's, on the dome seen through the door.
+    const auto& face = *panel->transform().Find("Face");
+    const float panelEdge = OnScreen(face.ToWorldPoint({-80.0f, 0.0f, 0.0f})).x;
+    const float panelOther = OnScreen(face.ToWorldPoint({80.0f, 0.0f, 0.0f})).x;
+    const float doorEdge = OnScreen(Object("PortalPlane").transform().ToWorldPoint({0.5f, 0.0f, 0.0f})).x;
+    const glm::vec2 onDome{(std::max(panelEdge, panelOther) + doorEdge) * 0.5f, onPanel.y};
+    ASSERT_TRUE(InsideTheDoor(onDome));
+    ASSERT_NO_FATAL_FAILURE(PutHotspotUnder(onDome));
+    Tap(world, onDome);
+    EXPECT_EQ(controller().hotspotIndex, 2) << "the hotspot seen through the door did not open";
+    EXPECT_FALSE(panel) << "the panel of the first hotspot is still open";
 }
 
 }  // namespace

@@ -112,12 +112,8 @@ TEST_P(PortalDrawnFrames, EachStepShowsItsScreenWithEveryControlOnTheScreen) {
 // right as the file does and its close control is at the viewer's top right.
 TEST_P(PortalDrawnFrames, AHotspotPanelReadsTheRightWayRoundForTheViewer) {
     ASSERT_NO_FATAL_FAILURE(LoadUntilPortalOpen(document));
-    auto& camera = Object("AR Camera").transform();
     auto& dome = *Get<engine::MeshRenderer>("SkyDome").material();
-    for (float z : {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f}) {
-        camera.SetPosition({0.0f, camera.position().y, z});
-        world.Tick(engine::Engine::kFixedDeltaTime);
-    }
+    WalkIn();
     ASSERT_EQ(dome.GetInt("_StencilComp"), Portal::PortalCameraController::kStencilInside) << "not inside the dome";
     TouchDome(0.25f, 0.5f);
     ASSERT_TRUE(TickUntil([] { return Portal::ImageDownloader::SeverAssets.size() > 0; }));
@@ -131,6 +127,43 @@ TEST_P(PortalDrawnFrames, AHotspotPanelReadsTheRightWayRoundForTheViewer) {
     const auto close = engine::UiElementAt(scene(), size(), {right.max.x - 4.0f, right.max.y + 4.0f});
     ASSERT_TRUE(close);
     EXPECT_EQ(engine::ButtonAt(close)->gameObject().name, "CloseButton") << "the close control is on the top right";
+}
+
+// A panel left open in the dome when the user walked back out is drawn only inside the door's
+// opening: nothing of it from where the wall hides it, all of it inside the door through it.
+TEST_P(PortalDrawnFrames, APanelLeftInTheDomeIsDrawnOnlyThroughTheDoor) {
+    ASSERT_NO_FATAL_FAILURE(LoadUntilPortalOpen(document));
+    engine::GameObject& panel = LeavePanelBehindTheDoor();
+    const glm::vec3 picture = panel.transform().Find("Face")->Find("Picture")->position();
+    const engine::Transform& door = Object("PortalPlane").transform();
+    const auto& camera = Get<engine::Camera>("AR Camera");
+    const auto panelShare = [](const Frame& frame) {
+        return frame.Share(glm::u8vec3(kPanelLeft)) + frame.Share(glm::u8vec3(kPanelRight));
+    };
+
+    StandAt(BeforeTheDoor(4.0f, -3.0f), picture);
+    TickFor(0.1);
+    Frame hidden = Drawn();
+    EXPECT_LT(panelShare(hidden), kNone) << "the panel is drawn where the wall hides it";
+
+    StandAt(door.position() + glm::normalize(door.position() - picture) * 4.0f, picture);
+    TickFor(0.1);
+    Frame through = Drawn();
+    ASSERT_GT(panelShare(through), 0.0) << "the panel is not drawn through the door";
+    ScreenRect opening{glm::vec2(1e9f), glm::vec2(-1e9f)};
+    for (const glm::vec3 corner : {glm::vec3(-0.5f, 0.0f, -1.0f), glm::vec3(-0.5f, 0.0f, 1.0f),
+                                   glm::vec3(0.5f, 0.0f, 1.0f), glm::vec3(0.5f, 0.0f, -1.0f)}) {
+        const glm::vec2 p(camera.ScreenPointOf(door.ToWorldPoint(corner)));
+        opening.min = glm::min(opening.min, p);
+        opening.max = glm::max(opening.max, p);
+    }
+    for (const glm::u8vec4 colour : {kPanelLeft, kPanelRight}) {
+        const ScreenRect drawn = through.Extent(glm::u8vec3(colour));
+        EXPECT_GE(drawn.min.x, opening.min.x - 1.0f);
+        EXPECT_GE(drawn.min.y, opening.min.y - 1.0f);
+        EXPECT_LE(drawn.max.x, opening.max.x + 1.0f);
+        EXPECT_LE(drawn.max.y, opening.max.y + 1.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PortalDrawnFrames, ::testing::ValuesIn(kJudgedScreens),

@@ -8,10 +8,13 @@
 
 #include "kestro/backends/graphics/png_jpeg_codec.h"
 #include "kestro/platform/engine/engine.h"
+#include "kestro/platform/engine/physics.h"
 #include "kestro/platform/engine/rendering.h"
 #include "kestro/platform/engine/settings.h"
 #include "kestro/platform/engine/ui.h"
 #include "kestro/platform/storage/key_value_store.h"
+#include "kestro/portal/document/config.h"
+#include "kestro/portal/hotspot_controller.h"
 #include "kestro/portal/portal_scene.h"
 #include "kestro/shell/launch_keys.h"
 #include "kestro/shell/portal_game_screen.h"
@@ -186,6 +189,65 @@ glm::vec3 PortalSceneTest::DomePoint(float u, float v) {
     const glm::vec3 onMesh(std::cos(latitude) * std::sin(heading), std::sin(latitude),
                            std::cos(latitude) * std::cos(heading));
     return Object("SkyDome").transform().ToWorldPoint(onMesh);
+}
+
+namespace {
+
+// The door's outward axis, level.
+glm::vec3 Outward(const engine::Transform& door) {
+    glm::vec3 outward = door.up();
+    outward.y = 0.0f;
+    return glm::normalize(outward);
+}
+
+}  // namespace
+
+glm::vec3 PortalSceneTest::BeforeTheDoor(float out, float aside) {
+    const engine::Transform& door = Object("PortalPlane").transform();
+    return door.position() + Outward(door) * out + door.right() * aside;
+}
+
+void PortalSceneTest::WalkAlongTheDoor(float from, float to) {
+    engine::Transform& camera = Object("AR Camera").transform();
+    constexpr float kStride = 0.25f;
+    const int strides = static_cast<int>(std::ceil(std::abs(to - from) / kStride));
+    for (int i = 0; i <= strides; ++i) {
+        camera.SetPosition(BeforeTheDoor(from + (to - from) * static_cast<float>(i) / static_cast<float>(strides)));
+        world.Tick(engine::Engine::kFixedDeltaTime);
+    }
+}
+
+void PortalSceneTest::WalkIn() { WalkAlongTheDoor(1.5f, -1.0f); }
+
+void PortalSceneTest::WalkOut(float metres) { WalkAlongTheDoor(-1.0f, metres); }
+
+engine::GameObject& PortalSceneTest::LeavePanelBehindTheDoor() {
+    // The first hotspot, a picture with its page, moved to the dome a little aside from the
+    // door's axis (on the axis lies the seam of the dome's picture).
+    const engine::Transform& door = Object("PortalPlane").transform();
+    engine::RaycastHit behind;
+    const glm::vec3 inward = glm::normalize(-Outward(door) + door.right() * 0.27f);
+    if (!engine::Physics::Raycast({door.position(), inward}, behind, engine::Physics::Infinity,
+                                  Portal::HotspotController::kDomeLayerMask))
+        throw std::runtime_error("no dome behind the door");
+    auto& first = (*Portal::Config::Instance->ConfigModel->portal->hotspots)[0];
+    first.u = behind.textureCoord.x;
+    first.v = behind.textureCoord.y;
+    WalkIn();
+    TouchDome(first.u, first.v);
+    engine::Transform* panels = &Object("HotspotPanels").transform();
+    if (panels->children().size() != 1) throw std::runtime_error("the hotspot behind the door did not open");
+    engine::GameObject& panel = panels->children().front()->gameObject();
+    TickFor(0.6);  // faded in
+    WalkOut();
+    return panel;
+}
+
+void PortalSceneTest::StandAt(glm::vec3 position, glm::vec3 target) {
+    engine::Transform& camera = Object("AR Camera").transform();
+    camera.SetPosition(position);
+    camera.LookAt(target);
+    world.Tick(engine::Engine::kFixedDeltaTime);
 }
 
 void PortalSceneTest::TouchDome(float u, float v, bool lift) {

@@ -80,6 +80,21 @@ public:
     bool Shown(const std::string& screen);
     Portal::PortalMediator& mediator() { return Only<Portal::PortalMediator>(); }
 
+    // The point `out` metres in front of the door's middle (behind it when negative) and
+    // `aside` metres to its right.
+    glm::vec3 BeforeTheDoor(float out, float aside = 0.0f);
+    // Walks the AR camera along the door's axis through the middle of the opening, a physics
+    // step at each stride: into the dome, or back out of it to `metres` in front of the door.
+    void WalkAlongTheDoor(float from, float to);
+    void WalkIn();
+    void WalkOut(float metres = 1.5f);
+    // From inside, opens the first hotspot (a picture with its page), moved to the dome a little
+    // to the right of where the door's axis meets it, and walks back out: from outside the panel is seen only through
+    // the door. Returns the panel.
+    engine::GameObject& LeavePanelBehindTheDoor();
+    // Puts the AR camera there looking at the target, for a physics step.
+    void StandAt(glm::vec3 position, glm::vec3 target);
+
     // The world point of the dome's texture coordinate (u, v).
     glm::vec3 DomePoint(float u, float v);
     // Points the AR camera at the dome's texture coordinate (u, v) and holds a touch at the

@@ -125,8 +125,8 @@ TEST_F(HuntStartupTest, OnlyMarkersWithAPictureAddressAreCachedAhead) {
     // The cache-ahead download and the slot's own widget, both started when the list arrived.
     EXPECT_EQ(log().Count(Url("/content/shown.png") + "False"), 2);
     EXPECT_EQ(server.CountRequests("/content/shown.png"), 2);
-    // The empty address reaches the cache once: from the slot's widget only.
-    EXPECT_EQ(log().Count("False"), 1);
+    // The VIDEO marker's empty picture address is never asked for.
+    EXPECT_EQ(log().Count("False"), 0);
     EXPECT_EQ(slot(1).TrackableImage->ImageURL, "");
 }
 

@@ -230,6 +230,37 @@ TEST_F(ImageTargetsTest, ANameThatWouldLeaveTheDataDirectoryIsRefusedAndOnlyItsS
     EXPECT_TRUE(slot(4).targetStarted());
 }
 
+// An address the marker's kind shows, left empty, is refused once, naming its field and the list;
+// an empty address the kind does not show (a VIDEO marker's picture) is no concern of anyone's.
+// Nothing asks for an empty address, when the list arrives or when a marker is found.
+TEST_F(ImageTargetsTest, AnEmptyAddressIsRefusedByItsFieldOnlyWhereTheMarkersKindShowsIt) {
+    ServeAll({{"p1", Url("/m/p1.jpg"), "VIDEO"},
+              {"p2", Url("/m/p2.jpg"), "IMAGE"},
+              {"p3", Url("/m/p3.jpg"), "CTA_WEBSITE"},
+              {"p4", Url("/m/p4.jpg"), "MODEL", "", "", "trophy"},
+              {"p5", Url("/m/p5.jpg"), "video"}});
+    Start();
+    ASSERT_TRUE(AwaitTargetsLoaded(5));
+    for (std::size_t i = 0; i < 5; ++i) ASSERT_TRUE(world.tracking().ReportFound(slot(i)));
+    Settle();
+
+    const std::string list = Url("/markers");
+    std::vector<std::string> refused;
+    for (const std::string& line : log().Texts())
+        if (line.find("Refused") != std::string::npos || line.find("not opened") != std::string::npos ||
+            line.find("cannot open") != std::string::npos)
+            refused.push_back(line);
+    EXPECT_EQ(refused, (std::vector<std::string>{
+                           "Refused: an empty address: $.data[0].ar_video_url of " + list +
+                               ": the VIDEO marker \"p1\" shows it, so no clip plays on its page",
+                           "Refused: an empty address: $.data[1].ar_image_url of " + list +
+                               ": the IMAGE marker \"p2\" shows it, so no picture shows on its page",
+                           "Refused: an empty address: $.data[2].cta_website_url of " + list +
+                               ": the CTA_WEBSITE marker \"p3\" shows it, so no page opens when it is found",
+                       }));
+    EXPECT_TRUE(world.app().openedUrls.empty());
+}
+
 TEST_F(ImageTargetsTest, RecordsBeyondTheSlotsAreLoggedAndLeftOut) {
     std::vector<MarkerRecord> records;
     for (int i = 1; i <= 7; ++i)

@@ -183,8 +183,29 @@ void SphereCollider::WorldBounds(glm::vec3& min, glm::vec3& max) const {
     max = sphere.center + glm::vec3(sphere.radius);
 }
 
-// Möller–Trumbore against every triangle, both faces, in the mesh's local frame (the ray
-// parameter carries over to world space unchanged).
+std::optional<TriangleCrossing> CrossTriangle(const glm::vec3& origin, const glm::vec3& direction, const glm::vec3& p0,
+                                              const glm::vec3& p1, const glm::vec3& p2) {
+    constexpr float kEdge = 1e-6f;  // lets a ray through a shared edge cross one of its triangles
+    // Möller–Trumbore.
+    const glm::vec3 e1 = p1 - p0;
+    const glm::vec3 e2 = p2 - p0;
+    const glm::vec3 p = glm::cross(direction, e2);
+    const float det = glm::dot(e1, p);
+    if (std::abs(det) < kParallel) return std::nullopt;
+    const float inv = 1.0f / det;
+    const glm::vec3 s = origin - p0;
+    const float b1 = glm::dot(s, p) * inv;
+    if (b1 < -kEdge || b1 > 1.0f + kEdge) return std::nullopt;
+    const glm::vec3 q = glm::cross(s, e1);
+    const float b2 = glm::dot(direction, q) * inv;
+    if (b2 < -kEdge || b1 + b2 > 1.0f + kEdge) return std::nullopt;
+    const float t = glm::dot(e2, q) * inv;
+    if (t < 0.0f) return std::nullopt;
+    return TriangleCrossing{t, b1, b2};
+}
+
+// Every triangle, both faces, in the mesh's local frame (the ray parameter carries over to
+// world space unchanged).
 std::optional<float> MeshCollider::RayDistance(const Ray& ray, float maxDistance, glm::vec2* uv) const {
     if (!shapeMesh) return std::nullopt;
     const glm::mat4 toWorld = transform().localToWorldMatrix();
@@ -195,7 +216,6 @@ std::optional<float> MeshCollider::RayDistance(const Ray& ray, float maxDistance
 
     const Mesh& mesh = *shapeMesh;
     const bool hasUv = mesh.uv.size() == mesh.vertices.size();
-    constexpr float kEdge = 1e-6f;  // lets a ray through a shared edge hit one of its triangles
     std::optional<float> best;
     glm::vec2 bestUv(0.0f);
     for (std::size_t i = 0; i + 2 < mesh.triangles.size(); i += 3) {
@@ -203,23 +223,12 @@ std::optional<float> MeshCollider::RayDistance(const Ray& ray, float maxDistance
         const std::uint32_t i1 = mesh.triangles[i + 1];
         const std::uint32_t i2 = mesh.triangles[i + 2];
         if (i0 >= mesh.vertices.size() || i1 >= mesh.vertices.size() || i2 >= mesh.vertices.size()) continue;
-        const glm::vec3& p0 = mesh.vertices[i0];
-        const glm::vec3 e1 = mesh.vertices[i1] - p0;
-        const glm::vec3 e2 = mesh.vertices[i2] - p0;
-        const glm::vec3 p = glm::cross(direction, e2);
-        const float det = glm::dot(e1, p);
-        if (std::abs(det) < kParallel) continue;
-        const float inv = 1.0f / det;
-        const glm::vec3 s = origin - p0;
-        const float b1 = glm::dot(s, p) * inv;
-        if (b1 < -kEdge || b1 > 1.0f + kEdge) continue;
-        const glm::vec3 q = glm::cross(s, e1);
-        const float b2 = glm::dot(direction, q) * inv;
-        if (b2 < -kEdge || b1 + b2 > 1.0f + kEdge) continue;
-        const float t = glm::dot(e2, q) * inv;
-        if (t < 0.0f || t > maxDistance || (best && t >= *best)) continue;
-        best = t;
-        if (hasUv) bestUv = mesh.uv[i0] * (1.0f - b1 - b2) + mesh.uv[i1] * b1 + mesh.uv[i2] * b2;
+        const auto crossing = CrossTriangle(origin, direction, mesh.vertices[i0], mesh.vertices[i1], mesh.vertices[i2]);
+        if (!crossing || crossing->t > maxDistance || (best && crossing->t >= *best)) continue;
+        best = crossing->t;
+        if (hasUv)
+            bestUv = mesh.uv[i0] * (1.0f - crossing->b1 - crossing->b2) + mesh.uv[i1] * crossing->b1 +
+                     mesh.uv[i2] * crossing->b2;
     }
     if (best && uv) *uv = bestUv;
     return best;

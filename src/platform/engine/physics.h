@@ -62,6 +62,16 @@ private:
     mutable std::optional<CachedBounds> bounds_;
 };
 
+// Where a ray (origin plus t times direction, t >= 0) crosses a triangle, either face: t and the
+// weights of the second and third corners; none when it passes by or runs parallel.
+struct TriangleCrossing {
+    float t;
+    float b1;
+    float b2;
+};
+std::optional<TriangleCrossing> CrossTriangle(const glm::vec3& origin, const glm::vec3& direction, const glm::vec3& p0,
+                                              const glm::vec3& p1, const glm::vec3& p2);
+
 struct RaycastHit {
     Collider* collider = nullptr;
     glm::vec3 point{0.0f};

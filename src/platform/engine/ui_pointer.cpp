@@ -6,6 +6,7 @@
 
 #include "kestro/platform/engine/game_object.h"
 #include "kestro/platform/engine/rendering.h"
+#include "kestro/platform/engine/stencil_mask.h"
 #include "kestro/platform/engine/ui_layout.h"
 
 namespace kestro::engine {
@@ -63,7 +64,13 @@ const UiElement* TopmostOnScreen(const std::vector<UiCanvasLayout>& canvases, gl
     return nullptr;
 }
 
-const UiElement* NearestInWorld(const std::vector<UiCanvasLayout>& canvases, glm::vec2 point) {
+// A world-space element masked by the stencil is there for a touch only where it is drawn.
+bool DrawnAt(const Scene& scene, const UiCanvasLayout& canvas, const UiElement& element, glm::vec2 point) {
+    return !canvas.worldSpace || !canvas.worldCamera ||
+           DrawnThroughStencilAt(scene, *canvas.worldCamera, point, element.stencil);
+}
+
+const UiElement* NearestInWorld(const Scene& scene, const std::vector<UiCanvasLayout>& canvases, glm::vec2 point) {
     const UiElement* nearest = nullptr;
     float nearestDepth = std::numeric_limits<float>::infinity();
     for (const UiCanvasLayout& canvas : canvases) {
@@ -72,6 +79,7 @@ const UiElement* NearestInWorld(const std::vector<UiCanvasLayout>& canvases, glm
             if (!element->takesPointer) continue;
             const auto quad = OnScreen(canvas, *element);
             if (!quad || !Contains(*quad, point) || quad->depth >= nearestDepth) continue;
+            if (!DrawnAt(scene, canvas, *element, point)) continue;
             nearest = &*element;
             nearestDepth = quad->depth;
             break;
@@ -80,9 +88,9 @@ const UiElement* NearestInWorld(const std::vector<UiCanvasLayout>& canvases, glm
     return nearest;
 }
 
-const UiElement* TopmostAt(const std::vector<UiCanvasLayout>& canvases, glm::vec2 point) {
+const UiElement* TopmostAt(const Scene& scene, const std::vector<UiCanvasLayout>& canvases, glm::vec2 point) {
     const UiElement* onScreen = TopmostOnScreen(canvases, point);
-    return onScreen ? onScreen : NearestInWorld(canvases, point);
+    return onScreen ? onScreen : NearestInWorld(scene, canvases, point);
 }
 
 bool IsSelfOrBelow(const GameObject* object, const GameObject& top) {
@@ -99,7 +107,7 @@ bool Inside(glm::vec2 point, glm::vec2 screenSize) {
 
 const GameObject* UiElementAt(const Scene& scene, glm::vec2 screenSize, glm::vec2 point) {
     const auto canvases = LayoutCanvases(scene, screenSize);
-    const UiElement* hit = TopmostAt(canvases, point);
+    const UiElement* hit = TopmostAt(scene, canvases, point);
     return hit ? hit->object : nullptr;
 }
 
@@ -144,9 +152,10 @@ PressOutcome PressThroughScreen(const Scene& scene, glm::vec2 screenSize, Button
     // A screen takes touches from the first frame of its fade in, while still transparent.
     if (!target || (!visible && !target->takesPointer)) return {Refusal::Hidden, {}};
     const auto quad = OnScreen(*canvasOf, *target);
-    if (!quad || !Inside(Centre(*quad), screenSize)) return {Refusal::Hidden, {}};
+    if (!quad || !Inside(Centre(*quad), screenSize) || !DrawnAt(scene, *canvasOf, *target, Centre(*quad)))
+        return {Refusal::Hidden, {}};
     if (!button.interactable || !target->interactable || !target->takesPointer) return {Refusal::NotInteractable, {}};
-    const UiElement* front = TopmostAt(canvases, Centre(*quad));
+    const UiElement* front = TopmostAt(scene, canvases, Centre(*quad));
     if (!front || !IsSelfOrBelow(front->object, control))
         return {Refusal::Covered, front && front->object ? front->object->name : "nothing"};
     button.Press();
@@ -171,10 +180,10 @@ void UiPointer::Step(const Scene* scene, glm::vec2 screenSize, Input& input) {
         return;
     }
     const auto canvases = LayoutCanvases(*scene, screenSize);
-    const UiElement* hit = TopmostAt(canvases, lastPoint_);
+    const UiElement* hit = TopmostAt(*scene, canvases, lastPoint_);
     Button* button = hit && hit->interactable ? ButtonAt(hit->object) : nullptr;
     if (down) {
-        input.pointerOverWorldUi_ = NearestInWorld(canvases, lastPoint_) != nullptr;
+        input.pointerOverWorldUi_ = NearestInWorld(*scene, canvases, lastPoint_) != nullptr;
         if (!wasDown_) pressed_ = button;
     } else if (pressed_ && pressed_.get() == button) {
         button->Press();

@@ -14,7 +14,8 @@ namespace kestro::engine {
 
 // The element a touch at a screen point lands on: the topmost one that takes touches. Screen
 // overlays lie over world-space canvases (the last drawn on top); among world-space canvases
-// the nearest to its camera wins. Null when the point is over no such element.
+// the nearest to its camera wins, and an element masked by the stencil counts only where its
+// camera draws it. Null when the point is over no such element.
 const GameObject* UiElementAt(const Scene& scene, glm::vec2 screenSize, glm::vec2 point);
 
 // The button a touch on `hit` acts on: the first on it or above it.
@@ -32,8 +33,8 @@ struct PressOutcome {
 };
 
 // A press of the control as a finger at its centre would make it: refused when the control
-// is hidden (inactive, off the screen, or transparent under a group that lets touches
-// through), not interactable (itself or a canvas group above it, or under a group that lets
+// is hidden (inactive, off the screen, masked away there by the stencil, or transparent under
+// a group that lets touches through), not interactable (itself or a canvas group above it, or under a group that lets
 // touches through) or covered there by another element that takes touches; otherwise its
 // click list runs.
 PressOutcome PressThroughScreen(const Scene& scene, glm::vec2 screenSize, Button& button);
