@@ -20,6 +20,7 @@ void HttpRequest::Complete(HttpResponse response) {
     error_ = std::move(response.error);
     body_ = std::move(response.body);
     responseHeaders_ = std::move(response.headers);
+    publicOrigin_ = response.publicOrigin;
     MarkDone();
 }
 
