@@ -107,7 +107,7 @@ void Mediator::ShowImage(TargetSlot& slot) {
     // The scene keeps the picture undrawn until its marker shows it.
     if (auto* graphic = picture->FindComponent<engine::RawImage>()) graphic->SetEnabled(true);
     engine::Log(picture->name);
-    slot.TrackableImage->SetAssetUrl(slot.ImageUrl);
+    slot.TrackableImage->SetAssetUrl(slot.ImageUrl, MarkerDataFetcher::ModelNamesFromPublicAddress());
 }
 
 void Mediator::OpenWebsite(TargetSlot& slot) {

@@ -17,6 +17,7 @@ HttpClientOptions HttpOptions(const DesktopPlatformOptions& options, const std::
     HttpClientOptions http;
     http.caBundlePath = caBundle;
     http.observer = options.httpObserver;
+    http.takenAsPublic = options.httpTakenAsPublic;
     return http;
 }
 

@@ -168,7 +168,7 @@ struct Transfer {
     bool MayConnectTo(const std::string& ip) {
         std::string refusal = localAddresses.Refusal(ip, url, redirects > 0);
         if (refusal.empty()) return true;
-        Reject(HttpErrorKind::AddressRule, std::move(refusal));
+        Reject(HttpErrorKind::LocalAddress, std::move(refusal));
         return false;
     }
     void Fail(HttpErrorKind kind, std::string message) {

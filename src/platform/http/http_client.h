@@ -60,6 +60,7 @@ enum class HttpErrorKind {
     InvalidRequest,       // a method or header that cannot be sent (a ConnectionError)
     ClientSetup,          // the client itself could not start the transfer (a ConnectionError)
     AddressRule,          // an address rule refused the request or a redirect (Refused)
+    LocalAddress,         // the local-address rule refused a connection or a redirect (Refused)
     BodyLimit,            // a body went over its limit and the transfer was stopped (Refused)
     Status,               // a status of 400 or more (a ProtocolError)
     Aborted,              // let go of by its owner

@@ -28,6 +28,7 @@ HttpResult ResultOf(HttpErrorKind kind) {
     switch (kind) {
         case HttpErrorKind::None: return HttpResult::Success;
         case HttpErrorKind::AddressRule:
+        case HttpErrorKind::LocalAddress:
         case HttpErrorKind::BodyLimit: return HttpResult::Refused;
         case HttpErrorKind::Status: return HttpResult::ProtocolError;
         case HttpErrorKind::Aborted: return HttpResult::Aborted;
