@@ -120,8 +120,9 @@ private:
     bool publicOrigin_ = false;
 };
 
-// A request sent with HttpClient::SendFromWorker. Cancel may be called from any thread; the
-// transfer then stops and its answer, if not already handed over, never is.
+// A request sent with HttpClient::SendFromWorker; it must not outlive its client. Cancel may be
+// called from any thread; the transfer then stops and its answer, if not already handed over,
+// never is (nor is its completion told to the observer, as for an aborted HttpRequest).
 class WorkerRequest {
 public:
     virtual ~WorkerRequest() = default;
