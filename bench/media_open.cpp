@@ -111,11 +111,11 @@ void BM_FirstPicture_SharedFetch(benchmark::State& state) {
         options.caFile = fixture.server.caFile().string();
         options = engine::SharingFetches(options);
         auto probe = engine::MakeFfmpegMediaProbe(options);
-        auto pending = probe->Probe(fixture.url);
+        auto pending = probe->Probe(fixture.url, false);
         while (!pending->ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         bool ok = pending->info().ok;
         if (ok) {
-            engine::VideoFrameDecoder decoder(fixture.url, options);
+            engine::VideoFrameDecoder decoder(fixture.url, false, options);
             ok = decoder.FrameAt(0.0, true) != nullptr;
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

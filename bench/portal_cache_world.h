@@ -36,7 +36,7 @@ public:
         Portal::Config::Instance->ConfigReady.Invoke();
     }
 
-    void Get(const std::string& url) { host->StartRoutine(downloader->GetTexture2DFromURL(url)); }
+    void Get(const std::string& url) { host->StartRoutine(downloader->GetTexture2DFromURL(url, false)); }
 
     kestro::test::TestWorld world;
     Portal::ImageDownloader* downloader = nullptr;

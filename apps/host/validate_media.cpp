@@ -174,7 +174,7 @@ void MediaChecker::Check(const std::string& url, MediaKind kind, const std::stri
     }
     const auto fetched = Fetch(url, kind, path, out);
     if (!fetched) return;
-    auto pending = online_->probe->Probe(fetched->media);
+    auto pending = online_->probe->Probe(fetched->media, false);
     const auto deadline = std::chrono::steady_clock::now() + kOnlineWait;
     while (!pending->ready() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -8,11 +8,12 @@
 namespace kestro::embedding {
 namespace {
 
-engine::MediaProbeOptions MediaOptions(const PlayerPlatformOptions& options, const std::string& caBundle) {
+// Clips are fetched through the platform's own client, each once for the probe and the surface.
+engine::MediaProbeOptions MediaOptions(const PlayerPlatformOptions& options, engine::HttpClient& http) {
     engine::MediaProbeOptions media;
-    media.caFile = caBundle;
     media.packagedFolder = options.packagedDirectory;
-    return engine::SharingFetches(media);
+    media.fetcher = engine::MakeMediaFetcher(http);
+    return media;
 }
 
 engine::HttpClientOptions HttpOptions(const std::string& caBundle) {
@@ -26,9 +27,9 @@ engine::HttpClientOptions HttpOptions(const std::string& caBundle) {
 PlayerPlatform::PlayerPlatform(const PlayerPlatformOptions& options, std::unique_ptr<engine::KeyValueStore> store)
     : app_(options.dataDirectory, options.packagedDirectory, options.screenWidth, options.screenHeight,
            options.android),
-      store_(std::move(store)), media_(MediaOptions(options, engine::AdoptCaBundle(options.caBundle))),
-      http_(engine::MakeCurlHttpClient(HttpOptions(media_.caFile))), probe_(engine::MakeFfmpegMediaProbe(media_)),
-      java_(options.java), gallery_(options.dataDirectory / "gallery"), share_(options.dataDirectory / "share"),
+      store_(std::move(store)), http_(engine::MakeCurlHttpClient(HttpOptions(engine::AdoptCaBundle(options.caBundle)))),
+      media_(MediaOptions(options, *http_)), probe_(engine::MakeFfmpegMediaProbe(media_)), java_(options.java),
+      gallery_(options.dataDirectory / "gallery"), share_(options.dataDirectory / "share"),
       surface_(MakeHostDrawingSurface(media_)) {}
 
 PlayerPlatform::~PlayerPlatform() = default;

@@ -50,8 +50,8 @@ public:
 private:
     engine::DesktopApplication app_;
     std::unique_ptr<engine::KeyValueStore> store_;
-    engine::MediaProbeOptions media_;
     std::unique_ptr<engine::HttpClient> http_;
+    engine::MediaProbeOptions media_;  // its fetcher sends through http_
     std::unique_ptr<engine::MediaProbe> probe_;
     engine::JavaBridge* java_;
     engine::ARWorld ar_;

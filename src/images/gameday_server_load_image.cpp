@@ -24,27 +24,27 @@ void ServerLoadImage::AttachHandler() {
         *this, [this](const std::string& url) { OnImageDownloadingDone(url); });
 }
 
-void ServerLoadImage::StartLoad(const std::string& url) {
+void ServerLoadImage::StartLoad(const std::string& url, bool namedByPublicDocument) {
     if (!ImageDownloader::Instance) {
         engine::LogError("ServerLoadImage on " + gameObject().name + " cannot load " + url +
                          ": no GamedayProgram ImageDownloader in the scene");
         return;
     }
-    StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url));
+    StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url, namedByPublicDocument));
 }
 
-void ServerLoadImage::SetAssetUrl(const std::string& url) {
+void ServerLoadImage::SetAssetUrl(const std::string& url, bool namedByPublicDocument) {
     ImageURL = url;
     AttachHandler();
-    StartLoad(url);
+    StartLoad(url, namedByPublicDocument);
 }
 
-void ServerLoadImage::SetAssetUrl(const MultipleScreenAssets& assets) {
+void ServerLoadImage::SetAssetUrl(const MultipleScreenAssets& assets, bool namedByPublicDocument) {
     const auto& app = *engine::Platform().application;
     const float r = ScreenRatio(app.screenWidth(), app.screenHeight());
     engine::Log("Screen ratio " + FloatText(r));
     ImageURL = assets.parentUrl + DeviceClassName(DeviceClassFor(r)) + ".png";
-    StartLoad(ImageURL);
+    StartLoad(ImageURL, namedByPublicDocument);
     engine::Log("Downloading: " + ImageURL);
 }
 

@@ -18,9 +18,10 @@ public:
     std::string ImageURL;
 
     // Each call attaches the handler once more, in addition to the attachment made at start.
-    void SetAssetUrl(const std::string& url);
+    // namedByPublicDocument: the address came from a document served from a public address.
+    void SetAssetUrl(const std::string& url, bool namedByPublicDocument);
     // The device-class variant: parentUrl + class name + ".png".
-    void SetAssetUrl(const MultipleScreenAssets& assets);
+    void SetAssetUrl(const MultipleScreenAssets& assets, bool namedByPublicDocument);
     // Shows a texture of a loaded package: assetPath itself, or assetPath + class name + ".png".
     void SetAssetUrl(const std::shared_ptr<AssetPackage>& bundle, const std::string& assetPath, bool useAspectRatio);
     void OnImageDownloadingDone(const std::string& url);
@@ -30,7 +31,7 @@ public:
 
 private:
     void AttachHandler();
-    void StartLoad(const std::string& url);
+    void StartLoad(const std::string& url, bool namedByPublicDocument);
 };
 
 }  // namespace kestro::GamedayProgram

@@ -40,7 +40,8 @@ public:
     // Run it on the caller's own component, so it stops when that component goes away. A
     // download is decoded, stored and (in the hunt) compressed on a worker; the routine takes
     // the result up in a later frame step.
-    engine::Routine GetTexture2DFromURL(std::string url);
+    // namedByPublicDocument: the address came from a document served from a public address.
+    engine::Routine GetTexture2DFromURL(std::string url, bool namedByPublicDocument);
 
     // Starts decoding, on workers and side by side, every picture the store holds, before the
     // document that names them has arrived: on a warm launch the decodes run while the document
@@ -213,7 +214,7 @@ private:
 };
 
 template <class Downloader>
-engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string url) {
+engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string url, bool namedByPublicDocument) {
     constexpr const Rules& rules = Downloader::kRules;
     // The routine runs on another component; stop if the downloader itself is gone.
     const engine::Ref<Downloader> alive(&self());
@@ -238,12 +239,15 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     engine::HttpRequestOptions requestOptions;
     requestOptions.url = url;
     requestOptions.kind = engine::BodyKind::Image;
+    requestOptions.namedByPublicDocument = namedByPublicDocument;
     if (rules.checksCertificate) requestOptions.certificateHandler = KestroWebRequestCert::Handler();
     auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;
     if (!alive) co_return;
     if (!request->succeeded()) {
         LogRequestError(request->error(), request->url());
+        // Refused by the local-address rule: a failed download that still ends the wait.
+        if (request->errorKind() == engine::HttpErrorKind::LocalAddress) ++failed_;
         request.reset();
         CheckCompletion();
         co_return;

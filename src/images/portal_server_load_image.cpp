@@ -6,6 +6,7 @@
 #include "kestro/platform/engine/game_object.h"
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/engine/rendering.h"
+#include "kestro/portal/document/config.h"
 #include "kestro/portal/document/requested_images.h"
 
 namespace kestro::Portal {
@@ -33,7 +34,7 @@ void ServerLoadImage::SetAssetUrl(const std::string& url) {
                          ": no Portal ImageDownloader in the scene");
         return;
     }
-    StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url));
+    StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url, Config::NamesFromPublicAddress()));
 }
 
 void ServerLoadImage::SetAssetUrl(const MultipleScreenAssets& assets) {

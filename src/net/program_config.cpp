@@ -45,6 +45,7 @@ engine::Routine Config::WaitForConfig(std::shared_ptr<engine::HttpRequest> reque
     // The scene's registered holder is the one everybody subscribed to.
     Config& holder = Instance ? *Instance : *this;
     holder.ConfigModel = std::move(fresh);
+    holder.fromPublicAddress = request->publicOrigin();
     if (holder.ConfigReady.HasHandlers()) holder.ConfigReady.Invoke();
 }
 

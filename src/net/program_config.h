@@ -30,6 +30,9 @@ class Config : public engine::Component {
 public:
     static inline engine::Ref<Config> Instance;
     GamedayProgram::ConfigModel ConfigModel;
+    // ConfigModel came from a public address: the addresses it names are held to the
+    // local-address rule (HttpRequestOptions::namedByPublicDocument).
+    bool fromPublicAddress = false;
     engine::Event<> ConfigReady;
 
     // Fetches the document again, exactly as at creation.

@@ -30,7 +30,7 @@ void FetchOnEveryConfig(T& fetcher, std::string GamedayProgram::Endpoints::*endp
     config->ConfigReady.Add(fetcher, [&fetcher, config, endpoint, query = std::move(query), header = std::move(header),
                                       label = std::move(label), responseHandler] {
         if (!config) return;
-        fetcher.GetConfig(config->ConfigModel.endpoints.*endpoint + query, header);
+        fetcher.GetConfig(config->ConfigModel.endpoints.*endpoint + query, header, config->fromPublicAddress);
         if (!*responseHandler) *responseHandler = [label](const Model&) { engine::Log(label); };
         fetcher.ResponseReceived.Add(*responseHandler);
     });

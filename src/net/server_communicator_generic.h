@@ -33,16 +33,23 @@ class ServerCommunicatorGeneric : public engine::Component {
 public:
     static inline engine::Ref<T> Instance;
     F Model{};
+    // Model came from a public address (or was named by a document that did): the addresses it
+    // names are held to the local-address rule (HttpRequestOptions::namedByPublicDocument).
+    bool ModelFromPublicAddress = false;
+    // The same for this kind's fetcher in the scene (false with none).
+    static bool ModelNamesFromPublicAddress() { return Instance && Instance->ModelFromPublicAddress; }
     engine::Event<const F&> ResponseReceived;
     engine::Event<> CriticalError;
 
     void GetConfig(const std::string& url) { GetConfig(url, {}); }
 
-    void GetConfig(const std::string& url, const HeaderMap& header) {
+    // namedByPublicDocument: the address came from a document served from a public address.
+    void GetConfig(const std::string& url, const HeaderMap& header, bool namedByPublicDocument = false) {
         engine::HttpRequestOptions requestOptions;
         requestOptions.method = "GET";
         requestOptions.url = url;
         requestOptions.headers = header;
+        requestOptions.namedByPublicDocument = namedByPublicDocument;
         auto request = engine::Platform().http->Send(std::move(requestOptions));
         StartRoutine(WaitForConfigRequest(std::move(request)));
         engine::Log("Getting Config: " + url);
@@ -61,6 +68,7 @@ public:
         }
         const std::string text = request->text();
         engine::Log(RequestLabels::kReceived + text);
+        ModelFromPublicAddress = request->publicOrigin();
         OnConfigReceived(text);
     }
 

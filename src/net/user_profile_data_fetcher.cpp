@@ -40,6 +40,7 @@ engine::Routine UserProfileDataFetcher::Post(std::string jsonString) {
     engine::HttpRequestOptions requestOptions;
     requestOptions.method = "POST";
     requestOptions.url = config->ConfigModel.endpoints.ssoProfile;
+    requestOptions.namedByPublicDocument = config->fromPublicAddress;
     requestOptions.body = std::move(jsonString);
     requestOptions.headers = {
         {"Content-Type", "application/json"}, {"Accept", "application/json"}, {"X-Ombrix-Ticket", ssoTicket}};
@@ -83,6 +84,8 @@ engine::Routine UserProfileDataFetcher::SendScore(std::string url, std::string b
     engine::HttpRequestOptions requestOptions;
     requestOptions.method = "POST";
     requestOptions.url = std::move(url);
+    requestOptions.namedByPublicDocument = GamedayProgram::Config::Instance &&
+                                           GamedayProgram::Config::Instance->fromPublicAddress;
     requestOptions.body = std::move(body);
     requestOptions.headers = {{"Content-Type", "application/json"}};
     const auto request = engine::Platform().http->Send(std::move(requestOptions));

@@ -36,7 +36,7 @@ void HotspotController::PreloadImages() {
     const portal& document = *Config::Instance->ConfigModel->portal;
     for (const RequestedImage& image : RequestedImages(document, DeviceClassName(CurrentDeviceClass())))
         if (image.role == RequestedImage::Role::Hotspot)
-            StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(image.url));
+            StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(image.url, Config::NamesFromPublicAddress()));
 }
 
 void HotspotController::FixedUpdate() {

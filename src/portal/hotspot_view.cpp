@@ -10,6 +10,7 @@
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/engine/ui.h"
 #include "kestro/platform/media/media_address.h"
+#include "kestro/portal/document/config.h"
 #include "kestro/portal/panel_on_screen.h"
 #include "kestro/portal/tagged_material.h"
 #include "kestro/portal/vector_text.h"
@@ -87,6 +88,7 @@ void HotspotView::SetModel(const Portal::hotspotComponent& model) {
         });
     } else if (type == "video") {
         videoPlayer->url = model.videoURL.value_or("");
+        videoPlayer->namedByPublicDocument = Config::NamesFromPublicAddress();
         Track("V", "", "AR_PORTAL_VIDEO", videoPlayer->url);
         hotspotMat = VideoMaterial();
     } else if (type == "website") {

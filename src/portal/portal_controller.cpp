@@ -52,7 +52,9 @@ void PortalController::Start() {
 void PortalController::OnConfigReady() {
     const std::string anim = Config::Instance->ConfigModel->portal->portalAnim.value_or("");
     engine::Log(anim);
-    if (fireVideo_) fireVideo_->url = anim;
+    if (!fireVideo_) return;
+    fireVideo_->url = anim;
+    fireVideo_->namedByPublicDocument = Config::NamesFromPublicAddress();
 }
 
 void PortalController::StopPlaneTracking() { arPlaneManager->SetEnabled(false); }

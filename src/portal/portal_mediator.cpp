@@ -63,12 +63,13 @@ engine::Routine PortalMediator::WaitForConfigRequest(std::shared_ptr<engine::Htt
         co_return;
     }
     const std::string message = request->text();
+    const bool fromPublicAddress = request->publicOrigin();
     request.reset();
     engine::Log(message);
-    OnConfigReceived(message);
+    OnConfigReceived(message, fromPublicAddress);
 }
 
-void PortalMediator::OnConfigReceived(const std::string& message) {
+void PortalMediator::OnConfigReceived(const std::string& message, bool fromPublicAddress) {
     Portal::ConfigModel model;
     const auto mapped = engine::json::FromJson(message, model);
     if (!mapped) {
@@ -87,6 +88,7 @@ void PortalMediator::OnConfigReceived(const std::string& message) {
     }
     Config& config = *Config::Instance;
     config.ConfigModel = std::move(model);
+    config.fromPublicAddress = fromPublicAddress;
     // Before anything is downloaded or looked up: a new checksum empties the image store first.
     const Portal::Global& global = *config.ConfigModel->global;
     ImageStore(engine::Platform().application->dataDirectory())
@@ -141,7 +143,8 @@ void PortalMediator::ShowAndDownload(ServerLoadImage& widget, const std::string&
 }
 
 void PortalMediator::Download(const std::string& url) {
-    if (ImageDownloader::Instance) StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url));
+    if (ImageDownloader::Instance)
+        StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url, Config::NamesFromPublicAddress()));
 }
 
 void PortalMediator::OnAllImagesDownloaded() {

@@ -68,7 +68,7 @@ public:
 
     void OnGetConfig();
     engine::Routine WaitForConfigRequest(std::shared_ptr<engine::HttpRequest> request);
-    void OnConfigReceived(const std::string& message);
+    void OnConfigReceived(const std::string& message, bool fromPublicAddress);
 
     void OnOpenPortalButtonClick();
     void OnClickGeneratePortal();

@@ -33,6 +33,7 @@ void Skydome::OnConfigReady() {
     const Portal::portal& config = *Config::Instance->ConfigModel->portal;
     if (!config.isSkydomeVideo || !video_) return;
     video_->url = config.skydomeVideo.value_or("");
+    video_->namedByPublicDocument = Config::NamesFromPublicAddress();
     video_->Prepare();
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kestro/images/gameday_server_load_image.h"
+#include "kestro/net/program_config.h"
 #include "kestro/platform/engine/game_object.h"
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/engine/ui.h"
@@ -14,7 +15,9 @@ namespace kestro {
 namespace {
 
 void ShowPicture(engine::GameObject& object, const std::string& url) {
-    if (auto* widget = object.FindComponent<GamedayProgram::ServerLoadImage>()) widget->SetAssetUrl(url);
+    if (auto* widget = object.FindComponent<GamedayProgram::ServerLoadImage>())
+        widget->SetAssetUrl(url,
+                            GamedayProgram::Config::Instance && GamedayProgram::Config::Instance->fromPublicAddress);
     else engine::LogError("LangPicker on " + object.name + " has no image widget to show " + url);
 }
 

@@ -19,7 +19,7 @@ namespace {
 void ShowOrHide(GamedayProgram::ServerLoadImage* widget, const std::string& url) {
     if (!widget) return;
     if (url.empty()) widget->gameObject().SetActive(false);
-    else widget->SetAssetUrl(url);
+    else widget->SetAssetUrl(url, OnboardingFetcher::ModelNamesFromPublicAddress());
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ void Mediator::OnMarkersFetched(const MarkerDataModel& model) {
             engine::LogError("Mediator found no GamedayProgram ImageDownloader; " + url + " is not cached ahead");
             continue;
         }
-        StartRoutine(cache->GetTexture2DFromURL(url));
+        StartRoutine(cache->GetTexture2DFromURL(url, MarkerDataFetcher::ModelNamesFromPublicAddress()));
     }
 }
 

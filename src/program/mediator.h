@@ -50,8 +50,11 @@ public:
 
     // Marker pictures and targets.
     void SetImageTargets();
-    void DownloadImageTarget(const std::string& url, const std::string& targetName, GamedayProgram::TargetSlot& slot);
-    void downloadImage(const std::string& url, const std::string& pathToSaveImage, GamedayProgram::TargetSlot& slot);
+    // namedByPublicDocument: the marker feed came from a public address.
+    void DownloadImageTarget(const std::string& url, bool namedByPublicDocument, const std::string& targetName,
+                             GamedayProgram::TargetSlot& slot);
+    void downloadImage(const std::string& url, bool namedByPublicDocument, const std::string& pathToSaveImage,
+                       GamedayProgram::TargetSlot& slot);
     engine::Routine _downloadImage(std::shared_ptr<engine::HttpRequest> request, std::string path,
                                    engine::Ref<GamedayProgram::TargetSlot> slot);
     void saveImage(const std::string& path, const std::vector<std::uint8_t>& imageBytes,

@@ -36,6 +36,7 @@ void Mediator::SetImageTargets() {
     const std::string feed = GamedayProgram::Config::Instance
                                  ? GamedayProgram::Config::Instance->ConfigModel.endpoints.*MarkerDataFetcher::kEndpoint
                                  : std::string("the marker list");
+    const bool fromPublicAddress = MarkerDataFetcher::Instance->ModelFromPublicAddress;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i >= imageTargetControllers.size()) {
             engine::LogWarning("Marker \"" + records[i].marker_name + "\" has no target slot (the scene has " +
@@ -44,9 +45,12 @@ void Mediator::SetImageTargets() {
         }
         const db_marker record = records[i];
         TargetSlot& slot = *imageTargetControllers[i];
-        DownloadImageTarget(record.marker_url, record.marker_name, slot);
+        DownloadImageTarget(record.marker_url, fromPublicAddress, record.marker_name, slot);
         slot.imageFileSource.name = record.marker_name;
-        if (engine::VideoPlayer* player = slot.holderVideoPlayer()) player->url = record.ar_video_url;
+        if (engine::VideoPlayer* player = slot.holderVideoPlayer()) {
+            player->url = record.ar_video_url;
+            player->namedByPublicDocument = fromPublicAddress;
+        }
         if (engine::GameObject* holder = slot.videoHolder()) PlaceVideoHolder(holder->transform());
         slot.gameObject().SetActive(true);
         slot.IsAR = record.is_ar;
@@ -57,11 +61,14 @@ void Mediator::SetImageTargets() {
         if (auto refusal = GamedayProgram::EmptyAddressRefusal(record, i, feed)) engine::LogWarning(*refusal);
         // An empty picture address loads nothing: refused above when the kind shows it, and no
         // concern of a kind that does not.
-        if (slot.TrackableImage && !record.ar_image_url.empty()) slot.TrackableImage->SetAssetUrl(record.ar_image_url);
+        if (slot.TrackableImage && !record.ar_image_url.empty()) {
+            slot.TrackableImage->SetAssetUrl(record.ar_image_url, fromPublicAddress);
+        }
     }
 }
 
-void Mediator::DownloadImageTarget(const std::string& url, const std::string& targetName, TargetSlot& slot) {
+void Mediator::DownloadImageTarget(const std::string& url, bool namedByPublicDocument, const std::string& targetName,
+                                   TargetSlot& slot) {
     engine::Log("Downloading Images");
     const auto path = GamedayProgram::MarkerImagePath(engine::Platform().application->dataDirectory(), targetName);
     if (!path) {
@@ -69,13 +76,15 @@ void Mediator::DownloadImageTarget(const std::string& url, const std::string& ta
                          "\" would place its picture outside the data directory; the marker is not downloaded");
         return;
     }
-    downloadImage(url, path->string(), slot);
+    downloadImage(url, namedByPublicDocument, path->string(), slot);
 }
 
-void Mediator::downloadImage(const std::string& url, const std::string& pathToSaveImage, TargetSlot& slot) {
+void Mediator::downloadImage(const std::string& url, bool namedByPublicDocument, const std::string& pathToSaveImage,
+                             TargetSlot& slot) {
     engine::HttpRequestOptions get;
     get.url = url;
     get.kind = engine::BodyKind::Image;
+    get.namedByPublicDocument = namedByPublicDocument;
     auto request = engine::Platform().http->Send(std::move(get));
     engine::Log("Saving Image at " + pathToSaveImage);
     StartRoutine(_downloadImage(std::move(request), pathToSaveImage, engine::Ref<TargetSlot>(&slot)));

@@ -109,7 +109,9 @@ void Mediator::ShowImage(TargetSlot& slot) {
     if (auto* graphic = picture->FindComponent<engine::RawImage>()) graphic->SetEnabled(true);
     engine::Log(picture->name);
     // An empty address was refused when the list arrived.
-    if (!slot.ImageUrl.empty()) slot.TrackableImage->SetAssetUrl(slot.ImageUrl);
+    if (!slot.ImageUrl.empty()) {
+        slot.TrackableImage->SetAssetUrl(slot.ImageUrl, MarkerDataFetcher::ModelNamesFromPublicAddress());
+    }
 }
 
 void Mediator::OpenWebsite(TargetSlot& slot) {

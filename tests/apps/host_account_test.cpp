@@ -246,6 +246,44 @@ TEST(HostAccount, EveryRequestAndConnectionIsReportedFromTheModulesOwnClientWhic
                             [&](const json& c) { return c["origin"] == stagingOrigin; }));
 }
 
+// The clip goes through the module's own client like a picture: one transfer for the probe and
+// the player, reported with status, bytes, protocol and time in the events and the account, also
+// when another server answers it.
+TEST(HostAccount, AClipIsOneRequestOfTheModulesOwnClientReportedLikeEveryOther) {
+    kestro::test::TempDir dir;
+    kestro::content::ContentServer staging;
+    staging.ServeDirectory("/portal", Source("content/portal"));
+    const std::string clipUrl = staging.baseUrl() + "/portal/video/hotspot.mp4";
+    auto scenario = LoadSample("portal_tour.json");
+    scenario.content = dir.path() / "content";
+    std::filesystem::copy(Source("content"), scenario.content, std::filesystem::copy_options::recursive);
+    const auto configFile = scenario.content / "portal/config.json";
+    auto config = json::parse(*engine::ReadTextFile(configFile));
+    for (auto& hotspot : config["portal"]["hotspots"])
+        if (hotspot["contentType"] == "video") hotspot["videoURL"] = clipUrl;
+    ASSERT_TRUE(engine::WriteTextFileAtomic(configFile, config.dump(2)));
+    scenario.settings["ca_bundle"] = staging.caFile().string();
+    std::ostringstream account;
+    const auto run = RunIn(scenario, dir.path() / "out", {}, 0, &account);
+
+    std::vector<json> clips;
+    for (const auto& f : run.events.OfType("fetch"))
+        if (f["url"] == clipUrl) clips.push_back(f);
+    ASSERT_EQ(clips.size(), 1u) << "one transfer for the probe and the player's pictures";
+    EXPECT_EQ(staging.CountRequests("/portal/video/hotspot.mp4"), 1);
+    const json& clip = clips[0];
+    EXPECT_EQ(clip["status"], 200);
+    EXPECT_EQ(clip["server"], "other");
+    EXPECT_EQ(clip["bytes"], std::filesystem::file_size(Source("content/portal/video/hotspot.mp4")));
+    EXPECT_FALSE(clip["protocol"].get<std::string>().empty());
+    EXPECT_EQ(LinesWith(account.str(), "GET " + clipUrl + " -> 200 (").size(), 1u) << account.str();
+    std::vector<std::string> videos;
+    for (const auto& e : run.events.OfType("video"))
+        videos.push_back(e["url"].get<std::string>() + " " + e["state"].get<std::string>());
+    EXPECT_NE(std::find(videos.begin(), videos.end(), clipUrl + " started"), videos.end())
+        << ::testing::PrintToString(videos);
+}
+
 TEST(HostAccount, ScreensVisibleFromTheStartAndEveryHotspotPanelAndVideoAreReported) {
     kestro::test::TempDir dir;
     const auto run = RunIn(LoadSample("portal_tour.json"), dir.path() / "out");

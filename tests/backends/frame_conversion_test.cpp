@@ -67,7 +67,7 @@ TEST(FrameConversionTest, EveryPictureSizeConvertsWithinItsBuffers) {
 
         MediaProbeOptions options;
         options.packagedFolder = dir.path();
-        VideoFrameDecoder decoder(clip.string(), options);
+        VideoFrameDecoder decoder(clip.string(), false, options);
         const VideoFrame* frame = decoder.FrameAt(0.1, true);
         ASSERT_TRUE(frame) << decoder.error();
         EXPECT_EQ(frame->width, size.width);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/engine/settings.h"
 #include "kestro/platform/http/certificate_verification.h"
+#include "kestro/platform/http/http_observer.h"
 #include "support/address_space_limit.h"
 
 namespace kestro::test {
@@ -382,6 +384,64 @@ TEST_F(HttpClientTest, CompletionIsSeenOnlyInPoll) {
     EXPECT_EQ(client->InFlight(), 1);
     ASSERT_TRUE(PollUntilDone(*client, *request));
     EXPECT_TRUE(request->succeeded());
+}
+
+// What an observer is told, in order.
+struct ToldObserver final : engine::HttpObserver {
+    std::vector<std::string> told;
+    std::vector<engine::HttpExchange> done;
+    void RequestSent(const std::string& method, const std::string& url) override { told.push_back(method + " " + url); }
+    void RequestDone(const engine::HttpExchange& exchange) override {
+        told.push_back("done " + exchange.url);
+        done.push_back(exchange);
+    }
+    void ConnectionOpened(const std::string&, bool) override {}
+};
+
+// A worker waits for its answer with no network step running; the observer and the log hear of
+// the request in the next step, as of any other.
+TEST_F(HttpClientTest, ARequestSentFromAWorkerIsAnsweredWithoutANetworkStepAndToldOfInTheNext) {
+    server.ServeText("/clip", "clip bytes");
+    ToldObserver observer;
+    HttpClientOptions options;
+    options.caBundlePath = server.caFile().string();
+    options.observer = &observer;
+    auto watched = engine::MakeCurlHttpClient(options);
+    engine::LogCapture log;
+    const auto fetchOnAWorker = [&](const std::string& url) {
+        std::promise<engine::HttpResponse> answer;
+        std::thread worker([&] {
+            HttpRequestOptions get = Get(url);
+            get.kind = engine::BodyKind::Video;
+            watched->SendFromWorker(std::move(get),
+                                    [&](engine::HttpResponse response) { answer.set_value(std::move(response)); });
+        });
+        worker.join();
+        return answer.get_future().get();
+    };
+
+    const engine::HttpResponse clip = fetchOnAWorker(server.baseUrl() + "/clip");
+    EXPECT_EQ(clip.result, HttpResult::Success) << clip.error;
+    EXPECT_EQ(clip.status, 200);
+    EXPECT_EQ(std::string(clip.body.begin(), clip.body.end()), "clip bytes");
+    const std::string refusedUrl = "HTTP://127.0.0.1:1/clip";
+    const engine::HttpResponse refused = fetchOnAWorker(refusedUrl);
+    EXPECT_EQ(refused.errorKind, engine::HttpErrorKind::AddressRule);
+    EXPECT_EQ(refused.error, "Refused: plain http is not allowed: " + refusedUrl);
+    EXPECT_TRUE(observer.told.empty()) << "told only in the network step";
+    EXPECT_FALSE(log.ContainsPrefix("HTTP: Refused"));
+    EXPECT_EQ(watched->InFlight(), 0);
+
+    watched->Poll();
+    const std::vector<std::string> told = {"GET " + server.baseUrl() + "/clip", "done " + server.baseUrl() + "/clip",
+                                           "GET " + refusedUrl, "done " + refusedUrl};
+    EXPECT_EQ(observer.told, told);
+    ASSERT_EQ(observer.done.size(), 2u);
+    EXPECT_EQ(observer.done[0].status, 200);
+    EXPECT_EQ(observer.done[0].bytes, 10u);
+    EXPECT_FALSE(observer.done[0].protocol.empty());
+    EXPECT_EQ(observer.done[1].error, refused.error);
+    EXPECT_EQ(log.Count("HTTP: " + refused.error), 1);
 }
 
 TEST_F(HttpClientTest, ReleasedRequestIsCancelledAndNeverCompleted) {

@@ -283,37 +283,87 @@ TEST_P(RedirectFromPublicToLocal, IsRefusedWithTheRuleAndNeverConnects) {
                               ", and a request that began at a public address never reaches loopback, link-local or "
                               "private addresses";
     EXPECT_EQ(request->result(), HttpResult::Refused) << request->error();
-    EXPECT_EQ(request->errorKind(), HttpErrorKind::AddressRule);
+    EXPECT_EQ(request->errorKind(), HttpErrorKind::LocalAddress);
     EXPECT_EQ(request->error(), error);
     EXPECT_EQ(log.Count("HTTP: " + error), 1) << ::testing::PrintToString(log.Texts());
     EXPECT_EQ(server.Requests().size(), 1u) << "only the public hop reached a server";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RedirectFromPublicToLocal,
-    ::testing::Values(
-        LocalTargetCase{"OtherLoopbackAddress", 302, "GET", [](HttpSafety& t) { return AtPort(t, "127.0.0.2"); },
-                        "127.0.0.2"},
-        LocalTargetCase{"Ipv6Loopback", 301, "GET", [](HttpSafety& t) { return AtPort(t, "[::1]"); }, "::1"},
-        LocalTargetCase{"Ipv4MappedLoopback", 303, "GET", [](HttpSafety& t) { return AtPort(t, "[::ffff:127.0.0.3]"); },
-                        "::ffff:127.0.0.3"},
-        LocalTargetCase{"Unspecified", 302, "GET", [](HttpSafety& t) { return AtPort(t, "0.0.0.0"); }, "0.0.0.0"},
-        LocalTargetCase{"PrivateTen", 307, "GET", [](HttpSafety&) { return std::string("https://10.0.0.1/admin"); },
-                        "10.0.0.1"},
-        LocalTargetCase{"Private172", 308, "GET", [](HttpSafety&) { return std::string("https://172.16.5.4/admin"); },
-                        "172.16.5.4"},
-        LocalTargetCase{"Private192", 302, "GET", [](HttpSafety&) { return std::string("https://192.168.1.1/"); },
-                        "192.168.1.1"},
-        LocalTargetCase{"LinkLocalMetadata", 302, "GET",
-                        [](HttpSafety&) { return std::string("https://169.254.169.254/latest/meta-data"); },
-                        "169.254.169.254"},
-        LocalTargetCase{"UniqueLocalIpv6", 302, "GET",
-                        [](HttpSafety&) { return std::string("https://[fd00::1]/admin"); }, "fd00::1"},
-        LocalTargetCase{"NameResolvingToPrivate", 302, "GET", [](HttpSafety& t) { return AtPort(t, "intranet.test"); },
-                        "10.20.30.40"},
-        LocalTargetCase{"PostTurnedGetBy303ToLoopback", 303, "POST",
-                        [](HttpSafety& t) { return AtPort(t, "127.0.0.2"); }, "127.0.0.2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+const std::vector<LocalTargetCase> kLocalTargets = {
+    LocalTargetCase{"OtherLoopbackAddress", 302, "GET", [](HttpSafety& t) { return AtPort(t, "127.0.0.2"); },
+                    "127.0.0.2"},
+    LocalTargetCase{"Ipv6Loopback", 301, "GET", [](HttpSafety& t) { return AtPort(t, "[::1]"); }, "::1"},
+    LocalTargetCase{"Ipv4MappedLoopback", 303, "GET", [](HttpSafety& t) { return AtPort(t, "[::ffff:127.0.0.3]"); },
+                    "::ffff:127.0.0.3"},
+    LocalTargetCase{"Unspecified", 302, "GET", [](HttpSafety& t) { return AtPort(t, "0.0.0.0"); }, "0.0.0.0"},
+    LocalTargetCase{"PrivateTen", 307, "GET", [](HttpSafety&) { return std::string("https://10.0.0.1/admin"); },
+                    "10.0.0.1"},
+    LocalTargetCase{"Private172", 308, "GET", [](HttpSafety&) { return std::string("https://172.16.5.4/admin"); },
+                    "172.16.5.4"},
+    LocalTargetCase{"Private192", 302, "GET", [](HttpSafety&) { return std::string("https://192.168.1.1/"); },
+                    "192.168.1.1"},
+    LocalTargetCase{"LinkLocalMetadata", 302, "GET",
+                    [](HttpSafety&) { return std::string("https://169.254.169.254/latest/meta-data"); },
+                    "169.254.169.254"},
+    LocalTargetCase{"UniqueLocalIpv6", 302, "GET", [](HttpSafety&) { return std::string("https://[fd00::1]/admin"); },
+                    "fd00::1"},
+    LocalTargetCase{"NameResolvingToPrivate", 302, "GET", [](HttpSafety& t) { return AtPort(t, "intranet.test"); },
+                    "10.20.30.40"},
+    LocalTargetCase{"PostTurnedGetBy303ToLoopback", 303, "POST", [](HttpSafety& t) { return AtPort(t, "127.0.0.2"); },
+                    "127.0.0.2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RedirectFromPublicToLocal, ::testing::ValuesIn(kLocalTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same addresses named by a document that came from a public address: refused before any
+// connection, whatever the address the request itself begins at.
+class NamedByAPublicDocument : public HttpSafety, public ::testing::WithParamInterface<LocalTargetCase> {};
+
+TEST_P(NamedByAPublicDocument, IsRefusedWithTheRuleAndNeverConnects) {
+    const LocalTargetCase& c = GetParam();
+    engine::HttpClientOptions options;
+    options.caBundlePath = server.caFile().string();
+    options.resolve = {"intranet.test:" + std::to_string(server.port()) + ":10.20.30.40"};
+    auto client = engine::MakeCurlHttpClient(options);
+    const std::string target = c.target(*this);
+    auto named = Request(c.method, target, c.method == std::string("GET") ? "" : "payload");
+    named.namedByPublicDocument = true;
+    auto request = client->Send(named);
+    ASSERT_TRUE(PollUntilDone(*client, *request));
+    const std::string error = "Refused: " + target +
+                              " (named by a document from a public address) leads to the local "
+                              "address " +
+                              c.address +
+                              ", and a request that began at a public address never "
+                              "reaches loopback, link-local or private addresses";
+    EXPECT_EQ(request->errorKind(), HttpErrorKind::LocalAddress);
+    EXPECT_EQ(request->error(), error);
+    EXPECT_EQ(log.Count("HTTP: " + error), 1) << ::testing::PrintToString(log.Texts());
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NamedByAPublicDocument, ::testing::ValuesIn(kLocalTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whether the addresses an answer names count as named at a public address: as the request
+// began, or as the document that named it.
+TEST_F(HttpSafety, AnAnswerSaysWhetherItCameFromAPublicAddress) {
+    server.ServeText("/doc.json", "{}");
+    engine::HttpClientOptions options;
+    options.caBundlePath = server.caFile().string();
+    auto local = engine::MakeCurlHttpClient(options);
+    options.takenAsPublic = {"127.0.0.1"};
+    auto standIn = engine::MakeCurlHttpClient(options);
+    const auto origin = [&](engine::HttpClient& client) {
+        auto request = client.Send(Request("GET", Here("/doc.json")));
+        EXPECT_TRUE(PollUntilDone(client, *request));
+        EXPECT_TRUE(request->succeeded()) << request->error();
+        return request->publicOrigin();
+    };
+    EXPECT_FALSE(origin(*local)) << "a development server";
+    EXPECT_TRUE(origin(*standIn));
+}
 
 TEST_F(HttpSafety, ARedirectChainFromAPublicServerIsRefusedAtItsFirstLocalHop) {
     engine::HttpClientOptions options;
@@ -325,7 +375,7 @@ TEST_F(HttpSafety, ARedirectChainFromAPublicServerIsRefusedAtItsFirstLocalHop) {
     server.ServeRedirect("/c", AtPort(*this, "127.0.0.9", "/d"), 308);
     auto request = client->Send(Request("GET", Here("/a")));
     ASSERT_TRUE(PollUntilDone(*client, *request));
-    EXPECT_EQ(request->errorKind(), HttpErrorKind::AddressRule);
+    EXPECT_EQ(request->errorKind(), HttpErrorKind::LocalAddress);
     EXPECT_EQ(request->error(), "Refused redirect: " + AtPort(*this, "127.0.0.9", "/d") +
                                     " leads to the local address 127.0.0.9, and a request that began at a public "
                                     "address never reaches loopback, link-local or private addresses");

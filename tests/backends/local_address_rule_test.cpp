@@ -49,22 +49,37 @@ TEST(LocalAddress, LoopbackLinkLocalAndPrivateRangesAreLocalAndTheirNeighboursAr
 }
 
 TEST(LocalAddress, TheFirstAddressOfARequestDecidesWhetherLocalOnesAreOpenToIt) {
-    LocalAddressRule publicStart(nullptr);
+    LocalAddressRule publicStart(nullptr, false);
     EXPECT_EQ(publicStart.Refusal("93.184.216.34", "https://cdn.example/a", false), "");
     EXPECT_EQ(publicStart.Refusal("93.184.216.35", "https://cdn2.example/b", true), "");
     EXPECT_EQ(publicStart.Refusal("10.0.0.8", "https://cdn.example/c", false),
               "Refused: https://cdn.example/c leads to the local address 10.0.0.8, and a request that began at a "
               "public address never reaches loopback, link-local or private addresses");
 
-    LocalAddressRule localStart(nullptr);
+    LocalAddressRule localStart(nullptr, false);
     EXPECT_EQ(localStart.Refusal("192.168.1.20", "https://dev.local/a", false), "");
     EXPECT_EQ(localStart.Refusal("127.0.0.1", "https://localhost/b", true), "");
     EXPECT_EQ(localStart.Refusal("93.184.216.34", "https://cdn.example/c", true), "");
 
     const std::vector<std::string> takenAsPublic = {"127.0.0.1"};
-    LocalAddressRule standIn(&takenAsPublic);
+    LocalAddressRule standIn(&takenAsPublic, false);
     EXPECT_EQ(standIn.Refusal("127.0.0.1", "https://127.0.0.1:1/a", false), "");
     EXPECT_NE(standIn.Refusal("127.0.0.2", "https://127.0.0.2:1/b", true), "");
+}
+
+TEST(LocalAddress, AnAddressNamedByADocumentFromAPublicAddressCountsAsBegunThere) {
+    LocalAddressRule named(nullptr, true);
+    EXPECT_TRUE(named.beganPublic()) << "before any connection";
+    EXPECT_EQ(named.Refusal("127.0.0.1", "https://127.0.0.1/pic.png", false),
+              "Refused: https://127.0.0.1/pic.png (named by a document from a public address) leads to the local "
+              "address 127.0.0.1, and a request that began at a public address never reaches loopback, link-local "
+              "or private addresses");
+    EXPECT_EQ(named.Refusal("93.184.216.34", "https://cdn.example/pic.png", false), "");
+
+    LocalAddressRule module(nullptr, false);
+    EXPECT_FALSE(module.beganPublic());
+    EXPECT_EQ(module.Refusal("127.0.0.1", "https://127.0.0.1/config.json", false), "");
+    EXPECT_FALSE(module.beganPublic()) << "began at a local address";
 }
 
 }  // namespace

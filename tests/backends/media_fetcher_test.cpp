@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content_server/content_server.h"
+#include "kestro/backends/http/curl_http_client.h"
 #include "kestro/backends/media/ffmpeg_media_probe.h"
 #include "kestro/backends/media/media_fetcher.h"
 #include "kestro/backends/media/video_frame_decoder.h"
@@ -45,16 +46,16 @@ TEST(MediaFetcherTest, TheProbeAndEveryDecoderOfAClipShareOneTransfer) {
     auto probe = MakeFfmpegMediaProbe(options);
 
     const std::string a = server.baseUrl() + "/a.mp4";
-    ASSERT_TRUE(Wait(probe->Probe(a)).ok);
-    ASSERT_TRUE(Wait(probe->Probe(a)).ok) << "prepared again";
+    ASSERT_TRUE(Wait(probe->Probe(a, false)).ok);
+    ASSERT_TRUE(Wait(probe->Probe(a, false)).ok) << "prepared again";
     for (int surface = 0; surface < 2; ++surface) {
-        VideoFrameDecoder decoder(a, options);
+        VideoFrameDecoder decoder(a, false, options);
         ASSERT_TRUE(decoder.FrameAt(1.5, true)) << decoder.error();
         ASSERT_TRUE(decoder.FrameAt(0.0, true)) << "a loop back seeks in the bytes already held";
     }
     EXPECT_EQ(server.CountRequests("/a.mp4"), 1);
 
-    const MediaInfo b = Wait(probe->Probe(server.baseUrl() + "/b.mp4"));
+    const MediaInfo b = Wait(probe->Probe(server.baseUrl() + "/b.mp4", false));
     EXPECT_EQ(b.width, 64) << "another clip is its own transfer";
     EXPECT_EQ(server.CountRequests("/b.mp4"), 1);
     EXPECT_EQ(options.fetcher->transfers(), 2);
@@ -67,9 +68,9 @@ TEST(MediaFetcherTest, FailuresAreNotKeptAndPastTheLimitOnlyClipsNoLongerReadAre
     server.ServeBytes("/two.bin", std::vector<unsigned char>(600, 2), "application/octet-stream");
     HttpClientOptions client;
     client.caBundlePath = server.caFile().string();
-    MediaFetcher fetcher(client, 1000);
+    MediaFetcher fetcher(MakeCurlHttpClient(client), 1000);
     const auto fetch = [&](const std::string& path) {
-        return fetcher.Fetch(server.baseUrl() + path, true, kTimeout, {});
+        return fetcher.Fetch(server.baseUrl() + path, true, false, kTimeout, {});
     };
 
     EXPECT_EQ(fetch("/late.mp4").error, "404 Not Found");

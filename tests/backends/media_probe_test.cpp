@@ -49,7 +49,7 @@ MediaProbeOptions PackagedIn(const std::filesystem::path& folder) {
 MediaInfo ProbeNow(const std::string& url, MediaProbeOptions options = {}) {
     if (options.packagedFolder.empty()) options.packagedFolder = kClips;
     auto probe = engine::MakeFfmpegMediaProbe(std::move(options));
-    return Wait(probe->Probe(url));
+    return Wait(probe->Probe(url, false));
 }
 
 std::vector<unsigned char> Bytes(const std::filesystem::path& path) {
@@ -182,7 +182,7 @@ TEST(MediaProbeTest, DestroyingTheProbeEndsProbesStillRunning) {
     options.caFile = server.caFile().string();
     options.ioTimeoutSeconds = 60;
     auto probe = engine::MakeFfmpegMediaProbe(options);
-    auto pending = probe->Probe(server.baseUrl() + "/silent.mp4");
+    auto pending = probe->Probe(server.baseUrl() + "/silent.mp4", false);
     for (int i = 0; i < 5000 && server.CountRequests("/silent.mp4") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(server.CountRequests("/silent.mp4"), 1);

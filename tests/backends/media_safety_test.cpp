@@ -146,18 +146,21 @@ protected:
         StartWorld();
     }
 
-    void StartWorld() {
+    void StartWorld(std::vector<std::string> takenAsPublic = {}) {
+        world.reset();
         kestro::test::TestWorld::Options options;
         options.caFile = bundle;
+        options.takenAsPublic = std::move(takenAsPublic);
         world = std::make_unique<kestro::test::TestWorld>(options);
         world->engine().RegisterScene(0, "video", [](Scene&) {});
         world->engine().LoadSceneNow(0);
     }
 
     // Plays the address until the player is prepared or reports an error.
-    VideoPlayer& PlayUntilSettled(const std::string& url) {
+    VideoPlayer& PlayUntilSettled(const std::string& url, bool namedByPublicDocument = false) {
         auto& player = world->engine().activeScene()->CreateGameObject("Screen").AttachComponent<VideoPlayer>();
         player.url = url;
+        player.namedByPublicDocument = namedByPublicDocument;
         player.started.Add([this](VideoPlayer&) { ++starts; });
         player.playbackFailed.Add([this](VideoPlayer&, const std::string&) { ++errors; });
         player.Play();
@@ -246,6 +249,35 @@ TEST_F(MediaSafetyTest, HostileAddressesAndStreamsAreRefusedWithTheirReason) {
         EXPECT_LT(PeakResidentKb() - peakBefore, 64 * 1024) << "no large allocation";
     }
     EXPECT_EQ(untrusted.CountRequests("/seg0.ts"), 0) << "no request reached the untrusted server";
+}
+
+// The local-address rule of pictures holds for clips: a clip named by a document from a public
+// address, and a segment named by a playlist from one, never reach a local address.
+TEST_F(MediaSafetyTest, LocalAddressesNamedFromAPublicAddressAreRefusedByTheRuleOfPictures) {
+    const auto refusal = [](const std::string& url, const std::string& ip) {
+        return "Refused: " + url + " (named by a document from a public address) leads to the local address " + ip +
+               ", and a request that began at a public address never reaches loopback, link-local or private "
+               "addresses";
+    };
+    const std::string clip = trusted.baseUrl() + "/seg0.ts";
+    VideoPlayer& named = PlayUntilSettled(clip, true);
+    EXPECT_FALSE(named.isPrepared());
+    EXPECT_TRUE(world->log().Contains("HTTP: " + refusal(clip, "127.0.0.1")));
+    EXPECT_TRUE(world->log().Contains("VideoPlayer: cannot open " + clip + ": cannot fetch " + clip + ": " +
+                                      refusal(clip, "127.0.0.1")));
+    EXPECT_EQ(trusted.CountRequests("/seg0.ts"), 0);
+
+    StartWorld({"127.0.0.1"});
+    const std::string localSegment = "https://127.0.0.2:" + std::to_string(trusted.port()) + "/seg0.ts";
+    trusted.ServeText("/public.m3u8", Playlist(localSegment));
+    starts = errors = 0;
+    VideoPlayer& list = PlayUntilSettled(trusted.baseUrl() + "/public.m3u8");
+    EXPECT_FALSE(list.isPrepared());
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(world->log().Contains("VideoPlayer: cannot open " + trusted.baseUrl() + "/public.m3u8: cannot fetch " +
+                                      localSegment + ": " + refusal(localSegment, "127.0.0.2")))
+        << ::testing::PrintToString(world->log().Texts());
+    EXPECT_EQ(trusted.CountRequests("/public.m3u8"), 1) << "the playlist's own server is taken as public";
 }
 
 TEST_F(MediaSafetyTest, AServerOfferingOnlyTls10IsRefusedAsTheHttpClientRefusesIt) {

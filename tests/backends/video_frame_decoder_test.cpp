@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(VideoFrameDecoderTest, ShowsTheFrameThatTheTimeFallsInGoingForwardAndBack) {
-    VideoFrameDecoder decoder(clip, options);
+    VideoFrameDecoder decoder(clip, false, options);
     struct Step {
         double time;
         std::size_t frame;
@@ -79,7 +79,7 @@ TEST_F(VideoFrameDecoderTest, MediaThatCannotBeOpenedGivesNoFrameAndSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        VideoFrameDecoder decoder(c.address, options);
+        VideoFrameDecoder decoder(c.address, false, options);
         EXPECT_EQ(decoder.FrameAt(0.0, true), nullptr);
         EXPECT_NE(decoder.error().find(c.error), std::string::npos) << decoder.error();
     }

@@ -32,7 +32,7 @@ public:
     std::string url;
     void OnEnable() override {
         GamedayProgram::Config::Instance->ConfigReady.Add(
-            [this] { StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url)); });
+            [this] { StartRoutine(ImageDownloader::Instance->GetTexture2DFromURL(url, false)); });
     }
 };
 
@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(TickUntil([&] { return log().Contains("Setting Config model"); }));
     }
 
-    void Get(const std::string& url) { host->StartRoutine(downloader->GetTexture2DFromURL(url)); }
+    void Get(const std::string& url) { host->StartRoutine(downloader->GetTexture2DFromURL(url, false)); }
     std::filesystem::path Stored(const std::string& url) const { return ImageStore(DataDir()).ImagePath(url); }
 
     ImageDownloader* downloader = nullptr;

@@ -63,7 +63,7 @@ protected:
         Portal::Config::Instance->ConfigReady.Invoke();
     }
 
-    void Get(const std::string& url) { host->StartRoutine(downloader->GetTexture2DFromURL(url)); }
+    void Get(const std::string& url) { host->StartRoutine(downloader->GetTexture2DFromURL(url, false)); }
 
     std::filesystem::path Stored(const std::string& url) const { return ImageStore(DataDir()).ImagePath(url); }
     std::string StoredCrc() const { return engine::ReadTextFile(DataDir() / "crc").value_or("<none>"); }

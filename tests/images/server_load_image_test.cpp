@@ -159,7 +159,7 @@ protected:
     }
 
     void Announce(const std::string& url) {
-        host->StartRoutine(GamedayProgram::ImageDownloader::Instance->GetTexture2DFromURL(url));
+        host->StartRoutine(GamedayProgram::ImageDownloader::Instance->GetTexture2DFromURL(url, false));
     }
 
     RoutineHost* host = nullptr;
@@ -169,7 +169,7 @@ protected:
 
 TEST_F(GamedayServerLoadImageTest, EverySetAssetUrlAttachesTheHandlerOnceMore) {
     LaunchHunt();
-    for (int i = 0; i < 3; ++i) widget->SetAssetUrl(Url("/img/a.png"));
+    for (int i = 0; i < 3; ++i) widget->SetAssetUrl(Url("/img/a.png"), false);
     Settle();
     const auto& texture = GamedayProgram::ImageDownloader::UltimateHeadshotLookup.at(Url("/img/a.png"));
     EXPECT_EQ(widget->rawImage->texture, texture);
@@ -188,7 +188,7 @@ TEST_F(GamedayServerLoadImageTest, ScreenSetAddressesUsePngFilesOfTheDeviceClass
     GamedayProgram::MultipleScreenAssets assets;
     assets.parentUrl = Url("/art/");
     assets.iphone67 = "ignored.jpg";
-    widget->SetAssetUrl(assets);
+    widget->SetAssetUrl(assets, false);
     EXPECT_EQ(widget->ImageURL, Url("/art/iphone67.png"));
     EXPECT_TRUE(log().Contains("Downloading: " + Url("/art/iphone67.png")));
     Settle();

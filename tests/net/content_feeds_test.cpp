@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -188,6 +189,46 @@ TEST_F(ContentFeedsTest, FetcherWithoutProgramConfigurationSaysSoAndSendsNothing
         log().Contains("No program configuration in the scene: checkpoints fetcher will never send its request"));
     Settle();
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// A program configuration from a public server (the fixture's, taken as public) that names a
+// feed at a local address: the feed is refused by the local-address rule; those at the public
+// server itself arrive, and say where they came from.
+class FeedsFromAPublicServer : public WithTestServer, public FetcherTest {
+protected:
+    FeedsFromAPublicServer() : FetcherTest(TakenAsPublic(server), server.baseUrl()) {}
+    static TestWorld::Options TakenAsPublic(const content::ContentServer& server) {
+        TestWorld::Options options = Trusting(server);
+        options.takenAsPublic = {"127.0.0.1"};
+        return options;
+    }
+};
+
+TEST_F(FeedsFromAPublicServer, AFeedTheConfigurationNamesAtALocalAddressIsRefusedByTheRule) {
+    const std::string local = "https://127.0.0.2:" + std::to_string(server.port());
+    auto document = nlohmann::json::parse(ProgramConfigDocument(server.baseUrl()));
+    document["endpoints"]["markerServer"] = local + "/markers/";
+    server.ServeText("/config.json", document.dump());
+    server.ServeText("/onboarding", kOnboarding);
+    MarkerDataFetcher* markers = nullptr;
+    OnboardingFetcher* onboarding = nullptr;
+    GamedayProgram::Config* config = nullptr;
+    Load([&](engine::Scene& s) {
+        config = &s.CreateGameObject("Config").AttachComponent<GamedayProgram::Config>();
+        markers = &s.CreateGameObject("Markers").AttachComponent<MarkerDataFetcher>();
+        onboarding = &s.CreateGameObject("Onboarding").AttachComponent<OnboardingFetcher>();
+    });
+    ASSERT_TRUE(world.TickUntil(
+        [&] { return log().Count("onboarding fetcher") >= 1 && log().ContainsPrefix("HTTP: Refused: " + local); }));
+    EXPECT_TRUE(config->fromPublicAddress);
+    EXPECT_TRUE(onboarding->ModelFromPublicAddress);
+    EXPECT_FALSE(markers->ModelFromPublicAddress);
+    const std::string feed = local + "/markers/" + MarkerDataFetcher::Query();
+    EXPECT_TRUE(log().Contains("HTTP: Refused: " + feed +
+                               " (named by a document from a public address) leads to the local address 127.0.0.2, "
+                               "and a request that began at a public address never reaches loopback, link-local or "
+                               "private addresses"))
+        << ::testing::PrintToString(log().Texts());
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ public:
         MediaInfo result;
     };
 
-    std::shared_ptr<Pending> Probe(const std::string& url) override {
+    std::shared_ptr<Pending> Probe(const std::string& url, bool) override {
         urls.push_back(url);
         jobs.push_back(std::make_shared<Job>());
         return jobs.back();

@@ -250,6 +250,39 @@ TEST_F(PortalFlow, MoreImagesCountedThanRequestedNeverEndsLoading) {
     EXPECT_EQ(SplashAlpha(*this), 1.0f);
 }
 
+// The fixture's server stands in for a public one: the addresses its document names are held to
+// the local-address rule, while the document's own server (taken as public) still serves.
+class PortalFromAPublicServer : public PortalSceneTest {
+protected:
+    PortalFromAPublicServer() : PortalSceneTest(TakenAsPublic()) {}
+    static TestWorld::Options TakenAsPublic() {
+        TestWorld::Options options = SmallScreen();
+        options.takenAsPublic = {"127.0.0.1"};
+        return options;
+    }
+    static std::string Refusal(const std::string& url) {
+        return "Refused: " + url +
+               " (named by a document from a public address) leads to the local address 127.0.0.2, and a request "
+               "that began at a public address never reaches loopback, link-local or private addresses";
+    }
+};
+
+TEST_F(PortalFromAPublicServer, APictureAndAClipItNamesAtLocalAddressesAreRefusedByOneRuleAndLoadingEnds) {
+    const std::string local = "https://127.0.0.2:" + std::to_string(server.port());
+    const std::string picture = local + "/img/hotspots/stand.png";
+    const std::string clip = local + "/media/silent_64x48_1s.mp4";
+    document["portal"]["hotspots"][0]["imageURL"] = picture;
+    document["portal"]["isSkydomeVideo"] = true;
+    document["portal"]["skydomeVideo"] = clip;
+    ASSERT_NO_FATAL_FAILURE(LoadUntilOnboarding(document));
+    EXPECT_TRUE(world.log().Contains("HTTP: " + Refusal(picture))) << ::testing::PrintToString(world.log().Texts());
+    ASSERT_TRUE(TickUntil([&] { return world.log().Contains("HTTP: " + Refusal(clip)); }));
+    ASSERT_TRUE(TickUntil([&] { return world.log().ContainsPrefix("VideoPlayer: cannot open " + clip); }));
+    EXPECT_TRUE(
+        world.log().Contains("VideoPlayer: cannot open " + clip + ": cannot fetch " + clip + ": " + Refusal(clip)));
+    EXPECT_EQ(server.CountRequests("/img/dome.png"), 1) << "the addresses at the public server itself load";
+}
+
 TEST_F(PortalFlow, AnInactiveSponsorIsHiddenButStillDownloadedAndCounted) {
     document["portal"]["sponsor"]["isActive"] = false;
     ASSERT_NO_FATAL_FAILURE(LoadUntilOnboarding(document));

@@ -38,7 +38,7 @@ protected:
 
     void SetUp() override {
         std::string why;
-        if (!frames.Attach(world, kCamera, &why, server.caFile())) GTEST_SKIP() << "no offscreen OpenGL: " << why;
+        if (!frames.Attach(world, kCamera, &why)) GTEST_SKIP() << "no offscreen OpenGL: " << why;
         // Every record names every kind's content: only its own kind may show.
         const auto record = [&](const std::string& name, const char* kind) {
             return MarkerRecord{

@@ -44,7 +44,7 @@ void ClipTable::Add(const std::string& url, int width, int height, double second
     clips_[url] = info;
 }
 
-std::shared_ptr<engine::MediaProbe::Pending> ClipTable::Probe(const std::string& url) {
+std::shared_ptr<engine::MediaProbe::Pending> ClipTable::Probe(const std::string& url, bool) {
     probed.push_back(url);
     const auto found = clips_.find(url);
     if (found != clips_.end()) return std::make_shared<Answer>(found->second);

@@ -28,7 +28,7 @@ namespace kestro::test {
 class ClipTable : public engine::MediaProbe {
 public:
     void Add(const std::string& url, int width, int height, double seconds);
-    std::shared_ptr<Pending> Probe(const std::string& url) override;
+    std::shared_ptr<Pending> Probe(const std::string& url, bool namedByPublicDocument) override;
     std::vector<std::string> probed;
 
 private:

@@ -17,10 +17,9 @@ TestWorld::Options OnScreen(const ScreenSize& size) {
     return options;
 }
 
-bool JudgedFrames::Attach(TestWorld& world, glm::u8vec3 cameraColour, std::string* why,
-                          const std::filesystem::path& caFile) {
+bool JudgedFrames::Attach(TestWorld& world, glm::u8vec3 cameraColour, std::string* why) {
     engine::GlRendererOptions options;
-    options.media.caFile = caFile.string();
+    options.media.fetcher = engine::MakeMediaFetcher(world.http());
     renderer_ = engine::GlFrameRenderer::Create(options, why);
     if (!renderer_) return false;
     world_ = &world;

@@ -33,8 +33,8 @@ class Frame;
 class JudgedFrames {
 public:
     // False (and the test should skip) without offscreen OpenGL, with the reason in *why.
-    // Clips on https are fetched trusting caFile.
-    bool Attach(TestWorld& world, glm::u8vec3 cameraColour, std::string* why, const std::filesystem::path& caFile = {});
+    // Clips are fetched through the world's own HTTP client.
+    bool Attach(TestWorld& world, glm::u8vec3 cameraColour, std::string* why);
     // Runs one drawn frame and returns it.
     Frame Draw();
 

@@ -47,6 +47,7 @@ TestWorld::TestWorld(Options options) {
     platform.rendering = options.rendering;
     platform.jniClassPath = options.javaClassPath;
     platform.http = options.http;
+    platform.httpTakenAsPublic = options.takenAsPublic;
     platform.fixedTime = std::chrono::system_clock::time_point(std::chrono::seconds(1704067200));
     std::string error;
     auto store = engine::DesktopPlatform::OpenStore(dataDir_, &error);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kestro/backends/desktop/desktop_platform.h"
 #include "kestro/platform/engine/engine.h"
@@ -41,6 +42,8 @@ public:
         std::string javaClassPath{};
         // Requests answered by this client (it must outlive the world); null: libcurl.
         engine::HttpClient* http = nullptr;
+        // Numeric addresses libcurl's local-address rule takes for public ones (HttpClientOptions).
+        std::vector<std::string> takenAsPublic{};
     };
     TestWorld();
     explicit TestWorld(Options options);

@@ -17,15 +17,17 @@ HttpClientOptions HttpOptions(const DesktopPlatformOptions& options, const std::
     HttpClientOptions http;
     http.caBundlePath = caBundle;
     http.observer = options.httpObserver;
+    http.takenAsPublic = options.httpTakenAsPublic;
     return http;
 }
 
-MediaProbeOptions MediaOptions(const DesktopPlatformOptions& options, const std::string& caBundle) {
+MediaProbeOptions MediaOptions(const DesktopPlatformOptions& options, HttpClient& http) {
     MediaProbeOptions media;
-    media.caFile = caBundle;
     media.packagedFolder = options.packagedDirectory;
-    // The probe and the drawn video surfaces share one fetcher, so each clip is transferred once.
-    return SharingFetches(media);
+    // The probe and the drawn video surfaces share one fetcher over the platform's own client, so
+    // each clip is transferred once, under its rules, and reported like every other request.
+    media.fetcher = MakeMediaFetcher(http);
+    return media;
 }
 
 std::unique_ptr<JavaBridge> JniUnless(const DesktopPlatformOptions& options, std::string* error) {
@@ -57,7 +59,7 @@ DesktopPlatform::DesktopPlatform(const DesktopPlatformOptions& options, std::uni
                                                                   : jni_       ? jni_.get()
                                                                                : recording_.get()),
       gallery_(options.dataDirectory / "gallery"), share_(options.dataDirectory / "share") {
-    const MediaProbeOptions media = MediaOptions(options, caBundle_);
+    const MediaProbeOptions media = MediaOptions(options, *http_);
     media_ = MakeFfmpegMediaProbe(media);
     if (options.fixedTime) fixed_.emplace(*options.fixedTime);
     if (options.rendering == DesktopRendering::Gl) {

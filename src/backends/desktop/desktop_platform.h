@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kestro/backends/desktop/camera_picture_renderer.h"
 #include "kestro/backends/desktop/directory_gallery.h"
@@ -50,6 +51,8 @@ struct DesktopPlatformOptions {
     HttpClient* http = nullptr;
     // Told of every request and connection of the libcurl client; it must outlive the platform.
     HttpObserver* httpObserver = nullptr;
+    // For tests whose local server stands in for a public one (HttpClientOptions::takenAsPublic).
+    std::vector<std::string> httpTakenAsPublic;
     std::string jniClassPath;
     bool everyJavaClassExists = false;  // the recording host plays any host app
     // The wall clock stands at this time (settable) instead of running.

@@ -24,26 +24,52 @@ HttpResponse WithStatus(const std::string& body, long status, std::map<std::stri
 
 void InMemoryHttpClient::Answer(const std::string& url, std::string body, long status,
                                 std::map<std::string, std::string> headers) {
+    std::lock_guard lock(mutex_);
     answers_[url].response = WithStatus(body, status, std::move(headers));
 }
 
 void InMemoryHttpClient::Fail(const std::string& url, HttpErrorKind kind, std::string error) {
+    std::lock_guard lock(mutex_);
     HttpResponse& response = answers_[url].response = {};
     response.result = ResultOf(kind);
     response.errorKind = kind;
     response.error = std::move(error);
 }
 
-void InMemoryHttpClient::Delay(const std::string& url, int networkSteps) { answers_[url].delay = networkSteps; }
+void InMemoryHttpClient::Delay(const std::string& url, int networkSteps) {
+    std::lock_guard lock(mutex_);
+    answers_[url].delay = networkSteps;
+}
+
+InMemoryHttpClient::Entry InMemoryHttpClient::Take(HttpRequestOptions requestOptions) {
+    std::lock_guard lock(mutex_);
+    const std::string url = requestOptions.url;
+    sent_.push_back(std::move(requestOptions));
+    auto it = answers_.find(url);
+    if (it == answers_.end()) it = answers_.find(url.substr(0, url.find('?')));
+    if (it == answers_.end()) return {WithStatus("", 404, {}), 0};
+    return it->second;
+}
 
 std::shared_ptr<HttpRequest> InMemoryHttpClient::Send(HttpRequestOptions requestOptions) {
-    sent_.push_back(requestOptions);
-    auto request = std::make_shared<HttpRequest>(std::move(requestOptions));
-    auto it = answers_.find(request->url());
-    if (it == answers_.end()) it = answers_.find(request->url().substr(0, request->url().find('?')));
-    if (it == answers_.end()) inFlight_.push_back({request, WithStatus("", 404, {}), 0});
-    else inFlight_.push_back({request, it->second.response, it->second.delay});
+    auto request = std::make_shared<HttpRequest>(requestOptions);
+    Entry answer = Take(std::move(requestOptions));
+    inFlight_.push_back({request, std::move(answer.response), answer.delay});
     return request;
+}
+
+std::shared_ptr<WorkerRequest> InMemoryHttpClient::SendFromWorker(HttpRequestOptions requestOptions,
+                                                                  std::function<void(HttpResponse)> answered) {
+    struct Answered final : WorkerRequest {
+        void Cancel() override {}
+    };
+    answered(Take(std::move(requestOptions)).response);
+    return std::make_shared<Answered>();
+}
+
+std::vector<HttpRequestOptions> InMemoryHttpClient::Requests() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
 }
 
 void InMemoryHttpClient::Poll() {
@@ -62,6 +88,7 @@ void InMemoryHttpClient::Poll() {
 }
 
 int InMemoryHttpClient::CountRequests(const std::string& url) const {
+    std::lock_guard lock(mutex_);
     return static_cast<int>(
         std::count_if(sent_.begin(), sent_.end(), [&](const HttpRequestOptions& sent) { return sent.url == url; }));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace kestro::engine {
 // a later network step (Poll), never in the frame that sent it, and one whose owner let go or
 // aborted it is never completed. An answer for an address without a query also answers it
 // with any query, as a server's route does; an address without an answer gets "404 Not Found".
+// A request sent from a worker is answered at once, on the sending thread.
 class InMemoryHttpClient final : public HttpClient {
 public:
     // An answer with a status: 400 or more makes a ProtocolError with the status's text.
@@ -27,9 +30,11 @@ public:
     std::shared_ptr<HttpRequest> Send(HttpRequestOptions requestOptions) override;
     void Poll() override;
     int InFlight() const override { return static_cast<int>(inFlight_.size()); }
+    std::shared_ptr<WorkerRequest> SendFromWorker(HttpRequestOptions requestOptions,
+                                                  std::function<void(HttpResponse)> answered) override;
 
     // Every request sent, in order.
-    const std::vector<HttpRequestOptions>& Requests() const { return sent_; }
+    std::vector<HttpRequestOptions> Requests() const;
     int CountRequests(const std::string& url) const;
 
 private:
@@ -43,6 +48,10 @@ private:
         int stepsLeft = 0;
     };
 
+    // The answer for the address; records the request.
+    Entry Take(HttpRequestOptions requestOptions);
+
+    mutable std::mutex mutex_;  // answers_ and sent_, which workers read and write too
     std::map<std::string, Entry> answers_;
     std::vector<Pending> inFlight_;
     std::vector<HttpRequestOptions> sent_;

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -127,7 +128,7 @@ struct Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string rejection;  // set when the address or certificate check refused the connection
     HttpErrorKind rejectionKind = HttpErrorKind::None;
-    LocalAddressRule localAddresses{nullptr};
+    LocalAddressRule localAddresses{nullptr, false};
 
     // The current hop's response.
     long status = 0;
@@ -143,6 +144,8 @@ struct Transfer {
     std::string error;
     std::string notice;    // a line for the log, written in the network step
     std::string protocol;  // of the last hop's answer, for the observer
+    // Sent from a worker: handed the answer on the transfer thread (SendFromWorker).
+    std::function<void(HttpResponse)> answered;
 
     std::atomic<bool> cancelled{false};
 
@@ -165,7 +168,7 @@ struct Transfer {
     bool MayConnectTo(const std::string& ip) {
         std::string refusal = localAddresses.Refusal(ip, url, redirects > 0);
         if (refusal.empty()) return true;
-        Reject(HttpErrorKind::AddressRule, std::move(refusal));
+        Reject(HttpErrorKind::LocalAddress, std::move(refusal));
         return false;
     }
     void Fail(HttpErrorKind kind, std::string message) {
@@ -416,15 +419,8 @@ public:
 
     std::shared_ptr<HttpRequest> Send(HttpRequestOptions requestOptions) override {
         auto request = std::make_shared<HttpRequest>(requestOptions);
-        auto transfer = std::make_shared<Transfer>();
-        transfer->id = nextId_++;
-        transfer->url = requestOptions.url;
-        transfer->method = requestOptions.method;
-        transfer->policy = &policy_;
-        transfer->sent = std::chrono::steady_clock::now();
         if (options_.observer) options_.observer->RequestSent(requestOptions.method, requestOptions.url);
-        transfer->localAddresses = LocalAddressRule(&options_.takenAsPublic);
-        transfer->requestOptions = std::move(requestOptions);
+        auto transfer = MakeTransfer(std::move(requestOptions));
         inFlight_.emplace(transfer->id, Entry{transfer, request});
         {
             std::lock_guard lock(mutex_);
@@ -440,16 +436,46 @@ public:
         return request;
     }
 
+    std::shared_ptr<WorkerRequest> SendFromWorker(HttpRequestOptions requestOptions,
+                                                  std::function<void(HttpResponse)> answered) override {
+        auto transfer = MakeTransfer(std::move(requestOptions));
+        transfer->answered = std::move(answered);
+        bool refused = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (options_.observer) {
+                WorkerNote sent;
+                sent.exchange.method = transfer->method;
+                sent.exchange.url = transfer->url;
+                workerNotes_.push_back(std::move(sent));
+            }
+            refused = !setupError_.empty();
+            if (refused) transfer->Fail(HttpErrorKind::ClientSetup, setupError_);
+            else toStart_.push_back(transfer);
+        }
+        if (refused) PushFinished(transfer);
+        else curl_multi_wakeup(multi_);
+        return std::make_shared<WorkerTransfer>(*this, transfer);
+    }
+
     void Poll() override {
         // In the first network step, so that the line reaches the running module's log.
         if (std::exchange(announcePlainHttp_, false) && options_.logs)
             LogWarning("HTTP: plain http is allowed (allow_plain_http): for local development only");
         std::vector<std::shared_ptr<Transfer>> done;
         std::vector<OpenedConnection> opened;
+        std::vector<WorkerNote> notes;
         {
             std::lock_guard lock(mutex_);
             done.swap(finished_);
             opened.swap(opened_);
+            notes.swap(workerNotes_);
+        }
+        for (const WorkerNote& note : notes) {
+            if (!note.notice.empty() && options_.logs) LogWarning("HTTP: " + note.notice);
+            if (!options_.observer) continue;
+            if (note.done) options_.observer->RequestDone(note.exchange);
+            else options_.observer->RequestSent(note.exchange.method, note.exchange.url);
         }
         if (options_.observer)
             for (const auto& connection : opened)
@@ -463,8 +489,7 @@ public:
             if (!request || request->isDone()) continue;
             if (!transfer->notice.empty() && options_.logs) LogWarning("HTTP: " + transfer->notice);
             if (options_.observer) options_.observer->RequestDone(Exchange(*transfer));
-            request->Complete({transfer->result, transfer->errorKind, transfer->status, std::move(transfer->error),
-                               std::move(transfer->body), std::move(transfer->headers)});
+            request->Complete(Response(*transfer));
         }
 
         std::vector<std::shared_ptr<Transfer>> cancel;
@@ -494,6 +519,51 @@ private:
         std::string origin;
         bool warmUp = false;
     };
+    // What the network step tells of a request sent from a worker: sent, or done.
+    struct WorkerNote {
+        bool done = false;
+        HttpExchange exchange;
+        std::string notice;
+    };
+    class WorkerTransfer final : public WorkerRequest {
+    public:
+        WorkerTransfer(CurlHttpClient& client, std::shared_ptr<Transfer> transfer)
+            : client_(client), transfer_(std::move(transfer)) {}
+        void Cancel() override {
+            if (transfer_->cancelled.exchange(true)) return;
+            {
+                std::lock_guard lock(client_.mutex_);
+                client_.toCancel_.push_back(transfer_);
+            }
+            curl_multi_wakeup(client_.multi_);
+        }
+
+    private:
+        CurlHttpClient& client_;
+        std::shared_ptr<Transfer> transfer_;
+    };
+
+    std::shared_ptr<Transfer> MakeTransfer(HttpRequestOptions requestOptions) {
+        auto transfer = std::make_shared<Transfer>();
+        transfer->id = nextId_++;
+        transfer->url = requestOptions.url;
+        transfer->method = requestOptions.method;
+        transfer->policy = &policy_;
+        transfer->sent = std::chrono::steady_clock::now();
+        transfer->localAddresses = LocalAddressRule(&options_.takenAsPublic, requestOptions.namedByPublicDocument);
+        transfer->requestOptions = std::move(requestOptions);
+        return transfer;
+    }
+
+    static HttpResponse Response(Transfer& transfer) {
+        return {transfer.result,
+                transfer.errorKind,
+                transfer.status,
+                std::move(transfer.error),
+                std::move(transfer.body),
+                std::move(transfer.headers),
+                transfer.localAddresses.beganPublic()};
+    }
 
     static HttpExchange Exchange(const Transfer& transfer) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - transfer.sent;
@@ -765,9 +835,21 @@ private:
         if (resolve_) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_);
     }
 
+    // A transfer sent from a worker is answered here, on this thread, and only told of in the
+    // network step.
     void PushFinished(std::shared_ptr<Transfer> transfer) {
-        std::lock_guard lock(mutex_);
-        finished_.push_back(std::move(transfer));
+        if (!transfer->answered) {
+            std::lock_guard lock(mutex_);
+            finished_.push_back(std::move(transfer));
+            return;
+        }
+        if (transfer->cancelled) return;
+        {
+            std::lock_guard lock(mutex_);
+            if (options_.observer || (options_.logs && !transfer->notice.empty()))
+                workerNotes_.push_back({true, Exchange(*transfer), transfer->notice});
+        }
+        transfer->answered(Response(*transfer));
     }
 
     static bool Refuse(Transfer& transfer, HttpErrorKind kind, std::string message) {
@@ -950,14 +1032,15 @@ private:
     // Main thread only.
     bool announcePlainHttp_ = policy_.allowPlainHttp;
     std::map<std::uint64_t, Entry> inFlight_;
-    std::uint64_t nextId_ = 1;
 
-    // Shared with the worker.
+    // Shared with the worker and the threads that send from workers.
+    std::atomic<std::uint64_t> nextId_{1};
     std::mutex mutex_;
     std::vector<std::shared_ptr<Transfer>> toStart_;
     std::vector<std::shared_ptr<Transfer>> toCancel_;
     std::vector<std::shared_ptr<Transfer>> finished_;
     std::vector<OpenedConnection> opened_;  // since the last network step
+    std::vector<WorkerNote> workerNotes_;   // since the last network step
     bool stopping_ = false;
 };
 

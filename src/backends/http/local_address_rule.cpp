@@ -54,7 +54,9 @@ std::string LocalAddressRule::Refusal(const std::string& ip, const std::string& 
     const bool local = Local(ip);
     if (!beganLocal_) beganLocal_ = local;
     if (!local || *beganLocal_) return {};
-    return std::string(redirected ? "Refused redirect: " : "Refused: ") + url + " leads to the local address " + ip +
+    return std::string(redirected ? "Refused redirect: " : "Refused: ") + url +
+           (namedByPublic_ ? " (named by a document from a public address)" : "") + " leads to the local address " +
+           ip +
            ", and a request that began at a public address never reaches loopback, link-local or private addresses";
 }
 

@@ -19,17 +19,25 @@ bool IsLocalAddress(const std::string& ip);
 class LocalAddressRule {
 public:
     // `takenAsPublic`: addresses judged public although they are not, for tests that stand a
-    // local server in for a public one.
-    explicit LocalAddressRule(const std::vector<std::string>* takenAsPublic) : takenAsPublic_(takenAsPublic) {}
+    // local server in for a public one. `namedByPublicDocument`: the address came from a
+    // document served from a public address, so the request counts as begun there.
+    LocalAddressRule(const std::vector<std::string>* takenAsPublic, bool namedByPublicDocument)
+        : takenAsPublic_(takenAsPublic), namedByPublic_(namedByPublicDocument) {
+        if (namedByPublic_) beganLocal_ = false;
+    }
 
     // Why the request may not connect to `ip` for `url`, or "" when it may; the first address
     // it connects to decides whether local addresses are open to it.
     std::string Refusal(const std::string& ip, const std::string& url, bool redirected);
 
+    // The request began at a public address (or was named by a document from one).
+    bool beganPublic() const { return beganLocal_ == false; }
+
 private:
     bool Local(const std::string& ip) const;
 
     const std::vector<std::string>* takenAsPublic_;
+    bool namedByPublic_;
     std::optional<bool> beganLocal_;
 };
 

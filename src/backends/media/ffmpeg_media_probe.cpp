@@ -42,10 +42,11 @@ struct Cancellation {
 
 int Interrupted(void* opaque) { return static_cast<const Cancellation*>(opaque)->cancelled.load() ? 1 : 0; }
 
-MediaInfo Inspect(const std::string& url, const MediaProbeOptions& options, Cancellation& cancellation) {
+MediaInfo Inspect(const std::string& url, bool namedByPublicDocument, const MediaProbeOptions& options,
+                  Cancellation& cancellation) {
     MediaInfo info;
     std::string error;
-    const auto input = MediaInput::Open(url, options, {Interrupted, &cancellation}, &error);
+    const auto input = MediaInput::Open(url, namedByPublicDocument, options, {Interrupted, &cancellation}, &error);
     if (!input) {
         info.error = cancellation.cancelled ? "probe cancelled" : error;
         return info;
@@ -83,12 +84,15 @@ public:
         for (auto& worker : workers_) worker.thread.join();
     }
 
-    std::shared_ptr<Pending> Probe(const std::string& url) override {
+    std::shared_ptr<Pending> Probe(const std::string& url, bool namedByPublicDocument) override {
         JoinFinished();
         auto job = std::make_shared<ProbeJob>();
         Worker worker{job, {}};
         if (std::string error = StartThread(worker.thread, "Media probe for " + url,
-                                            [job, url, this] { job->Finish(Inspect(url, options_, cancellation_)); });
+                                            [job, url, namedByPublicDocument, this] {
+                                                job->Finish(
+                                                    Inspect(url, namedByPublicDocument, options_, cancellation_));
+                                            });
             !error.empty()) {
             MediaInfo failed;
             failed.error = std::move(error);

@@ -1,6 +1,6 @@
 #include "kestro/backends/media/media_fetcher.h"
 
-#include <thread>
+#include <future>
 
 #include "kestro/backends/http/curl_http_client.h"
 #include "kestro/platform/engine/settings.h"
@@ -12,70 +12,72 @@ MediaFetcher::Result Cancelled() { return {nullptr, "cancelled", HttpErrorKind::
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 constexpr std::size_t kDefaultKeptBytes = std::size_t{256} << 20;
 
+std::size_t KeptBytesLimit() {
+    return static_cast<std::size_t>(Settings::Current().GetWholeNumber(setting::kMaxKeptVideoBytes, kDefaultKeptBytes));
+}
+
 }  // namespace
 
-MediaFetcher::MediaFetcher(HttpClientOptions options, std::size_t keptBytesLimit)
-    : client_(MakeCurlHttpClient(std::move(options))), keptLimit_(keptBytesLimit) {}
+MediaFetcher::MediaFetcher(HttpClient& client, std::size_t keptBytesLimit)
+    : client_(client), keptLimit_(keptBytesLimit) {}
 
-int MediaFetcher::transfers() const {
-    std::lock_guard lock(clientMutex_);
-    return transfers_;
-}
+MediaFetcher::MediaFetcher(std::unique_ptr<HttpClient> client, std::size_t keptBytesLimit)
+    : own_(std::move(client)), client_(*own_), keptLimit_(keptBytesLimit) {}
 
-MediaFetcher::Result MediaFetcher::Transfer(const std::string& url, std::chrono::milliseconds timeout,
-                                            const std::function<bool()>& cancelled) {
-    std::shared_ptr<HttpRequest> request;
-    {
-        std::lock_guard lock(clientMutex_);
-        HttpRequestOptions get;
-        get.url = url;
-        get.kind = BodyKind::Video;
-        request = client_->Send(std::move(get));
-        ++transfers_;
-    }
+MediaFetcher::Result MediaFetcher::Transfer(const std::string& url, bool namedByPublicDocument,
+                                            std::chrono::milliseconds timeout, const std::function<bool()>& cancelled) {
+    HttpRequestOptions get;
+    get.url = url;
+    get.kind = BodyKind::Video;
+    // A clip leads to no further requests of its origin.
+    get.opensConnectionsAhead = false;
+    get.namedByPublicDocument = namedByPublicDocument;
+    auto answer = std::make_shared<std::promise<HttpResponse>>();
+    std::future<HttpResponse> answered = answer->get_future();
+    const auto request = client_.SendFromWorker(
+        std::move(get), [answer](HttpResponse response) { answer->set_value(std::move(response)); });
+    ++transfers_;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        {
-            std::lock_guard lock(clientMutex_);
-            client_->Poll();
-            if (request->isDone()) {
-                if (!request->succeeded()) return {nullptr, request->error(), request->errorKind()};
-                return {std::make_shared<const MediaBytes>(request->bytes()), {}};
-            }
-            const bool stop = cancelled && cancelled();
-            if (stop || std::chrono::steady_clock::now() >= deadline) {
-                request->Abort();
-                if (stop) return Cancelled();
-                return {nullptr, "no complete answer within " + std::to_string(timeout.count() / 1000) + " s",
-                        HttpErrorKind::TimedOut};
-            }
-        }
-        std::this_thread::sleep_for(kPollInterval);
+    while (answered.wait_for(kPollInterval) != std::future_status::ready) {
+        const bool stop = cancelled && cancelled();
+        if (!stop && std::chrono::steady_clock::now() < deadline) continue;
+        request->Cancel();
+        if (stop) return Cancelled();
+        return {nullptr, "no complete answer within " + std::to_string(timeout.count() / 1000) + " s",
+                HttpErrorKind::TimedOut};
     }
+    HttpResponse response = answered.get();
+    if (response.result != HttpResult::Success)
+        return {nullptr, std::move(response.error), response.errorKind, response.publicOrigin};
+    return {
+        std::make_shared<const MediaBytes>(std::move(response.body)), {}, HttpErrorKind::None, response.publicOrigin};
 }
 
-MediaFetcher::Result MediaFetcher::Fetch(const std::string& url, bool keep, std::chrono::milliseconds timeout,
-                                         const std::function<bool()>& cancelled) {
-    if (!keep) return Transfer(url, timeout, cancelled);
+MediaFetcher::Result MediaFetcher::Fetch(const std::string& url, bool keep, bool namedByPublicDocument,
+                                         std::chrono::milliseconds timeout, const std::function<bool()>& cancelled) {
+    if (!keep) return Transfer(url, namedByPublicDocument, timeout, cancelled);
+    // Kept apart by where the address came from: bytes fetched for a local document's address
+    // never answer the same address named by a public one.
+    const std::string key = (namedByPublicDocument ? "named by a public document: " : "") + url;
     for (;;) {
         std::promise<Result> promise;
         std::shared_future<Result> future;
         bool owner = false;
         {
             std::lock_guard lock(keptMutex_);
-            auto it = kept_.find(url);
+            auto it = kept_.find(key);
             if (it == kept_.end()) {
                 future = promise.get_future().share();
-                kept_.emplace(url, future);
-                keptOrder_.push_back(url);
+                kept_.emplace(key, future);
+                keptOrder_.push_back(key);
                 owner = true;
             } else {
                 future = it->second;
             }
         }
         if (owner) {
-            Result result = Transfer(url, timeout, cancelled);
-            Keep(url, result);
+            Result result = Transfer(url, namedByPublicDocument, timeout, cancelled);
+            Keep(key, result);
             promise.set_value(result);
             return result;
         }
@@ -90,11 +92,11 @@ MediaFetcher::Result MediaFetcher::Fetch(const std::string& url, bool keep, std:
 // Failures are not kept (a later prepare tries again); past the limit the oldest clips that
 // nobody reads any more are let go, and a clip that would still take the clips in use past it
 // fails instead of being held.
-void MediaFetcher::Keep(const std::string& url, Result& result) {
+void MediaFetcher::Keep(const std::string& key, Result& result) {
     std::lock_guard lock(keptMutex_);
     const auto forget = [&] {
-        kept_.erase(url);
-        std::erase(keptOrder_, url);
+        kept_.erase(key);
+        std::erase(keptOrder_, key);
     };
     if (!result.bytes) {
         forget();
@@ -107,11 +109,11 @@ void MediaFetcher::Keep(const std::string& url, Result& result) {
     const std::size_t own = result.bytes->size();
     std::size_t total = own;  // this clip's future is not ready yet
     for (const auto& [address, future] : kept_)
-        if (address != url && ready(future) && future.get().bytes) total += future.get().bytes->size();
+        if (address != key && ready(future) && future.get().bytes) total += future.get().bytes->size();
     for (auto it = keptOrder_.begin(); total > keptLimit_ && it != keptOrder_.end();) {
         const auto entry = kept_.find(*it);
         // Held by the kept future and by a reader: still in use.
-        if (*it == url || !ready(entry->second) || entry->second.get().bytes.use_count() > 1) {
+        if (*it == key || !ready(entry->second) || entry->second.get().bytes.use_count() > 1) {
             ++it;
             continue;
         }
@@ -129,12 +131,15 @@ void MediaFetcher::Keep(const std::string& url, Result& result) {
               HttpErrorKind::BodyLimit};
 }
 
+std::shared_ptr<MediaFetcher> MakeMediaFetcher(HttpClient& client) {
+    return std::make_shared<MediaFetcher>(client, KeptBytesLimit());
+}
+
 std::shared_ptr<MediaFetcher> MakeMediaFetcher(const std::string& caBundlePath) {
     HttpClientOptions options;
     options.caBundlePath = caBundlePath;
-    options.logs = false;  // polled on the media threads
-    const auto limit = Settings::Current().GetWholeNumber(setting::kMaxKeptVideoBytes, kDefaultKeptBytes);
-    return std::make_shared<MediaFetcher>(std::move(options), static_cast<std::size_t>(limit));
+    options.logs = false;  // never polled: refusals show in the media's own errors
+    return std::make_shared<MediaFetcher>(MakeCurlHttpClient(std::move(options)), KeptBytesLimit());
 }
 
 }  // namespace kestro::engine

@@ -86,10 +86,11 @@ MediaInput::~MediaInput() {
     for (AVIOContext* part : fromMemory_) FreeMemoryContext(part);
 }
 
-std::unique_ptr<MediaInput> MediaInput::Open(const std::string& url, const MediaProbeOptions& options,
-                                             AVIOInterruptCB interrupt, std::string* error) {
+std::unique_ptr<MediaInput> MediaInput::Open(const std::string& url, bool namedByPublicDocument,
+                                             const MediaProbeOptions& options, AVIOInterruptCB interrupt,
+                                             std::string* error) {
     std::unique_ptr<MediaInput> input(new MediaInput(options, interrupt));
-    std::string failure = input->Start(url);
+    std::string failure = input->Start(url, namedByPublicDocument);
     if (failure.empty()) return input;
     if (error) *error = std::move(failure);
     return nullptr;
@@ -97,7 +98,7 @@ std::unique_ptr<MediaInput> MediaInput::Open(const std::string& url, const Media
 
 long long MediaInput::maxPixels() const { return static_cast<long long>(maxSide_) * maxSide_; }
 
-std::string MediaInput::Start(const std::string& url) {
+std::string MediaInput::Start(const std::string& url, bool namedByPublicDocument) {
     const MediaTarget target = ClassifyMediaAddress(url, options_.packagedFolder);
     if (target.kind == MediaTarget::Kind::Refused) return target.error;
     format_ = avformat_alloc_context();
@@ -108,7 +109,7 @@ std::string MediaInput::Start(const std::string& url) {
     format_->io_close2 = OnClose;
     if (target.kind == MediaTarget::Kind::Remote) {
         std::string error;
-        top_ = FromMemory(target.address, true, &error);
+        top_ = FromMemory(target.address, true, namedByPublicDocument, &error);
         if (!top_) return error;
         format_->pb = top_;
     }
@@ -142,14 +143,15 @@ std::string MediaInput::CheckFrameSizes() const {
     return {};
 }
 
-AVIOContext* MediaInput::FromMemory(const std::string& url, bool keep, std::string* error) {
+AVIOContext* MediaInput::FromMemory(const std::string& url, bool keep, bool namedByPublicDocument, std::string* error) {
     const auto cancelled = [this] { return interrupt_.callback && interrupt_.callback(interrupt_.opaque) != 0; };
     const auto timeout = std::chrono::seconds(std::max(1, options_.ioTimeoutSeconds));
-    MediaFetcher::Result fetched = options_.fetcher->Fetch(url, keep, timeout, cancelled);
+    MediaFetcher::Result fetched = options_.fetcher->Fetch(url, keep, namedByPublicDocument, timeout, cancelled);
     if (!fetched.bytes) {
         *error = "cannot fetch " + url + ": " + fetched.error;
         return nullptr;
     }
+    if (keep) partsNamedByPublic_ = fetched.publicOrigin;
     AVIOContext* context = MemoryContext(std::move(fetched.bytes));
     if (!context) *error = "out of memory";
     return context;
@@ -165,7 +167,7 @@ int MediaInput::OpenPart(AVIOContext** pb, const std::string& url, int flags) {
         return AVERROR(EACCES);
     }
     if (target.kind == MediaTarget::Kind::Remote) {
-        *pb = FromMemory(target.address, false, &partFailure_);
+        *pb = FromMemory(target.address, false, partsNamedByPublic_, &partFailure_);
         if (!*pb) return AVERROR(EIO);
         fromMemory_.insert(*pb);
         return 0;

@@ -22,8 +22,11 @@ namespace kestro::engine {
 class MediaInput {
 public:
     // Null with *error when the address is refused or the media cannot be opened.
-    static std::unique_ptr<MediaInput> Open(const std::string& url, const MediaProbeOptions& options,
-                                            AVIOInterruptCB interrupt, std::string* error);
+    // namedByPublicDocument: see HttpRequestOptions; the parts a remote first part names are
+    // held to the rule by where that part came from.
+    static std::unique_ptr<MediaInput> Open(const std::string& url, bool namedByPublicDocument,
+                                            const MediaProbeOptions& options, AVIOInterruptCB interrupt,
+                                            std::string* error);
     ~MediaInput();
     MediaInput(const MediaInput&) = delete;
     MediaInput& operator=(const MediaInput&) = delete;
@@ -34,11 +37,11 @@ public:
 
 private:
     MediaInput(MediaProbeOptions options, AVIOInterruptCB interrupt);
-    std::string Start(const std::string& url);
+    std::string Start(const std::string& url, bool namedByPublicDocument);
     std::string CheckFrameSizes() const;
     int OpenPart(AVIOContext** pb, const std::string& url, int flags);
     int ClosePart(AVIOContext* pb);
-    AVIOContext* FromMemory(const std::string& url, bool keep, std::string* error);
+    AVIOContext* FromMemory(const std::string& url, bool keep, bool namedByPublicDocument, std::string* error);
     static int OnOpen(AVFormatContext* format, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
     static int OnClose(AVFormatContext* format, AVIOContext* pb);
 
@@ -48,7 +51,8 @@ private:
     AVFormatContext* format_ = nullptr;
     AVIOContext* top_ = nullptr;  // the remote first part, which the demuxer does not own
     std::set<AVIOContext*> fromMemory_;
-    std::string partFailure_;  // why a nested open was refused or failed
+    std::string partFailure_;          // why a nested open was refused or failed
+    bool partsNamedByPublic_ = false;  // the first part came from a public address
 };
 
 }  // namespace kestro::engine

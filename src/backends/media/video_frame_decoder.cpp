@@ -55,9 +55,10 @@ struct VideoFrameDecoder::Media {
         draining = false;
     }
 
-    std::string Open(const std::string& url, const MediaProbeOptions& options, AVIOInterruptCB interrupt) {
+    std::string Open(const std::string& url, bool namedByPublic, const MediaProbeOptions& options,
+                     AVIOInterruptCB interrupt) {
         std::string error;
-        input = MediaInput::Open(url, options, interrupt, &error);
+        input = MediaInput::Open(url, namedByPublic, options, interrupt, &error);
         if (!input) return error;
         format = input->format();
         int code = 0;
@@ -88,7 +89,8 @@ struct VideoFrameDecoder::Media {
 
     // Positions before `time`; on media that cannot seek, starts again from the beginning.
     // Media that cannot be opened again is left closed: it has ended.
-    void Seek(double time, const std::string& url, const MediaProbeOptions& options, AVIOInterruptCB interrupt) {
+    void Seek(double time, const std::string& url, bool namedByPublic, const MediaProbeOptions& options,
+              AVIOInterruptCB interrupt) {
         skipBefore = time;
         if (stream >= 0) {
             const auto stamp = static_cast<std::int64_t>((time + startTime) / timeBase);
@@ -99,7 +101,7 @@ struct VideoFrameDecoder::Media {
             }
         }
         Close();
-        if (!Open(url, options, interrupt).empty()) Close();
+        if (!Open(url, namedByPublic, options, interrupt).empty()) Close();
     }
 
     // The next picture, or null at the end of the media (or on a read error).
@@ -141,8 +143,9 @@ struct VideoFrameDecoder::Media {
     }
 };
 
-VideoFrameDecoder::VideoFrameDecoder(std::string address, MediaProbeOptions options)
-    : address_(std::move(address)), options_(SharingFetches(std::move(options))) {
+VideoFrameDecoder::VideoFrameDecoder(std::string address, bool namedByPublicDocument, MediaProbeOptions options)
+    : address_(std::move(address)), namedByPublic_(namedByPublicDocument),
+      options_(SharingFetches(std::move(options))) {
     std::string error = StartThread(worker_, "Video decoder for " + address_, [this] { Run(); });
     if (error.empty()) return;
     std::lock_guard lock(mutex_);
@@ -171,7 +174,7 @@ std::string VideoFrameDecoder::error() const {
 void VideoFrameDecoder::Run() {
     const AVIOInterruptCB interrupt{Interrupted, this};
     Media media;
-    const std::string failure = media.Open(address_, options_, interrupt);
+    const std::string failure = media.Open(address_, namedByPublic_, options_, interrupt);
     if (!failure.empty()) {
         std::lock_guard lock(mutex_);
         error_ = stopping_ ? "decoding cancelled" : failure;
@@ -191,7 +194,7 @@ void VideoFrameDecoder::Run() {
                 seekPending_ = false;
                 const double target = seekTarget_;
                 lock.unlock();
-                media.Seek(target, address_, options_, interrupt);
+                media.Seek(target, address_, namedByPublic_, options_, interrupt);
                 continue;
             }
         }

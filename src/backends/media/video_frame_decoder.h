@@ -29,7 +29,8 @@ struct VideoFrame {
 // those of the media probe (MediaInput): a clip the probe has read is not fetched again.
 class VideoFrameDecoder {
 public:
-    VideoFrameDecoder(std::string address, MediaProbeOptions options);
+    // namedByPublicDocument: see HttpRequestOptions.
+    VideoFrameDecoder(std::string address, bool namedByPublicDocument, MediaProbeOptions options);
     ~VideoFrameDecoder();
     VideoFrameDecoder(const VideoFrameDecoder&) = delete;
     VideoFrameDecoder& operator=(const VideoFrameDecoder&) = delete;
@@ -54,6 +55,7 @@ private:
     static int Interrupted(void* decoder);
 
     const std::string address_;
+    const bool namedByPublic_;
     const MediaProbeOptions options_;
 
     mutable std::mutex mutex_;

@@ -50,13 +50,15 @@ void VideoSurfaces::Update(const Scene& scene, const Application* app) {
             continue;
         }
         const std::string& address = player->preparedUrl();
-        if (!surface.decoder || surface.address != address) {
+        if (!surface.decoder || surface.address != address ||
+            surface.namedByPublic != player->preparedNamedByPublicDocument()) {
             surface = Surface{};
             surface.seen = true;
             surface.address = address;
+            surface.namedByPublic = player->preparedNamedByPublicDocument();
             MediaProbeOptions options = options_;
             if (app) options.packagedFolder = app->packagedDirectory();
-            surface.decoder = std::make_unique<VideoFrameDecoder>(address, std::move(options));
+            surface.decoder = std::make_unique<VideoFrameDecoder>(address, surface.namedByPublic, std::move(options));
         }
         const VideoFrame* frame = surface.decoder->FrameAt(player->time(), wait_);
         if (!frame) {

@@ -36,6 +36,7 @@ public:
 private:
     struct Surface {
         std::string address;
+        bool namedByPublic = false;
         std::unique_ptr<VideoFrameDecoder> decoder;
         GlObject texture;
         int width = 0;

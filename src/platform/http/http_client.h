@@ -40,6 +40,9 @@ struct HttpRequestOptions {
     // When this is the first request to its origin, whether the client opens connections to it
     // ahead, for the requests its answer leads to. False also means none are opened later.
     bool opensConnectionsAhead = true;
+    // The address was named by a document that came from a public address (HttpRequest::
+    // publicOrigin): the request is held to the local-address rule as if it had begun there.
+    bool namedByPublicDocument = false;
 };
 
 // Refused: the client would not send the request or follow its redirect (an address rule),
@@ -57,6 +60,7 @@ enum class HttpErrorKind {
     InvalidRequest,       // a method or header that cannot be sent (a ConnectionError)
     ClientSetup,          // the client itself could not start the transfer (a ConnectionError)
     AddressRule,          // an address rule refused the request or a redirect (Refused)
+    LocalAddress,         // the local-address rule refused a connection or a redirect (Refused)
     BodyLimit,            // a body went over its limit and the transfer was stopped (Refused)
     Status,               // a status of 400 or more (a ProtocolError)
     Aborted,              // let go of by its owner
@@ -73,6 +77,7 @@ struct HttpResponse {
     std::string error;
     std::vector<std::uint8_t> body;
     std::map<std::string, std::string> headers;
+    bool publicOrigin = false;
 };
 
 // One request in flight. It becomes done in the engine's network step. A request whose last
@@ -95,6 +100,9 @@ public:
     const std::vector<std::uint8_t>& bytes() const { return body_; }
     std::string text() const { return std::string(body_.begin(), body_.end()); }
     const std::map<std::string, std::string>& responseHeaders() const { return responseHeaders_; }
+    // True when the request began at a public address or was named by a document that came from
+    // one: the addresses its answer names are then held to the local-address rule.
+    bool publicOrigin() const { return publicOrigin_; }
 
     void Abort();
 
@@ -109,6 +117,16 @@ private:
     std::string error_;
     std::vector<std::uint8_t> body_;
     std::map<std::string, std::string> responseHeaders_;
+    bool publicOrigin_ = false;
+};
+
+// A request sent with HttpClient::SendFromWorker; it must not outlive its client. Cancel may be
+// called from any thread; the transfer then stops and its answer, if not already handed over,
+// never is (nor is its completion told to the observer, as for an aborted HttpRequest).
+class WorkerRequest {
+public:
+    virtual ~WorkerRequest() = default;
+    virtual void Cancel() = 0;
 };
 
 class HttpClient : public PolledService {
@@ -120,6 +138,13 @@ public:
     // Poll, the engine's network step: finished transfers become visible (done) here, on the main thread.
     // Transfers started and not yet seen done.
     virtual int InFlight() const = 0;
+    // For a worker thread that waits for its answer (the media backend), with no engine ticking
+    // needed: callable from any thread; `answered` gets the answer on a thread of the client's
+    // as soon as it is in, not in the network step. Same rules, limits and queue as Send; the
+    // observer and the log hear of it in the network step, like any other request. Not counted
+    // in InFlight.
+    virtual std::shared_ptr<WorkerRequest> SendFromWorker(HttpRequestOptions requestOptions,
+                                                          std::function<void(HttpResponse)> answered) = 0;
 };
 
 // What the client lets through. FromSettings reads the deployment settings; a setting that

@@ -20,6 +20,7 @@ void HttpRequest::Complete(HttpResponse response) {
     error_ = std::move(response.error);
     body_ = std::move(response.body);
     responseHeaders_ = std::move(response.headers);
+    publicOrigin_ = response.publicOrigin;
     MarkDone();
 }
 
@@ -27,6 +28,7 @@ HttpResult ResultOf(HttpErrorKind kind) {
     switch (kind) {
         case HttpErrorKind::None: return HttpResult::Success;
         case HttpErrorKind::AddressRule:
+        case HttpErrorKind::LocalAddress:
         case HttpErrorKind::BodyLimit: return HttpResult::Refused;
         case HttpErrorKind::Status: return HttpResult::ProtocolError;
         case HttpErrorKind::Aborted: return HttpResult::Aborted;

@@ -16,7 +16,8 @@ struct MediaInfo {
 };
 
 // Opens and probes media off the main thread: an https address, or one of the module's packaged
-// files (see ClassifyMediaAddress).
+// files (see ClassifyMediaAddress). namedByPublicDocument: the address came from a document
+// served from a public address (HttpRequestOptions::namedByPublicDocument).
 class MediaProbe {
 public:
     virtual ~MediaProbe() = default;
@@ -27,7 +28,7 @@ public:
         virtual bool ready() const = 0;
         virtual const MediaInfo& info() const = 0;
     };
-    virtual std::shared_ptr<Pending> Probe(const std::string& url) = 0;
+    virtual std::shared_ptr<Pending> Probe(const std::string& url, bool namedByPublicDocument) = 0;
     // Probes started and not yet finished.
     virtual int Outstanding() const { return 0; }
 };

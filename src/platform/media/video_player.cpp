@@ -20,19 +20,20 @@ private:
 }  // namespace
 
 void VideoPlayer::Prepare() {
-    if (url != preparedUrl_) {
+    if (url != preparedUrl_ || namedByPublicDocument != preparedNamedByPublic_) {
         prepared_ = false;
         playing_ = false;
         position_ = 0.0;
         info_ = {};
     }
     preparedUrl_ = url;
+    preparedNamedByPublic_ = namedByPublicDocument;
     const Services& platform = Platform();
     if (!platform.media) {
         pending_ = std::make_shared<FailedProbe>("no media service");
         return;
     }
-    pending_ = platform.media->Probe(url);
+    pending_ = platform.media->Probe(url, namedByPublicDocument);
 }
 
 void VideoPlayer::Play() {

@@ -18,6 +18,8 @@ namespace kestro::engine {
 class VideoPlayer : public Component {
 public:
     std::string url;
+    // The address came from a document served from a public address (HttpRequestOptions).
+    bool namedByPublicDocument = false;
     bool playWhenAwake = false;
     bool isLooping = false;
     // Where the picture goes; the frame renderer fills it while playing.
@@ -36,6 +38,7 @@ public:
     int width() const { return info_.width; }
     int height() const { return info_.height; }
     const std::string& preparedUrl() const { return preparedUrl_; }
+    bool preparedNamedByPublicDocument() const { return preparedNamedByPublic_; }
 
     Event<VideoPlayer&> becameReady;
     Event<VideoPlayer&> started;
@@ -51,6 +54,7 @@ private:
     std::shared_ptr<MediaProbe::Pending> pending_;
     MediaInfo info_;
     std::string preparedUrl_;
+    bool preparedNamedByPublic_ = false;
     bool prepared_ = false;
     bool playing_ = false;
     bool playRequested_ = false;

@@ -17,7 +17,13 @@ public:
 
     // No value until the first document has been received; replaced by each later one.
     std::optional<Portal::ConfigModel> ConfigModel;
+    // ConfigModel came from a public address: the addresses it names are held to the
+    // local-address rule (HttpRequestOptions::namedByPublicDocument).
+    bool fromPublicAddress = false;
     engine::Event<> ConfigReady;
+
+    // Whether the scene's document came from a public address (false with no document).
+    static bool NamesFromPublicAddress() { return Instance && Instance->fromPublicAddress; }
 
     void Awake() override;
 };
