@@ -56,10 +56,16 @@ public:
 
 private:
     GlFrameRenderer(std::unique_ptr<GlContext> context, std::unique_ptr<DrawResources> resources);
-    void RenderTargets(const Scene& scene, const std::vector<Camera*>& cameras,
-                       const std::shared_ptr<Texture>& picture);
+    struct Target;
+
+    void RenderTargets(const Scene& scene, const std::vector<Camera*>& cameras, const std::shared_ptr<Texture>& picture,
+                       glm::ivec2 screenSize);
     void RenderScreen(const Scene* scene, const std::vector<Camera*>& cameras, const std::shared_ptr<Texture>& picture,
                       glm::ivec2 size);
+    // The camera's target, ready to draw into; null (reported once) when it cannot be had.
+    Target* PrepareTarget(Camera& camera);
+    // Copies the screen's scene, before its overlays, into the targets of the cameras that see it.
+    void CopyScreenToTwins();
     void ReadBackTargets();
     // Hands over the targets' pixels whose reads have arrived.
     void FinishReadBacks();
@@ -68,12 +74,12 @@ private:
     void WaitForPreviousFrame();
     void PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size);
 
-    struct Target;
-
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<DrawResources> resources_;
     std::unordered_map<const RenderTexture*, std::unique_ptr<Target>> targets_;
     std::unique_ptr<GlRenderTarget> screen_;
+    // This frame's cameras that see exactly what the screen camera sees.
+    std::vector<Camera*> screenTwins_;
     Texture screenFrame_;
     bool screenDrawn_ = false;
     bool screenStale_ = false;
