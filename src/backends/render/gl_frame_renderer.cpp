@@ -1,5 +1,7 @@
 #include "kestro/backends/render/gl_frame_renderer.h"
 
+#include <utility>
+
 #include <epoxy/gl.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -61,7 +63,8 @@ struct GlFrameRenderer::Target {
     std::weak_ptr<RenderTexture> owner;
     GlRenderTarget gl;
     bool used = false;
-    bool failed = false;  // reported once
+    bool failed = false;      // reported once
+    bool readWanted = false;  // drawn in the last frame, its read not yet started
 };
 
 std::unique_ptr<GlFrameRenderer> GlFrameRenderer::Create(GlRendererOptions options, std::string* error) {
@@ -101,6 +104,7 @@ void GlFrameRenderer::Render(Engine& engine) {
         return;
     }
     WaitForPreviousFrame();
+    StartReadBacks();
     FinishReadBacks();
     const Services& services = engine.services();
     const Scene* scene = engine.activeScene();
@@ -189,16 +193,28 @@ void GlFrameRenderer::WaitForPreviousFrame() {
     previousFrame_ = nullptr;
 }
 
-// Read back once every pass is queued, into pixel buffers that a later frame hands over: the
-// frame never waits for a target's pixels.
+// The targets drawn this frame are read in the next one, once the wait for this frame is
+// over: a read started now would make this frame wait for all of its own drawing (a software
+// driver reads the framebuffer at once), on top of the wait for the frame before.
 void GlFrameRenderer::ReadBackTargets() {
-    glFlush();
     for (auto& [texture, slot] : targets_) {
         auto owner = slot->owner.lock();
         if (!slot->used || !owner || !resources_->drawnTargets.count(texture)) continue;
-        slot->gl.StartRead();
+        slot->readWanted = true;
         owner->SetPixelsPending(true);
     }
+}
+
+// Into pixel buffers that this frame or a later one hands over: the frame never waits for a
+// target's pixels.
+void GlFrameRenderer::StartReadBacks() {
+    bool started = false;
+    for (auto& [texture, slot] : targets_) {
+        if (!std::exchange(slot->readWanted, false) || slot->owner.expired()) continue;
+        slot->gl.StartRead();
+        started = true;
+    }
+    if (started) glFlush();
 }
 
 void GlFrameRenderer::FinishReadBacks() {
@@ -209,8 +225,10 @@ void GlFrameRenderer::FinishReadBacks() {
 }
 
 void GlFrameRenderer::DropReadBacks() {
-    for (auto& [texture, slot] : targets_)
+    for (auto& [texture, slot] : targets_) {
+        slot->readWanted = false;
         if (auto owner = slot->owner.lock()) owner->SetPixelsPending(false);
+    }
 }
 
 void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*>& cameras,

@@ -34,8 +34,8 @@ struct GlRendererOptions {
 
 // Draws the scene with OpenGL on an offscreen context. Every active camera with a target
 // texture renders into it (its pixels are read back each time it renders: every frame, or
-// once per request for a camera that renders on request; they arrive in the target a frame
-// later, pending until then); the cameras without one
+// once per request for a camera that renders on request; they arrive in the target a frame or
+// two later, pending until then); the cameras without one
 // render the screen frame at the application's screen size. An AR camera (showsCameraPicture)
 // draws the AR camera picture behind the scene. Screen-space canvases are drawn over the
 // screen frame, and over a camera's target texture when the camera renders UI; world-space
@@ -67,6 +67,7 @@ private:
     // Copies the screen's scene, before its overlays, into the targets of the cameras that see it.
     void CopyScreenToTwins();
     void ReadBackTargets();
+    void StartReadBacks();
     // Hands over the targets' pixels whose reads have arrived.
     void FinishReadBacks();
     // No read will arrive: waiting for one would wait for ever.
