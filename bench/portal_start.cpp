@@ -25,12 +25,12 @@
 #include <benchmark/benchmark.h>
 
 #include "content_server/content_server.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 #include "kestro/backends/http/curl_http_client.h"
 #include "kestro/platform/engine/game_object.h"
 #include "kestro/platform/engine/scene.h"
 #include "kestro/platform/engine/settings.h"
 #include "kestro/platform/engine/ui.h"
-#include "kestro/platform/graphics/image_codec.h"
 #include "kestro/platform/http/http_client.h"
 #include "kestro/platform/storage/files.h"
 #include "kestro/shell/module/scene_registry.h"
@@ -336,7 +336,15 @@ void BM_LargestPictureBareDecode(benchmark::State& state) {
         state.SkipWithError("content/portal/images/dome.jpg cannot be read");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(engine::DecodeImage(*bytes));
+    for (auto _ : state) {
+        std::string error;
+        auto picture = backends::graphics::DecodeImage(*bytes, &error);
+        if (!picture) {
+            state.SkipWithError(("dome.jpg does not decode: " + error).c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(picture);
+    }
 }
 BENCHMARK(BM_LargestPictureBareDecode)->Unit(benchmark::kMillisecond);
 
