@@ -1,8 +1,9 @@
 // The portal's start: wall time from the scene load to every image in, cold (empty image
 // store) and warm (every image on disk), next to the bare parallel fetch of the same files,
 // from the built-in HTTP/1.1 content server and from Debian's nginx speaking HTTP/2. The
-// profile of each start (scene loaded, document answered, last picture answered, loading
-// screen gone) and the connections it opened, as the server saw them, are its counters.
+// profile of each start (scene loaded, document answered, last picture answered to every picture
+// shown, against a bare decode of the largest picture, loading screen gone) and the connections
+// it opened, as the server saw them, are its counters.
 // Each start runs in a fresh child process with a fresh client, as a launch does, so the
 // trust store load and the first connections are part of it. Frames are ticked as fast as
 // the bare fetch polls, with the clock's own time as each frame's dt; the loading screen's
@@ -24,12 +25,14 @@
 #include <benchmark/benchmark.h>
 
 #include "content_server/content_server.h"
+#include "kestro/backends/graphics/png_jpeg_codec.h"
 #include "kestro/backends/http/curl_http_client.h"
 #include "kestro/platform/engine/game_object.h"
 #include "kestro/platform/engine/scene.h"
 #include "kestro/platform/engine/settings.h"
 #include "kestro/platform/engine/ui.h"
 #include "kestro/platform/http/http_client.h"
+#include "kestro/platform/storage/files.h"
 #include "kestro/shell/module/scene_registry.h"
 #include "link_relay.h"
 #include "support/http2_server.h"
@@ -43,10 +46,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPause = std::chrono::microseconds(200);
 
 struct Figures {
-    double ms = -1.0;        // to every image in (or every file fetched)
-    double fadeMs = -1.0;    // then to the loading screen gone
-    double loadMs = -1.0;    // the scene load itself
-    double documentMs = -1;  // to the document answered
+    double ms = -1.0;            // to every image in (or every file fetched)
+    double fadeMs = -1.0;        // then to the loading screen gone
+    double loadMs = -1.0;        // the scene load itself
+    double documentMs = -1;      // to the document answered
+    double lastAnsweredMs = -1;  // to the last request answered, as the network step hands it over
 };
 
 constexpr auto kLinkOneWay = std::chrono::milliseconds(20);
@@ -181,10 +185,14 @@ Figures StartPortal(const std::filesystem::path& data, Route route) {
         tick();
         // The portal logs the document's text as it is answered.
         if (figures.documentMs < 0 && world.log().ContainsPrefix("{")) figures.documentMs = MsSince(start);
+        // Every picture is asked for in the frame the document is answered in.
+        if (figures.documentMs >= 0 && figures.lastAnsweredMs < 0 && world.http().InFlight() == 0)
+            figures.lastAnsweredMs = MsSince(start);
         std::this_thread::sleep_for(kPause);
     }
     if (Clock::now() >= deadline) return figures;
     figures.ms = MsSince(start);
+    if (figures.lastAnsweredMs < 0) figures.lastAnsweredMs = figures.ms;
 
     const double imagesIn = engine.time();
     auto loadingShown = [&] {
@@ -246,7 +254,7 @@ void Report(benchmark::State& state, Route route, const std::function<Figures()>
         state.SkipWithError(("nginx did not start: " + Nginx().why()).c_str());
         return;
     }
-    double fade = 0.0, load = 0.0, document = 0.0, connections = 0.0;
+    double fade = 0.0, load = 0.0, document = 0.0, lastToShown = 0.0, connections = 0.0;
     for (auto _ : state) {
         const Mark before = Logged(route);
         const Figures figures = InChild(measure);
@@ -258,12 +266,14 @@ void Report(benchmark::State& state, Route route, const std::function<Figures()>
         fade += std::max(figures.fadeMs, 0.0);
         load += std::max(figures.loadMs, 0.0);
         document += std::max(figures.documentMs, 0.0);
+        if (figures.lastAnsweredMs >= 0) lastToShown += figures.ms - figures.lastAnsweredMs;
         connections += static_cast<double>(ConnectionsSince(route, before));
     }
     const auto average = benchmark::Counter::kAvgIterations;
     if (fade > 0) state.counters["fade_ms"] = benchmark::Counter(fade, average);
     if (load > 0) state.counters["load_ms"] = benchmark::Counter(load, average);
     if (document > 0) state.counters["document_ms"] = benchmark::Counter(document, average);
+    if (lastToShown > 0) state.counters["last_answered_to_shown_ms"] = benchmark::Counter(lastToShown, average);
     state.counters["connections"] = benchmark::Counter(connections, average);
 }
 
@@ -317,6 +327,26 @@ void Routes(benchmark::internal::Benchmark* b) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
 }
+
+// The baseline of the last answer to all shown: a bare decode of the largest picture, the dome.
+void BM_LargestPictureBareDecode(benchmark::State& state) {
+    const auto bytes = engine::ReadFileBytes(std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "portal" /
+                                             "images" / "dome.jpg");
+    if (!bytes) {
+        state.SkipWithError("content/portal/images/dome.jpg cannot be read");
+        return;
+    }
+    for (auto _ : state) {
+        std::string error;
+        auto picture = backends::graphics::DecodeImage(*bytes, &error);
+        if (!picture) {
+            state.SkipWithError(("dome.jpg does not decode: " + error).c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(BM_LargestPictureBareDecode)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_BareParallelFetch)->Apply(Routes);
 BENCHMARK(BM_BareDocumentFetch)->Apply(Routes);

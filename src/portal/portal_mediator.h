@@ -13,6 +13,7 @@
 #include "kestro/platform/engine/texture.h"
 #include "kestro/platform/engine/transform.h"
 #include "kestro/platform/engine/ui.h"
+#include "kestro/platform/engine/worker_pool.h"
 #include "kestro/platform/http/http_client.h"
 #include "kestro/platform/media/video_player.h"
 #include "kestro/portal/hotspot_controller.h"
@@ -79,7 +80,8 @@ public:
 
     void OnClickCapture();
     engine::Routine TakeSnapshot();
-    std::shared_ptr<engine::Texture> toTexture2D(const engine::RenderTexture& rTex) const;
+    // The target's pixels as an RGB picture; runs on a worker.
+    static std::shared_ptr<engine::Texture> toTexture2D(const engine::RenderTexture& rTex);
     void SaveScreenShot();
     void ShareScreenShot();
     void DeleteScreenShot();
@@ -102,6 +104,8 @@ private:
         std::string fileName;
     };
     SnapshotFile snapshotFile_;
+    // Reads the capture target on a worker; no capture draws into it until it is done.
+    std::shared_ptr<engine::WorkerJob<std::shared_ptr<engine::Texture>>> converting_;
     std::vector<ShareAsked> sharesAsked_;
     bool saving_ = false;
 };

@@ -57,12 +57,17 @@ void PortalMediator::OnClickCapture() {
 }
 
 engine::Routine PortalMediator::TakeSnapshot() {
+    while (converting_ && !converting_->isDone()) co_await engine::NextFrame{};
     shareTexCam->RequestRender();
     // Every camera, the capture camera included, has rendered the frame by then.
     co_await engine::EndOfFrame{};
     // A renderer that reads the capture back as the frames go on hands it over a frame later.
     while (dynamicRTex->pixelsPending()) co_await engine::NextFrame{};
-    screenshotTex = toTexture2D(*dynamicRTex);
+    // Dropping the alpha of every pixel of the screen is more than a frame's share: a worker does it.
+    converting_ = engine::StartWorkerJob([target = dynamicRTex] { return toTexture2D(*target); });
+    const auto converted = converting_;
+    co_await converted;
+    screenshotTex = converted->result();
     snapshotFile_.Write(screenShotPath, screenshotTex);
     if (auto* preview = screenshotImage->gameObject().FindComponent<engine::RawImage>())
         preview->texture = screenshotTex;
@@ -71,12 +76,12 @@ engine::Routine PortalMediator::TakeSnapshot() {
     captureSection->HideScreen.Invoke();
 }
 
-std::shared_ptr<engine::Texture> PortalMediator::toTexture2D(const engine::RenderTexture& rTex) const {
+std::shared_ptr<engine::Texture> PortalMediator::toTexture2D(const engine::RenderTexture& rTex) {
     auto texture = std::make_shared<engine::Texture>(rTex.width(), rTex.height(), engine::TextureFormat::RGB24);
     const std::uint8_t* from = rTex.pixels().data();
     std::uint8_t* to = texture->pixels().data();
     const std::size_t pixels = std::min(rTex.pixels().size() / 4, texture->pixels().size() / 3);
-    // A plain loop over raw bytes: this runs in the capture frame for every pixel of the screen.
+    // A plain loop over raw bytes: it runs for every pixel of the screen.
     for (std::size_t i = 0; i < pixels; ++i, from += 4, to += 3) {
         to[0] = from[0];
         to[1] = from[1];

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "kestro/platform/engine/worker_pool.h"
 #include "kestro/portal/portal_scene_pieces.h"
 #include "kestro/portal/surface_hint_frames.h"
 
@@ -143,7 +144,8 @@ Ui BuildUi(engine::Scene& scene) {
     ui.hintScreen = &AddScreen<HintScreen>(scene, "HintScreen", canvas, false);
     ui.hintScreen->icon = &Child(scene, "Icon", ui.hintScreen->gameObject()).AttachComponent<engine::Image>();
     engine::PlaceAt(ui.hintScreen->icon->gameObject(), {0.5f, 0.5f}, {0.0f, 60.0f}, {460.0f, 460.0f});
-    ui.hintScreen->sprites = SurfaceHintFrames();
+    // Painting them takes longer than a frame: the screen shows them once painted.
+    ui.hintScreen->paintedSprites = engine::StartWorkerJob(&SurfaceHintFrames);
     auto& hint = OverPicture(AddText(scene, "HintText", ui.hintScreen->gameObject(), "Point your phone at the floor"),
                              48);
     engine::PlaceAt(hint.gameObject(), {0.5f, 0.5f}, {0.0f, -250.0f}, {900.0f, 120.0f});

@@ -27,13 +27,21 @@ constexpr glm::vec4 kScreen{0.43f, 0.72f, 0.96f, 1.0f};
 constexpr glm::vec2 kFarLeft{40.0f, 170.0f}, kFarRight{216.0f, 170.0f};
 constexpr glm::vec2 kNearLeft{6.0f, 246.0f}, kNearRight{250.0f, 246.0f};
 
-using Shape = std::function<bool(glm::vec2)>;
+// What a shape covers, and a box around it: pixels outside the box are not sampled.
+struct Shape {
+    std::function<bool(glm::vec2)> inside;
+    glm::vec2 low;
+    glm::vec2 high;
+};
+
+int Clamped(float edge) { return std::clamp(static_cast<int>(edge), 0, kSide); }
 
 // Paints a shape over the picture with 4x4 samples a pixel, so its edges are smooth.
-void Fill(engine::Texture& picture, const Shape& inside, glm::vec4 colour) {
+void Fill(engine::Texture& picture, const Shape& shape, glm::vec4 colour) {
     auto& pixels = picture.pixels();
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
+    const auto& inside = shape.inside;
+    for (int y = Clamped(std::floor(shape.low.y)); y < Clamped(std::ceil(shape.high.y) + 1.0f); ++y)
+        for (int x = Clamped(std::floor(shape.low.x)); x < Clamped(std::ceil(shape.high.x) + 1.0f); ++x) {
             int hits = 0;
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx)
@@ -55,12 +63,13 @@ float Cross(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
 
 // A convex quadrilateral given clockwise on the screen (y down).
 Shape Quad(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec2 d) {
-    return [=](glm::vec2 p) {
-        const glm::vec2 corners[4] = {a, b, c, d};
-        for (int i = 0; i < 4; ++i)
-            if (Cross(corners[(i + 1) % 4] - corners[i], p - corners[i]) < 0.0f) return false;
-        return true;
-    };
+    return {[=](glm::vec2 p) {
+                const glm::vec2 corners[4] = {a, b, c, d};
+                for (int i = 0; i < 4; ++i)
+                    if (Cross(corners[(i + 1) % 4] - corners[i], p - corners[i]) < 0.0f) return false;
+                return true;
+            },
+            glm::min(glm::min(a, b), glm::min(c, d)), glm::max(glm::max(a, b), glm::max(c, d))};
 }
 
 Shape Line(glm::vec2 from, glm::vec2 to, float width) {
@@ -69,21 +78,24 @@ Shape Line(glm::vec2 from, glm::vec2 to, float width) {
 }
 
 Shape Ellipse(glm::vec2 centre, glm::vec2 radii) {
-    return [=](glm::vec2 p) {
-        const glm::vec2 d = (p - centre) / radii;
-        return glm::dot(d, d) <= 1.0f;
-    };
+    return {[=](glm::vec2 p) {
+                const glm::vec2 d = (p - centre) / radii;
+                return glm::dot(d, d) <= 1.0f;
+            },
+            centre - radii, centre + radii};
 }
 
 // A rectangle with rounded corners, turned by `angle` about its centre.
 Shape RoundedBox(glm::vec2 centre, glm::vec2 half, float radius, float angle) {
     const float c = std::cos(angle), s = std::sin(angle);
-    return [=](glm::vec2 p) {
-        const glm::vec2 d = p - centre;
-        const glm::vec2 local = glm::abs(glm::vec2(c * d.x + s * d.y, -s * d.x + c * d.y));
-        const glm::vec2 corner = glm::max(local - (half - radius), glm::vec2(0.0f));
-        return local.x <= half.x && local.y <= half.y && glm::dot(corner, corner) <= radius * radius;
-    };
+    const glm::vec2 reach(glm::length(half));  // however it is turned
+    return {[=](glm::vec2 p) {
+                const glm::vec2 d = p - centre;
+                const glm::vec2 local = glm::abs(glm::vec2(c * d.x + s * d.y, -s * d.x + c * d.y));
+                const glm::vec2 corner = glm::max(local - (half - radius), glm::vec2(0.0f));
+                return local.x <= half.x && local.y <= half.y && glm::dot(corner, corner) <= radius * radius;
+            },
+            centre - reach, centre + reach};
 }
 
 glm::vec2 Along(glm::vec2 a, glm::vec2 b, float t) { return a + (b - a) * t; }

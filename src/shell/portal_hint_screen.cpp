@@ -12,6 +12,11 @@ void HintScreen::StartAnimation() {
 void HintScreen::StopAnimation() { StopAllRoutines(); }
 
 engine::Routine HintScreen::DoAnimation() {
+    if (const auto painted = paintedSprites) {
+        co_await painted;
+        sprites = std::move(painted->result());
+        paintedSprites = nullptr;
+    }
     // Without frames a pass takes no time; looping it would never yield.
     if (sprites.empty() || !icon) co_return;
     for (std::size_t i = 0; i < sprites.size(); ++i) {

@@ -300,6 +300,55 @@ TEST_F(GlRendererTest, APictureWrittenInPlaceIsDrawnWithItsNewPixels) {
     ExpectMatches(Screen(), kWidth, kHeight, everywhere(kBlack));
 }
 
+// Pictures the scene holds hidden are uploaded ahead, a few rows at a time; once shown they
+// are drawn whole and the right way up, and one rewritten meanwhile shows its new pixels.
+TEST_F(GlRendererTest, PicturesUploadedAheadWhileHiddenAreDrawnWhole) {
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        TextureFormat format;
+    };
+    for (const Case& c : {Case{"RGBA, several chunks", 512, 640, TextureFormat::RGBA32},
+                          Case{"RGB, rows of an odd width", 301, 1200, TextureFormat::RGB24}}) {
+        SCOPED_TRACE(c.name);
+        auto picture = std::make_shared<Texture>(c.width, c.height, c.format);
+        auto paint = [&](Rgb top, Rgb bottom) {
+            auto& pixels = picture->pixels();
+            const int channels = picture->channels();
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const Rgb colour = y < c.height / 2 ? top : bottom;
+                    std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * c.width + x) * channels];
+                    p[0] = colour.r;
+                    p[1] = colour.g;
+                    p[2] = colour.b;
+                    if (channels == 4) p[3] = 255;
+                }
+        };
+        paint(kDome, kPanel);
+        auto& shown = scene->CreateGameObject(std::string("Picture ") + c.name, &OverlayCanvas().transform());
+        shown.AttachComponent<Image>().sprite = picture;
+        shown.SetActive(false);
+        for (int frame = 0; frame < 3; ++frame) Screen();
+        auto halves = [](Rgb top, Rgb bottom) {
+            return [=](glm::vec2 p) -> std::optional<Rgb> {
+                if (std::abs(p.y - kHeight / 2.0f) < 2.0f) return std::nullopt;
+                return p.y > kHeight / 2.0f ? top : bottom;
+            };
+        };
+        shown.SetActive(true);
+        ExpectMatches(Screen(), kWidth, kHeight, halves(kDome, kPanel));
+        shown.SetActive(false);
+        Screen();
+        paint(kBlack, kDome);
+        Screen();
+        shown.SetActive(true);
+        ExpectMatches(Screen(), kWidth, kHeight, halves(kBlack, kDome));
+        Destroy(&shown);
+    }
+}
+
 TEST_F(GlRendererTest, CompressedPicturesAreDrawnFromTheirBlocks) {
     const Rgb tl{255, 0, 0}, tr{0, 255, 0}, bl{0, 0, 255}, br{255, 255, 255};
     auto picture = Quadrants(256, 128, tl, tr, bl, br);
@@ -609,6 +658,40 @@ TEST_F(GlRendererTest, CaptureCameraRendersTheArViewWithoutTheUi) {
     {
         SCOPED_TRACE("screen frame");
         ExpectMatches(screen, kWidth, kHeight, golden(true));
+    }
+}
+
+// A capture camera that sees what the screen camera sees takes a copy of the screen's scene;
+// one that looks elsewhere, or whose target is another size, is drawn on its own.
+TEST_F(GlRendererTest, ACaptureCameraWithAViewOfItsOwnIsDrawnApartFromTheScreen) {
+    Camera& camera = ArCamera({0, 0, -3}, 0);
+    Dome(Solid(kDome), 3);
+    Transform& door = Door(2);
+    auto capture = [&](const char* name, float yawDegrees, glm::ivec2 size) -> Camera& {
+        auto& object = scene->CreateGameObject(name, &camera.transform());
+        object.transform().SetLocalEulerAngles({0.0f, yawDegrees, 0.0f});
+        auto& turned = object.AttachComponent<Camera>();
+        turned.showsCameraPicture = true;
+        turned.rendersUi = false;
+        turned.drawTarget = std::make_shared<RenderTexture>(size.x, size.y);
+        return turned;
+    };
+    Camera& away = capture("Away", 180.0f, {kWidth, kHeight});
+    Camera& smaller = capture("Smaller", 0.0f, {kWidth / 2, kHeight / 2});
+    const Rect smallDoor = Projected(smaller, door, kDoorSize);
+    Screen();
+    world.Tick();
+    {
+        SCOPED_TRACE("turned away from the door");
+        ExpectMatches(away.drawTarget->pixels(), kWidth, kHeight,
+                      [](glm::vec2) -> std::optional<Rgb> { return kPicture; });
+    }
+    {
+        SCOPED_TRACE("a smaller target");
+        ExpectMatches(smaller.drawTarget->pixels(), kWidth / 2, kHeight / 2, [&](glm::vec2 p) -> std::optional<Rgb> {
+            if (smallDoor.NearEdge(p, 1.0f)) return std::nullopt;
+            return smallDoor.Contains(p) ? kDome : kPicture;
+        });
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "kestro/backends/graphics/png_jpeg_codec.h"
 #include "kestro/platform/engine/ui_pointer.h"
+#include "kestro/shell/portal_hint_screen.h"
 #include "portal/portal_scene_fixture.h"
 #include "support/drawn_frame.h"
 
@@ -81,6 +82,9 @@ TEST_P(PortalPictures, TheSurfaceHintIsAPhoneMovingOverAFloor) {
     ASSERT_EQ(engine::PressThroughScreen(scene(), size(), Get<engine::Button>("NextButton")).Describe(), "done");
     TickFor(0.6);
     ASSERT_TRUE(Shown("HintScreen"));
+    // The frames are painted on a worker, in real time.
+    const engine::Image& icon = *Get<Portal::HintScreen>("HintScreen").icon;
+    ASSERT_TRUE(world.TickUntil([&] { return icon.sprite != nullptr; })) << "the hint's frames were never painted";
     // Four looks a quarter of the sweep apart: wherever the sweep began, two of them differ.
     float leftmost = size().x, rightmost = 0.0f, phoneWidth = 0.0f, phoneHeight = 0.0f;
     for (int look = 0; look < 4; ++look) {

@@ -59,8 +59,7 @@ protected:
             case Moment::ShareFadingOut:
                 ASSERT_NO_FATAL_FAILURE(LoadUntilPortalOpen(document));
                 ASSERT_TRUE(Press("CaptureButton"));
-                world.Tick();
-                ASSERT_TRUE(Shown("ShareScreen"));
+                ASSERT_TRUE(world.TickUntil([&] { return Shown("ShareScreen"); }));
                 ASSERT_LT(Get<engine::CanvasGroup>("ShareScreen").alpha, 0.5f) << "not the start of the fade";
                 if (moment == Moment::ShareFadingIn) return;
                 TickFor(0.6);

@@ -55,10 +55,10 @@ protected:
 
     std::filesystem::path SnapshotFile() const { return world.dataDir() / "screenshot.png"; }
 
-    // Taps capture and lets the frame end.
+    // Taps capture and ticks until the share screen shows it: the picture is made on a worker.
     void Capture() {
         ASSERT_TRUE(Press("CaptureButton"));
-        world.Tick();
+        ASSERT_TRUE(world.TickUntil([&] { return Shown("ShareScreen"); }));
     }
 };
 
@@ -224,18 +224,14 @@ protected:
 TEST_F(DrawnSnapshot, TheShareScreenComesOnceTheCapturedFrameHasArrived) {
     std::string error;
     if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
-    ASSERT_NO_FATAL_FAILURE(Capture());
+    ASSERT_TRUE(Press("CaptureButton"));
+    world.Tick();
     EXPECT_TRUE(mediator().dynamicRTex->pixelsPending());
     EXPECT_FALSE(Shown("ShareScreen")) << "the frame did not wait for the capture's pixels";
     EXPECT_FALSE(std::filesystem::exists(SnapshotFile()));
     // What the camera sees after the tap is not in the snapshot.
     world.ar().cameraPicture = CameraPicture(world.app().screenWidth(), world.app().screenHeight(), kGreen, kGreen);
-    int frames = 0;
-    while (!Shown("ShareScreen") && frames < 2) {
-        world.Tick();
-        ++frames;
-    }
-    EXPECT_TRUE(Shown("ShareScreen")) << "within two frames";
+    ASSERT_TRUE(world.TickUntil([&] { return Shown("ShareScreen"); }));
     EXPECT_FALSE(Shown("CaptureSection"));
     ASSERT_NE(mediator().screenshotTex, nullptr);
     const engine::Texture& shot = *mediator().screenshotTex;

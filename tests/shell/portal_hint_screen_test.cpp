@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "support/test_world.h"
@@ -75,6 +77,33 @@ TEST_F(HintScreenTest, StartAnimationRestartsAtTheFirstFrameWithOneLoop) {
         EXPECT_EQ(changes[i].second, (i + 1) % 5);
         EXPECT_NEAR(changes[i].first - restartedAt, 0.1 * (i + 1), 1e-9);
     }
+}
+
+// Frames still being painted when the screen starts are looped once painted, even when the
+// animation was restarted while it waited for them.
+TEST_F(HintScreenTest, FramesPaintedOnAWorkerAreLoopedOncePainted) {
+    hint->StopAnimation();
+    hint->sprites.clear();
+    icon->sprite = nullptr;
+    std::atomic<bool> release{false};
+    hint->paintedSprites = engine::StartWorkerJob([&] {
+        release.wait(false);
+        return frames;
+    });
+    hint->StartAnimation();
+    world.Tick(kDt);
+    hint->StartAnimation();
+    world.Tick(kDt);
+    EXPECT_EQ(Shown(), -1) << "nothing to show yet";
+    release = true;
+    release.notify_all();
+    while (!hint->paintedSprites->isDone()) std::this_thread::yield();
+    world.Tick(kDt);
+    EXPECT_EQ(Shown(), 0);
+    const auto changes = Watch(0.45);
+    ASSERT_EQ(changes.size(), 4u) << "one loop";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(changes[i].second, i + 1);
+    EXPECT_EQ(world.engine().RunningRoutines(), 1u);
 }
 
 TEST_F(HintScreenTest, StopAnimationKeepsTheShownFrame) {

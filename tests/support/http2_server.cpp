@@ -80,7 +80,11 @@ std::string Config(const fs::path& prefix, int port, const std::string& extra) {
         << "  default_type application/octet-stream;\n"
         << "  server {\n"
         << "    listen 127.0.0.1:" << port << " ssl http2;\n"
-        << "    ssl_certificate " << p << "/cert.pem;\n    ssl_certificate_key " << p << "/key.pem;\n"
+        << "    ssl_certificate " << p << "/cert.pem;\n    ssl_certificate_key " << p
+        << "/key.pem;\n"
+        // As a CDN does: TLS 1.3 has one round trip in its handshake; nginx 1.22 offers only
+        // TLS 1.2, with two, unless asked.
+        << "    ssl_protocols TLSv1.2 TLSv1.3;\n"
         << "    root " << p << "/www;\n"
         << extra << "\n"
         << "  }\n}\n";

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/render/draw_preparation.h"
 #include "kestro/backends/render/font_atlas.h"
 #include "kestro/backends/render/gl_mesh_cache.h"
 #include "kestro/backends/render/gl_object.h"
@@ -33,6 +34,7 @@ struct DrawResources {
     std::unordered_map<const RenderTexture*, unsigned> drawnTargets;
     // Shader names already reported as unknown.
     std::set<std::string> reportedShaders;
+    DrawPreparation preparation;
 };
 
 }  // namespace kestro::engine

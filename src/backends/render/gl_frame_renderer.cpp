@@ -1,5 +1,7 @@
 #include "kestro/backends/render/gl_frame_renderer.h"
 
+#include <utility>
+
 #include <epoxy/gl.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -38,13 +40,31 @@ void ClearToBlack() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+// A camera that draws into a target of the screen's size exactly what the one screen camera
+// draws, without UI, would draw the screen's scene a second time: it takes a copy instead.
+bool SeesTheScreen(const Camera& camera, const std::vector<Camera*>& cameras, glm::ivec2 screenSize) {
+    const Camera* screenCamera = nullptr;
+    for (const Camera* other : cameras) {
+        if (other->drawTarget) continue;
+        if (screenCamera) return false;
+        screenCamera = other;
+    }
+    const auto& texture = camera.drawTarget;
+    return screenCamera && !camera.rendersUi && texture && texture->width() == screenSize.x &&
+           texture->height() == screenSize.y && camera.showsCameraPicture == screenCamera->showsCameraPicture &&
+           camera.transform().position() == screenCamera->transform().position() &&
+           camera.viewMatrix() == screenCamera->viewMatrix() &&
+           camera.projectionMatrix() == screenCamera->projectionMatrix();
+}
+
 }  // namespace
 
 struct GlFrameRenderer::Target {
     std::weak_ptr<RenderTexture> owner;
     GlRenderTarget gl;
     bool used = false;
-    bool failed = false;  // reported once
+    bool failed = false;      // reported once
+    bool readWanted = false;  // drawn in the last frame, its read not yet started
 };
 
 std::unique_ptr<GlFrameRenderer> GlFrameRenderer::Create(GlRendererOptions options, std::string* error) {
@@ -84,6 +104,7 @@ void GlFrameRenderer::Render(Engine& engine) {
         return;
     }
     WaitForPreviousFrame();
+    StartReadBacks();
     FinishReadBacks();
     const Services& services = engine.services();
     const Scene* scene = engine.activeScene();
@@ -91,15 +112,18 @@ void GlFrameRenderer::Render(Engine& engine) {
     if (picture && !IsUsable(*picture)) picture = nullptr;
 
     resources_->drawnTargets.clear();
+    screenTwins_.clear();
     std::vector<Camera*> cameras;
+    const Application* app = services.application;
+    const glm::ivec2 screenSize = app ? glm::ivec2(app->screenWidth(), app->screenHeight()) : glm::ivec2(0);
     if (scene) {
         cameras = CamerasToRender(*scene);
         resources_->videos.Update(*scene, services.application);
-        RenderTargets(*scene, cameras, picture);
+        RenderTargets(*scene, cameras, picture, screenSize);
     }
-    if (const Application* app = services.application; app && app->screenWidth() > 0 && app->screenHeight() > 0)
-        RenderScreen(scene, cameras, picture, {app->screenWidth(), app->screenHeight()});
+    if (screenSize.x > 0 && screenSize.y > 0) RenderScreen(scene, cameras, picture, screenSize);
     ReadBackTargets();
+    if (scene) resources_->preparation.Step(*resources_, *scene, picture);
     previousFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
 
@@ -113,25 +137,35 @@ void GlFrameRenderer::Render(Engine& engine) {
     });
 }
 
+GlFrameRenderer::Target* GlFrameRenderer::PrepareTarget(Camera& camera) {
+    const auto& texture = camera.drawTarget;
+    auto& slot = targets_[texture.get()];
+    if (!slot || slot->owner.expired()) {
+        slot = std::make_unique<Target>();
+        slot->owner = texture;
+    }
+    slot->used = true;
+    if (slot->gl.Prepare(texture->width(), texture->height())) return slot.get();
+    if (!slot->failed)
+        LogError("GlFrameRenderer: no framebuffer of " + std::to_string(texture->width()) + "x" +
+                 std::to_string(texture->height()) + " for camera " + camera.gameObject().name +
+                 "; its target texture is not drawn");
+    slot->failed = true;
+    return nullptr;
+}
+
 void GlFrameRenderer::RenderTargets(const Scene& scene, const std::vector<Camera*>& cameras,
-                                    const std::shared_ptr<Texture>& picture) {
+                                    const std::shared_ptr<Texture>& picture, glm::ivec2 screenSize) {
     for (Camera* camera : cameras) {
         const auto& texture = camera->drawTarget;
         if (!texture || texture->width() <= 0 || texture->height() <= 0) continue;
-        const glm::ivec2 size{texture->width(), texture->height()};
-        auto& slot = targets_[texture.get()];
-        if (!slot || slot->owner.expired()) {
-            slot = std::make_unique<Target>();
-            slot->owner = texture;
-        }
-        slot->used = true;
-        if (!slot->gl.Prepare(size.x, size.y)) {
-            if (!slot->failed)
-                LogError("GlFrameRenderer: no framebuffer of " + std::to_string(size.x) + "x" + std::to_string(size.y) +
-                         " for camera " + camera->gameObject().name + "; its target texture is not drawn");
-            slot->failed = true;
+        if (SeesTheScreen(*camera, cameras, screenSize)) {
+            screenTwins_.push_back(camera);
             continue;
         }
+        Target* slot = PrepareTarget(*camera);
+        if (!slot) continue;
+        const glm::ivec2 size{texture->width(), texture->height()};
         slot->gl.Bind();
         ClearToBlack();
         const auto canvases = LayoutCanvases(scene, size);
@@ -139,6 +173,16 @@ void GlFrameRenderer::RenderTargets(const Scene& scene, const std::vector<Camera
         if (camera->rendersUi) PaintOverlays(canvases, size);
         resources_->drawnTargets[texture.get()] = slot->gl.colorTexture();
     }
+}
+
+void GlFrameRenderer::CopyScreenToTwins() {
+    for (Camera* camera : screenTwins_) {
+        Target* slot = PrepareTarget(*camera);
+        if (!slot) continue;
+        slot->gl.CopyColorFrom(*screen_);
+        resources_->drawnTargets[camera->drawTarget.get()] = slot->gl.colorTexture();
+    }
+    if (!screenTwins_.empty()) screen_->Bind();
 }
 
 void GlFrameRenderer::WaitForPreviousFrame() {
@@ -149,16 +193,28 @@ void GlFrameRenderer::WaitForPreviousFrame() {
     previousFrame_ = nullptr;
 }
 
-// Read back once every pass is queued, into pixel buffers that a later frame hands over: the
-// frame never waits for a target's pixels.
+// The targets drawn this frame are read in the next one, once the wait for this frame is
+// over: a read started now would make this frame wait for all of its own drawing (a software
+// driver reads the framebuffer at once), on top of the wait for the frame before.
 void GlFrameRenderer::ReadBackTargets() {
-    glFlush();
     for (auto& [texture, slot] : targets_) {
         auto owner = slot->owner.lock();
         if (!slot->used || !owner || !resources_->drawnTargets.count(texture)) continue;
-        slot->gl.StartRead();
+        slot->readWanted = true;
         owner->SetPixelsPending(true);
     }
+}
+
+// Into pixel buffers that this frame or a later one hands over: the frame never waits for a
+// target's pixels.
+void GlFrameRenderer::StartReadBacks() {
+    bool started = false;
+    for (auto& [texture, slot] : targets_) {
+        if (!std::exchange(slot->readWanted, false) || slot->owner.expired()) continue;
+        slot->gl.StartRead();
+        started = true;
+    }
+    if (started) glFlush();
 }
 
 void GlFrameRenderer::FinishReadBacks() {
@@ -169,8 +225,10 @@ void GlFrameRenderer::FinishReadBacks() {
 }
 
 void GlFrameRenderer::DropReadBacks() {
-    for (auto& [texture, slot] : targets_)
+    for (auto& [texture, slot] : targets_) {
+        slot->readWanted = false;
         if (auto owner = slot->owner.lock()) owner->SetPixelsPending(false);
+    }
 }
 
 void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*>& cameras,
@@ -193,6 +251,7 @@ void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*
         drawsUi = drawsUi || camera->rendersUi;
         PaintCameraView(*resources_, *scene, *camera, size, picture, canvases);
     }
+    CopyScreenToTwins();
     if (drawsUi || !anyScreenCamera) PaintOverlays(canvases, size);
     screenDrawn_ = true;
     screenStale_ = true;

@@ -34,8 +34,8 @@ struct GlRendererOptions {
 
 // Draws the scene with OpenGL on an offscreen context. Every active camera with a target
 // texture renders into it (its pixels are read back each time it renders: every frame, or
-// once per request for a camera that renders on request; they arrive in the target a frame
-// later, pending until then); the cameras without one
+// once per request for a camera that renders on request; they arrive in the target a frame or
+// two later, pending until then); the cameras without one
 // render the screen frame at the application's screen size. An AR camera (showsCameraPicture)
 // draws the AR camera picture behind the scene. Screen-space canvases are drawn over the
 // screen frame, and over a camera's target texture when the camera renders UI; world-space
@@ -56,11 +56,18 @@ public:
 
 private:
     GlFrameRenderer(std::unique_ptr<GlContext> context, std::unique_ptr<DrawResources> resources);
-    void RenderTargets(const Scene& scene, const std::vector<Camera*>& cameras,
-                       const std::shared_ptr<Texture>& picture);
+    struct Target;
+
+    void RenderTargets(const Scene& scene, const std::vector<Camera*>& cameras, const std::shared_ptr<Texture>& picture,
+                       glm::ivec2 screenSize);
     void RenderScreen(const Scene* scene, const std::vector<Camera*>& cameras, const std::shared_ptr<Texture>& picture,
                       glm::ivec2 size);
+    // The camera's target, ready to draw into; null (reported once) when it cannot be had.
+    Target* PrepareTarget(Camera& camera);
+    // Copies the screen's scene, before its overlays, into the targets of the cameras that see it.
+    void CopyScreenToTwins();
     void ReadBackTargets();
+    void StartReadBacks();
     // Hands over the targets' pixels whose reads have arrived.
     void FinishReadBacks();
     // No read will arrive: waiting for one would wait for ever.
@@ -68,12 +75,12 @@ private:
     void WaitForPreviousFrame();
     void PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size);
 
-    struct Target;
-
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<DrawResources> resources_;
     std::unordered_map<const RenderTexture*, std::unique_ptr<Target>> targets_;
     std::unique_ptr<GlRenderTarget> screen_;
+    // This frame's cameras that see exactly what the screen camera sees.
+    std::vector<Camera*> screenTwins_;
     Texture screenFrame_;
     bool screenDrawn_ = false;
     bool screenStale_ = false;

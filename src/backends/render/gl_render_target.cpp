@@ -55,6 +55,13 @@ void GlRenderTarget::Bind() const {
     glViewport(0, 0, width_, height_);
 }
 
+void GlRenderTarget::CopyColorFrom(const GlRenderTarget& source) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer_.id());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_.id());
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void GlRenderTarget::ReadTopDown(std::vector<std::uint8_t>& out) const {
     scratch_.resize(static_cast<std::size_t>(width_) * 4 * static_cast<std::size_t>(height_));
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.id());

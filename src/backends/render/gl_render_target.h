@@ -13,6 +13,8 @@ public:
     // (Re)allocates when the size changes; false when the driver refuses the framebuffer.
     bool Prepare(int width, int height);
     void Bind() const;
+    // Copies the colour of a target of the same size into this one.
+    void CopyColorFrom(const GlRenderTarget& source);
     int width() const { return width_; }
     int height() const { return height_; }
     unsigned colorTexture() const { return color_.id(); }

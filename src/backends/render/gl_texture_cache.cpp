@@ -1,5 +1,6 @@
 #include "kestro/backends/render/gl_texture_cache.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <epoxy/gl.h>
@@ -24,12 +25,31 @@ GlTextureCache::GlTextureCache() : white_(GlObject::Make(GlKind::Texture)) {
     SetSampling(WrapMode::Repeat);
 }
 
+bool GlTextureCache::Pixels::valid() const {
+    return width > 0 && height > 0 &&
+           size ==
+               static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels);
+}
+
+GlTextureCache::Pixels GlTextureCache::PixelsOf(const Texture& texture) {
+    const std::vector<std::uint8_t>& pixels = texture.pixels();
+    return {texture.revision(), pixels.data(),      pixels.size(),   texture.width(),
+            texture.height(),   texture.channels(), texture.wrapMode};
+}
+
 GlTextureRef GlTextureCache::For(const std::shared_ptr<Texture>& texture) {
     if (!texture) return white();
     if (texture->isCompressed()) return UploadBlocks(texture);
-    const std::vector<std::uint8_t>& pixels = std::as_const(*texture).pixels();
-    return Upload(texture, texture->revision(), pixels.data(), pixels.size(), texture->width(), texture->height(),
-                  texture->channels(), texture->wrapMode);
+    return Upload(texture, PixelsOf(*texture));
+}
+
+std::size_t GlTextureCache::UploadAhead(const std::shared_ptr<Texture>& texture, std::size_t budget) {
+    if (!texture || texture->isCompressed()) return 0;
+    const Pixels pixels = PixelsOf(*texture);
+    if (!pixels.valid()) return 0;
+    Entry& entry = Claim(texture);
+    if (Current(entry, pixels)) return 0;
+    return UploadRows(entry, pixels, budget);
 }
 
 GlTextureRef GlTextureCache::UploadBlocks(const std::shared_ptr<Texture>& texture) {
@@ -76,38 +96,57 @@ GlTextureCache::Entry& GlTextureCache::Claim(const std::shared_ptr<const void>& 
 GlTextureRef GlTextureCache::For(const std::shared_ptr<RenderTexture>& texture) {
     if (!texture) return white();
     const std::vector<std::uint8_t>& pixels = std::as_const(*texture).pixels();
-    return Upload(texture, texture->revision(), pixels.data(), pixels.size(), texture->width(), texture->height(), 4,
-                  WrapMode::Clamp);
+    return Upload(texture, {texture->revision(), pixels.data(), pixels.size(), texture->width(), texture->height(), 4,
+                            WrapMode::Clamp});
 }
 
-GlTextureRef GlTextureCache::Upload(const std::shared_ptr<const void>& owner, std::uint64_t revision,
-                                    const std::uint8_t* pixels, std::size_t size, int width, int height, int channels,
-                                    WrapMode wrap) {
-    const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                                 static_cast<std::size_t>(channels);
-    if (width <= 0 || height <= 0 || size != expected) return white();
+bool GlTextureCache::Current(const Entry& entry, const Pixels& pixels) {
+    return entry.texture && !entry.blocks && entry.width == pixels.width && entry.height == pixels.height &&
+           entry.channels == pixels.channels && entry.revision == pixels.revision && entry.rowsIn == pixels.height;
+}
 
+GlTextureRef GlTextureCache::Upload(const std::shared_ptr<const void>& owner, const Pixels& pixels) {
+    if (!pixels.valid()) return white();
     Entry& entry = Claim(owner);
-    const bool sameShape = entry.texture && !entry.blocks && entry.width == width && entry.height == height &&
-                           entry.channels == channels;
-    if (sameShape && entry.revision == revision && entry.wrap == wrap) return {entry.texture.id(), true};
+    if (!Current(entry, pixels)) UploadRows(entry, pixels, pixels.size);
+    if (entry.wrap != pixels.wrap) {
+        glBindTexture(GL_TEXTURE_2D, entry.texture.id());
+        SetSampling(pixels.wrap);
+        entry.wrap = pixels.wrap;
+    }
+    return {entry.texture.id(), true};
+}
 
+std::size_t GlTextureCache::UploadRows(Entry& entry, const Pixels& pixels, std::size_t budget) {
+    const bool sameShape = entry.texture && !entry.blocks && entry.width == pixels.width &&
+                           entry.height == pixels.height && entry.channels == pixels.channels;
+    if (!sameShape || entry.revision != pixels.revision) entry.rowsIn = 0;
     if (!entry.texture) entry.texture = GlObject::Make(GlKind::Texture);
     glBindTexture(GL_TEXTURE_2D, entry.texture.id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const GLenum format = channels == 4 ? GL_RGBA : GL_RGB;
-    if (sameShape) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
-    else
-        glTexImage2D(GL_TEXTURE_2D, 0, channels == 4 ? GL_RGBA8 : GL_RGB8, width, height, 0, format, GL_UNSIGNED_BYTE,
-                     pixels);
-    SetSampling(wrap);
+    const GLenum format = pixels.channels == 4 ? GL_RGBA : GL_RGB;
+    const std::size_t rowBytes = static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.channels);
+    const int rows = static_cast<int>(
+        std::clamp<std::size_t>(budget / rowBytes, 1, static_cast<std::size_t>(pixels.height - entry.rowsIn)));
+    const std::uint8_t* from = pixels.data + static_cast<std::size_t>(entry.rowsIn) * rowBytes;
+    if (!sameShape && rows == pixels.height) {
+        glTexImage2D(GL_TEXTURE_2D, 0, pixels.channels == 4 ? GL_RGBA8 : GL_RGB8, pixels.width, pixels.height, 0,
+                     format, GL_UNSIGNED_BYTE, from);
+    } else {
+        if (!sameShape)
+            glTexImage2D(GL_TEXTURE_2D, 0, pixels.channels == 4 ? GL_RGBA8 : GL_RGB8, pixels.width, pixels.height, 0,
+                         format, GL_UNSIGNED_BYTE, nullptr);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, entry.rowsIn, pixels.width, rows, format, GL_UNSIGNED_BYTE, from);
+    }
+    if (!sameShape || entry.wrap != pixels.wrap) SetSampling(pixels.wrap);
     entry.blocks = false;
-    entry.width = width;
-    entry.height = height;
-    entry.channels = channels;
-    entry.revision = revision;
-    entry.wrap = wrap;
-    return {entry.texture.id(), true};
+    entry.width = pixels.width;
+    entry.height = pixels.height;
+    entry.channels = pixels.channels;
+    entry.revision = pixels.revision;
+    entry.wrap = pixels.wrap;
+    entry.rowsIn += rows;
+    return static_cast<std::size_t>(rows) * rowBytes;
 }
 
 void GlTextureCache::ForgetReleased() {

@@ -16,7 +16,8 @@ struct GlTextureRef {
 };
 
 // Uploads engine pictures to the GPU once and again whenever their pixels change (their
-// revision moves), and forgets them when their owner is gone. A compressed
+// revision moves), and forgets them when their owner is gone. A picture can also be uploaded a
+// few rows at a time ahead of its first drawing; drawing it finishes what is left. A compressed
 // picture is uploaded as its blocks (S3TC) and sampled from them, or, where the driver has no
 // S3TC, decoded from them once.
 class GlTextureCache {
@@ -29,6 +30,9 @@ public:
     GlTextureRef For(const std::shared_ptr<Texture>& texture);
     // A render texture whose pixels were written on the CPU side.
     GlTextureRef For(const std::shared_ptr<RenderTexture>& texture);
+    // Uploads whole rows of the picture's current pixels, at least one, until about `budget`
+    // bytes are spent; the bytes uploaded, 0 when it is already on the GPU as it is now.
+    std::size_t UploadAhead(const std::shared_ptr<Texture>& texture, std::size_t budget);
     void ForgetReleased();
 
 private:
@@ -41,13 +45,28 @@ private:
         std::uint64_t revision = 0;
         WrapMode wrap = WrapMode::Repeat;
         bool blocks = false;
+        int rowsIn = 0;  // of this revision's pixels
     };
+
+    // Plain pixels to upload, rows top to bottom.
+    struct Pixels {
+        std::uint64_t revision = 0;
+        const std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+        int width = 0;
+        int height = 0;
+        int channels = 4;
+        WrapMode wrap = WrapMode::Repeat;
+        bool valid() const;
+    };
+    static Pixels PixelsOf(const Texture& texture);
 
     Entry& Claim(const std::shared_ptr<const void>& owner);
     GlTextureRef UploadBlocks(const std::shared_ptr<Texture>& texture);
-
-    GlTextureRef Upload(const std::shared_ptr<const void>& owner, std::uint64_t revision, const std::uint8_t* pixels,
-                        std::size_t size, int width, int height, int channels, WrapMode wrap);
+    GlTextureRef Upload(const std::shared_ptr<const void>& owner, const Pixels& pixels);
+    // Rows of `pixels` after those already in, until `budget` bytes are spent; the bytes sent.
+    static std::size_t UploadRows(Entry& entry, const Pixels& pixels, std::size_t budget);
+    static bool Current(const Entry& entry, const Pixels& pixels);
 
     GlObject white_;
     std::unordered_map<const void*, Entry> entries_;
