@@ -120,6 +120,9 @@ public:
     // Poll, the engine's network step: finished transfers become visible (done) here, on the main thread.
     // Transfers started and not yet seen done.
     virtual int InFlight() const = 0;
+    // Of those, the transfers whose answer or failure has not reached the client yet; the others
+    // wait only for the next network step.
+    virtual int Unanswered() const { return InFlight(); }
 };
 
 // What the client lets through. FromSettings reads the deployment settings; a setting that
