@@ -13,6 +13,7 @@
 #include "kestro/backends/render/gl_frame_renderer.h"
 #include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
+#include "support/safety_deadline.h"
 #include "support/test_world.h"
 #include "webdriver.h"
 
@@ -47,7 +48,7 @@ protected:
         const auto text = browser_->Run("return document.getElementById('log').innerText");
         return text.is_string() ? text.get<std::string>() : "";
     }
-    bool LogShows(const std::string& text, std::chrono::seconds limit = 20s) {
+    bool LogShows(const std::string& text, std::chrono::seconds limit = kSafetyDeadline) {
         return WaitFor([&] { return Log().find(text) != std::string::npos; }, limit);
     }
     bool Shown(const std::string& screen) { return LogShows("{\"alpha\":1,\"name\":\"" + screen + "\""); }

@@ -15,6 +15,7 @@
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/storage/files.h"
 #include "support/address_space_limit.h"
+#include "support/safety_deadline.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -256,7 +257,7 @@ TEST(SqliteKeyValueStore, WritesWhileAnotherProcessHoldsTheLockAreKeptInOrderAnd
     EXPECT_FALSE(store->HasKey("gone"));
     ASSERT_TRUE(other.Run("COMMIT;"));
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     auto landed = [&] {
         auto reader = engine::OpenSqliteKeyValueStore(file);
         return reader && reader->GetString("feature_locale") == "fr-FR" && reader->GetInt("scene_id") == 2 &&
