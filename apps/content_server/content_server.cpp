@@ -180,6 +180,7 @@ struct ContentServer::Impl {
     mutable std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
+    int held = 0;  // answers waiting out a delay or held without an answer
     std::map<std::string, Handler> routes;
     struct Directory {
         std::string prefix;
@@ -353,12 +354,16 @@ struct ContentServer::Impl {
 
         if (response.delayMs > 0) {
             std::unique_lock lock(mutex);
+            ++held;
             wake.wait_for(lock, std::chrono::milliseconds(response.delayMs), [this] { return stopping; });
+            --held;
         }
         if (response.neverAnswer) {
             {
                 std::unique_lock lock(mutex);
+                ++held;
                 wake.wait(lock, [this] { return stopping; });
+                --held;
             }
             // Close without an answer: the response written after this goes nowhere.
             if (req.ssl) ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
@@ -488,6 +493,11 @@ ContentServer::~ContentServer() = default;
 std::string ContentServer::baseUrl() const { return impl_->baseUrl; }
 
 int ContentServer::port() const { return impl_->port; }
+
+int ContentServer::HeldAnswers() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->held;
+}
 
 const std::filesystem::path& ContentServer::caFile() const { return impl_->caFile; }
 

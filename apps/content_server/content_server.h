@@ -95,6 +95,8 @@ public:
     // The requests from the first-th on (none when there are not that many).
     std::vector<RecordedRequest> RequestsFrom(std::size_t first) const;
     int CountRequests(const std::string& path) const;
+    // Answers held back on purpose right now: waiting out their delayMs, or never answered.
+    int HeldAnswers() const;
     void ClearRequests();
 
 private:

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <thread>
 
 #include "content_server/content_server.h"
 #include "host/account.h"
+#include "host/frame_pace.h"
 #include "host/frame_timing.h"
 #include "host/observer.h"
 #include "host/packaged_content.h"
@@ -197,10 +197,13 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     const double dt = 1.0 / scenario.fps;
     std::size_t nextEvent = 0;
     double releaseAt = -1.0;
-    const auto wallStart = std::chrono::steady_clock::now();
-    bool waiting = false;
-    auto waitWall = wallStart;
-    double waitVirtual = 0.0;
+    FramePace pace(options.realtime, {[&] { return server.HeldAnswers() > 0; },
+                                      [&] {
+                                          return platform.http().Unanswered() > 0 ||
+                                                 platform.media().Outstanding() > 0 ||
+                                                 engine::BackgroundJobs::Unfinished() > 0 ||
+                                                 engine::WorkerJobsOutstanding() > 0;
+                                      }});
     auto msSince = [](std::chrono::steady_clock::time_point start) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
@@ -244,23 +247,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         timing.endEvent = result.events.entries().size();
         result.frameTimes.push_back(timing);
         if (observer.quit()) break;
-        if (options.realtime) {
-            std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(eng.time()));
-        } else if (platform.http().InFlight() > 0 || platform.media().Outstanding() > 0 ||
-                   engine::BackgroundJobs::Unfinished() > 0 || engine::WorkerJobsOutstanding() > 0) {
-            // Transfers, probes, file writes and picture decoding take real time: while any is
-            // outstanding, virtual time may not run ahead of the clock, so a slow server looks
-            // slow, a video gets its chance and a saved picture arrives when it would.
-            const auto wall = std::chrono::steady_clock::now();
-            if (!waiting) {
-                waiting = true;
-                waitWall = wall;
-                waitVirtual = eng.time();
-            }
-            std::this_thread::sleep_until(waitWall + std::chrono::duration<double>(eng.time() - waitVirtual));
-        } else {
-            waiting = false;
-        }
+        pace.AfterFrame(eng.time());
     }
     // Files still being written are there before the run's files are collected.
     engine::BackgroundJobs::WaitForAll();

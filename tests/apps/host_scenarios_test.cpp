@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "host/frame_timing.h"
 #include "host/scenario.h"
 #include "host/session.h"
+#include "kestro/platform/engine/worker_pool.h"
 #include "scenario_runs.h"
 #include "support/test_world.h"
 
@@ -131,6 +134,34 @@ TEST(HostScenarios, PortalTourRunsThePhasesInOrderAndASecondRunUsesTheDiskCache)
     EXPECT_GE(Find(second.events, "request", "path", "/portal/config.json"), 0);
     EXPECT_EQ(CountRequestsUnder(second.events, "/portal/images/"), 0) << "the disk cache serves every image";
     EXPECT_GE(ScreenShown(second.events, "CaptureSection"), 0);
+}
+
+// Every worker held up for a while, as a loaded machine holds up decoding: the frames wait for
+// the pictures, so the loading screen goes at the same virtual moment as with idle workers, and a
+// press scripted for that screen meets it.
+TEST(HostScenarios, PicturesDecodedLateLeaveTheLoadingScreenAtTheSameVirtualMoment) {
+    auto scenario = scenario_runs::LoadSample("portal_tour.json");
+    scenario.until = 6.0;
+    scenario.events.clear();
+    scenario.shots.clear();
+    kestro::test::TempDir out;
+    // The dispatcher's wait before the first scene counts down once in a process (its records
+    // live as long as the process): a first run spends it, so the two compared start alike.
+    scenario_runs::RunIn(scenario, out.path() / "first");
+    const double idle = scenario_runs::HiddenAt(scenario_runs::RunIn(scenario, out.path() / "idle").events,
+                                                "LoadingScreen");
+    ASSERT_GT(idle, 0.0);
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < 8; ++i) engine::RunOnWorker([released] { released.wait(); });
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the slow machine, not a wait
+        release.set_value();
+    });
+    const auto held = scenario_runs::RunIn(scenario, out.path() / "held");
+    later.join();
+    EXPECT_EQ(scenario_runs::HiddenAt(held.events, "LoadingScreen"), idle);
 }
 
 TEST(HostScenarios, AFailingConfigurationLeavesThePortalLoading) {

@@ -11,7 +11,6 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,6 +180,41 @@ private:
     std::string all_;
 };
 
+// Dumps the window with xwd and reads the dump.
+std::optional<engine::Texture> DumpWindow(const std::string& display, const fs::path& xwd, Window window,
+                                          const fs::path& dump, std::string* error) {
+    const std::string command = "DISPLAY=" + display + " " + xwd.string() + " -silent -id " + std::to_string(window) +
+                                " -out " + dump.string();
+    if (std::system(command.c_str()) != 0) return (*error = "failed: " + command, std::nullopt);
+    return ReadXwd(engine::ReadTextFile(dump).value_or(""), error);
+}
+
+// The smallest difference between the picture and the shots written so far (one being written
+// does not read yet and is left for the next look).
+double NearestShot(const engine::Texture& picture, const fs::path& frames) {
+    double best = std::numeric_limits<double>::max();
+    std::error_code ec;
+    for (const auto& shot : fs::directory_iterator(frames, ec)) {
+        std::string error;
+        if (auto frame = backends::graphics::LoadImageFile(shot.path(), &error))
+            best = std::min(best, MeanDifference(picture, *frame));
+    }
+    return best;
+}
+
+// Asks the window to close, as a window manager does when its close button is pressed.
+void AskToClose(Display* x, Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &close);
+    XFlush(x);
+}
+
 TEST(HostWindow, ShowsTheDrawnModuleOnAnXServerAndTakesItsTouches) {
     const auto xvfb = FindProgram("Xvfb");
     const auto xwd = FindProgram("xwd");
@@ -191,12 +225,13 @@ TEST(HostWindow, ShowsTheDrawnModuleOnAnXServerAndTakesItsTouches) {
     kestro::test::TempDir dir;
     const auto scenario = dir.path() / "window.json";
     // The portal's onboarding, drawn at a size that fits the display, with a shot every half
-    // second to hold the window's picture against.
+    // second to hold the window's picture against. The test closes the window; `until` only
+    // ends a run whose window never closes.
     std::string shots;
-    for (int i = 6; i <= 18; ++i) shots += (shots.empty() ? "" : ", ") + std::to_string(i * 0.5);
+    for (int i = 6; i <= 240; ++i) shots += (shots.empty() ? "" : ", ") + std::to_string(i * 0.5);
     ASSERT_TRUE(engine::WriteTextFileAtomic(
         scenario, R"({"content": ")" + Source("content").string() +
-                      R"(", "screen": [540, 960], "until": 9, "shots": [)" + shots +
+                      R"(", "screen": [540, 960], "until": 120, "shots": [)" + shots +
                       R"(], "launch_keys": {"scene_id": 1, "kestro_config": "${server}/portal/config.json"}})"));
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -219,14 +254,25 @@ TEST(HostWindow, ShowsTheDrawnModuleOnAnXServerAndTakesItsTouches) {
     ASSERT_NE(x, nullptr);
     const Window window = FindWindow(x, DefaultRootWindow(x), "Kestro");
     if (onboarding && window) {
-        // The splash has faded in by now (the wait is for the window's picture, not the module).
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const auto dump = dir.path() / "window.xwd";
-        const std::string command = "DISPLAY=" + server.display() + " " + xwd->string() + " -silent -id " +
-                                    std::to_string(window) + " -out " + dump.string();
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        // The window shows what the module drew: once the onboarding's screen holds still, a dump
+        // of it matches one of the run's shots. Looked at until it does; the deadline only turns
+        // a window that never shows a drawn frame into a failure.
+        std::string error;
+        std::optional<engine::Texture> picture;
+        double nearest = std::numeric_limits<double>::max();
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+             nearest >= 2.0 && std::chrono::steady_clock::now() < end;) {
+            picture = DumpWindow(server.display(), *xwd, window, dir.path() / "window.xwd", &error);
+            ASSERT_TRUE(picture) << error;
+            nearest = NearestShot(*picture, dir.path() / "out" / "frames");
+        }
+        EXPECT_LT(nearest, 2.0) << "the window's picture is not a frame the module drew";
+        EXPECT_EQ(picture->width(), 540);
+        EXPECT_EQ(picture->height(), 960);
+        backends::graphics::SaveImageFile(dir.path() / "window.png", *picture);
 
-        // A press at the window's centre, through the server as a mouse would.
+        // A press at the window's centre, through the server as a mouse would; the button is let
+        // go once the host has taken the touch.
         XWindowAttributes attributes{};
         XGetWindowAttributes(x, window, &attributes);
         int rootX = 0, rootY = 0;
@@ -236,25 +282,11 @@ TEST(HostWindow, ShowsTheDrawnModuleOnAnXServerAndTakesItsTouches) {
         XTestFakeMotionEvent(x, -1, rootX, rootY, 0);
         XTestFakeButtonEvent(x, 1, True, 0);
         XFlush(x);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        XTestFakeButtonEvent(x, 1, False, 0);
-        XFlush(x);
-
-        std::string error;
-        const auto picture = ReadXwd(engine::ReadTextFile(dump).value_or(""), &error);
-        ASSERT_TRUE(picture) << error;
-        EXPECT_EQ(picture->width(), 540);
-        EXPECT_EQ(picture->height(), 960);
         std::string touch;
         EXPECT_TRUE(account.Until(std::regex(R"(touch \((269|270|271), (479|480|481)\))"), &touch)) << account.all();
-        account.Until(std::regex("summary: "));
-        // The window shows what the module drew: the dump matches one of the run's shots.
-        double best = std::numeric_limits<double>::max();
-        for (const auto& shot : fs::directory_iterator(dir.path() / "out" / "frames"))
-            if (auto frame = backends::graphics::LoadImageFile(shot.path(), &error))
-                best = std::min(best, MeanDifference(*picture, *frame));
-        EXPECT_LT(best, 2.0) << "the window's picture is not a frame the module drew";
-        backends::graphics::SaveImageFile(dir.path() / "window.png", *picture);
+        XTestFakeButtonEvent(x, 1, False, 0);
+        AskToClose(x, window);
+        EXPECT_TRUE(account.Until(std::regex("the scenario ended"))) << account.all();
     }
     XCloseDisplay(x);
     account.Drain();

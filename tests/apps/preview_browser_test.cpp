@@ -13,6 +13,7 @@
 #include "kestro/backends/render/gl_frame_renderer.h"
 #include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
+#include "support/safety_deadline.h"
 #include "support/test_world.h"
 #include "webdriver.h"
 
@@ -47,7 +48,7 @@ protected:
         const auto text = browser_->Run("return document.getElementById('log').innerText");
         return text.is_string() ? text.get<std::string>() : "";
     }
-    bool LogShows(const std::string& text, std::chrono::seconds limit = 20s) {
+    bool LogShows(const std::string& text, std::chrono::seconds limit = kSafetyDeadline) {
         return WaitFor([&] { return Log().find(text) != std::string::npos; }, limit);
     }
     bool Shown(const std::string& screen) { return LogShows("{\"alpha\":1,\"name\":\"" + screen + "\""); }
@@ -58,13 +59,26 @@ protected:
                 return browser_->Run("const s = document.getElementById('control'); s.value = '" + control +
                                      "'; return s.value === '" + control + "'") == true;
             },
-            10s);
+            kSafetyDeadline);
         return listed && browser_->Click("#press");
     }
     std::shared_ptr<engine::Texture> DrawnFrame() {
         httplib::Client client("127.0.0.1", preview_->port());
         const auto res = client.Get("/frame.jpg");
         return res && res->status == 200 ? Decode(res->body) : nullptr;
+    }
+    // The drawn frame once it holds still (an opening or a fade has ended): two looks a quarter
+    // of a second apart that hardly differ.
+    std::shared_ptr<engine::Texture> StillFrame() {
+        auto before = DrawnFrame();
+        for (const auto end = std::chrono::steady_clock::now() + kSafetyDeadline;
+             before && std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(250ms);
+            auto now = DrawnFrame();
+            if (!now || DifferentShare(*before, *now) < 0.01) return now;
+            before = now;
+        }
+        return nullptr;
     }
 
     kestro::test::TempDir out_;
@@ -82,7 +96,8 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
     ASSERT_TRUE(browser_->Click("#camera")) << browser_->lastError();  // stand where the tour stands: 1 m up
     // The button takes presses once the instructions are up.
     bool searching = false;
-    for (int attempt = 0; attempt < 10 && !searching; ++attempt)
+    for (const auto end = std::chrono::steady_clock::now() + kSafetyDeadline;
+         !searching && std::chrono::steady_clock::now() < end;)
         searching = Press("NextButton") && LogShows("\"HintScreen\"", 3s);
     ASSERT_TRUE(searching) << Log();
     ASSERT_TRUE(browser_->Click("#planes"));
@@ -94,12 +109,12 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
 
     // Walk in with W held on the focused screen, a metre a second of the module's time (less of
     // the clock's on a busy machine), a second at a time until the screen shows the dome.
-    std::this_thread::sleep_for(2s);  // the doorway opens
-    const auto outside = DrawnFrame();
+    const auto outside = StillFrame();  // the doorway has opened
     ASSERT_TRUE(outside);
     ASSERT_TRUE(browser_->Run("document.getElementById('screen').focus(); return true") == true);
     double walkedIn = 0.0;
-    for (int step = 0; step < 6 && walkedIn < 0.4; ++step) {
+    for (const auto end = std::chrono::steady_clock::now() + kSafetyDeadline;
+         walkedIn < 0.4 && std::chrono::steady_clock::now() < end;) {
         ASSERT_TRUE(browser_->Act({{{"type", "key"},
                                     {"id", "keys"},
                                     {"actions",
@@ -107,7 +122,6 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
                                       {{"type", "pause"}, {"duration", 1000}},
                                       {{"type", "keyUp"}, {"value", "w"}}}}}}))
             << browser_->lastError();
-        std::this_thread::sleep_for(200ms);
         const auto now = DrawnFrame();
         ASSERT_TRUE(now);
         walkedIn = DifferentShare(*outside, *now);
@@ -127,7 +141,7 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
                                   {{"type", "pointerUp"}, {"button", 0}}}}}}))
         << browser_->lastError();
     ASSERT_TRUE(Shown("HotspotPanel")) << Log();
-    std::this_thread::sleep_for(1s);  // let the panel's picture fade in for the screenshot
+    ASSERT_TRUE(StillFrame());  // the panel's picture has faded in for the screenshot
     const std::string page = browser_->Screenshot();
     const auto shownOnPage = Decode(browser_->Screenshot("#screen"));
     const auto inside = DrawnFrame();

@@ -20,6 +20,7 @@
 #include "kestro/backends/render/gl_frame_renderer.h"
 #include "kestro/platform/storage/files.h"
 #include "scenario_runs.h"
+#include "support/safety_deadline.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -362,7 +363,7 @@ TEST_F(LivePreview, EditingADocumentRelaunchesOnItWithTheImageCacheKeptOrCleared
                     return kind == "event" && data.value("text", "") == "Downloaded All Images";
                 });
             },
-            30s);
+            kSafetyDeadline);
     };
     ASSERT_TRUE(loaded(1));
     const int cold = ImageRequests(reader, 1);
@@ -406,7 +407,7 @@ TEST_F(LivePreview, StartedAgainOnAKeptDataDirectoryItServesTheSameAddressesAndU
                     return kind == "event" && event.value("text", "") == "Downloaded All Images";
                 });
             },
-            30s));
+            kSafetyDeadline));
         requests[start] = ImageRequests(reader, 1);
         started->Stop();
         preview_.reset();
@@ -421,7 +422,7 @@ TEST_F(LivePreview, AViewerBeyondItsCapacityIsToldThePreviewIsFullWhilePagesStil
     host::Preview& preview = *started;
     auto frames = std::make_unique<HeldStream>(preview.port(), "/frames");
     HeldStream events(preview.port(), "/events");
-    ASSERT_TRUE(WaitFor([&] { return frames->status() != 0 && events.status() != 0; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return frames->status() != 0 && events.status() != 0; }, kSafetyDeadline));
     EXPECT_EQ(frames->status(), 200);
     EXPECT_EQ(events.status(), 200);
 
@@ -442,10 +443,10 @@ TEST_F(LivePreview, AViewerBeyondItsCapacityIsToldThePreviewIsFullWhilePagesStil
     EXPECT_TRUE(WaitFor(
         [&] {
             frames = std::make_unique<HeldStream>(preview.port(), "/frames");
-            if (!WaitFor([&] { return frames->status() != 0; }, 30s)) return false;
+            if (!WaitFor([&] { return frames->status() != 0; }, kSafetyDeadline)) return false;
             return frames->status() == 200;
         },
-        30s));
+        kSafetyDeadline));
     preview.Stop();  // ends the streams still held
 }
 
@@ -455,8 +456,9 @@ TEST_F(LivePreview, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
     host::Preview& preview = *started;
     StreamReader reader(preview.port());
     // A choice made before the first launch begins goes into it: wait for it, to relaunch.
-    ASSERT_TRUE(WaitFor(
-        [&] { return reader.Has(1, [](const std::string& kind, const json&) { return kind == "launch"; }); }, 30s));
+    ASSERT_TRUE(
+        WaitFor([&] { return reader.Has(1, [](const std::string& kind, const json&) { return kind == "launch"; }); },
+                kSafetyDeadline));
     httplib::Client client("127.0.0.1", preview.port());
     const auto res = client.Post("/launch", R"({"experience": "hunt", "clip": "program/camera_feed.mp4"})",
                                  "application/json");
@@ -467,7 +469,7 @@ TEST_F(LivePreview, TheHuntOnAChosenCameraClipRecognisesThePagesInIt) {
                 return kind == "event" && data.value("type", "") == "marker" && data.value("state", "") == "found";
             });
         },
-        60s));
+        kSafetyDeadline));
     EXPECT_TRUE(reader.Has(2, [](const std::string& kind, const json& data) {
         return kind == "report" && data.size() == 5 && data[1].value("kind", "") == "markers";
     }));

@@ -1,4 +1,5 @@
 #include "webdriver.h"
+#include "support/safety_deadline.h"
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -67,7 +68,8 @@ std::unique_ptr<Browser> Browser::Open(const std::filesystem::path& profile, std
     browser->driverPid_ = pid;
     httplib::Client client("127.0.0.1", browser->port_);
     bool ready = false;
-    for (int i = 0; i < 100 && !ready; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kSafetyDeadline;
+         !ready && std::chrono::steady_clock::now() < end;) {
         const auto res = client.Get("/status");
         ready = res && res->status == 200;
         if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -11,6 +11,7 @@
 #include "kestro/backends/http/curl_http_client.h"
 #include "kestro/backends/http/openssl_certificate_verifier.h"
 #include "kestro/platform/http/http_client.h"
+#include "support/safety_deadline.h"
 
 namespace kestro::test {
 
@@ -40,7 +41,7 @@ private:
 };
 
 bool PollUntilDone(engine::HttpClient& client, const engine::HttpRequest& request) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     while (!request.isDone()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         client.Poll();

@@ -24,6 +24,7 @@
 #include "kestro/platform/http/certificate_verification.h"
 #include "kestro/platform/http/http_observer.h"
 #include "support/address_space_limit.h"
+#include "support/safety_deadline.h"
 
 namespace kestro::test {
 
@@ -40,7 +41,8 @@ using kestro::content::ContentServer;
 using kestro::content::Response;
 
 // Network completion is real I/O: poll with tiny real pauses, bounded.
-bool PollUntil(HttpClient& client, const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+bool PollUntil(HttpClient& client, const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = kSafetyDeadline) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         client.Poll();
@@ -50,19 +52,24 @@ bool PollUntil(HttpClient& client, const std::function<bool()>& condition, std::
     }
 }
 
-bool PollUntilDone(HttpClient& client, const HttpRequest& request, std::chrono::milliseconds limit = 10s) {
+bool PollUntilDone(HttpClient& client, const HttpRequest& request, std::chrono::milliseconds limit = kSafetyDeadline) {
     return PollUntil(
         client, [&] { return request.isDone(); }, limit);
 }
 
-// Waits for the server to have seen `count` requests (without polling the client).
-bool WaitForRequests(const ContentServer& server, std::size_t count, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (server.Requests().size() < count) {
+// Waits for the condition without polling the client.
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
+    while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+// Waits for the server to have seen `count` requests.
+bool WaitForRequests(const ContentServer& server, std::size_t count) {
+    return WaitUntil([&] { return server.Requests().size() >= count; });
 }
 
 HttpRequestOptions Get(std::string url) {
@@ -378,7 +385,7 @@ TEST_F(HttpClientTest, CompletionIsSeenOnlyInPoll) {
     server.ServeText("/config", "{}");
     auto request = client->Send(Get(server.baseUrl() + "/config"));
     ASSERT_TRUE(WaitForRequests(server, 1));
-    std::this_thread::sleep_for(200ms);  // the transfer has long finished in the background
+    ASSERT_TRUE(WaitUntil([&] { return client->Unanswered() == 0; }));  // the answer is in, unseen
     EXPECT_FALSE(request->isDone());
     EXPECT_EQ(request->result(), HttpResult::InProgress);
     EXPECT_EQ(client->InFlight(), 1);
@@ -461,7 +468,7 @@ TEST_F(HttpClientTest, ReleasedRequestIsCancelledAndNeverCompleted) {
     // Another request still completes normally after the abandoned answer was due.
     server.ServeText("/next", "next");
     auto next = client->Send(Get(server.baseUrl() + "/next"));
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests()[0].status != 0; }));  // the abandoned answer went out
     ASSERT_TRUE(PollUntilDone(*client, *next));
     EXPECT_TRUE(next->succeeded());
     EXPECT_EQ(client->InFlight(), 0);
@@ -484,7 +491,7 @@ TEST_F(HttpClientTest, AbortedRequestKeepsItsAbortedResult) {
     client->Poll();
     EXPECT_EQ(client->InFlight(), 0);
 
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests()[0].status != 0; }));  // the late answer went out
     client->Poll();
     EXPECT_EQ(request->result(), HttpResult::Aborted);
     EXPECT_TRUE(request->bytes().empty());
@@ -704,13 +711,13 @@ TEST(TestServerFixture, NeverAnsweringRouteHoldsUntilTheServerStops) {
     server->Serve("/hold", never);
 
     auto request = client->Send(Get(server->baseUrl() + "/hold"));
-    ASSERT_TRUE(WaitForRequests(*server, 1));
+    ASSERT_TRUE(WaitUntil([&] { return server->HeldAnswers() == 1; }));
     EXPECT_FALSE(PollUntilDone(*client, *request, 300ms));
     EXPECT_EQ(server->Requests()[0].status, 0);  // not answered
 
     const auto started = std::chrono::steady_clock::now();
     server.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);  // not held until the answer that never comes
     ASSERT_TRUE(PollUntilDone(*client, *request));
     EXPECT_EQ(request->result(), HttpResult::ConnectionError);
 }

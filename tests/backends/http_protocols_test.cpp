@@ -14,6 +14,7 @@
 #include "kestro/platform/engine/settings.h"
 #include "kestro/platform/http/http_client.h"
 #include "support/http2_server.h"
+#include "support/safety_deadline.h"
 
 namespace kestro::test {
 namespace {
@@ -34,7 +35,7 @@ const char* kNginxConfig = R"(
 )";
 
 bool PollUntil(HttpClient& client, const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     for (;;) {
         client.Poll();
         if (condition()) return true;

@@ -13,6 +13,7 @@
 #include "kestro/backends/http/curl_http_client.h"
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/http/http_client.h"
+#include "support/safety_deadline.h"
 
 namespace kestro::test {
 
@@ -31,7 +32,7 @@ constexpr const char* kTicketHeader = "X-Ombrix-Ticket";
 constexpr const char* kTicket = "ticket-secret-1";
 
 bool PollUntilDone(engine::HttpClient& client, const HttpRequest& request) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     while (!request.isDone()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         client.Poll();
@@ -126,7 +127,7 @@ TEST_P(HostileServer, IsRefusedLoggedAndStoppedEarly) {
 // The server stopped sending long before the whole body: the client closed the transfer.
 void SentLittleOf(HttpSafety& t, const ContentServer& s, const std::string& path, std::size_t total) {
     // The server notices the closed connection within a few pieces; its answer then ends.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     std::vector<RecordedRequest> requests = t.At(s, path);
     while ((requests.empty() || !requests[0].ended) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);

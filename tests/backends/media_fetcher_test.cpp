@@ -14,6 +14,7 @@
 #include "kestro/backends/media/media_fetcher.h"
 #include "kestro/backends/media/video_frame_decoder.h"
 #include "kestro/platform/media/media_probe.h"
+#include "support/safety_deadline.h"
 
 namespace kestro::test {
 
@@ -22,7 +23,7 @@ namespace {
 using namespace engine;
 
 const std::filesystem::path kClips = std::filesystem::path(KESTRO_SOURCE_DIR) / "tests/support/media";
-constexpr auto kTimeout = std::chrono::seconds(20);
+constexpr auto kTimeout = kSafetyDeadline;
 
 std::vector<unsigned char> Bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -16,6 +16,7 @@
 #include "content_server/content_server.h"
 #include "kestro/backends/media/ffmpeg_media_probe.h"
 #include "kestro/platform/media/media_probe.h"
+#include "support/safety_deadline.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -30,8 +31,7 @@ const std::filesystem::path kClips = std::filesystem::path(KESTRO_SOURCE_DIR) / 
 
 // Waits in real time for the worker thread, at most `limit`; the probe's own timeouts must end
 // every probe well before that.
-MediaInfo Wait(const std::shared_ptr<MediaProbe::Pending>& pending,
-               std::chrono::seconds limit = std::chrono::seconds(20)) {
+MediaInfo Wait(const std::shared_ptr<MediaProbe::Pending>& pending, std::chrono::seconds limit = kSafetyDeadline) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pending->ready() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -183,7 +183,8 @@ TEST(MediaProbeTest, DestroyingTheProbeEndsProbesStillRunning) {
     options.ioTimeoutSeconds = 60;
     auto probe = engine::MakeFfmpegMediaProbe(options);
     auto pending = probe->Probe(server.baseUrl() + "/silent.mp4", false);
-    for (int i = 0; i < 5000 && server.CountRequests("/silent.mp4") == 0; ++i)
+    for (const auto end = std::chrono::steady_clock::now() + kSafetyDeadline;
+         server.CountRequests("/silent.mp4") == 0 && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(server.CountRequests("/silent.mp4"), 1);
     EXPECT_FALSE(pending->ready());

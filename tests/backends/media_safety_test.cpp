@@ -22,6 +22,7 @@
 #include "kestro/backends/http/curl_http_client.h"
 #include "kestro/platform/http/http_client.h"
 #include "kestro/platform/media/video_player.h"
+#include "support/safety_deadline.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -123,7 +124,8 @@ std::string HttpClientError(const std::string& url, const fs::path& caFile) {
     HttpRequestOptions get;
     get.url = url;
     auto request = client->Send(get);
-    for (int i = 0; i < 5000 && !request->isDone(); ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kSafetyDeadline;
+         !request->isDone() && std::chrono::steady_clock::now() < end;) {
         client->Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -165,7 +167,7 @@ protected:
         player.playbackFailed.Add([this](VideoPlayer&, const std::string&) { ++errors; });
         player.Play();
         // The probe runs on a worker thread: frames with a real pause until it answers.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + kSafetyDeadline;
         while (errors == 0 && !player.isPrepared() && std::chrono::steady_clock::now() < end) {
             world->Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

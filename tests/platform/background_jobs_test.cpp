@@ -1,4 +1,5 @@
 #include "kestro/platform/engine/background_jobs.h"
+#include "support/safety_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(BackgroundJobs, PollRunsOnlyWhatHasEndedAndTheRestLater) {
             return std::string();
         },
         [&](const std::string&) { outcomes.push_back(2); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     while (outcomes.empty() && std::chrono::steady_clock::now() < deadline) {
         jobs.Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

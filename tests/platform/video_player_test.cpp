@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kestro/platform/media/video_player.h"
+#include "support/safety_deadline.h"
 #include "support/test_world.h"
 
 namespace kestro::test {
@@ -249,7 +250,8 @@ TEST(VideoPlayerWithFfmpegTest, PreparesARealClip) {
     std::string error;
     player.playbackFailed.Add([&](VideoPlayer&, const std::string& e) { error = e; });
     player.Prepare();
-    for (int i = 0; i < 5000 && !player.isPrepared() && error.empty(); ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kSafetyDeadline;
+         !player.isPrepared() && error.empty() && std::chrono::steady_clock::now() < end;) {
         world.Tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -1,4 +1,5 @@
 #include "kestro/platform/engine/worker_pool.h"
+#include "support/safety_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(WorkerPool, AJobRunsWhileEveryFileWriterIsBusy) {
             return 0;
         }));
     auto decode = engine::StartWorkerJob([] { return 42; });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     while (!decode->isDone() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool ranFirst = decode->isDone();

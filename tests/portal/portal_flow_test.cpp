@@ -17,6 +17,7 @@
 #include "kestro/shell/launch_keys.h"
 #include "kestro/shell/portal_game_screen.h"
 #include "portal/portal_scene_fixture.h"
+#include "support/safety_deadline.h"
 
 namespace kestro::test {
 namespace {
@@ -218,8 +219,9 @@ TEST_F(PortalFlow, ADocumentThatComesLateFindsTheWarningUpAndTheFlowGoesOn) {
     std::atomic<bool> answer{false};
     const std::string body = document.dump();
     server.ServeHandler(kDocumentPath, [&](const content::RecordedRequest&) {
-        // Held until the test lets it go (at most 10 s, so that a failed test still ends).
-        for (int waited = 0; waited < 10000 && !answer; ++waited)
+        // Held until the test lets it go (the safety deadline ends a failed test).
+        for (const auto end = std::chrono::steady_clock::now() + kSafetyDeadline;
+             !answer && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         content::Response response;
         response.body = body;

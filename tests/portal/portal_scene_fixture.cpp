@@ -18,6 +18,7 @@
 #include "kestro/portal/portal_scene.h"
 #include "kestro/shell/launch_keys.h"
 #include "kestro/shell/portal_game_screen.h"
+#include "support/safety_deadline.h"
 
 namespace kestro::test {
 namespace {
@@ -133,8 +134,8 @@ void PortalSceneTest::Load(const nlohmann::json& doc) {
 
 void PortalSceneTest::LoadScene() { world.engine().LoadSceneNow(1); }
 
-bool PortalSceneTest::TickUntil(const std::function<bool()>& condition, double maxSeconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+bool PortalSceneTest::TickUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     while (std::chrono::steady_clock::now() < deadline) {
         world.Tick();
         if (condition()) return true;

@@ -48,7 +48,7 @@ public:
     void LoadScene();
 
     // Frames until the condition holds; network and media work get real time between frames.
-    bool TickUntil(const std::function<bool()>& condition, double maxSeconds = 20.0);
+    bool TickUntil(const std::function<bool()>& condition);
     // Frames of 1/60 s until `seconds` of virtual time have passed.
     void TickFor(double seconds) { world.TickFor(seconds); }
 

@@ -7,6 +7,7 @@
 #include "kestro/platform/http/http_client.h"
 #include "kestro/platform/storage/key_value_store.h"
 #include "kestro/program/hunt_scene.h"
+#include "support/safety_deadline.h"
 
 namespace kestro::test {
 namespace {
@@ -161,7 +162,7 @@ bool HuntTest::AwaitTargetsLoaded(std::size_t count) {
 }
 
 bool HuntTest::AwaitMedia(const std::function<bool()>& condition) {
-    for (int i = 0; i < 5000; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kSafetyDeadline; std::chrono::steady_clock::now() < end;) {
         world.Tick(0.0);
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -17,6 +17,7 @@
 
 #include "content_server/content_server.h"
 #include "content_server/throwaway_ca.h"
+#include "support/safety_deadline.h"
 
 namespace kestro::test {
 
@@ -125,7 +126,7 @@ bool Http2Server::Start(const std::string& extraServerConfig) {
     if (pid < 0) return false;
     // nginx writes its pid file once it listens; it is gone when the port was taken meanwhile
     // or nginx is missing. Bounded.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     while (std::chrono::steady_clock::now() < deadline) {
         if (::waitpid(pid, nullptr, WNOHANG) == pid) {
             why_ = "/usr/sbin/nginx ended before listening on port " + std::to_string(port_) + ": " +
@@ -191,7 +192,7 @@ std::vector<LoggedRequest> Http2Server::Requests() const {
 }
 
 std::vector<LoggedRequest> Http2Server::WaitForRequests(std::size_t count) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     auto requests = Requests();
     while (requests.size() < count && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

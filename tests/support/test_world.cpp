@@ -9,6 +9,7 @@
 
 #include "kestro/platform/engine/background_jobs.h"
 #include "kestro/platform/engine/worker_pool.h"
+#include "support/safety_deadline.h"
 
 namespace kestro::test {
 
@@ -64,16 +65,18 @@ void TestWorld::TickFor(double seconds, double dt) {
 }
 
 bool TestWorld::Quiet() const {
-    return platform_->http().InFlight() == 0 && engine::BackgroundJobs::Unfinished() == 0 &&
-           engine::WorkerJobsOutstanding() == 0;
+    return platform_->http().InFlight() == 0 && platform_->media().Outstanding() == 0 &&
+           engine::BackgroundJobs::Unfinished() == 0 && engine::WorkerJobsOutstanding() == 0;
 }
 
 bool TestWorld::TickUntil(const std::function<bool()>& condition, int maxFrames, double dt) {
-    for (int i = 0; i < maxFrames; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
+    for (int counted = 0; counted < maxFrames && std::chrono::steady_clock::now() < deadline;) {
         engine_->Tick(dt);
         if (condition()) return true;
         // Real transfers and probes finish in real time; give them a moment between frames.
-        if (!Quiet()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (Quiet()) ++counted;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
 }

@@ -70,9 +70,9 @@ public:
     // Runs frames of dt until `seconds` of virtual time have passed.
     void TickFor(double seconds, double dt = 1.0 / 60.0);
     // Runs frames until the condition holds (checked after each frame); false when maxFrames
-    // ran out first. Network and background-job waits use a real pause between frames so
-    // transfers and file writes can finish; the bound leaves a loaded machine a few seconds
-    // for a TLS round trip.
+    // ran out first. While transfers, probes, worker jobs or file writes are outstanding the
+    // frames pause a moment each and do not count against maxFrames, so a loaded machine only
+    // makes the wait longer; kSafetyDeadline ends a wait for work that never ends.
     bool TickUntil(const std::function<bool()>& condition, int maxFrames = 1800, double dt = 1.0 / 60.0);
     void Tick(double dt = 1.0 / 60.0) { engine_->Tick(dt); }
 

@@ -514,6 +514,13 @@ public:
 
     int InFlight() const override { return static_cast<int>(inFlight_.size()); }
 
+    int Unanswered() const override {
+        std::lock_guard lock(mutex_);
+        const auto ended = std::count_if(finished_.begin(), finished_.end(),
+                                         [this](const auto& transfer) { return inFlight_.contains(transfer->id); });
+        return static_cast<int>(inFlight_.size()) - static_cast<int>(ended);
+    }
+
 private:
     struct OpenedConnection {
         std::string origin;
@@ -1035,7 +1042,7 @@ private:
 
     // Shared with the worker and the threads that send from workers.
     std::atomic<std::uint64_t> nextId_{1};
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Transfer>> toStart_;
     std::vector<std::shared_ptr<Transfer>> toCancel_;
     std::vector<std::shared_ptr<Transfer>> finished_;

@@ -30,6 +30,7 @@ void Share(Engine* engine, std::thread::id thread) {
     sharedPictures = engine ? engine->services().pictures : nullptr;
     sharedCompressor = engine ? engine->services().compressor : nullptr;
     mainThread = engine ? thread : std::thread::id{};
+    SetLogDeliveryThread(mainThread);
 }
 
 std::string CallText(std::string_view call, std::string_view object) {
@@ -88,6 +89,7 @@ Engine::~Engine() {
     if (CurrentSlot() == this) {
         CurrentSlot() = previous_;
         Share(previous_, previous_ ? previous_->mainThread_ : std::thread::id{});
+        DeliverWaitingLogLines();
     }
 }
 
@@ -191,6 +193,7 @@ void Engine::StepPointer() {
 
 void Engine::Tick(double dt) {
     if (!OnMainThread("Tick")) return;
+    DeliverWaitingLogLines();
     ++frame_;
     deltaTime_ = dt;
     time_ += dt;

@@ -145,6 +145,9 @@ public:
     // in InFlight.
     virtual std::shared_ptr<WorkerRequest> SendFromWorker(HttpRequestOptions requestOptions,
                                                           std::function<void(HttpResponse)> answered) = 0;
+    // Of those, the transfers whose answer or failure has not reached the client yet; the others
+    // wait only for the next network step.
+    virtual int Unanswered() const { return InFlight(); }
 };
 
 // What the client lets through. FromSettings reads the deployment settings; a setting that
