@@ -3,6 +3,7 @@
 # names in REFERENCE (docs/command-line.md), so the page and the reference say the same.
 # Run as: cmake -DHOST=.. -DHELP2MAN=.. -DOUT=.. -DWORK=.. -DREFERENCE=.. -P this.
 # HOST is a list: the program, or an emulator with its arguments and then the program.
+cmake_policy(SET CMP0007 NEW)
 list(REMOVE_ITEM HOST "")
 execute_process(COMMAND ${HOST} --help OUTPUT_VARIABLE top RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
