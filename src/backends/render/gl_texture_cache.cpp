@@ -52,6 +52,16 @@ std::size_t GlTextureCache::UploadAhead(const std::shared_ptr<Texture>& texture,
     return UploadRows(entry, pixels, budget);
 }
 
+bool GlTextureCache::IsOpaque(const std::shared_ptr<Texture>& texture) {
+    if (!texture || texture->isCompressed() || !PixelsOf(*texture).valid()) return false;
+    Entry& entry = Claim(texture);
+    if (entry.alphaLookedAt != texture->revision()) {
+        entry.alphaLookedAt = texture->revision();
+        entry.opaque = texture->IsOpaque();
+    }
+    return entry.opaque;
+}
+
 GlTextureRef GlTextureCache::UploadBlocks(const std::shared_ptr<Texture>& texture) {
     const bool bc3 = texture->blockFormat() == BlockFormat::BC3;
     const auto& blocks = texture->compressedBlocks();
