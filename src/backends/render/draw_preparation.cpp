@@ -99,6 +99,18 @@ void DrawPreparation::Step(DrawResources& resources, const Scene& scene,
         drawn_.insert(surface.way);
         stepped = true;
     }
+    if (!captureReady_ && timeLeft()) captureReady_ = !StepCapturePath();
+}
+
+bool DrawPreparation::StepCapturePath() {
+    if (!captureStarted_) {
+        captureStarted_ = true;
+        if (!target_.Prepare(kTargetSide, kTargetSide) || !copy_.Prepare(kTargetSide, kTargetSide)) return false;
+        copy_.CopyColorFrom(target_);
+        copy_.StartRead();
+        return true;
+    }
+    return copy_.reading() && !copy_.FinishRead(copied_);
 }
 
 void DrawPreparation::Draw(DrawResources& resources, const Surface& surface) {
