@@ -509,6 +509,54 @@ TEST_F(GlRendererTest, CanvasGroupAndGraphicAlphasMultiply) {
     }
 }
 
+// The loading screen's fade: the camera's view, a page with see-through pixels, an opaque page
+// over the whole screen, and a screen fading out over it. What lies under the opaque page is not
+// drawn, and every byte of the frame is what it is when all of it is drawn; faded in part, the
+// page hides nothing and the frames agree too.
+TEST_F(GlRendererTest, WhatLiesUnderAnOpaqueFullScreenPictureLeavesTheFrameAsItIs) {
+    std::string error;
+    GlRendererOptions everything;
+    everything.skipCoveredUi = false;
+    auto drawsAll = GlFrameRenderer::Create(everything, &error);
+    ASSERT_TRUE(drawsAll) << error;
+    ArCamera({0, 0, -3}, 0);
+    Dome(Solid(kDome), 3);
+    Door(2);
+    auto& canvas = OverlayCanvas();
+    auto page = [&](const char* name, std::shared_ptr<Texture> picture) -> Image& {
+        auto& image = scene->CreateGameObject(name, &canvas.transform()).AttachComponent<Image>();
+        image.sprite = std::move(picture);
+        return image;
+    };
+    auto seeThrough = Quadrants(8, 8, kPanel, kDome, kPicture, kBlack);
+    for (std::size_t i = 3; i < seeThrough->pixels().size(); i += 16) seeThrough->pixels()[i] = 90;
+    page("Instructions", seeThrough);
+    Image& splash = page("Splash", Quadrants(6, 10, kPanel, kDome, kBlack, {10, 200, 120}));
+    Image& fading = page("LoadingScreen", nullptr);
+    fading.color = {0.05f, 0.05f, 0.08f, 0.4f};
+    auto& button = scene->CreateGameObject("Back", &canvas.transform());
+    auto& rt = button.AttachComponent<LayoutBox>();
+    rt.anchorLow = rt.anchorHigh = rt.pivot = {0.0f, 0.0f};
+    rt.sizeBeyondAnchors = {12.0f, 10.0f};
+    button.AttachComponent<Image>().color = {0.3f, 0.6f, 0.9f, 0.7f};
+
+    auto frameOf = [&](GlFrameRenderer& drawing) {
+        world.engine().services().renderer = &drawing;
+        for (int frame = 0; frame < 3; ++frame) world.Tick();
+        const Texture* frame = drawing.screenFrame();
+        return frame ? frame->pixels() : std::vector<std::uint8_t>{};
+    };
+    for (const float splashAlpha : {1.0f, 0.6f}) {
+        SCOPED_TRACE(splashAlpha);
+        splash.SetAlpha(splashAlpha);
+        const auto skipping = frameOf(*renderer);
+        const auto drawn = frameOf(*drawsAll);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_TRUE(skipping == drawn) << "the frames differ";
+    }
+    world.engine().services().renderer = renderer.get();
+}
+
 TEST_F(GlRendererTest, UiElementsAreLaidOutByTheirRectTransforms) {
     const Rgb red{255, 0, 0}, green{0, 255, 0};
     struct Region {

@@ -31,12 +31,13 @@ bool OnWorldCanvas(const Component& graphic) {
 
 }  // namespace
 
-// The driver builds a variant per picture format, per power-of-two side and per wrap mode.
+// The driver builds a variant per picture format, per power-of-two side and per wrap mode. Plain
+// pictures, RGB or RGBA, are all held as RGBA.
 int DrawPreparation::KindOf(const Texture* picture) {
     if (!picture) return 1;
     const int format = picture->blockFormat() == BlockFormat::BC1   ? 2
                        : picture->blockFormat() == BlockFormat::BC3 ? 3
-                                                                    : picture->channels() == 3;
+                                                                    : 0;
     return 2 + (format << 3 | PowerOfTwo(picture->width()) << 2 | PowerOfTwo(picture->height()) << 1 |
                 (picture->wrapMode == WrapMode::Clamp));
 }
@@ -98,6 +99,18 @@ void DrawPreparation::Step(DrawResources& resources, const Scene& scene,
         drawn_.insert(surface.way);
         stepped = true;
     }
+    if (!captureReady_ && timeLeft()) captureReady_ = !StepCapturePath();
+}
+
+bool DrawPreparation::StepCapturePath() {
+    if (!captureStarted_) {
+        captureStarted_ = true;
+        if (!target_.Prepare(kTargetSide, kTargetSide) || !copy_.Prepare(kTargetSide, kTargetSide)) return false;
+        copy_.CopyColorFrom(target_);
+        copy_.StartRead();
+        return true;
+    }
+    return copy_.reading() && !copy_.FinishRead(copied_);
 }
 
 void DrawPreparation::Draw(DrawResources& resources, const Surface& surface) {

@@ -19,7 +19,8 @@ class Scene;
 // pictures of its meshes and UI are uploaded a few rows at a time, and every way its surfaces are drawn (blending,
 // depth, stencil, and the kind of picture sampled) is drawn once into a tiny target of the screen's formats, so the
 // driver builds its shader variant for it then, not in the frame that first shows the surface. Each frame spends about
-// a budget on it, at least one step, after the frame's own drawing.
+// a budget on it, at least one step, after the frame's own drawing. A capture's own steps, the copy of one target into
+// another and the read of its pixels through a pixel buffer, are taken once the same way.
 class DrawPreparation {
 public:
     explicit DrawPreparation(std::chrono::microseconds budget) : budget_(budget) {}
@@ -50,10 +51,17 @@ private:
     static int KindOf(const Texture* picture);
     std::vector<Surface> SurfacesOf(const Scene& scene, const std::shared_ptr<Texture>& cameraPicture) const;
     void Draw(DrawResources& resources, const Surface& surface);
+    // Copies the tiny target into a second one and reads that back, over two frames; false
+    // once done.
+    bool StepCapturePath();
 
     const std::chrono::microseconds budget_;
     GlRenderTarget target_;
     std::set<Way> drawn_;
+    GlRenderTarget copy_;
+    std::vector<std::uint8_t> copied_;
+    bool captureStarted_ = false;
+    bool captureReady_ = false;
 };
 
 }  // namespace kestro::engine

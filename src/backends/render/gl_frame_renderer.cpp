@@ -1,5 +1,6 @@
 #include "kestro/backends/render/gl_frame_renderer.h"
 
+#include <optional>
 #include <utility>
 
 #include <epoxy/gl.h>
@@ -10,6 +11,7 @@
 #include "kestro/backends/render/gl_context.h"
 #include "kestro/backends/render/gl_render_target.h"
 #include "kestro/backends/render/scene_painter.h"
+#include "kestro/backends/render/ui_occlusion.h"
 #include "kestro/backends/render/ui_painter.h"
 #include "kestro/platform/ar/plane_detection.h"
 #include "kestro/platform/engine/application.h"
@@ -80,11 +82,13 @@ std::unique_ptr<GlFrameRenderer> GlFrameRenderer::Create(GlRendererOptions optio
         LogWarning("GlFrameRenderer: " + why + "; texts are not drawn (install fonts-dejavu-core)");
     else if (!resources->font.Load(options.emojiFontFile, &why))
         LogWarning("GlFrameRenderer: " + why + "; emoji are drawn as U+FFFD (install fonts-noto-color-emoji)");
-    return std::unique_ptr<GlFrameRenderer>(new GlFrameRenderer(std::move(context), std::move(resources)));
+    return std::unique_ptr<GlFrameRenderer>(
+        new GlFrameRenderer(std::move(context), std::move(resources), options.skipCoveredUi));
 }
 
-GlFrameRenderer::GlFrameRenderer(std::unique_ptr<GlContext> context, std::unique_ptr<DrawResources> resources)
-    : context_(std::move(context)), resources_(std::move(resources)) {}
+GlFrameRenderer::GlFrameRenderer(std::unique_ptr<GlContext> context, std::unique_ptr<DrawResources> resources,
+                                 bool skipCoveredUi)
+    : context_(std::move(context)), resources_(std::move(resources)), skipCoveredUi_(skipCoveredUi) {}
 
 GlFrameRenderer::~GlFrameRenderer() {
     // GL objects go while their context is current.
@@ -245,23 +249,34 @@ void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*
     if (scene) canvases = LayoutCanvases(*scene, size);
     bool anyScreenCamera = false;
     bool drawsUi = false;
-    for (Camera* camera : cameras) {
+    for (const Camera* camera : cameras) {
         if (camera->drawTarget) continue;
         anyScreenCamera = true;
         drawsUi = drawsUi || camera->rendersUi;
-        PaintCameraView(*resources_, *scene, *camera, size, picture, canvases);
     }
+    const bool overlays = drawsUi || !anyScreenCamera;
+    std::optional<UiCover> cover;
+    if (overlays && skipCoveredUi_)
+        cover = LastCover(canvases, size,
+                          [this](const UiElement& element) { return DrawsOpaque(*resources_, element); });
+    // The cameras that take a copy of the screen's scene still want it drawn.
+    if (!cover || !screenTwins_.empty())
+        for (Camera* camera : cameras)
+            if (!camera->drawTarget) PaintCameraView(*resources_, *scene, *camera, size, picture, canvases);
     CopyScreenToTwins();
-    if (drawsUi || !anyScreenCamera) PaintOverlays(canvases, size);
+    if (overlays) PaintOverlays(canvases, size, cover);
     screenDrawn_ = true;
     screenStale_ = true;
 }
 
-void GlFrameRenderer::PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size) {
+void GlFrameRenderer::PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size,
+                                    const std::optional<UiCover>& cover) {
     const glm::mat4 clipFromScreen = glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y),
                                                 -1.0f, 1.0f);
-    for (const UiCanvasLayout& canvas : canvases)
-        if (!canvas.worldSpace) PaintCanvas(*resources_, canvas, clipFromScreen);
+    const UiCover from = cover.value_or(UiCover{});
+    for (std::size_t i = from.canvas; i < canvases.size(); ++i)
+        if (!canvases[i].worldSpace)
+            PaintCanvas(*resources_, canvases[i], clipFromScreen, i == from.canvas ? from.element : 0);
 }
 
 const Texture* GlFrameRenderer::screenFrame() {

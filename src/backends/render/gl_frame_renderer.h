@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "kestro/backends/media/ffmpeg_media_probe.h"
+#include "kestro/backends/render/ui_occlusion.h"
 #include "kestro/platform/engine/rendering.h"
 #include "kestro/platform/engine/texture.h"
 #include "kestro/platform/media/media_probe.h"
@@ -30,6 +32,9 @@ struct GlRendererOptions {
     // Each frame shows exactly the video picture at the player's time, waiting for the decoder
     // when it is behind; a host running in real time may prefer to show what is ready.
     bool waitForVideoFrames = true;
+    // A screen overlay drawn opaque over the whole screen hides the camera's view and the
+    // overlays before it: they are not drawn. Off, they are, for frames to compare against.
+    bool skipCoveredUi = true;
 };
 
 // Draws the scene with OpenGL on an offscreen context. Every active camera with a target
@@ -55,7 +60,7 @@ public:
     const Texture* screenFrame();
 
 private:
-    GlFrameRenderer(std::unique_ptr<GlContext> context, std::unique_ptr<DrawResources> resources);
+    GlFrameRenderer(std::unique_ptr<GlContext> context, std::unique_ptr<DrawResources> resources, bool skipCoveredUi);
     struct Target;
 
     void RenderTargets(const Scene& scene, const std::vector<Camera*>& cameras, const std::shared_ptr<Texture>& picture,
@@ -73,7 +78,9 @@ private:
     // No read will arrive: waiting for one would wait for ever.
     void DropReadBacks();
     void WaitForPreviousFrame();
-    void PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size);
+    // From the cover on, when one hides what lies under it.
+    void PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size,
+                       const std::optional<UiCover>& cover = std::nullopt);
 
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<DrawResources> resources_;
@@ -85,6 +92,7 @@ private:
     bool screenDrawn_ = false;
     bool screenStale_ = false;
     bool contextLost_ = false;
+    bool skipCoveredUi_ = true;
     // The fence of the previous frame: at most one frame is in flight, so the driver's queue
     // cannot grow without bound when nothing reads pixels back.
     void* previousFrame_ = nullptr;

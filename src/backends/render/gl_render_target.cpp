@@ -1,11 +1,15 @@
 #include "kestro/backends/render/gl_render_target.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <epoxy/gl.h>
 
 namespace kestro::engine {
 namespace {
+
+// A read goes a band of rows a frame: a software driver reads at once, in the frame that asks.
+constexpr std::size_t kReadBandBytes = 2 * 1024 * 1024;
 
 // GL's first row is the bottom one.
 void CopyTopDown(const std::uint8_t* bottomUp, int width, int height, std::vector<std::uint8_t>& out) {
@@ -77,32 +81,74 @@ void GlRenderTarget::StartRead() {
         pack_ = GlObject::Make(GlKind::Buffer);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_.id());
         glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     }
+    rowsRead_ = rowsCopied_ = 0;
+    reading_ = true;
+    ReadBand();
+}
+
+int GlRenderTarget::BandRows() const {
+    return std::max(1, static_cast<int>(kReadBandBytes / (static_cast<std::size_t>(width_) * 4)));
+}
+
+void GlRenderTarget::ReadBand() {
+    const int rows = std::min(BandRows(), height_ - rowsRead_);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_.id());
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.id());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const auto offset = static_cast<std::uintptr_t>(rowsRead_) * static_cast<std::uintptr_t>(width_) * 4;
+    glReadPixels(0, rowsRead_, width_, rows, GL_RGBA, GL_UNSIGNED_BYTE, reinterpret_cast<void*>(offset));
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    readDone_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    rowsRead_ += rows;
+    bandDone_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
-bool GlRenderTarget::FinishRead(std::vector<std::uint8_t>& out) {
-    if (!readDone_) return false;
-    const GLenum state = glClientWaitSync(static_cast<GLsync>(readDone_), 0, 0);
-    if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED) return false;
-    DropRead();
-    const auto bytes = static_cast<GLsizeiptr>(width_) * 4 * height_;
+// Copies the rows read so far and not yet copied, turned top down, into the picture being put
+// together.
+bool GlRenderTarget::CopyBand() {
+    const std::size_t row = static_cast<std::size_t>(width_) * 4;
+    const auto bytes = static_cast<GLsizeiptr>(row) * (rowsRead_ - rowsCopied_);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_.id());
-    const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, bytes, GL_MAP_READ_BIT);
-    if (mapped) CopyTopDown(static_cast<const std::uint8_t*>(mapped), width_, height_, out);
+    const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, static_cast<GLintptr>(row) * rowsCopied_, bytes,
+                                          GL_MAP_READ_BIT);
+    if (mapped) {
+        banded_.resize(row * static_cast<std::size_t>(height_));
+        const auto* from = static_cast<const std::uint8_t*>(mapped);
+        for (int y = rowsCopied_; y < rowsRead_; ++y, from += row)
+            std::memcpy(banded_.data() + static_cast<std::size_t>(height_ - 1 - y) * row, from, row);
+    }
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    rowsCopied_ = rowsRead_;
     return mapped != nullptr;
 }
 
+bool GlRenderTarget::FinishRead(std::vector<std::uint8_t>& out) {
+    if (!reading_) return false;
+    if (bandDone_) {
+        const GLenum state = glClientWaitSync(static_cast<GLsync>(bandDone_), 0, 0);
+        if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED) return false;
+        glDeleteSync(static_cast<GLsync>(bandDone_));
+        bandDone_ = nullptr;
+    }
+    if (!CopyBand()) {
+        DropRead();
+        return false;
+    }
+    if (rowsRead_ < height_) {
+        ReadBand();
+        return false;
+    }
+    reading_ = false;
+    out.swap(banded_);
+    return true;
+}
+
 void GlRenderTarget::DropRead() {
-    if (readDone_) glDeleteSync(static_cast<GLsync>(readDone_));
-    readDone_ = nullptr;
+    if (bandDone_) glDeleteSync(static_cast<GLsync>(bandDone_));
+    bandDone_ = nullptr;
+    reading_ = false;
 }
 
 }  // namespace kestro::engine

@@ -20,17 +20,21 @@ public:
     unsigned colorTexture() const { return color_.id(); }
     // The colour buffer as RGBA rows top to bottom.
     void ReadTopDown(std::vector<std::uint8_t>& out) const;
-    // Starts reading the colour buffer into a pixel buffer, which the driver fills while the
-    // frames go on; a read still on its way is replaced.
+    // Starts reading the colour buffer into a pixel buffer, a band of rows each call from now
+    // on, while the frames go on; a read still on its way is replaced.
     void StartRead();
-    // The read started, as ReadTopDown gives it, once it has arrived; false (out untouched)
-    // while it is on its way or when none was started. Never waits.
+    // Takes the read a band further; the read started, as ReadTopDown gives it, once all of it
+    // has arrived (out takes it in place of its own pixels); false (out untouched) while it is
+    // on its way or when none was started. Never waits.
     bool FinishRead(std::vector<std::uint8_t>& out);
-    bool reading() const { return readDone_ != nullptr; }
+    bool reading() const { return reading_; }
     ~GlRenderTarget();
 
 private:
     void DropRead();
+    int BandRows() const;
+    void ReadBand();
+    bool CopyBand();
 
     GlObject framebuffer_;
     GlObject color_;
@@ -39,7 +43,11 @@ private:
     int height_ = 0;
     mutable std::vector<std::uint8_t> scratch_;
     GlObject pack_;             // the pixel buffer a read goes into, sized for the target
-    void* readDone_ = nullptr;  // the fence after the read in flight
+    void* bandDone_ = nullptr;  // the fence after the band of rows in flight
+    bool reading_ = false;
+    int rowsRead_ = 0;                  // bottom up, as GL counts them
+    int rowsCopied_ = 0;                // of those read, into banded_
+    std::vector<std::uint8_t> banded_;  // the picture being put together, rows top to bottom
 };
 
 }  // namespace kestro::engine

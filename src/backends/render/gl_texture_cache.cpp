@@ -52,6 +52,16 @@ std::size_t GlTextureCache::UploadAhead(const std::shared_ptr<Texture>& texture,
     return UploadRows(entry, pixels, budget);
 }
 
+bool GlTextureCache::IsOpaque(const std::shared_ptr<Texture>& texture) {
+    if (!texture || texture->isCompressed() || !PixelsOf(*texture).valid()) return false;
+    Entry& entry = Claim(texture);
+    if (entry.alphaLookedAt != texture->revision()) {
+        entry.alphaLookedAt = texture->revision();
+        entry.opaque = texture->IsOpaque();
+    }
+    return entry.opaque;
+}
+
 GlTextureRef GlTextureCache::UploadBlocks(const std::shared_ptr<Texture>& texture) {
     const bool bc3 = texture->blockFormat() == BlockFormat::BC3;
     const auto& blocks = texture->compressedBlocks();
@@ -129,13 +139,13 @@ std::size_t GlTextureCache::UploadRows(Entry& entry, const Pixels& pixels, std::
     const int rows = static_cast<int>(
         std::clamp<std::size_t>(budget / rowBytes, 1, static_cast<std::size_t>(pixels.height - entry.rowsIn)));
     const std::uint8_t* from = pixels.data + static_cast<std::size_t>(entry.rowsIn) * rowBytes;
+    // RGB pictures are held as RGBA too: a second texture format would make the driver build every
+    // shader variant again for it, in the frame that first shows such a picture (the snapshot).
     if (!sameShape && rows == pixels.height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, pixels.channels == 4 ? GL_RGBA8 : GL_RGB8, pixels.width, pixels.height, 0,
-                     format, GL_UNSIGNED_BYTE, from);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width, pixels.height, 0, format, GL_UNSIGNED_BYTE, from);
     } else {
         if (!sameShape)
-            glTexImage2D(GL_TEXTURE_2D, 0, pixels.channels == 4 ? GL_RGBA8 : GL_RGB8, pixels.width, pixels.height, 0,
-                         format, GL_UNSIGNED_BYTE, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width, pixels.height, 0, format, GL_UNSIGNED_BYTE, nullptr);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, entry.rowsIn, pixels.width, rows, format, GL_UNSIGNED_BYTE, from);
     }
     if (!sameShape || entry.wrap != pixels.wrap) SetSampling(pixels.wrap);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "kestro/backends/render/gl_object.h"
@@ -33,6 +34,9 @@ public:
     // Uploads whole rows of the picture's current pixels, at least one, until about `budget`
     // bytes are spent; the bytes uploaded, 0 when it is already on the GPU as it is now.
     std::size_t UploadAhead(const std::shared_ptr<Texture>& texture, std::size_t budget);
+    // Whether every pixel of a plain picture is at full alpha, looked at once per revision;
+    // false for a compressed or malformed picture.
+    bool IsOpaque(const std::shared_ptr<Texture>& texture);
     void ForgetReleased();
 
 private:
@@ -45,7 +49,9 @@ private:
         std::uint64_t revision = 0;
         WrapMode wrap = WrapMode::Repeat;
         bool blocks = false;
-        int rowsIn = 0;  // of this revision's pixels
+        int rowsIn = 0;                              // of this revision's pixels
+        std::optional<std::uint64_t> alphaLookedAt;  // the revision whose alpha `opaque` tells
+        bool opaque = false;
     };
 
     // Plain pixels to upload, rows top to bottom.

@@ -105,13 +105,21 @@ void PaintText(DrawResources& resources, const UiElement& element, std::vector<f
 
 }  // namespace
 
-void PaintCanvas(DrawResources& resources, const UiCanvasLayout& canvas, const glm::mat4& clipFromCanvas) {
+bool DrawsOpaque(DrawResources& resources, const UiElement& element) {
+    if (element.object && resources.videos.ForObject(*element.object)) return false;
+    if (element.renderTexture || (element.needsPicture && !element.texture)) return false;
+    return !element.texture || resources.textures.IsOpaque(element.texture);
+}
+
+void PaintCanvas(DrawResources& resources, const UiCanvasLayout& canvas, const glm::mat4& clipFromCanvas,
+                 std::size_t firstElement) {
     UnlitProgram& program = resources.program;
     program.Use();
     program.SetTransform(clipFromCanvas);
     glActiveTexture(GL_TEXTURE0);
     std::vector<float> vertices;
-    for (const UiElement& element : canvas.elements) {
+    for (std::size_t i = firstElement; i < canvas.elements.size(); ++i) {
+        const UiElement& element = canvas.elements[i];
         if (element.color.a <= 0.0f && element.outlineColor.a <= 0.0f) continue;
         ApplyUiState(element.stencil, canvas.worldSpace);
         program.SetTint(element.color);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <glm/glm.hpp>
 
 #include "kestro/backends/render/draw_resources.h"
@@ -9,7 +11,13 @@ namespace kestro::engine {
 
 // Draws a laid-out canvas through `clipFromCanvas`: pictures in their colour, texts from the
 // font atlas. World-space canvases are depth-tested against the scene and honour their
-// elements' stencil tests.
-void PaintCanvas(DrawResources& resources, const UiCanvasLayout& canvas, const glm::mat4& clipFromCanvas);
+// elements' stencil tests. Drawing starts at `firstElement`, those before it being hidden.
+void PaintCanvas(DrawResources& resources, const UiCanvasLayout& canvas, const glm::mat4& clipFromCanvas,
+                 std::size_t firstElement = 0);
+
+// Whether the element is drawn with a picture that has no pixel short of full alpha: white, or
+// a plain picture whose every pixel is opaque. Videos, camera targets and compressed pictures
+// are not counted.
+bool DrawsOpaque(DrawResources& resources, const UiElement& element);
 
 }  // namespace kestro::engine
