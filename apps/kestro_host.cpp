@@ -207,7 +207,8 @@ int main(int argc, char** argv) {
         return code == 0 ? host::kExitDone : host::kExitUsage;
     }
     if (run->parsed()) {
-        options.render = render == "gl" ? engine::DesktopRendering::Gl : engine::DesktopRendering::Picture;
+        options.render = render == "gl" ? backends::desktop::DesktopRendering::Gl
+                                        : backends::desktop::DesktopRendering::Picture;
         return RunCommand(scenarioFile, options, timing);
     }
     if (preview->parsed()) {

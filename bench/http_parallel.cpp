@@ -29,18 +29,18 @@ void BM_ParallelDelayedGets(benchmark::State& state) {
     response.delayMs = kDelayMs;
     server.Serve("/slow", response);
 
-    engine::HttpClientOptions options;
+    platform::HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
     options.policy.maxTransfersInFlight = kRequests;  // all at once, whatever the default
-    auto client = engine::MakeCurlHttpClient(options);
+    auto client = backends::http::MakeCurlHttpClient(options);
 
     double totalSeconds = 0;
     int failures = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        std::vector<std::shared_ptr<engine::HttpRequest>> requests;
+        std::vector<std::shared_ptr<platform::HttpRequest>> requests;
         for (int i = 0; i < kRequests; ++i) {
-            engine::HttpRequestOptions requestOptions;
+            platform::HttpRequestOptions requestOptions;
             requestOptions.url = server.baseUrl() + "/slow?i=" + std::to_string(i);
             requests.push_back(client->Send(requestOptions));
         }
@@ -69,9 +69,9 @@ void BM_TenThousandQueuedGets(benchmark::State& state) {
     picture.body = std::string(20000, 'p');
     picture.contentType = "image/png";
     server.Serve("/hotspot.png", picture);
-    engine::HttpClientOptions options;
+    platform::HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
-    auto client = engine::MakeCurlHttpClient(options);
+    auto client = backends::http::MakeCurlHttpClient(options);
 
     constexpr int kCount = 10000;
     double sendMs = 0, worstPollMs = 0;
@@ -79,12 +79,12 @@ void BM_TenThousandQueuedGets(benchmark::State& state) {
     std::string firstError;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        std::vector<std::shared_ptr<engine::HttpRequest>> requests;
+        std::vector<std::shared_ptr<platform::HttpRequest>> requests;
         requests.reserve(kCount);
         for (int i = 0; i < kCount; ++i) {
-            engine::HttpRequestOptions requestOptions;
+            platform::HttpRequestOptions requestOptions;
             requestOptions.url = server.baseUrl() + "/hotspot.png?i=" + std::to_string(i);
-            requestOptions.kind = engine::BodyKind::Image;
+            requestOptions.kind = platform::BodyKind::Image;
             requests.push_back(client->Send(requestOptions));
         }
         sendMs += Ms(std::chrono::steady_clock::now() - started);

@@ -86,7 +86,7 @@ Launch RunLaunch(kestro::content::ContentServer& server, const fs::path& data, i
     cache.downloader->TotalImages = images;
     cache.downloader->AllImagesDownloaded.Add([&] { launch.complete = true; });
     if (document == Document::Fetched) {
-        engine::HttpRequestOptions fetch;
+        platform::HttpRequestOptions fetch;
         fetch.url = server.baseUrl() + "/config.json";
         const auto request = engine::Platform().http->Send(fetch);
         while (!request->isDone()) {
@@ -134,7 +134,7 @@ void BM_HotspotImages(benchmark::State& state, bool warm, Document document = Do
         const auto bytes = PhotoPng(kSide, i);
         server.ServeBytes("/img/" + std::to_string(i) + ".png", bytes, "image/png");
         files.push_back(served.path() / (std::to_string(i) + ".png"));
-        engine::WriteFileAtomic(files.back(), bytes);
+        platform::WriteFileAtomic(files.back(), bytes);
     }
     kestro::test::TempDir data;
     if (warm) RunLaunch(server, data.path(), images);

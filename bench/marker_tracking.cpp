@@ -29,6 +29,20 @@ namespace kestro::bench {
 namespace {
 
 using namespace engine;
+using backends::tracking::ComputeMarkerFeatures;
+using backends::tracking::GreyFromTexture;
+using backends::tracking::MakeClutter;
+using backends::tracking::MakeMarkerPicture;
+using backends::tracking::MarkerRecognizer;
+using backends::tracking::MarkerSighting;
+using backends::tracking::Quad;
+using backends::tracking::RandomHandHeldView;
+using backends::tracking::RecognitionWorker;
+using backends::tracking::RenderView;
+using backends::tracking::TextureFromRgb;
+using backends::tracking::ViewParams;
+using platform::FoundLostFilter;
+using platform::RecognizerOptions;
 
 constexpr int kTargets = 10;
 

@@ -107,15 +107,15 @@ void BM_FirstPicture_SharedFetch(benchmark::State& state) {
     int failures = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        engine::MediaProbeOptions options;
+        backends::media::MediaProbeOptions options;
         options.caFile = fixture.server.caFile().string();
-        options = engine::SharingFetches(options);
-        auto probe = engine::MakeFfmpegMediaProbe(options);
+        options = backends::media::SharingFetches(options);
+        auto probe = backends::media::MakeFfmpegMediaProbe(options);
         auto pending = probe->Probe(fixture.url, false);
         while (!pending->ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         bool ok = pending->info().ok;
         if (ok) {
-            engine::VideoFrameDecoder decoder(fixture.url, false, options);
+            backends::media::VideoFrameDecoder decoder(fixture.url, false, options);
             ok = decoder.FrameAt(0.0, true) != nullptr;
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -81,7 +81,7 @@ void BM_PortalTourFrames(benchmark::State& state) {
     kestro::test::TempDir out;
     host::RunOptions options;
     options.outDir = out.path();
-    options.render = engine::DesktopRendering::Gl;
+    options.render = backends::desktop::DesktopRendering::Gl;
     host::RunResult result;
     for (auto _ : state) result = host::RunScenario(*scenario, options);
 

@@ -221,12 +221,12 @@ Figures BareFetch(Route route, std::size_t count = 11) {
     // Bare: no connections opened ahead; over HTTP/1.1 every request makes its own.
     engine::Settings::Current().Set(engine::setting::kHttpWarmConnections, "0");
     const auto start = Clock::now();
-    engine::HttpClientOptions clientOptions;
+    platform::HttpClientOptions clientOptions;
     clientOptions.caBundlePath = CaFile(route);
-    auto client = engine::MakeCurlHttpClient(clientOptions);
-    std::vector<std::shared_ptr<engine::HttpRequest>> requests;
+    auto client = backends::http::MakeCurlHttpClient(clientOptions);
+    std::vector<std::shared_ptr<platform::HttpRequest>> requests;
     for (const char* file : std::span(files).first(count)) {
-        engine::HttpRequestOptions request;
+        platform::HttpRequestOptions request;
         request.url = Base(route) + file;
         requests.push_back(client->Send(request));
     }
@@ -330,8 +330,8 @@ void Routes(benchmark::internal::Benchmark* b) {
 
 // The baseline of the last answer to all shown: a bare decode of the largest picture, the dome.
 void BM_LargestPictureBareDecode(benchmark::State& state) {
-    const auto bytes = engine::ReadFileBytes(std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "portal" /
-                                             "images" / "dome.jpg");
+    const auto bytes = platform::ReadFileBytes(std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / "portal" /
+                                               "images" / "dome.jpg");
     if (!bytes) {
         state.SkipWithError("content/portal/images/dome.jpg cannot be read");
         return;

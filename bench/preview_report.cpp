@@ -37,17 +37,17 @@ void Report(benchmark::State& state, Edit edit) {
     kestro::host::ValidationReports reports;
     const fs::path feed = content / "program/feeds/markers.json";
     const fs::path page = content / "program/markers/page2.jpg";
-    const std::string text = *kestro::engine::ReadTextFile(feed);
+    const std::string text = *kestro::platform::ReadTextFile(feed);
     auto picture = kestro::backends::graphics::LoadImageFile(page, &error);
     int round = 0;
     reports.Report(*scenario, "warm");  // the first launch's report: every picture rated
     for (auto _ : state) {
         ++round;
-        if (edit == Edit::Whitespace) kestro::engine::WriteTextFileAtomic(feed, text + std::string(round, ' '));
+        if (edit == Edit::Whitespace) kestro::platform::WriteTextFileAtomic(feed, text + std::string(round, ' '));
         if (edit == Edit::OnePicture) {
             state.PauseTiming();
             picture->pixels()[round % picture->pixels().size()] ^= 0xff;
-            kestro::engine::WriteFileAtomic(page, kestro::backends::graphics::EncodePng(*picture));
+            kestro::platform::WriteFileAtomic(page, kestro::backends::graphics::EncodePng(*picture));
             state.ResumeTiming();
         }
         if (edit == Edit::Cold) {

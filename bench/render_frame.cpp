@@ -27,6 +27,8 @@ namespace kestro::bench {
 namespace {
 
 using namespace engine;
+using backends::render::GlContext;
+using backends::render::GlFrameRenderer;
 using Clock = std::chrono::steady_clock;
 
 // Smooth shapes with grain: uploads and samples like a camera frame, not like a flat fill.

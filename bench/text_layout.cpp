@@ -9,7 +9,7 @@
 namespace kestro::bench {
 namespace {
 
-using engine::FontAtlas;
+using backends::render::FontAtlas;
 
 const std::string kTexts[] = {
     "Walk through the portal",

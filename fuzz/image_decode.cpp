@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto texture = backends::graphics::DecodeImage(bytes, &error);
     fuzz::CheckDecoded(texture, error);
     if (!texture) return 0;
-    fuzz::Require(engine::DetectImageFormat(bytes) != engine::ImageFormat::Unknown, "unknown bytes decoded");
+    fuzz::Require(platform::DetectImageFormat(bytes) != platform::ImageFormat::Unknown, "unknown bytes decoded");
 
     // Bigger pictures cost time without reaching other code.
     if (texture->width() * texture->height() > 64 * 64) return 0;

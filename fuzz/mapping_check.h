@@ -51,7 +51,7 @@ inline void CheckTypeError(const nlohmann::json& parsed, const std::string& erro
     const nlohmann::json* node = Follow(parsed, std::string_view(error).substr(0, expected));
     Require(node != nullptr, "the error's path is not in the document: " + error);
     // Only numbers are quoted: writing out a deeply nested value would exhaust the stack.
-    const bool describes = error.ends_with(std::string(", got ") + engine::json::detail::KindName(*node)) ||
+    const bool describes = error.ends_with(std::string(", got ") + platform::json::detail::KindName(*node)) ||
                            (node->is_number() && error.ends_with(", got " + node->dump()));
     Require(describes, "the error does not describe the value at its path: " + error);
 }
@@ -61,12 +61,12 @@ inline void CheckTypeError(const nlohmann::json& parsed, const std::string& erro
 // mapped record reads back unchanged from what it writes.
 template <class Record>
 void CheckMapping(std::string_view text) {
-    const std::string initial = engine::json::ToJson(Record{});
+    const std::string initial = platform::json::ToJson(Record{});
     Record record{};
-    const auto result = engine::json::FromJson(text, record);
+    const auto result = platform::json::FromJson(text, record);
     const auto parsed = nlohmann::json::parse(text, nullptr, false);
     if (!result) {
-        Require(engine::json::ToJson(record) == initial, "a failed mapping changed the record");
+        Require(platform::json::ToJson(record) == initial, "a failed mapping changed the record");
         if (parsed.is_discarded()) {
             Require(result.error.starts_with("$: not valid JSON"), "malformed text gave: " + result.error);
             return;
@@ -77,11 +77,11 @@ void CheckMapping(std::string_view text) {
     Require(parsed.is_object(), "a body that is not an object was mapped");
     Require(result.error.empty(), "a successful mapping carries an error: " + result.error);
     for (const auto& error : result.typeErrors) CheckTypeError(parsed, error);
-    const std::string written = engine::json::ToJson(record);
+    const std::string written = platform::json::ToJson(record);
     Record again{};
-    const auto reread = engine::json::FromJson(written, again);
+    const auto reread = platform::json::FromJson(written, again);
     Require(static_cast<bool>(reread) && reread.typeErrors.empty(), "a written record does not map back cleanly");
-    Require(engine::json::ToJson(again) == written, "a written record maps back to a different one");
+    Require(platform::json::ToJson(again) == written, "a written record maps back to a different one");
 }
 
 }  // namespace kestro::fuzz

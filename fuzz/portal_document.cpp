@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     fuzz::CheckMapping<Portal::ConfigModel>(text);
     Portal::ConfigModel model;
-    if (engine::json::FromJson(text, model)) {
+    if (platform::json::FromJson(text, model)) {
         const auto missing = Portal::MissingRequiredRecord(model);
         fuzz::Require(!missing || !missing->empty(), "a missing record without a name");
     }

@@ -54,7 +54,7 @@ bool HasNamedSegment(std::string_view text) {
 }
 
 void CheckResolveInside(const std::string& relative) {
-    const auto path = engine::ResolveInside(kRoot, relative);
+    const auto path = platform::ResolveInside(kRoot, relative);
     const bool acceptable = relative.find('\0') == std::string::npos && !relative.starts_with('/') &&
                             !HasSegment(relative, "..") && HasNamedSegment(relative);
     fuzz::Require(path.has_value() == acceptable, "ResolveInside judged wrongly: " + relative);

@@ -17,7 +17,7 @@ inline void CheckDecoded(const std::shared_ptr<engine::Texture>& texture, const 
         return;
     }
     Require(texture->width() > 0 && texture->height() > 0, "a decoded picture has no size");
-    Require(texture->width() <= engine::DecodedSideLimit() && texture->height() <= engine::DecodedSideLimit(),
+    Require(texture->width() <= platform::DecodedSideLimit() && texture->height() <= platform::DecodedSideLimit(),
             "a decoded picture is over the side limit");
     Require(texture->format() == engine::TextureFormat::RGBA32, "a decoded picture is not RGBA");
     const std::size_t expected = static_cast<std::size_t>(texture->width()) *

@@ -21,7 +21,7 @@ AddressFields::AddressFields(const std::filesystem::path& content, const std::st
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (it->path().extension() != ".json" || !it->is_regular_file(ec) || it->file_size(ec) > kLargestDocument)
             continue;
-        const auto text = engine::ReadTextFile(it->path());
+        const auto text = platform::ReadTextFile(it->path());
         const auto document = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
         if (document.is_discarded()) continue;
         const std::string file = it->path().lexically_relative(content).generic_string();

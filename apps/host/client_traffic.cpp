@@ -9,7 +9,7 @@ void ClientTraffic::RequestSent(const std::string&, const std::string&) {
     ++taken_.sent;
 }
 
-void ClientTraffic::RequestDone(const engine::HttpExchange& exchange) {
+void ClientTraffic::RequestDone(const platform::HttpExchange& exchange) {
     std::lock_guard lock(mutex_);
     taken_.done.push_back(exchange);
 }

@@ -10,7 +10,7 @@ namespace kestro::host {
 
 // What the module's own HTTP client did, whichever server answered: kept until the observer takes
 // it after each frame.
-class ClientTraffic final : public engine::HttpObserver {
+class ClientTraffic final : public platform::HttpObserver {
 public:
     struct Connection {
         std::string origin;
@@ -18,12 +18,12 @@ public:
     };
     struct Taken {
         int sent = 0;
-        std::vector<engine::HttpExchange> done;
+        std::vector<platform::HttpExchange> done;
         std::vector<Connection> opened;
     };
 
     void RequestSent(const std::string& method, const std::string& url) override;
-    void RequestDone(const engine::HttpExchange& exchange) override;
+    void RequestDone(const platform::HttpExchange& exchange) override;
     void ConnectionOpened(const std::string& origin, bool warmUp) override;
 
     // Everything since the last call.

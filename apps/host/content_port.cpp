@@ -10,7 +10,7 @@ namespace {
 std::filesystem::path PortsFile(const std::filesystem::path& dataDir) { return dataDir / "preview-content-ports.json"; }
 
 nlohmann::json ReadPorts(const std::filesystem::path& dataDir) {
-    const auto text = engine::ReadTextFile(PortsFile(dataDir));
+    const auto text = platform::ReadTextFile(PortsFile(dataDir));
     auto ports = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json::object();
     return ports.is_object() ? ports : nlohmann::json::object();
 }
@@ -33,7 +33,7 @@ void KeepContentPort(const std::filesystem::path& dataDir, const std::filesystem
     ports[Key(source)] = port;
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    engine::WriteTextFileAtomic(PortsFile(dataDir), ports.dump(2));
+    platform::WriteTextFileAtomic(PortsFile(dataDir), ports.dump(2));
 }
 
 }  // namespace kestro::host

@@ -20,7 +20,7 @@ int PrintControls(const std::string& scene, std::ostream& out, std::ostream& err
         err << "unknown scene " << scene << " (first, portal or hunt)\n";
         return 2;
     }
-    auto store = engine::MakeMemoryKeyValueStore();
+    auto store = backends::desktop::MakeMemoryKeyValueStore();
     engine::DesktopApplication app("/nonexistent", "/nonexistent");
     engine::Services services;
     services.store = store.get();

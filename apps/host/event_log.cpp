@@ -34,7 +34,7 @@ bool EventLog::WriteJsonl(const std::filesystem::path& file, std::string* error)
         text += e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         text += '\n';
     }
-    return engine::WriteTextFileAtomic(file, text, error);
+    return platform::WriteTextFileAtomic(file, text, error);
 }
 
 }  // namespace kestro::host

@@ -11,12 +11,12 @@
 
 namespace kestro::host {
 
-FrameOutput::FrameOutput(engine::GlFrameRenderer* gl, bool window, bool showHotspots, int width, int height,
+FrameOutput::FrameOutput(backends::render::GlFrameRenderer* gl, bool window, bool showHotspots, int width, int height,
                          Account& account)
     : gl_(gl), showHotspots_(showHotspots), width_(width), height_(height) {
     if (window) {
         std::string error;
-        window_ = engine::SdlWindow::Open("Kestro", width, height, &error);
+        window_ = backends::window::SdlWindow::Open("Kestro", width, height, &error);
         if (!window_) account.Note("no window: " + error);
     }
 }
@@ -26,7 +26,7 @@ FrameOutput::~FrameOutput() { Finish(); }
 FrameOutput::WindowActions FrameOutput::BeforeFrame(engine::Engine& engine, double dt) {
     WindowActions actions;
     if (!window_) return actions;
-    engine::WindowInput input = window_->Poll(width_, height_);
+    backends::window::WindowInput input = window_->Poll(width_, height_);
     actions.closed = input.quit;
     const bool mouseDown = input.pointerDown;
     if (mouseDown && !mouseWasDown_) actions.touched = input.pointer;
@@ -36,7 +36,7 @@ FrameOutput::WindowActions FrameOutput::BeforeFrame(engine::Engine& engine, doub
         input.pointer = engine.input().PrimaryPointerPosition();
     }
     mouseWasDown_ = mouseDown;
-    engine::ApplyWindowInput(engine, input, dt);
+    backends::window::ApplyWindowInput(engine, input, dt);
     return actions;
 }
 

@@ -13,10 +13,13 @@
 #include "host/account.h"
 #include "kestro/platform/engine/engine.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 class GlFrameRenderer;
+}  // namespace kestro::backends::render
+
+namespace kestro::backends::window {
 class SdlWindow;
-}  // namespace kestro::engine
+}  // namespace kestro::backends::window
 
 namespace kestro::host {
 
@@ -26,7 +29,8 @@ public:
     // Over the platform's OpenGL renderer (null when nothing is drawn: no shots, no window
     // picture). showHotspots outlines every hotspot's square on the dome in the window and the
     // shots.
-    FrameOutput(engine::GlFrameRenderer* gl, bool window, bool showHotspots, int width, int height, Account& account);
+    FrameOutput(backends::render::GlFrameRenderer* gl, bool window, bool showHotspots, int width, int height,
+                Account& account);
     ~FrameOutput();
 
     // What the window's user did before the coming frame.
@@ -45,8 +49,8 @@ public:
     std::vector<std::filesystem::path> Finish(std::vector<std::string>* failures = nullptr);
 
 private:
-    engine::GlFrameRenderer* gl_;
-    std::unique_ptr<engine::SdlWindow> window_;
+    backends::render::GlFrameRenderer* gl_;
+    std::unique_ptr<backends::window::SdlWindow> window_;
     std::size_t nextShot_ = 0;
     std::vector<std::thread> writers_;
     std::vector<std::filesystem::path> written_;

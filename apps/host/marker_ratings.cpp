@@ -18,20 +18,20 @@ std::uint64_t MarkerRatings::Digest(const engine::Texture& picture) {
            (static_cast<std::uint64_t>(picture.width()) << 32 | picture.height());
 }
 
-engine::TrackabilityRating MarkerRatings::Rate(const engine::Texture& picture) {
+backends::tracking::TrackabilityRating MarkerRatings::Rate(const engine::Texture& picture) {
     const auto digest = Digest(picture);
     {
         std::lock_guard lock(mutex_);
         if (const auto it = ratings_.find(digest); it != ratings_.end()) return it->second;
     }
-    const auto rating = engine::RateTrackability(picture);
+    const auto rating = backends::tracking::RateTrackability(picture);
     std::lock_guard lock(mutex_);
     if (ratings_.size() >= kKept) ratings_.clear();
     ratings_[digest] = rating;
     return rating;
 }
 
-std::vector<engine::LookAlikeMarkers> MarkerRatings::LookAlikes(
+std::vector<backends::tracking::LookAlikeMarkers> MarkerRatings::LookAlikes(
     const std::vector<std::shared_ptr<const engine::Texture>>& pictures) {
     std::vector<std::uint64_t> key;
     for (const auto& picture : pictures) key.push_back(picture ? Digest(*picture) : 0);
@@ -39,7 +39,7 @@ std::vector<engine::LookAlikeMarkers> MarkerRatings::LookAlikes(
         std::lock_guard lock(mutex_);
         if (const auto it = lookAlikes_.find(key); it != lookAlikes_.end()) return it->second;
     }
-    auto pairs = engine::FindLookAlikeMarkers(pictures);
+    auto pairs = backends::tracking::FindLookAlikeMarkers(pictures);
     std::lock_guard lock(mutex_);
     if (lookAlikes_.size() >= kKept) lookAlikes_.clear();
     lookAlikes_[key] = pairs;

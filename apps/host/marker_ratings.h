@@ -16,16 +16,16 @@ namespace kestro::host {
 // edit of a document (or of one picture) rates again only the pictures that changed.
 class MarkerRatings {
 public:
-    engine::TrackabilityRating Rate(const engine::Texture& picture);
-    std::vector<engine::LookAlikeMarkers> LookAlikes(
+    backends::tracking::TrackabilityRating Rate(const engine::Texture& picture);
+    std::vector<backends::tracking::LookAlikeMarkers> LookAlikes(
         const std::vector<std::shared_ptr<const engine::Texture>>& pictures);
 
 private:
     static std::uint64_t Digest(const engine::Texture& picture);
 
     std::mutex mutex_;
-    std::map<std::uint64_t, engine::TrackabilityRating> ratings_;
-    std::map<std::vector<std::uint64_t>, std::vector<engine::LookAlikeMarkers>> lookAlikes_;
+    std::map<std::uint64_t, backends::tracking::TrackabilityRating> ratings_;
+    std::map<std::vector<std::uint64_t>, std::vector<backends::tracking::LookAlikeMarkers>> lookAlikes_;
 };
 
 }  // namespace kestro::host

@@ -59,8 +59,9 @@ double Rounded(double value, double scale) { return std::round(value * scale) / 
 }  // namespace
 
 Observer::Observer(EventLog& log, kestro::content::ContentServer& server, ClientTraffic& traffic,
-                   engine::RecordingJavaHost& java, engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
-                   engine::DirectoryShareSheet& share, Account& account)
+                   backends::desktop::RecordingJavaHost& java, engine::DesktopApplication& app,
+                   backends::desktop::DirectoryGallery& gallery, backends::desktop::DirectoryShareSheet& share,
+                   Account& account)
     : log_(log), server_(server), traffic_(traffic), java_(java), app_(app), gallery_(gallery), share_(share),
       account_(account) {}
 
@@ -115,7 +116,7 @@ void Observer::OnScene(engine::Engine& engine, const engine::SceneLoaded& scene)
     players_.clear();
     // Found and lost as the module receives them, whether scripted or recognised in a camera feed.
     if (!engine.activeScene()) return;
-    const auto targets = engine.activeScene()->FindAllOfType<engine::ImageTargetController>(true);
+    const auto targets = engine.activeScene()->FindAllOfType<platform::ImageTargetController>(true);
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const int slot = static_cast<int>(i);
         targets[i]->TargetFound.Add([this, &engine, slot](engine::GameObject&) {
@@ -196,16 +197,16 @@ void Observer::ObserveScreens(engine::Engine& engine) {
 // the frame they appear.
 void Observer::ObservePlayers(engine::Engine& engine) {
     if (!engine.activeScene()) return;
-    for (auto* player : engine.activeScene()->FindAllOfType<engine::VideoPlayer>(true)) {
+    for (auto* player : engine.activeScene()->FindAllOfType<platform::VideoPlayer>(true)) {
         auto& life = players_[player];
         if (!life.expired()) continue;
         life = player->LifeToken();
         // A player that starts shows its picture; one that cannot open its media shows nothing.
-        player->started.Add([this, &engine](engine::VideoPlayer& started) {
+        player->started.Add([this, &engine](platform::VideoPlayer& started) {
             Add(engine, "video", {{"object", started.gameObject().name}, {"url", started.url}, {"state", "started"}});
             Say(engine, "video " + started.gameObject().name + " started");
         });
-        player->playbackFailed.Add([this, &engine](engine::VideoPlayer& failed, const std::string& error) {
+        player->playbackFailed.Add([this, &engine](platform::VideoPlayer& failed, const std::string& error) {
             Add(engine, "video",
                 {{"object", failed.gameObject().name}, {"url", failed.url}, {"state", "error"}, {"error", error}});
             Say(engine, "video " + failed.gameObject().name + " failed: " + error);

@@ -25,8 +25,9 @@ namespace kestro::host {
 class Observer {
 public:
     Observer(EventLog& log, kestro::content::ContentServer& server, ClientTraffic& traffic,
-             engine::RecordingJavaHost& java, engine::DesktopApplication& app, engine::DirectoryGallery& gallery,
-             engine::DirectoryShareSheet& share, Account& account);
+             backends::desktop::RecordingJavaHost& java, engine::DesktopApplication& app,
+             backends::desktop::DirectoryGallery& gallery, backends::desktop::DirectoryShareSheet& share,
+             Account& account);
 
     void OnLog(engine::Engine& engine, const engine::LogLine& line);
     void OnScene(engine::Engine& engine, const engine::SceneLoaded& scene);
@@ -61,10 +62,10 @@ private:
     kestro::content::ContentServer& server_;
     ClientTraffic& traffic_;
     AddressFields fields_;
-    engine::RecordingJavaHost& java_;
+    backends::desktop::RecordingJavaHost& java_;
     engine::DesktopApplication& app_;
-    engine::DirectoryGallery& gallery_;
-    engine::DirectoryShareSheet& share_;
+    backends::desktop::DirectoryGallery& gallery_;
+    backends::desktop::DirectoryShareSheet& share_;
     Account& account_;
 
     std::size_t requestsSeen_ = 0;

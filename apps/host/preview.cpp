@@ -70,7 +70,7 @@ public:
 
     void BeforeFrame(engine::Engine& engine, Observer& observer, double dt) override {
         auto input = preview_.input_.Take();
-        engine::ApplyWindowInput(engine, input.window, dt);
+        backends::window::ApplyWindowInput(engine, input.window, dt);
         if (input.touched) {
             auto fields = TouchAt(engine.activeScene(), *input.touched);
             fields["from"] = "page";
@@ -196,7 +196,7 @@ void Preview::RunLaunches() {
             run.dataDir = dataDir_;
             run.packagedDir = options_.packagedDir;
             run.realtime = true;
-            run.render = engine::DesktopRendering::Gl;
+            run.render = backends::desktop::DesktopRendering::Gl;
             run.account = options_.account;
             run.live = &live;
             {

@@ -11,7 +11,7 @@ void PreviewInput::Pointer(bool down, glm::vec2 fromTopLeft, int frameHeight) {
 
 void PreviewInput::HeldKeys(const std::vector<std::string>& codes) {
     auto held = [&](const char* code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
-    engine::CameraKeys keys;
+    backends::window::CameraKeys keys;
     keys.forward = held("KeyW");
     keys.backward = held("KeyS");
     keys.left = held("KeyA");
@@ -28,7 +28,7 @@ void PreviewInput::HeldKeys(const std::vector<std::string>& codes) {
 
 void PreviewInput::Drag(glm::vec2 pixels) {
     std::lock_guard lock(mutex_);
-    turn_ += glm::vec2(pixels.x, -pixels.y) * engine::kTurnDegreesPerPixel;
+    turn_ += glm::vec2(pixels.x, -pixels.y) * backends::window::kTurnDegreesPerPixel;
 }
 
 void PreviewInput::Back() {
@@ -66,7 +66,7 @@ PreviewInput::Frame PreviewInput::Take() {
     }
     frame.window.pointerDown = down_;
     frame.window.pointer = point_;
-    engine::AddCameraKeys(frame.window, keys_);
+    backends::window::AddCameraKeys(frame.window, keys_);
     frame.window.turn += turn_;
     turn_ = glm::vec2(0.0f);
     if (backs_ > 0) {

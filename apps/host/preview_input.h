@@ -29,7 +29,7 @@ public:
     void Reset();
 
     struct Frame {
-        engine::WindowInput window;
+        backends::window::WindowInput window;
         std::optional<glm::vec2> touched;  // a touch began at this point
         std::vector<ScenarioEvent> actions;
     };
@@ -46,7 +46,7 @@ private:
     std::deque<PointerChange> pointer_;
     bool down_ = false;
     glm::vec2 point_{0.0f};
-    engine::CameraKeys keys_;
+    backends::window::CameraKeys keys_;
     glm::vec2 turn_{0.0f};
     int backs_ = 0;
     std::vector<ScenarioEvent> actions_;

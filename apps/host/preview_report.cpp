@@ -26,8 +26,8 @@ std::vector<Document> ServedDocuments(const Scenario& scenario) {
     if (!address || !index || (*index != 1 && *index != 2)) return out;
     out.push_back({*address, *index == 1 ? "portal" : "program"});
     if (*index != 2 || !address->starts_with(kServer)) return out;
-    const auto file = engine::ResolveInside(scenario.content, std::string_view(*address).substr(kServer.size()));
-    const auto text = file ? engine::ReadTextFile(*file) : std::nullopt;
+    const auto file = platform::ResolveInside(scenario.content, std::string_view(*address).substr(kServer.size()));
+    const auto text = file ? platform::ReadTextFile(*file) : std::nullopt;
     const auto program = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     if (!program.is_object() || !program.contains("endpoints") || !program["endpoints"].is_object()) return out;
     static const std::pair<const char*, const char*> feeds[] = {{"markerServer", "markers"},
@@ -78,10 +78,10 @@ nlohmann::json ValidationReports::Report(const Scenario& scenario, const std::st
             report.push_back(Problem(document, "not served from the content folder"));
             continue;
         }
-        const auto file = engine::ResolveInside(scenario.content,
-                                                std::string_view(document.address).substr(kServer.size()));
+        const auto file = platform::ResolveInside(scenario.content,
+                                                  std::string_view(document.address).substr(kServer.size()));
         std::string error;
-        const auto text = file ? engine::ReadTextFile(*file, &error) : std::nullopt;
+        const auto text = file ? platform::ReadTextFile(*file, &error) : std::nullopt;
         if (!text) {
             report.push_back(Problem(document, file ? error : "outside the content folder"));
             continue;

@@ -21,8 +21,8 @@ void LaunchExperience(Scenario& scenario, const std::string& experience) {
 
 std::vector<std::string> Experiences(const std::filesystem::path& content) {
     std::vector<std::string> out;
-    if (engine::FileExists(content / kPortalConfig)) out.push_back("portal");
-    if (engine::FileExists(content / kProgramConfig)) out.push_back("hunt");
+    if (platform::FileExists(content / kPortalConfig)) out.push_back("portal");
+    if (platform::FileExists(content / kProgramConfig)) out.push_back("hunt");
     return out;
 }
 
@@ -43,7 +43,7 @@ std::vector<std::string> CameraClips(const std::filesystem::path& content) {
 std::optional<Scenario> PreviewScenario(const std::filesystem::path& source, const LaunchChoices& choices,
                                         std::string* error) {
     std::optional<Scenario> scenario;
-    if (engine::DirectoryExists(source)) {
+    if (platform::DirectoryExists(source)) {
         const auto experiences = Experiences(source);
         if (experiences.empty()) {
             if (error) *error = source.string() + " holds neither " + kPortalConfig + " nor " + kProgramConfig;
@@ -53,7 +53,7 @@ std::optional<Scenario> PreviewScenario(const std::filesystem::path& source, con
         scenario->content = std::filesystem::absolute(source).lexically_normal();
         scenario->launchKeys["feature_locale"] = "en-US";
         LaunchExperience(*scenario, experiences.front());
-        if (engine::FileExists(scenario->content / "camera.jpg"))
+        if (platform::FileExists(scenario->content / "camera.jpg"))
             scenario->cameraPicture = scenario->content / "camera.jpg";
     } else {
         scenario = LoadScenario(source, error);

@@ -201,11 +201,11 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
         if (error) *error = std::move(why);
         return std::nullopt;
     };
-    const auto text = engine::ReadTextFile(file, &message);
+    const auto text = platform::ReadTextFile(file, &message);
     if (!text) return fail("cannot read " + file.string());
     ScenarioRecord record;
     constexpr std::size_t kSuggestions = 100;
-    const auto mapped = engine::json::FromJson(*text, record, {.suggestKeys = kSuggestions});
+    const auto mapped = platform::json::FromJson(*text, record, {.suggestKeys = kSuggestions});
     if (!mapped) return fail(mapped.error);
     // The module keeps going past a value of the wrong type; a scenario is the author's own
     // file, so it stops here with the field's path.
@@ -284,7 +284,7 @@ std::optional<ScenarioEvent> ReadScenarioAction(const std::string& jsonText, std
         return std::nullopt;
     };
     EventRecord record;
-    const auto mapped = engine::json::FromJson(jsonText, record);
+    const auto mapped = platform::json::FromJson(jsonText, record);
     if (!mapped) return fail(mapped.error);
     if (!mapped.typeErrors.empty()) return fail(mapped.typeErrors.front());
     if (record.at) return fail("$.at: a live action happens now");

@@ -34,7 +34,7 @@ struct ActionRunner {
         fields["count"] = a.count;
     }
     void operator()(const Hit& a) {
-        engine::ARHit hit;
+        platform::ARHit hit;
         hit.position = a.position;
         hit.rotation = engine::QuatFromEuler(a.euler);
         hit.distance = a.distance;
@@ -79,8 +79,8 @@ struct ActionRunner {
 
     void Marker(int slot, bool found) {
         fields["slot"] = slot;
-        auto targets = scene ? scene->FindAllOfType<engine::ImageTargetController>(true)
-                             : std::vector<engine::ImageTargetController*>{};
+        auto targets = scene ? scene->FindAllOfType<platform::ImageTargetController>(true)
+                             : std::vector<platform::ImageTargetController*>{};
         if (slot < 0 || slot >= static_cast<int>(targets.size())) {
             outcome = "no target slot of that index";
             return;

@@ -13,7 +13,7 @@ std::string DocumentKindList() {
 
 namespace {
 
-void WriteTable(const std::vector<engine::json::FieldRow>& rows, std::ostream& out) {
+void WriteTable(const std::vector<platform::json::FieldRow>& rows, std::ostream& out) {
     out << "| field | type | meaning | read |\n|---|---|---|---|\n";
     for (const auto& row : rows)
         out << "| `" << row.path << "` | " << row.type << " | " << row.meaning << " | " << (row.read ? "yes" : "no")
@@ -24,8 +24,8 @@ void WriteTable(const std::vector<engine::json::FieldRow>& rows, std::ostream& o
 
 int RunSchema(const std::string& kind, SchemaFormat format, std::ostream& out, std::ostream& err) {
     const bool known = VisitDocumentKind(kind, [&]<class Model>(std::type_identity<Model>) {
-        if (format == SchemaFormat::FieldTable) WriteTable(engine::json::FieldRowsFor<Model>(), out);
-        else out << engine::json::SchemaFor<Model>("Kestro " + kind + " document").dump(2) << "\n";
+        if (format == SchemaFormat::FieldTable) WriteTable(platform::json::FieldRowsFor<Model>(), out);
+        else out << platform::json::SchemaFor<Model>("Kestro " + kind + " document").dump(2) << "\n";
     });
     if (!known) {
         err << "unknown kind " << kind << " (" << DocumentKindList() << ")\n";

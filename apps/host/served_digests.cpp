@@ -36,7 +36,7 @@ ServedDigests::ServedDigests(const std::filesystem::path& contentDir) {
     std::error_code ec;
     const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(contentDir), ec).string();
     file_ = CacheFolder() / "served" / (Hex(std::hash<std::string>{}(folder)) + ".json");
-    const auto text = engine::ReadTextFile(file_);
+    const auto text = platform::ReadTextFile(file_);
     const auto kept = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     if (!kept.is_object()) return;
     for (auto crc = kept.begin(); crc != kept.end(); ++crc) {
@@ -66,7 +66,7 @@ bool ServedDigests::Save() const {
         for (const auto& [path, digest] : paths) kept[crc][path] = digest;
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
-    return engine::WriteTextFileAtomic(file_, kept.dump(1));
+    return platform::WriteTextFileAtomic(file_, kept.dump(1));
 }
 
 std::vector<std::string> NoteServedPictures(const std::filesystem::path& contentDir, const std::string& crc,
@@ -78,8 +78,8 @@ std::vector<std::string> NoteServedPictures(const std::filesystem::path& content
     for (const auto* paths : {&fetched, &fromCache})
         for (const auto& each : *paths) {
             const std::string path = PicturePath(each);
-            const auto file = path.empty() ? std::nullopt : engine::ResolveInside(contentDir, path.substr(1));
-            const auto bytes = file ? engine::ReadFileBytes(*file) : std::nullopt;
+            const auto file = path.empty() ? std::nullopt : platform::ResolveInside(contentDir, path.substr(1));
+            const auto bytes = file ? platform::ReadFileBytes(*file) : std::nullopt;
             if (!bytes) continue;
             if (auto changed = served.Changed(crc, path, *bytes); !changed.empty()) told.push_back(std::move(changed));
             if (paths == &fetched) served.Served(crc, path, *bytes);

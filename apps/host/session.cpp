@@ -55,8 +55,8 @@ std::string LaunchCrc(const Scenario& scenario) {
     const auto* address = key == scenario.launchKeys.end() ? nullptr : std::get_if<std::string>(&key->second);
     constexpr std::string_view kServer = "${server}/";
     if (!address || !address->starts_with(kServer)) return {};
-    const auto file = engine::ResolveInside(scenario.content, std::string_view(*address).substr(kServer.size()));
-    const auto text = file ? engine::ReadTextFile(*file) : std::nullopt;
+    const auto file = platform::ResolveInside(scenario.content, std::string_view(*address).substr(kServer.size()));
+    const auto text = file ? platform::ReadTextFile(*file) : std::nullopt;
     return text ? DocumentCrc(*text) : std::string();
 }
 
@@ -70,8 +70,8 @@ void ServeContent(kestro::content::ContentServer& server, const Scenario& scenar
         response.generatedBytes = static_cast<std::size_t>(rule.bodyBytes);
         // A rule's path is an address path ("/portal/config.json"); the file lies below content.
         const std::string_view relative = std::string_view(path).substr(path.starts_with('/') ? 1 : 0);
-        const auto file = engine::ResolveInside(scenario.content, relative);
-        const auto body = file ? engine::ReadFileBytes(*file) : std::nullopt;
+        const auto file = platform::ResolveInside(scenario.content, relative);
+        const auto body = file ? platform::ReadFileBytes(*file) : std::nullopt;
         std::optional<std::string> content;
         if (rule.garbage) content = GarbageBytes(path, body && !body->empty() ? body->size() : 1024);
         else if (body) content = ReplaceServer(std::string(body->begin(), body->end()), server.baseUrl());
@@ -139,7 +139,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
 
     std::string error;
     std::string storeNotice;
-    auto store = engine::DesktopPlatform::OpenStore(dataDir, &error, &storeNotice);
+    auto store = backends::desktop::DesktopPlatform::OpenStore(dataDir, &error, &storeNotice);
     if (!storeNotice.empty()) account.Note(storeNotice);
     if (!store) {
         result.error = error;
@@ -150,7 +150,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         else store->SetInt(key, std::get<int>(value));
     }
     ClientTraffic traffic;  // outlives the platform, whose client tells it what it does
-    engine::DesktopPlatformOptions platformOptions;
+    backends::desktop::DesktopPlatformOptions platformOptions;
     platformOptions.httpObserver = &traffic;
     platformOptions.dataDirectory = dataDir;
     platformOptions.packagedDirectory = options.packagedDir.empty() ? InstalledPackagedDirectory()
@@ -159,11 +159,11 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     platformOptions.screenHeight = scenario.screenHeight;
     platformOptions.android = android;
     platformOptions.caBundle = caFile;
-    platformOptions.rendering = options.window ? engine::DesktopRendering::Gl
+    platformOptions.rendering = options.window ? backends::desktop::DesktopRendering::Gl
                                                : options.render;  // a window shows drawn frames
     platformOptions.waitForVideoFrames = !options.window;
     platformOptions.everyJavaClassExists = true;
-    engine::DesktopPlatform platform(platformOptions, std::move(store));
+    backends::desktop::DesktopPlatform platform(platformOptions, std::move(store));
     if (!scenario.cameraPicture.empty()) {
         platform.ar().cameraPicture = backends::graphics::LoadImageFile(scenario.cameraPicture, &error);
         if (!platform.ar().cameraPicture) account.Note("camera picture not loaded: " + error);
@@ -186,7 +186,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     eng.SceneLoadedEvent.Add([&](const engine::SceneLoaded& loaded) {
         observer.OnScene(eng, loaded);
         if (loaded.buildIndex != shell::kHuntScene || scenario.cameraFeed.empty()) return;
-        auto& feed = eng.activeScene()->CreateGameObject("CameraFeed").AttachComponent<engine::CameraFeedTracker>();
+        auto& feed =
+            eng.activeScene()->CreateGameObject("CameraFeed").AttachComponent<backends::tracking::CameraFeedTracker>();
         feed.source = scenario.cameraFeed.string();
         feed.loop = scenario.cameraFeedLoop;
         // In virtual time frames run faster than recognition: each waits for its own.
@@ -275,16 +276,16 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     keep("events:  ", result.eventsFile, result.events.WriteJsonl(result.eventsFile, &error), error);
     error.clear();
     keep("timeline:", result.timelineFile,
-         engine::WriteTextFileAtomic(result.timelineFile, RenderTimelineSvg(result.events, result.endTime), &error),
+         platform::WriteTextFileAtomic(result.timelineFile, RenderTimelineSvg(result.events, result.endTime), &error),
          error);
     const auto snapshot = dataDir / "screenshot.png";
-    if (engine::FileExists(snapshot)) {
+    if (platform::FileExists(snapshot)) {
         const auto copy = options.outDir / "screenshot.png";
         std::filesystem::copy_file(snapshot, copy, std::filesystem::copy_options::overwrite_existing, ec);
         if (keep("snapshot:", copy, !ec, ec.message())) result.snapshotFile = copy;
     }
     for (const char* folder : {"gallery", "share"}) {
-        if (!engine::DirectoryExists(dataDir / folder)) continue;
+        if (!platform::DirectoryExists(dataDir / folder)) continue;
         std::filesystem::copy(
             dataDir / folder, options.outDir / folder,
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);

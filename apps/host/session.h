@@ -25,7 +25,7 @@ struct RunOptions {
     int port = 0;
     // Draw the scene with OpenGL (snapshots and shots show the portal and dome), or only copy
     // the camera picture, which is much faster.
-    engine::DesktopRendering render = engine::DesktopRendering::Picture;
+    backends::desktop::DesktopRendering render = backends::desktop::DesktopRendering::Picture;
     bool window = false;              // show the module live in a window (implies drawing)
     bool showHotspots = false;        // outline every hotspot's square on the dome in drawn frames
     std::ostream* account = nullptr;  // the readable account; null for none

@@ -41,7 +41,7 @@ constexpr std::size_t kSuggestedKeys = 1000;
 
 template <class Model>
 bool MapInto(const std::string& text, Model& model, Findings& out) {
-    const auto result = engine::json::FromJson(text, model, {.suggestKeys = kSuggestedKeys});
+    const auto result = platform::json::FromJson(text, model, {.suggestKeys = kSuggestedKeys});
     for (std::size_t i = 0; i < result.unknownKeys.size(); ++i) {
         const std::string& closest = result.closestKeys[i];
         out.Warning(result.unknownKeys[i], "unknown key: the module ignores it" +
@@ -319,7 +319,7 @@ void ValidateMarkers(const std::string& text, Context& c) {
         const std::string path = "$.data[" + std::to_string(i) + "]";
         if (m.marker_url.empty()) out.Error(path + ".marker_url", "empty: the marker cannot be tracked");
         pictures.push_back(m.marker_url.empty() ? nullptr : RateMarker(m.marker_url, path + ".marker_url", c));
-        if (m.marker_name.empty() || !engine::ResolveInside("/data", m.marker_name + ".jpg"))
+        if (m.marker_name.empty() || !platform::ResolveInside("/data", m.marker_name + ".jpg"))
             out.Error(path + ".marker_name", "\"" + m.marker_name + "\" cannot name a file in the data directory");
         else if (!names.insert(m.marker_name).second)
             out.Warning(path + ".marker_name", "shared with an earlier record: both use one file");
@@ -398,12 +398,12 @@ std::vector<Finding> ValidateText(const std::string& text, const std::string& ki
 int ValidateDocument(const std::filesystem::path& file, const std::string& kind, ValidateOptions options,
                      std::ostream& out) {
     std::string error;
-    const auto text = engine::ReadTextFile(file, &error);
+    const auto text = platform::ReadTextFile(file, &error);
     if (!text) {
         out << error << "\n";
         return 2;
     }
-    if (!options.contentDir.empty() && !engine::DirectoryExists(options.contentDir)) {
+    if (!options.contentDir.empty() && !platform::DirectoryExists(options.contentDir)) {
         out << "the content folder " << options.contentDir.string() << " does not exist\n";
         return 2;
     }

@@ -12,23 +12,23 @@ std::string ModuleRefusal(const std::string& url, AddressUse use, const std::fil
     if (url.starts_with("${server}/")) return {};
     const std::string quoted = "\"" + url + "\"";
     if (use == AddressUse::Page) {
-        const std::string refusal = engine::PageAddressRefusal(url);
+        const std::string refusal = platform::PageAddressRefusal(url);
         return refusal.empty() ? refusal : quoted + ": the module would not open it: " + refusal;
     }
     if (use == AddressUse::Played) {
-        const auto target = engine::ClassifyMediaAddress(url, packagedFolder);
-        return target.kind == engine::MediaTarget::Kind::Refused
+        const auto target = platform::ClassifyMediaAddress(url, packagedFolder);
+        return target.kind == platform::MediaTarget::Kind::Refused
                    ? quoted + ": the module would not play it: " + target.error
                    : std::string();
     }
-    const bool allowPlainHttp = engine::HttpPolicy::FromSettings().allowPlainHttp;
-    std::string refusal = engine::http_detail::Refusal(url, allowPlainHttp, false);
+    const bool allowPlainHttp = platform::HttpPolicy::FromSettings().allowPlainHttp;
+    std::string refusal = backends::http::http_detail::Refusal(url, allowPlainHttp, false);
     if (refusal.empty()) return refusal;
     // "Refused: RULE: URL" said as the rule alone.
     constexpr std::string_view prefix = "Refused: ";
     if (refusal.starts_with(prefix)) refusal.erase(0, prefix.size());
     if (refusal.ends_with(": " + url)) refusal.erase(refusal.size() - url.size() - 2);
-    const std::string scheme = engine::AddressScheme(url);
+    const std::string scheme = platform::AddressScheme(url);
     const std::string rule = scheme == "http" ? std::string(" (https only, unless the development setting ") +
                                                     engine::setting::kAllowPlainHttp + " is \"true\")"
                                               : " (the module fetches https:// addresses only)";

@@ -28,13 +28,13 @@ bool FullyTransparent(const engine::Texture& picture) {
     return true;
 }
 
-std::string Size(engine::ImageSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+std::string Size(platform::ImageSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
 }  // namespace
 
 struct MediaChecker::Online {
-    std::unique_ptr<engine::HttpClient> http;
-    std::unique_ptr<engine::MediaProbe> probe;
+    std::unique_ptr<platform::HttpClient> http;
+    std::unique_ptr<platform::MediaProbe> probe;
 };
 
 // What a source holds: a local file, or the bytes fetched from an https address.
@@ -54,15 +54,15 @@ MediaChecker::MediaChecker(MediaSources sources) : sources_(std::move(sources)) 
     }
     online_ = std::make_unique<Online>();
     const std::string caBundle = engine::Settings::Current().GetOr(engine::setting::kCaBundle, "");
-    engine::MediaProbeOptions probeOptions;
+    backends::media::MediaProbeOptions probeOptions;
     probeOptions.caFile = caBundle;
     // The clips validate looks at are the developer's own files below the folders it searches.
     if (!searched_.empty()) probeOptions.packagedFolder = searched_.back();
-    online_->probe = engine::MakeFfmpegMediaProbe(probeOptions);
+    online_->probe = backends::media::MakeFfmpegMediaProbe(probeOptions);
     if (sources_.online) {
-        engine::HttpClientOptions httpOptions;
+        platform::HttpClientOptions httpOptions;
         httpOptions.caBundlePath = caBundle;
-        online_->http = engine::MakeCurlHttpClient(httpOptions);
+        online_->http = backends::http::MakeCurlHttpClient(httpOptions);
     }
 }
 
@@ -72,7 +72,7 @@ std::optional<std::filesystem::path> MediaChecker::Local(const std::string& url)
     if (!url.starts_with(kServerToken)) return std::nullopt;
     const std::string relative = url.substr(std::string(kServerToken).size());
     for (const auto& dir : searched_)
-        if (auto file = engine::ResolveInside(dir, relative); file && engine::FileExists(*file)) return file;
+        if (auto file = platform::ResolveInside(dir, relative); file && platform::FileExists(*file)) return file;
     return std::nullopt;
 }
 
@@ -99,7 +99,7 @@ std::unique_ptr<MediaChecker::Fetched> MediaChecker::Fetch(const std::string& ur
         fetched->media = file->string();
         if (kind == MediaKind::Picture) {
             std::string error;
-            auto bytes = engine::ReadFileBytes(*file, &error);
+            auto bytes = platform::ReadFileBytes(*file, &error);
             if (!bytes) {
                 out.Error(path, error);
                 return nullptr;
@@ -119,7 +119,7 @@ std::unique_ptr<MediaChecker::Fetched> MediaChecker::Fetch(const std::string& ur
     }
     fetched->media = url;
     if (kind == MediaKind::Clip) return fetched;  // the probe opens the address itself
-    engine::HttpRequestOptions request;
+    platform::HttpRequestOptions request;
     request.url = url;
     auto transfer = online_->http->Send(std::move(request));
     const auto deadline = std::chrono::steady_clock::now() + kOnlineWait;
@@ -151,8 +151,8 @@ std::shared_ptr<engine::Texture> MediaChecker::LoadPicture(const std::string& ur
     // The header alone says whether the module would refuse the picture for its size.
     const auto size = backends::graphics::ReadImageSize(fetched->bytes, &error);
     if (!size) return notAPicture();
-    const int limit = engine::DecodedSideLimit();
-    if (!engine::WithinSideLimit(*size, limit)) {
+    const int limit = platform::DecodedSideLimit();
+    if (!platform::WithinSideLimit(*size, limit)) {
         out.Error(path, "\"" + url + "\" is " + Size(*size) + " pixels, over the module's limit of " +
                             std::to_string(limit) + " pixels a side (setting " + engine::setting::kImageMaxSide +
                             "): the module would refuse it");

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
             std::cerr << names[i] << ": " << error << "\n";
             return 1;
         }
-        pages[i] = engine::RgbFromTexture(*texture);
+        pages[i] = backends::tracking::RgbFromTexture(*texture);
     }
     const cv::Mat table = Table({640, 480});
     // 30 fps: empty table, page 1 held in view, empty, page 2 held in view, empty.
@@ -78,16 +78,16 @@ int main(int argc, char** argv) {
             cv::Mat view = table.clone();
             if (segment.page >= 0) {
                 const float t = static_cast<float>(frame) / 30.0f;
-                engine::ViewParams params;
+                backends::tracking::ViewParams params;
                 params.centre = {0.5f + 0.04f * std::sin(t * 1.7f), 0.5f + 0.03f * std::cos(t * 1.3f)};
                 params.heightFraction = 0.62f + 0.04f * std::sin(t * 0.9f);
                 params.rotationDegrees = 6.0f * std::sin(t * 1.1f);
                 params.tiltDegrees = 12.0f * std::sin(t * 0.7f);
                 params.noise = 2.0f;
-                view = engine::RenderView(table, pages[segment.page], params, nullptr,
-                                          static_cast<std::uint32_t>(frame));
+                view = backends::tracking::RenderView(table, pages[segment.page], params, nullptr,
+                                                      static_cast<std::uint32_t>(frame));
             }
-            auto texture = engine::TextureFromRgb(view);
+            auto texture = backends::tracking::TextureFromRgb(view);
             char name[32];
             std::snprintf(name, sizeof name, "frame%04d.jpg", frame);
             if (!backends::graphics::SaveImageFile(out / name, *texture, &error)) {

@@ -22,7 +22,7 @@ bool ReachesHost(const Target& target) {
 }
 
 // Logs a failed step; true when the call went through.
-bool Succeeded(const engine::JavaResult& result, std::string_view step) {
+bool Succeeded(const platform::JavaResult& result, std::string_view step) {
     if (result) return true;
     engine::LogError("[NativeAnalytics] " + std::string(step) + " failed: " + result.error);
     return false;
@@ -32,14 +32,14 @@ bool NewUnusedInstance(const std::string& className) {
     return Succeeded(HostInterface::NewInstance(className), "new " + className);
 }
 
-bool CurrentActivity(engine::JavaValue& activity) {
+bool CurrentActivity(platform::JavaValue& activity) {
     auto result = HostInterface::CurrentActivity();
     if (!Succeeded(result, "currentActivity")) return false;
     activity = std::move(result.value);
     return true;
 }
 
-bool StartThroughNewInstance(const std::string& className, const engine::JavaValue& intent) {
+bool StartThroughNewInstance(const std::string& className, const platform::JavaValue& intent) {
     auto instance = HostInterface::NewInstance(className);
     if (!Succeeded(instance, "new " + className)) return false;
     return Succeeded(HostInterface::StartIntent(instance.value, intent), "startIntent");
@@ -83,7 +83,7 @@ void ReadLaunchKeys(const char* debugWhenAbsent, bool& debug, std::string& analy
 bool PageStart(const Target& target, const std::string& resourceMajor, const std::string& resourceMinor) {
     engine::Log("[NativeAnalytics] Calling qvAnalyticsStartPageView");
     if (!ReachesHost(target)) return true;
-    engine::JavaValue activity;
+    platform::JavaValue activity;
     if (!CurrentActivity(activity)) return false;
     auto intent = HostInterface::GetIntentForStartPageView(target.analyticsClass, activity, resourceMajor,
                                                            resourceMinor);
@@ -96,7 +96,7 @@ bool PageEnd(const Target& target, const std::string& key) {
     if (!ReachesHost(target)) return true;
     if (!NewUnusedInstance(target.analyticsClass)) return false;
     engine::Log(kGettingIntent);
-    engine::JavaValue activity;
+    platform::JavaValue activity;
     if (!CurrentActivity(activity)) return false;
     auto intent = HostInterface::GetIntentForEndPageView(target.analyticsClass, activity);
     if (!Succeeded(intent, "getIntentForEndPageView")) return false;
@@ -109,7 +109,7 @@ bool TrackCustom(const Target& target, const std::string& typeMajor, const std::
     if (!ReachesHost(target)) return true;
     if (!NewUnusedInstance(target.analyticsClass)) return false;
     engine::Log(kGettingIntent);
-    engine::JavaValue activity;
+    platform::JavaValue activity;
     if (!CurrentActivity(activity)) return false;
     auto intent = HostInterface::GetIntentForStartPageView(target.analyticsClass, activity, typeMajor, typeMinor);
     if (!Succeeded(intent, "getIntentForStartPageView")) return false;
@@ -124,7 +124,7 @@ bool TrackCustomWithResource(const Target& target, const std::string& typeMajor,
     if (!ReachesHost(target)) return true;
     if (!NewUnusedInstance(target.analyticsClass)) return false;
     engine::Log(kGettingIntent);
-    engine::JavaValue activity;
+    platform::JavaValue activity;
     if (!CurrentActivity(activity)) return false;
     auto intent = HostInterface::GetIntentForTrackCustomWithResource(target.analyticsClass, activity, typeMajor,
                                                                      typeMinor, resourceMajor, resourceMinor);

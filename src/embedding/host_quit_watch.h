@@ -9,32 +9,34 @@ namespace kestro::embedding {
 
 // Passes every call to the host's Java classes through, and notes when the module tells the
 // host's dispatcher to quit: that is the other way the module hands control back.
-class HostQuitWatch : public engine::JavaBridge {
+class HostQuitWatch : public platform::JavaBridge {
 public:
-    explicit HostQuitWatch(engine::JavaBridge& host) : host_(host) {}
+    explicit HostQuitWatch(platform::JavaBridge& host) : host_(host) {}
 
     bool quitCalled() const { return quitCalled_; }
 
-    engine::JavaResult FindClass(const std::string& className) override { return host_.FindClass(className); }
-    engine::JavaResult NewObject(const std::string& className) override { return host_.NewObject(className); }
-    engine::JavaResult CallStatic(const std::string& className, const std::string& method,
-                                  const std::vector<engine::JavaValue>& args, engine::JavaReturn returns) override {
+    platform::JavaResult FindClass(const std::string& className) override { return host_.FindClass(className); }
+    platform::JavaResult NewObject(const std::string& className) override { return host_.NewObject(className); }
+    platform::JavaResult CallStatic(const std::string& className, const std::string& method,
+                                    const std::vector<platform::JavaValue>& args,
+                                    platform::JavaReturn returns) override {
         Note(method);
         return host_.CallStatic(className, method, args, returns);
     }
-    engine::JavaResult CallInstance(const engine::JavaObjectRef& object, const std::string& method,
-                                    const std::vector<engine::JavaValue>& args, engine::JavaReturn returns) override {
+    platform::JavaResult CallInstance(const platform::JavaObjectRef& object, const std::string& method,
+                                      const std::vector<platform::JavaValue>& args,
+                                      platform::JavaReturn returns) override {
         Note(method);
         return host_.CallInstance(object, method, args, returns);
     }
-    engine::JavaResult GetStaticField(const std::string& className, const std::string& field) override {
+    platform::JavaResult GetStaticField(const std::string& className, const std::string& field) override {
         return host_.GetStaticField(className, field);
     }
 
 private:
     void Note(const std::string& method) { quitCalled_ = quitCalled_ || method == "quitKestroActivity"; }
 
-    engine::JavaBridge& host_;
+    platform::JavaBridge& host_;
     bool quitCalled_ = false;
 };
 

@@ -8,7 +8,7 @@
 namespace kestro::embedding {
 namespace {
 
-using engine::JavaText;
+using backends::java::JavaText;
 
 glm::vec3 Vector(JNIEnv* env, jfloatArray values) {
     glm::vec3 out{0.0f};
@@ -46,7 +46,7 @@ void CameraPicture(JNIEnv* env, jclass, jlong handle, jstring picture) {
 
 jstring Press(JNIEnv* env, jclass, jlong handle, jstring objectName) {
     return Guarded(env, handle, "press", jstring(nullptr), [&](PlayerSession& s) {
-        return engine::NewJavaText(env, s.SimulatePress(JavaText(env, objectName)));
+        return backends::java::NewJavaText(env, s.SimulatePress(JavaText(env, objectName)));
     });
 }
 

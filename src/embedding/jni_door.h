@@ -16,7 +16,7 @@ JavaVM* LoadedVm();
 
 // What a Java handle points at: the session with the bridge and listener it calls.
 struct Player {
-    std::unique_ptr<engine::JavaBridge> java;
+    std::unique_ptr<platform::JavaBridge> java;
     std::unique_ptr<JniEvents> events;
     std::unique_ptr<PlayerSession> session;
 };

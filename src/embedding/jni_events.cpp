@@ -56,7 +56,7 @@ void JniEvents::CallWithTexts(jmethodID method, const Texts&... texts) {
     JNIEnv* env = Env();
     // An executor that threw already: its exception reaches the caller of the entry point.
     if (!env || !target_ || !method || env->ExceptionCheck()) return;
-    jstring args[] = {engine::NewJavaText(env, texts)..., nullptr};
+    jstring args[] = {backends::java::NewJavaText(env, texts)..., nullptr};
     if constexpr (sizeof...(Texts) == 0) env->CallVoidMethod(target_, method);
     else if constexpr (sizeof...(Texts) == 1) env->CallVoidMethod(target_, method, args[0]);
     else env->CallVoidMethod(target_, method, args[0], args[1]);
@@ -75,7 +75,7 @@ void JniEvents::OnCameraPermissionNeeded() { CallWithTexts(camera_); }
 void JniEvents::OnLog(const engine::LogLine& line) {
     JNIEnv* env = Env();
     if (!env || !target_ || !log_ || env->ExceptionCheck()) return;
-    jstring text = engine::NewJavaText(env, line.text);
+    jstring text = backends::java::NewJavaText(env, line.text);
     env->CallVoidMethod(target_, log_, Priority(line.level), text);
     if (text) env->DeleteLocalRef(text);
 }

@@ -19,7 +19,7 @@ void Throw(JNIEnv* env, const Refusal& refusal) {
     // Not ThrowNew: it reads modified UTF-8, which a name from outside the basic plane is not.
     jclass found = env->FindClass(type);
     jmethodID withMessage = found ? env->GetMethodID(found, "<init>", "(Ljava/lang/String;)V") : nullptr;
-    jstring message = withMessage ? engine::NewJavaText(env, refusal.message) : nullptr;
+    jstring message = withMessage ? backends::java::NewJavaText(env, refusal.message) : nullptr;
     if (message) {
         if (auto thrown = static_cast<jthrowable>(env->NewObject(found, withMessage, message))) {
             env->Throw(thrown);
@@ -32,13 +32,13 @@ void Throw(JNIEnv* env, const Refusal& refusal) {
 
 namespace {
 
-using engine::JavaText;
+using backends::java::JavaText;
 
 jlong Open(JNIEnv* env, jclass, jstring dataDirectory, jstring packagedDirectory) {
     try {
         std::string error;
         auto player = std::make_unique<Player>();
-        player->java = engine::MakeJniJavaBridgeInRunningJvm(LoadedVm(), &error);
+        player->java = backends::java::MakeJniJavaBridgeInRunningJvm(LoadedVm(), &error);
         if (player->java) {
             player->events = std::make_unique<JniEvents>(LoadedVm(), env);
             player->session = PlayerSession::Open(JavaText(env, dataDirectory), JavaText(env, packagedDirectory),

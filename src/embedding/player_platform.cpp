@@ -9,26 +9,27 @@ namespace kestro::embedding {
 namespace {
 
 // Clips are fetched through the platform's own client, each once for the probe and the surface.
-engine::MediaProbeOptions MediaOptions(const PlayerPlatformOptions& options, engine::HttpClient& http) {
-    engine::MediaProbeOptions media;
+backends::media::MediaProbeOptions MediaOptions(const PlayerPlatformOptions& options, platform::HttpClient& http) {
+    backends::media::MediaProbeOptions media;
     media.packagedFolder = options.packagedDirectory;
-    media.fetcher = engine::MakeMediaFetcher(http);
+    media.fetcher = backends::media::MakeMediaFetcher(http);
     return media;
 }
 
-engine::HttpClientOptions HttpOptions(const std::string& caBundle) {
-    engine::HttpClientOptions http;
+platform::HttpClientOptions HttpOptions(const std::string& caBundle) {
+    platform::HttpClientOptions http;
     http.caBundlePath = caBundle;
     return http;
 }
 
 }  // namespace
 
-PlayerPlatform::PlayerPlatform(const PlayerPlatformOptions& options, std::unique_ptr<engine::KeyValueStore> store)
+PlayerPlatform::PlayerPlatform(const PlayerPlatformOptions& options, std::unique_ptr<platform::KeyValueStore> store)
     : app_(options.dataDirectory, options.packagedDirectory, options.screenWidth, options.screenHeight,
            options.android),
-      store_(std::move(store)), http_(engine::MakeCurlHttpClient(HttpOptions(engine::AdoptCaBundle(options.caBundle)))),
-      media_(MediaOptions(options, *http_)), probe_(engine::MakeFfmpegMediaProbe(media_)), java_(options.java),
+      store_(std::move(store)),
+      http_(backends::http::MakeCurlHttpClient(HttpOptions(platform::AdoptCaBundle(options.caBundle)))),
+      media_(MediaOptions(options, *http_)), probe_(backends::media::MakeFfmpegMediaProbe(media_)), java_(options.java),
       gallery_(options.dataDirectory / "gallery"), share_(options.dataDirectory / "share"),
       surface_(MakeHostDrawingSurface(media_)) {}
 

@@ -26,8 +26,8 @@ struct PlayerPlatformOptions {
     int screenWidth = 1080;
     int screenHeight = 1920;
     bool android = true;
-    std::string caBundle;                // on top of the system store; the ca_bundle setting when empty
-    engine::JavaBridge* java = nullptr;  // the host app's VM; must outlive the platform
+    std::string caBundle;                  // on top of the system store; the ca_bundle setting when empty
+    platform::JavaBridge* java = nullptr;  // the host app's VM; must outlive the platform
 };
 
 // The services of an embedded player, from the backends every platform has: the SQLite store,
@@ -36,31 +36,31 @@ struct PlayerPlatformOptions {
 // shared files in the data directory, and frames drawn on the host's surface.
 class PlayerPlatform {
 public:
-    PlayerPlatform(const PlayerPlatformOptions& options, std::unique_ptr<engine::KeyValueStore> store);
+    PlayerPlatform(const PlayerPlatformOptions& options, std::unique_ptr<platform::KeyValueStore> store);
     ~PlayerPlatform();
 
     engine::Services services();
     engine::DesktopApplication& app() { return app_; }
-    engine::KeyValueStore& store() { return *store_; }
-    engine::ARWorld& ar() { return ar_; }
-    engine::DirectoryGallery& gallery() { return gallery_; }
-    engine::DirectoryShareSheet& share() { return share_; }
-    engine::DrawingSurface& surface() { return *surface_; }
+    platform::KeyValueStore& store() { return *store_; }
+    platform::ARWorld& ar() { return ar_; }
+    backends::desktop::DirectoryGallery& gallery() { return gallery_; }
+    backends::desktop::DirectoryShareSheet& share() { return share_; }
+    platform::DrawingSurface& surface() { return *surface_; }
 
 private:
     engine::DesktopApplication app_;
-    std::unique_ptr<engine::KeyValueStore> store_;
-    std::unique_ptr<engine::HttpClient> http_;
-    engine::MediaProbeOptions media_;  // its fetcher sends through http_
-    std::unique_ptr<engine::MediaProbe> probe_;
-    engine::JavaBridge* java_;
-    engine::ARWorld ar_;
-    engine::ImageTrackingKit tracking_;
-    engine::DirectoryGallery gallery_;
-    engine::DirectoryShareSheet share_;
+    std::unique_ptr<platform::KeyValueStore> store_;
+    std::unique_ptr<platform::HttpClient> http_;
+    backends::media::MediaProbeOptions media_;  // its fetcher sends through http_
+    std::unique_ptr<platform::MediaProbe> probe_;
+    platform::JavaBridge* java_;
+    platform::ARWorld ar_;
+    platform::ImageTrackingKit tracking_;
+    backends::desktop::DirectoryGallery gallery_;
+    backends::desktop::DirectoryShareSheet share_;
     engine::SystemClock clock_;
-    engine::OpenSslCertificateVerifier certificates_;
-    std::unique_ptr<engine::DrawingSurface> surface_;
+    backends::http::OpenSslCertificateVerifier certificates_;
+    std::unique_ptr<platform::DrawingSurface> surface_;
 };
 
 }  // namespace kestro::embedding

@@ -19,17 +19,17 @@ constexpr std::size_t kMostHeldLogLines = 1024;
 
 std::unique_ptr<PlayerSession> PlayerSession::Open(const std::filesystem::path& dataDirectory,
                                                    const std::filesystem::path& packagedDirectory,
-                                                   engine::JavaBridge& java, PlayerListener& listener,
+                                                   platform::JavaBridge& java, PlayerListener& listener,
                                                    std::string* error) {
-    auto store = engine::OpenDataDirectoryStore(dataDirectory, error);
+    auto store = backends::storage::OpenDataDirectoryStore(dataDirectory, error);
     if (!store) return nullptr;
     return std::unique_ptr<PlayerSession>(
         new PlayerSession(dataDirectory, packagedDirectory, java, listener, std::move(store)));
 }
 
 PlayerSession::PlayerSession(std::filesystem::path dataDirectory, std::filesystem::path packagedDirectory,
-                             engine::JavaBridge& java, PlayerListener& listener,
-                             std::unique_ptr<engine::KeyValueStore> store)
+                             platform::JavaBridge& java, PlayerListener& listener,
+                             std::unique_ptr<platform::KeyValueStore> store)
     : dataDirectory_(std::move(dataDirectory)), packagedDirectory_(std::move(packagedDirectory)), java_(java),
       listener_(listener), pendingStore_(std::move(store)) {
     logSink_ = engine::AddLogSink([this](const engine::LogLine& line) {
@@ -153,7 +153,7 @@ Refusal PlayerSession::Back() {
     return {};
 }
 
-Refusal PlayerSession::SurfaceCreated(const engine::HostSurface& surface, int width, int height) {
+Refusal PlayerSession::SurfaceCreated(const platform::HostSurface& surface, int width, int height) {
     if (Refusal r = NotStarted("surfaceCreated")) return r;
     std::string error;
     if (!platform_->surface().Attach(surface, width, height, &error))
@@ -189,7 +189,7 @@ Refusal PlayerSession::SimulatePlanes(int count) {
 
 Refusal PlayerSession::SimulateHit(glm::vec3 position, glm::vec3 euler) {
     if (Refusal r = NotStarted("hitTestsReturn")) return r;
-    engine::ARHit hit;
+    platform::ARHit hit;
     hit.position = position;
     hit.rotation = engine::QuatFromEuler(euler);
     platform_->ar().SetHits({hit});
@@ -209,7 +209,7 @@ Refusal PlayerSession::SimulateCameraPose(glm::vec3 position, glm::vec3 euler) {
 Refusal PlayerSession::SimulateCameraPicture(const std::filesystem::path& picture) {
     if (Refusal r = NotStarted("cameraPicture")) return r;
     std::string error;
-    auto texture = engine::LoadImageFile(picture, &error);
+    auto texture = platform::LoadImageFile(picture, &error);
     if (!texture) return Refusal::BadArgument("cameraPicture: " + error);
     platform_->ar().cameraPicture = std::move(texture);
     return {};

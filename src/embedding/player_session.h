@@ -55,8 +55,9 @@ class PlayerSession {
 public:
     // Null with *error set when the data directory or its store cannot be opened.
     static std::unique_ptr<PlayerSession> Open(const std::filesystem::path& dataDirectory,
-                                               const std::filesystem::path& packagedDirectory, engine::JavaBridge& java,
-                                               PlayerListener& listener, std::string* error);
+                                               const std::filesystem::path& packagedDirectory,
+                                               platform::JavaBridge& java, PlayerListener& listener,
+                                               std::string* error);
     ~PlayerSession();
     PlayerSession(const PlayerSession&) = delete;
     PlayerSession& operator=(const PlayerSession&) = delete;
@@ -73,7 +74,7 @@ public:
     Refusal Frame(double dt, bool* ran);
     Refusal Touch(int action, int pointerId, glm::vec2 position);
     Refusal Back();
-    Refusal SurfaceCreated(const engine::HostSurface& surface, int width, int height);
+    Refusal SurfaceCreated(const platform::HostSurface& surface, int width, int height);
     Refusal SurfaceChanged(int width, int height);
     Refusal SurfaceDestroyed();
     void Pause() { paused_ = true; }
@@ -97,8 +98,8 @@ private:
     enum class Camera { Unasked, Asked, Granted, Refused };
 
     PlayerSession(std::filesystem::path dataDirectory, std::filesystem::path packagedDirectory,
-                  engine::JavaBridge& java, PlayerListener& listener, std::unique_ptr<engine::KeyValueStore> store);
-    engine::KeyValueStore& store() { return platform_ ? platform_->store() : *pendingStore_; }
+                  platform::JavaBridge& java, PlayerListener& listener, std::unique_ptr<platform::KeyValueStore> store);
+    platform::KeyValueStore& store() { return platform_ ? platform_->store() : *pendingStore_; }
     Refusal NotStarted(const char* call) const;
     void DeliverCallbacks();
     void DeliverLog();
@@ -108,7 +109,7 @@ private:
     std::filesystem::path packagedDirectory_;
     HostQuitWatch java_;
     PlayerListener& listener_;
-    std::unique_ptr<engine::KeyValueStore> pendingStore_;  // until the start hands it to the platform
+    std::unique_ptr<platform::KeyValueStore> pendingStore_;  // until the start hands it to the platform
     std::unique_ptr<PlayerPlatform> platform_;
     std::unique_ptr<shell::Module> module_;
     TouchRouter touches_;

@@ -119,7 +119,7 @@ AssetPackage::LoadResult AssetPackage::Open(std::span<const std::uint8_t> bytes)
 
 AssetPackage::Inflated AssetPackage::Inflate(std::span<const std::uint8_t> bytes, const PackageLimits& limits) {
     Inflated inflated;
-    inflated.digest = engine::Sha512Hex(bytes);
+    inflated.digest = platform::Sha512Hex(bytes);
     zip_error_t zipError;
     zip_error_init(&zipError);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
@@ -186,7 +186,7 @@ std::shared_ptr<engine::Texture> AssetPackage::LoadTexture(const std::string& na
     const auto entry = entries_.find(name);
     if (entry == entries_.end()) return nullptr;
     std::string error;
-    auto texture = engine::DecodeImage(entry->second, &error);
+    auto texture = platform::DecodeImage(entry->second, &error);
     if (!texture) {
         engine::LogWarning("Asset " + name + " is not a picture: " + error);
         return nullptr;

@@ -23,7 +23,7 @@ DownloadedPicture DecodeDownloadedPicture(std::span<const std::uint8_t> body, in
                 return error;
             });
     }
-    if (compress) picture.texture->UseBlocks(engine::CompressedBlocks(*picture.texture));
+    if (compress) picture.texture->UseBlocks(platform::CompressedBlocks(*picture.texture));
     return picture;
 }
 

@@ -20,9 +20,9 @@ void GamedayAssetBundleManager::StartAssetBundleDownload() {
 }
 
 engine::Routine GamedayAssetBundleManager::DownloadAssetBundle() {
-    engine::HttpRequestOptions requestOptions;
+    platform::HttpRequestOptions requestOptions;
     requestOptions.url = AssetBundleUrl;
-    requestOptions.kind = engine::BodyKind::Image;  // a package of pictures: the picture limit
+    requestOptions.kind = platform::BodyKind::Image;  // a package of pictures: the picture limit
     auto request = engine::Platform().http->Send(std::move(requestOptions));
     co_await request;
 
@@ -30,7 +30,7 @@ engine::Routine GamedayAssetBundleManager::DownloadAssetBundle() {
     if (request->succeeded()) {
         // Inflating a package is heavy: a worker does it.
         auto inflated = engine::StartWorkerJob(
-            [request = std::shared_ptr<const engine::HttpRequest>(request), limits = PackageLimits::FromSettings()] {
+            [request = std::shared_ptr<const platform::HttpRequest>(request), limits = PackageLimits::FromSettings()] {
                 return AssetPackage::Inflate(request->bytes(), limits);
             });
         co_await inflated;

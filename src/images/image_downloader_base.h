@@ -141,11 +141,11 @@ private:
         int maxSide;
         std::uint64_t budget;
     };
-    static DecodeLimit DecodeLimits() { return {engine::DecodedSideLimit(), TextureBudget::Limit()}; }
+    static DecodeLimit DecodeLimits() { return {platform::DecodedSideLimit(), TextureBudget::Limit()}; }
 
     static StoredPicture DecodeStored(const std::filesystem::path& path, DecodeLimit limit) {
         StoredPicture picture;
-        const auto bytes = engine::ReadFileBytes(path, &picture.error);
+        const auto bytes = platform::ReadFileBytes(path, &picture.error);
         if (!bytes) return picture;
         BudgetedPicture decoded = DecodeWithinBudget(*bytes, limit.maxSide, limit.budget);
         picture.texture = std::move(decoded.texture);
@@ -180,8 +180,9 @@ private:
     }
 
     engine::Routine CompressInBackground(std::shared_ptr<engine::Texture> texture) {
-        auto job = engine::StartWorkerJob(
-            [picture = std::shared_ptr<const engine::Texture>(texture)] { return engine::CompressedBlocks(*picture); });
+        auto job = engine::StartWorkerJob([picture = std::shared_ptr<const engine::Texture>(texture)] {
+            return platform::CompressedBlocks(*picture);
+        });
         co_await job;
         texture->UseBlocks(std::move(job->result()));
     }
@@ -236,9 +237,9 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     }
 
     engine::Log(url);
-    engine::HttpRequestOptions requestOptions;
+    platform::HttpRequestOptions requestOptions;
     requestOptions.url = url;
-    requestOptions.kind = engine::BodyKind::Image;
+    requestOptions.kind = platform::BodyKind::Image;
     requestOptions.namedByPublicDocument = namedByPublicDocument;
     if (rules.checksCertificate) requestOptions.certificateHandler = KestroWebRequestCert::Handler();
     auto request = engine::Platform().http->Send(std::move(requestOptions));
@@ -247,7 +248,7 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     if (!request->succeeded()) {
         LogRequestError(request->error(), request->url());
         // Refused by the local-address rule: a failed download that still ends the wait.
-        if (request->errorKind() == engine::HttpErrorKind::LocalAddress) ++failed_;
+        if (request->errorKind() == platform::HttpErrorKind::LocalAddress) ++failed_;
         request.reset();
         CheckCompletion();
         co_return;
@@ -256,7 +257,7 @@ engine::Routine ImageDownloaderBase<Downloader>::GetTexture2DFromURL(std::string
     const ImageStore store = Store();
     const bool storesIt = storeUsable_ && storing_.insert(url).second;
     auto job = engine::StartWorkerJob(
-        [request = std::shared_ptr<const engine::HttpRequest>(request), limit = DecodeLimits(),
+        [request = std::shared_ptr<const platform::HttpRequest>(request), limit = DecodeLimits(),
          target = storesIt ? std::optional<ImageStore>(store) : std::nullopt, url, compress = rules.compressInMemory] {
             return DecodeDownloadedPicture(request->bytes(), limit.maxSide, limit.budget, target ? &*target : nullptr,
                                            url, compress);

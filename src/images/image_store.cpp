@@ -20,11 +20,11 @@ constexpr const char* kPngSuffix = ".png";
 constexpr const char* kJpegSuffix = ".jpg";
 
 // The format the address's extension names, if any the store writes.
-engine::ImageFormat NamedFormat(std::string_view address) {
+platform::ImageFormat NamedFormat(std::string_view address) {
     const std::string extension = ImageExtension(address);
-    if (extension == ".png") return engine::ImageFormat::Png;
-    if (extension == ".jpg" || extension == ".jpeg") return engine::ImageFormat::Jpeg;
-    return engine::ImageFormat::Unknown;
+    if (extension == ".png") return platform::ImageFormat::Png;
+    if (extension == ".jpg" || extension == ".jpeg") return platform::ImageFormat::Jpeg;
+    return platform::ImageFormat::Unknown;
 }
 
 std::vector<std::string_view> SplitSegments(std::string_view address) {
@@ -70,7 +70,7 @@ bool ImageStore::ApplyCacheCheck(bool useCache, std::string_view crc, bool remov
         for (const char* directory : {kPopashotDirectory, kImagesDirectory}) {
             if (directory == kPopashotDirectory && !removesPopashot) continue;
             const auto path = root_ / directory;
-            if (engine::DirectoryExists(path) && !engine::DeleteDirectory(path)) emptied = false;
+            if (platform::DirectoryExists(path) && !platform::DeleteDirectory(path)) emptied = false;
         }
         if (!emptied) {
             engine::LogError("The image store in " + (root_ / kImagesDirectory).string() +
@@ -81,20 +81,20 @@ bool ImageStore::ApplyCacheCheck(bool useCache, std::string_view crc, bool remov
     if (!useCache) return removeImages();
     // A launch killed while storing an image leaves its temporary file; it is never read as an
     // image, but it should not pile up.
-    engine::RemoveLeftoverTemporaries(root_ / kImagesDirectory);
+    platform::RemoveLeftoverTemporaries(root_ / kImagesDirectory);
     const auto crcPath = root_ / kCrcFile;
     std::string error;
-    if (!engine::FileExists(crcPath)) {
-        if (!engine::WriteTextFileAtomic(crcPath, crc, &error)) engine::LogError(error);
+    if (!platform::FileExists(crcPath)) {
+        if (!platform::WriteTextFileAtomic(crcPath, crc, &error)) engine::LogError(error);
         engine::Log("Creating CRC for cache");
         return true;
     }
-    if (engine::ReadTextFile(crcPath) == std::string(crc)) return true;
+    if (platform::ReadTextFile(crcPath) == std::string(crc)) return true;
     // Images go before the new checksum is written: a crash in between must not leave old
     // images filed under the new checksum, and neither may a store that would not empty.
     engine::Log("Update Cache");
     if (!removeImages()) return false;
-    if (!engine::WriteTextFileAtomic(crcPath, crc, &error)) engine::LogError(error);
+    if (!platform::WriteTextFileAtomic(crcPath, crc, &error)) engine::LogError(error);
     return true;
 }
 
@@ -115,7 +115,7 @@ std::filesystem::path ImageStore::ImagePath(std::string_view address) const {
     return path;
 }
 
-std::optional<std::string> ImageStore::Checksum() const { return engine::ReadTextFile(root_ / kCrcFile); }
+std::optional<std::string> ImageStore::Checksum() const { return platform::ReadTextFile(root_ / kCrcFile); }
 
 std::vector<std::filesystem::path> ImageStore::StoredFiles() const {
     namespace fs = std::filesystem;
@@ -134,34 +134,34 @@ bool ImageStore::HoldsAny() const {
     return std::filesystem::directory_iterator(root_ / kImagesDirectory, ec) != std::filesystem::directory_iterator();
 }
 
-bool ImageStore::Has(std::string_view address) const { return engine::FileExists(FileOf(address)); }
+bool ImageStore::Has(std::string_view address) const { return platform::FileExists(FileOf(address)); }
 
 std::shared_ptr<engine::Texture> ImageStore::Load(std::string_view address, std::string* error) const {
     const auto path = FileOf(address);
-    auto texture = engine::LoadImageFile(path, error);
-    if (!texture) engine::DeleteFile(path);
+    auto texture = platform::LoadImageFile(path, error);
+    if (!texture) platform::DeleteFile(path);
     return texture;
 }
 
 std::filesystem::path ImageStore::FileOf(std::string_view address) const {
     std::filesystem::path path = ImagePath(address);
-    if (NamedFormat(address) != engine::ImageFormat::Unknown) return path;
+    if (NamedFormat(address) != platform::ImageFormat::Unknown) return path;
     const std::filesystem::path jpeg = path.string() + kJpegSuffix;
-    return engine::FileExists(jpeg) ? jpeg : std::filesystem::path(path.string() + kPngSuffix);
+    return platform::FileExists(jpeg) ? jpeg : std::filesystem::path(path.string() + kPngSuffix);
 }
 
 std::optional<std::vector<std::uint8_t>> ImageStore::FileBytes(std::string_view address,
                                                                std::span<const std::uint8_t> received,
                                                                const engine::Texture& texture,
                                                                std::string* error) const {
-    const engine::ImageFormat named = NamedFormat(address);
-    const engine::ImageFormat format = engine::DetectImageFormat(received);
+    const platform::ImageFormat named = NamedFormat(address);
+    const platform::ImageFormat format = platform::DetectImageFormat(received);
     // Bytes already in the named format (or, naming none, in one the store writes) are kept
     // as they came: no second encoding, no loss.
-    if (format != engine::ImageFormat::Unknown && (named == format || named == engine::ImageFormat::Unknown))
+    if (format != platform::ImageFormat::Unknown && (named == format || named == platform::ImageFormat::Unknown))
         return std::vector<std::uint8_t>(received.begin(), received.end());
-    std::vector<std::uint8_t> encoded = named == engine::ImageFormat::Jpeg ? engine::EncodeJpeg(texture)
-                                                                           : engine::EncodePng(texture);
+    std::vector<std::uint8_t> encoded = named == platform::ImageFormat::Jpeg ? platform::EncodeJpeg(texture)
+                                                                             : platform::EncodePng(texture);
     if (encoded.empty()) {
         if (error) *error = "cannot save " + ImagePath(address).string() + ": the texture could not be encoded";
         return std::nullopt;
@@ -170,14 +170,14 @@ std::optional<std::vector<std::uint8_t>> ImageStore::FileBytes(std::string_view 
 }
 
 bool ImageStore::Write(std::string_view address, std::span<const std::uint8_t> bytes, std::string* error) const {
-    engine::DeleteFile(FileOf(address));
+    platform::DeleteFile(FileOf(address));
     std::filesystem::path path = ImagePath(address);
-    if (NamedFormat(address) == engine::ImageFormat::Unknown)
-        path += engine::DetectImageFormat(bytes) == engine::ImageFormat::Jpeg ? kJpegSuffix : kPngSuffix;
-    return engine::CreateDirectories(path.parent_path(), error) && engine::WriteFileAtomic(path, bytes, error);
+    if (NamedFormat(address) == platform::ImageFormat::Unknown)
+        path += platform::DetectImageFormat(bytes) == platform::ImageFormat::Jpeg ? kJpegSuffix : kPngSuffix;
+    return platform::CreateDirectories(path.parent_path(), error) && platform::WriteFileAtomic(path, bytes, error);
 }
 
-void ImageStore::Delete(std::string_view address) const { engine::DeleteFile(FileOf(address)); }
+void ImageStore::Delete(std::string_view address) const { platform::DeleteFile(FileOf(address)); }
 
 std::string ImageExtension(std::string_view address) {
     // The query and the fragment are not part of the path.

@@ -49,11 +49,11 @@ std::uint64_t TextureBudget::Held() { return HeldBytes().load(std::memory_order_
 
 BudgetedPicture DecodeWithinBudget(std::span<const std::uint8_t> bytes, int maxSide, std::uint64_t budget) {
     BudgetedPicture picture;
-    const auto size = engine::ReadImageSize(bytes, &picture.error);
+    const auto size = platform::ReadImageSize(bytes, &picture.error);
     if (!size) return picture;
     const std::uint64_t pixelBytes = std::uint64_t(size->width) * std::uint64_t(size->height) * 4;
-    if (!engine::WithinSideLimit(*size, maxSide)) {
-        engine::DecodeImage(bytes, &picture.error, maxSide);  // refused from the header, with that limit's reason
+    if (!platform::WithinSideLimit(*size, maxSide)) {
+        platform::DecodeImage(bytes, &picture.error, maxSide);  // refused from the header, with that limit's reason
         return picture;
     }
     std::optional<Share> share = Take(pixelBytes, budget);
@@ -64,7 +64,7 @@ BudgetedPicture DecodeWithinBudget(std::span<const std::uint8_t> bytes, int maxS
                              engine::setting::kMaxTextureBytes + ")";
         return picture;
     }
-    auto texture = engine::DecodeImage(bytes, &picture.error, maxSide);
+    auto texture = platform::DecodeImage(bytes, &picture.error, maxSide);
     if (!texture) return picture;
     // The texture's owners see the texture; the share lives, and is given back, with them.
     struct Holder {

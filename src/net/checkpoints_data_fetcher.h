@@ -26,18 +26,18 @@ struct checkpoint {
 
     template <class F>
     void Fields(F& f) {
-        f("id", id, engine::json::Unread("record identifier"));
-        f("app_id", app_id, engine::json::Unread("client identifier"));
-        f("name", name, engine::json::Unread("checkpoint name"));
-        f("uuid", uuid, engine::json::Unread("record identifier"));
-        f("marker_url", marker_url, engine::json::Unread("marker picture of the checkpoint"));
-        f("clue_video", clue_video, engine::json::Unread("clue clip"));
+        f("id", id, platform::json::Unread("record identifier"));
+        f("app_id", app_id, platform::json::Unread("client identifier"));
+        f("name", name, platform::json::Unread("checkpoint name"));
+        f("uuid", uuid, platform::json::Unread("record identifier"));
+        f("marker_url", marker_url, platform::json::Unread("marker picture of the checkpoint"));
+        f("clue_video", clue_video, platform::json::Unread("clue clip"));
         f("clue_text", clue_text, "the hint shown while this checkpoint is the next one");
         f("icon", icon, "icon shown once the checkpoint is found; also its key in the image cache");
         f("order_id", order_id,
           "place in the hunt from 0; a scan is accepted only when it equals the next checkpoint's place");
-        f("clue_type", clue_type, engine::json::Unread("kind of clue"));
-        f("timestamp", timestamp, engine::json::Unread("a time stamp"));
+        f("clue_type", clue_type, platform::json::Unread("kind of clue"));
+        f("timestamp", timestamp, platform::json::Unread("a time stamp"));
     }
 };
 

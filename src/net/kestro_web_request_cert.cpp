@@ -13,8 +13,8 @@ namespace {
 
 std::string CaBundleSetting() { return engine::Settings::Current().GetOr(engine::setting::kCaBundle, ""); }
 
-const engine::CertificateVerifier* PlatformVerifier() {
-    const engine::CertificateVerifier* verifier = engine::Platform().certificates;
+const platform::CertificateVerifier* PlatformVerifier() {
+    const platform::CertificateVerifier* verifier = engine::Platform().certificates;
     if (!verifier)
         engine::LogError("KestroWebRequestCert: the platform has no certificate verifier; every server is refused");
     return verifier;
@@ -26,14 +26,14 @@ KestroWebRequestCert::KestroWebRequestCert(std::string host)
     : KestroWebRequestCert(std::move(host), CaBundleSetting(), PlatformVerifier()) {}
 
 KestroWebRequestCert::KestroWebRequestCert(std::string host, std::string caBundlePath,
-                                           const engine::CertificateVerifier* verifier)
+                                           const platform::CertificateVerifier* verifier)
     : host_(std::move(host)), caBundlePath_(std::move(caBundlePath)), verifier_(verifier) {}
 
 bool KestroWebRequestCert::ValidateCertificate(std::span<const std::uint8_t> certificateData) const {
     return verifier_ && verifier_->Verify(certificateData, host_, caBundlePath_);
 }
 
-engine::CertificateHandler KestroWebRequestCert::Handler() {
+platform::CertificateHandler KestroWebRequestCert::Handler() {
     return [caBundlePath = CaBundleSetting(), verifier = PlatformVerifier()](std::span<const std::uint8_t> der,
                                                                              const std::string& host) {
         return KestroWebRequestCert(host, caBundlePath, verifier).ValidateCertificate(der);

@@ -6,9 +6,9 @@
 
 #include "kestro/platform/http/http_client.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 class CertificateVerifier;
-}
+}  // namespace kestro::platform
 
 namespace kestro {
 
@@ -24,14 +24,14 @@ public:
 
     // For HttpRequestOptions::certificateHandler. The setting and the verifier are taken here,
     // on the main thread, because the client may call the handler from its own worker.
-    static engine::CertificateHandler Handler();
+    static platform::CertificateHandler Handler();
 
 private:
-    KestroWebRequestCert(std::string host, std::string caBundlePath, const engine::CertificateVerifier* verifier);
+    KestroWebRequestCert(std::string host, std::string caBundlePath, const platform::CertificateVerifier* verifier);
 
     std::string host_;
     std::string caBundlePath_;
-    const engine::CertificateVerifier* verifier_;
+    const platform::CertificateVerifier* verifier_;
 };
 
 }  // namespace kestro

@@ -27,16 +27,16 @@ struct db_marker {
 
     template <class F>
     void Fields(F& f) {
-        f("id", id, engine::json::Unread("record identifier"));
-        f("app_id", app_id, engine::json::Unread("client identifier"));
-        f("product_id", product_id, engine::json::Unread("product identifier"));
+        f("id", id, platform::json::Unread("record identifier"));
+        f("app_id", app_id, platform::json::Unread("client identifier"));
+        f("product_id", product_id, platform::json::Unread("product identifier"));
         f("marker_name", marker_name,
           "name of the image target; the downloaded page is stored as NAME.jpg in the data directory");
         f("marker_url", marker_url, "the printed page's picture, downloaded and tracked");
         f("ar_video_url", ar_video_url, "VIDEO: the clip played on the page");
         f("ar_model_url", ar_model_url, "MODEL: the name of the 3D model shown (the module holds none)");
         f("ar_image_url", ar_image_url, "IMAGE: the picture shown on the page; downloaded when the list arrives");
-        f("uuid", uuid, engine::json::Unread("record identifier"));
+        f("uuid", uuid, platform::json::Unread("record identifier"));
         f("cta_website_url", cta_website_url, "CTA_WEBSITE: the page opened when the marker is found");
         f("trackable_type", trackable_type,
           "\"VIDEO\", \"IMAGE\", \"CTA_WEBSITE\" or \"MODEL\", exactly; anything else shows nothing");

@@ -24,17 +24,17 @@ struct onboarding {
 
     template <class F>
     void Fields(F& f) {
-        f("id", id, engine::json::Unread("record identifier"));
-        f("app_id", app_id, engine::json::Unread("client identifier"));
-        f("product_id", product_id, engine::json::Unread("product identifier"));
+        f("id", id, platform::json::Unread("record identifier"));
+        f("app_id", app_id, platform::json::Unread("client identifier"));
+        f("product_id", product_id, platform::json::Unread("product identifier"));
         f("splash_image_url", splash_image_url, "splash picture; empty hides the splash");
-        f("splash_active", splash_active, engine::json::Unread("a switch for the splash"));
+        f("splash_active", splash_active, platform::json::Unread("a switch for the splash"));
         f("instructions_image_url", instructions_image_url, "instructions picture; empty hides it");
-        f("instructions_active", instructions_active, engine::json::Unread("a switch for the instructions"));
+        f("instructions_active", instructions_active, platform::json::Unread("a switch for the instructions"));
         f("ghost_image_url", ghost_image_url,
           "picture over the camera view while no marker is tracked; empty hides it");
-        f("ghost_active", ghost_active, engine::json::Unread("a switch for that picture"));
-        f("uuid", uuid, engine::json::Unread("record identifier"));
+        f("ghost_active", ghost_active, platform::json::Unread("a switch for that picture"));
+        f("uuid", uuid, platform::json::Unread("record identifier"));
     }
 };
 

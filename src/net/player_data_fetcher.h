@@ -38,7 +38,7 @@ struct PlayerDataModel {
 
     template <class F>
     void Fields(F& f) {
-        f("data", data, engine::json::Unread("the players; fetched and kept"));
+        f("data", data, platform::json::Unread("the players; fetched and kept"));
     }
 };
 

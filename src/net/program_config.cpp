@@ -19,14 +19,14 @@ void Config::Awake() {
 void Config::GetConfig() {
     configURL = LaunchKeys::ConfigUrl(engine::Settings::Current().GetOr(engine::setting::kProgramConfigUrl, ""));
     if (configURL.empty()) engine::LogError("Set Config URL");
-    engine::HttpRequestOptions requestOptions;
+    platform::HttpRequestOptions requestOptions;
     requestOptions.method = "GET";
     requestOptions.url = configURL;
     StartRoutine(WaitForConfig(engine::Platform().http->Send(std::move(requestOptions))));
     engine::Log("Getting Config: " + configURL);
 }
 
-engine::Routine Config::WaitForConfig(std::shared_ptr<engine::HttpRequest> request) {
+engine::Routine Config::WaitForConfig(std::shared_ptr<platform::HttpRequest> request) {
     co_await request;
     if (!request->succeeded()) {
         engine::LogError(RequestLabels::kFailed + request->error());
@@ -36,12 +36,12 @@ engine::Routine Config::WaitForConfig(std::shared_ptr<engine::HttpRequest> reque
     engine::Log(RequestLabels::kReceived + text);
     engine::Log("Setting Config model");
     GamedayProgram::ConfigModel fresh;
-    const auto mapped = engine::json::FromJson(text, fresh);
+    const auto mapped = platform::json::FromJson(text, fresh);
     if (!mapped) {
         engine::LogError(RequestLabels::kUnmappable + mapped.error);
         co_return;
     }
-    engine::json::LogTypeErrors(mapped);
+    platform::json::LogTypeErrors(mapped);
     // The scene's registered holder is the one everybody subscribed to.
     Config& holder = Instance ? *Instance : *this;
     holder.ConfigModel = std::move(fresh);

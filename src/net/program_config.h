@@ -41,7 +41,7 @@ public:
     void Awake() override;
 
 private:
-    engine::Routine WaitForConfig(std::shared_ptr<engine::HttpRequest> request);
+    engine::Routine WaitForConfig(std::shared_ptr<platform::HttpRequest> request);
 
     std::string configURL;
 };

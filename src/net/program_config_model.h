@@ -18,8 +18,8 @@ struct Global {
 
     template <class F>
     void Fields(F& f) {
-        f("errorMessage", errorMessage, engine::json::Unread("an error text"));
-        f("totalImages", totalImages, engine::json::Unread("an image count; the hunt waits for no images"));
+        f("errorMessage", errorMessage, platform::json::Unread("an error text"));
+        f("totalImages", totalImages, platform::json::Unread("an image count; the hunt waits for no images"));
         f("useCache", useCache,
           "true: keep downloaded images on disk while crc is unchanged; false: empty the cache at start");
         f("crc", crc, "checksum of the image set: a change empties the image cache");
@@ -66,8 +66,8 @@ struct PlayersDetail {
 
     template <class F>
     void Fields(F& f) {
-        f("name", name, engine::json::Unread("the player's name"));
-        f("poses", poses, engine::json::Unread("names of the player's poses"));
+        f("name", name, platform::json::Unread("the player's name"));
+        f("poses", poses, platform::json::Unread("names of the player's poses"));
     }
 };
 
@@ -144,9 +144,9 @@ struct GreenScreen {
 
     template <class F>
     void Fields(F& f) {
-        f("banner", banner, engine::json::Unread("a banner text"));
-        f("ar_canvas", ar_canvas, engine::json::Unread("placement texts of an AR canvas"));
-        f("coolDownTime", coolDownTime, engine::json::Unread("a cool-down time"));
+        f("banner", banner, platform::json::Unread("a banner text"));
+        f("ar_canvas", ar_canvas, platform::json::Unread("placement texts of an AR canvas"));
+        f("coolDownTime", coolDownTime, platform::json::Unread("a cool-down time"));
         f("players", players, "player lists by language; the language picks one, nothing shows it");
         f("assets", assets, "interface pictures by language");
         f("strings", strings, "interface texts by language");

@@ -25,7 +25,7 @@ std::int64_t TimeStamp(std::chrono::system_clock::time_point now) {
 std::string Signature(const User& user, const std::string& input, const std::string& signingKey,
                       const std::string& ts) {
     const std::string text = user.username + user.email + user.ombrixId + input + kTargetName + signingKey + ts;
-    return engine::Sha512Hex(AsciiWithQuestionMarks(text));
+    return platform::Sha512Hex(AsciiWithQuestionMarks(text));
 }
 
 }  // namespace kestro::ScoreRequest

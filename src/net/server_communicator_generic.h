@@ -45,7 +45,7 @@ public:
 
     // namedByPublicDocument: the address came from a document served from a public address.
     void GetConfig(const std::string& url, const HeaderMap& header, bool namedByPublicDocument = false) {
-        engine::HttpRequestOptions requestOptions;
+        platform::HttpRequestOptions requestOptions;
         requestOptions.method = "GET";
         requestOptions.url = url;
         requestOptions.headers = header;
@@ -55,7 +55,7 @@ public:
         engine::Log("Getting Config: " + url);
     }
 
-    engine::Routine WaitForConfigRequest(std::shared_ptr<engine::HttpRequest> request) {
+    engine::Routine WaitForConfigRequest(std::shared_ptr<platform::HttpRequest> request) {
         co_await request;
         if (!request->succeeded()) {
             Fail(request->error());
@@ -63,7 +63,7 @@ public:
         }
         if (request->bytes().empty()) {
             const long status = request->responseCode();
-            Fail(std::to_string(status) + " " + engine::ReasonPhrase(status) + ": the response has no body");
+            Fail(std::to_string(status) + " " + platform::ReasonPhrase(status) + ": the response has no body");
             co_return;
         }
         const std::string text = request->text();
@@ -75,12 +75,12 @@ public:
     void OnConfigReceived(const std::string& message) {
         engine::Log("Setting Config model: " + message);
         F fresh{};
-        const auto mapped = engine::json::FromJson(message, fresh);
+        const auto mapped = platform::json::FromJson(message, fresh);
         if (!mapped) {
             engine::LogError(RequestLabels::kUnmappable + mapped.error);
             return;
         }
-        engine::json::LogTypeErrors(mapped);
+        platform::json::LogTypeErrors(mapped);
         Model = std::move(fresh);
         if (ResponseReceived.HasHandlers()) ResponseReceived.Invoke(Model);
     }

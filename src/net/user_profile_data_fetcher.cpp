@@ -37,7 +37,7 @@ engine::Routine UserProfileDataFetcher::Post(std::string jsonString) {
         engine::LogError("No program configuration in the scene: the profile write was not sent");
         co_return;
     }
-    engine::HttpRequestOptions requestOptions;
+    platform::HttpRequestOptions requestOptions;
     requestOptions.method = "POST";
     requestOptions.url = config->ConfigModel.endpoints.ssoProfile;
     requestOptions.namedByPublicDocument = config->fromPublicAddress;
@@ -81,7 +81,7 @@ void UserProfileDataFetcher::PostDataToServer(const std::string& input) {
 }
 
 engine::Routine UserProfileDataFetcher::SendScore(std::string url, std::string body) {
-    engine::HttpRequestOptions requestOptions;
+    platform::HttpRequestOptions requestOptions;
     requestOptions.method = "POST";
     requestOptions.url = std::move(url);
     requestOptions.namedByPublicDocument = GamedayProgram::Config::Instance &&

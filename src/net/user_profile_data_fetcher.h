@@ -51,7 +51,7 @@ struct UserProfileDataModel {
 
     template <class F>
     void Fields(F& f) {
-        f("Entry", Entry, engine::json::Unread("the profile's entries as key and value pairs"));
+        f("Entry", Entry, platform::json::Unread("the profile's entries as key and value pairs"));
         f("UserProgress", UserProgress, "the hunt progress; recording a found checkpoint appends to it in memory only");
     }
 };

@@ -42,7 +42,7 @@ engine::GameObject& BuildPanel(engine::Scene& scene, engine::Transform* parent) 
 
     auto& video = scene.CreateGameObject("Video", &face.transform());
     video.AttachComponent<engine::RawImage>().material = MaskedMaterial("HotspotVideo");
-    view.videoPlayer = &video.AttachComponent<engine::VideoPlayer>();
+    view.videoPlayer = &video.AttachComponent<platform::VideoPlayer>();
 
     // Just above the face's top right corner, as the viewer sees it: however large it is drawn
     // to stay a touch target, it covers none of the picture.

@@ -84,7 +84,7 @@ void HotspotView::SetModel(const Portal::hotspotComponent& model) {
         const std::string website = model.websiteURL.value_or("");
         button->onPress.Add([website] {
             Track("V", "", "AR_PORTAL_IMAGE", website);
-            engine::OpenDocumentPage(website);
+            platform::OpenDocumentPage(website);
         });
     } else if (type == "video") {
         videoPlayer->url = model.videoURL.value_or("");
@@ -94,7 +94,7 @@ void HotspotView::SetModel(const Portal::hotspotComponent& model) {
     } else if (type == "website") {
         const std::string website = model.websiteURL.value_or("");
         Track("QVURL_LAUNCH", website, "AR_PORTAL", "");
-        engine::OpenDocumentPage(website);
+        platform::OpenDocumentPage(website);
         ShowVideo(false);
         ShowPicture(false);
         if (closeButton) closeButton->SetActive(false);

@@ -20,7 +20,7 @@ class HotspotView : public GameScreen {
 public:
     engine::Event<> Close;
     ServerLoadImage* image = nullptr;
-    engine::VideoPlayer* videoPlayer = nullptr;
+    platform::VideoPlayer* videoPlayer = nullptr;
     engine::GameObject* closeButton = nullptr;
     Portal::hotspotComponent currentModel;
     std::shared_ptr<engine::Material> PortalObjMaterial;

@@ -12,8 +12,8 @@ constexpr float kCameraColliderRadius = 0.1f;
 
 ArRig BuildArRig(engine::Scene& scene) {
     auto& origin = scene.CreateGameObject("AR Session Origin");
-    auto& planes = origin.AttachComponent<engine::ARPlaneFinder>();
-    auto& raycaster = origin.AttachComponent<engine::ARHitTester>();
+    auto& planes = origin.AttachComponent<platform::ARPlaneFinder>();
+    auto& raycaster = origin.AttachComponent<platform::ARHitTester>();
 
     auto& camera = scene.CreateGameObject("AR Camera", &origin.transform());
     camera.tag = "MainCamera";

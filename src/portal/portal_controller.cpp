@@ -41,10 +41,10 @@ std::string VectorText(const glm::vec3& v) {
 
 void PortalController::Start() {
     if (auto* stone = RendererOf(portalStone)) stone->SetEnabled(false);
-    fireVideo_ = portalFire ? portalFire->gameObject().FindComponent<engine::VideoPlayer>() : nullptr;
+    fireVideo_ = portalFire ? portalFire->gameObject().FindComponent<platform::VideoPlayer>() : nullptr;
     if (Config::Instance) Config::Instance->ConfigReady.Add(*this, [this] { OnConfigReady(); });
     StopPlaneTracking();
-    arPlaneManager->planesChanged.Add(*this, [this](const engine::ARPlanesChange&) {
+    arPlaneManager->planesChanged.Add(*this, [this](const platform::ARPlanesChange&) {
         if (PlaneFound.HasHandlers()) PlaneFound.Invoke();
     });
 }
@@ -103,8 +103,8 @@ void PortalController::PlacePortal() {
     auto* camera = ARCamera->FindComponent<engine::Camera>();
     const glm::vec2 centre(static_cast<float>(camera->pixelWidth()) * 0.5f,
                            static_cast<float>(camera->pixelHeight()) * 0.5f);
-    std::vector<engine::ARHit> hits;
-    if (!arRaycaster->Raycast(centre, hits, engine::TrackableType::All) || hits.empty()) return;
+    std::vector<platform::ARHit> hits;
+    if (!arRaycaster->Raycast(centre, hits, platform::TrackableType::All) || hits.empty()) return;
     const auto nearest = *std::min_element(hits.begin(), hits.end(),
                                            [](const auto& a, const auto& b) { return a.distance < b.distance; });
 
@@ -122,13 +122,13 @@ void PortalController::AnimateInPortal() {
         engine::LogError("The portal fire has no video player; the portal cannot open");
         return;
     }
-    fireVideo_->becameReady.Add(*this, [this](engine::VideoPlayer& player) {
+    fireVideo_->becameReady.Add(*this, [this](platform::VideoPlayer& player) {
         player.Play();
         engine::TweenValue(0.0f, 1.0f, 0.0, nullptr).SetTarget(*this).OnComplete([this] {
             if (auto* fire = RendererOf(portalFire)) fire->SetEnabled(true);
         });
     });
-    fireVideo_->reachedEnd.Add(*this, [this](engine::VideoPlayer& player) {
+    fireVideo_->reachedEnd.Add(*this, [this](platform::VideoPlayer& player) {
         FadeInPortalStone();
         player.Stop();
     });

@@ -14,8 +14,8 @@ namespace kestro::Portal {
 // plane and plays its opening (fire video, then the stone frame while the dome fades in).
 class PortalController : public engine::Component {
 public:
-    engine::ARPlaneFinder* arPlaneManager = nullptr;
-    engine::ARHitTester* arRaycaster = nullptr;
+    platform::ARPlaneFinder* arPlaneManager = nullptr;
+    platform::ARHitTester* arRaycaster = nullptr;
     engine::GameObject* arPortal = nullptr;
     engine::GameObject* portalPosition = nullptr;
     engine::Transform* hexParent = nullptr;
@@ -42,7 +42,7 @@ private:
     void OnConfigReady();
     void ShowPlanelessPortal();
 
-    engine::VideoPlayer* fireVideo_ = nullptr;
+    platform::VideoPlayer* fireVideo_ = nullptr;
 };
 
 }  // namespace kestro::Portal

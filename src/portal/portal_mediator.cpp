@@ -46,7 +46,7 @@ void PortalMediator::Update() {
 }
 
 void PortalMediator::OnGetConfig() {
-    engine::HttpRequestOptions requestOptions;
+    platform::HttpRequestOptions requestOptions;
     requestOptions.url = configURL;
     requestOptions.certificateHandler = KestroWebRequestCert::Handler();
     // A launch that finds stored pictures will most likely take the document's from disk:
@@ -56,7 +56,7 @@ void PortalMediator::OnGetConfig() {
     engine::Log("Getting Config");
 }
 
-engine::Routine PortalMediator::WaitForConfigRequest(std::shared_ptr<engine::HttpRequest> request) {
+engine::Routine PortalMediator::WaitForConfigRequest(std::shared_ptr<platform::HttpRequest> request) {
     co_await request;
     if (!request->succeeded()) {
         engine::LogError(request->error());
@@ -71,13 +71,13 @@ engine::Routine PortalMediator::WaitForConfigRequest(std::shared_ptr<engine::Htt
 
 void PortalMediator::OnConfigReceived(const std::string& message, bool fromPublicAddress) {
     Portal::ConfigModel model;
-    const auto mapped = engine::json::FromJson(message, model);
+    const auto mapped = platform::json::FromJson(message, model);
     if (!mapped) {
         engine::LogError("Model is null");
         engine::LogError(mapped.error);
         return;
     }
-    engine::json::LogTypeErrors(mapped);
+    platform::json::LogTypeErrors(mapped);
     if (const auto missing = MissingRequiredRecord(model)) {
         engine::LogError("The portal configuration lacks \"" + *missing + "\"; it is not used");
         return;
@@ -161,7 +161,7 @@ void PortalMediator::OnPlaneFound() {
 
 void PortalMediator::OnHotspotClicked(const Portal::hotspotComponent& hotspot) {
     if (hotspot.contentType != "video" || !bgAudio) return;
-    engine::AudioSource* audio = bgAudio;
+    platform::AudioSource* audio = bgAudio;
     engine::TweenValue(audio->volume, 0.0f, 0.5, [audio](float volume) { audio->volume = volume; }).SetTarget(*audio);
 }
 

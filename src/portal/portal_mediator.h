@@ -33,7 +33,7 @@ class PortalMediator : public engine::Component {
 public:
     static constexpr const char* kGalleryAlbum = "Augmented Reality";
 
-    engine::ARPlaneFinder* aRPlaneManager = nullptr;
+    platform::ARPlaneFinder* aRPlaneManager = nullptr;
     LoadingScreen* loadingScreen = nullptr;
     OnboardingScreen* onboardingScreen = nullptr;
     PortalController* portalController = nullptr;
@@ -57,7 +57,7 @@ public:
     ServerLoadImage* headline = nullptr;
     ServerLoadImage* generate = nullptr;
     ServerLoadImage* capture = nullptr;
-    engine::AudioSource* bgAudio = nullptr;
+    platform::AudioSource* bgAudio = nullptr;
     std::string configURL;
     bool isGeneratePortalShowed = false;
     std::string ScreenshotName = "screenshot.png";
@@ -68,7 +68,7 @@ public:
     void Update() override;
 
     void OnGetConfig();
-    engine::Routine WaitForConfigRequest(std::shared_ptr<engine::HttpRequest> request);
+    engine::Routine WaitForConfigRequest(std::shared_ptr<platform::HttpRequest> request);
     void OnConfigReceived(const std::string& message, bool fromPublicAddress);
 
     void OnOpenPortalButtonClick();

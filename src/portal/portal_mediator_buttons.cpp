@@ -53,11 +53,11 @@ void PortalMediator::OnClickGeneratePortal() {
 void PortalMediator::OnClickBookATour() {
     const Portal::portal* config = PortalConfig();
     const std::string cta = config ? config->bookATour->cta.value_or("") : "";
-    if (!cta.empty()) engine::OpenDocumentPage(cta);
+    if (!cta.empty()) platform::OpenDocumentPage(cta);
 }
 
 void PortalMediator::OnClickSponsor() {
-    if (const Portal::portal* config = PortalConfig()) engine::OpenDocumentPage(config->sponsor->cta.value_or(""));
+    if (const Portal::portal* config = PortalConfig()) platform::OpenDocumentPage(config->sponsor->cta.value_or(""));
 }
 
 void PortalMediator::Back() {

@@ -27,7 +27,7 @@ std::chrono::system_clock::time_point WallClock() {
 }
 
 // The user is told nothing of a failed share; the log says why.
-engine::MediaDone WarnOnFailure(std::string what) {
+platform::MediaDone WarnOnFailure(std::string what) {
     return [what = std::move(what)](const std::string& error) {
         if (!error.empty()) engine::LogWarning(what + error);
     };
@@ -94,7 +94,7 @@ std::shared_ptr<engine::Texture> PortalMediator::toTexture2D(const engine::Rende
 // the share screen up with the save button offering a retry.
 void PortalMediator::SaveScreenShot() {
     if (saving_) return;
-    engine::Gallery* gallery = engine::Platform().gallery;
+    platform::Gallery* gallery = engine::Platform().gallery;
     if (!screenshotTex || !gallery) {
         OnSaveDone("no gallery to save to");
         return;
@@ -143,9 +143,9 @@ void PortalMediator::ShareWhenWritten() {
     if (sharesAsked_.empty() || snapshotFile_.Writing()) return;
     const auto asked = std::move(sharesAsked_);
     sharesAsked_.clear();
-    engine::ShareSheet* sheet = engine::Platform().share;
+    platform::ShareSheet* sheet = engine::Platform().share;
     for (const auto& share : asked) {
-        if (share.picture && sheet && engine::FileExists(screenShotPath)) {
+        if (share.picture && sheet && platform::FileExists(screenShotPath)) {
             sheet->ShareImage(share.picture, share.fileName, "image/*", "",
                               WarnOnFailure("The snapshot could not be shared: "));
         } else {

@@ -95,7 +95,7 @@ engine::Transform& BuildDome(engine::Scene& scene, engine::Transform& portal) {
     material->SetFloat("_Opacity", 0.0f);
     AddMesh(dome, mesh, material);
     dome.AttachComponent<engine::MeshCollider>().shapeMesh = mesh;
-    dome.AttachComponent<engine::VideoPlayer>().isLooping = true;
+    dome.AttachComponent<platform::VideoPlayer>().isLooping = true;
     dome.AttachComponent<Skydome>().skydomeMat = material;
     return dome.transform();
 }
@@ -140,7 +140,7 @@ PortalModel BuildPortalModel(engine::Scene& scene, engine::GameObject& camera) {
 
     auto& fire = Piece(scene, "PortalFire", hexParent.transform(), frameCentre);
     AddMesh(fire, engine::MakeQuad(kOpeningWidth, kOpeningHeight), NamedMaterial("PortalFire", "Portal/Video"));
-    fire.AttachComponent<engine::VideoPlayer>();
+    fire.AttachComponent<platform::VideoPlayer>();
 
     engine::Transform& dome = BuildDome(scene, portal.transform());
     auto& panels = Piece(scene, "HotspotPanels", portal.transform(), {0.0f, 0.0f, 0.0f});

@@ -41,7 +41,7 @@ void BuildPortalScene(engine::Scene& scene) {
     // image count before another handler can find an image in the disk store and count it.
     auto& mediatorObject = scene.CreateGameObject("PortalMediator");
     auto& mediator = mediatorObject.AttachComponent<PortalMediator>();
-    auto& audio = mediatorObject.AttachComponent<engine::AudioSource>();
+    auto& audio = mediatorObject.AttachComponent<platform::AudioSource>();
     audio.loop = true;
 
     const ScenePieces::ArRig rig = ScenePieces::BuildArRig(scene);

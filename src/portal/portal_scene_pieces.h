@@ -17,8 +17,8 @@
 namespace kestro::Portal::ScenePieces {
 
 struct ArRig {
-    engine::ARPlaneFinder* planes;
-    engine::ARHitTester* raycaster;
+    platform::ARPlaneFinder* planes;
+    platform::ARHitTester* raycaster;
     engine::GameObject* camera;  // tagged "MainCamera", with a collider for the door's volume
     engine::GameObject* portalPosition;
     engine::Camera* captureCamera;

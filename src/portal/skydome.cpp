@@ -12,7 +12,7 @@ void Skydome::Awake() {
 }
 
 void Skydome::Start() {
-    video_ = FindComponent<engine::VideoPlayer>();
+    video_ = FindComponent<platform::VideoPlayer>();
     if (ImageDownloader::Instance)
         ImageDownloader::Instance->ImageDownloadingDone.Add(
             *this, [this](const std::string& url) { OnImageDownloadingDone(url); });
@@ -23,7 +23,7 @@ void Skydome::Start() {
     }
     PlaySkydomeVideo.Add(*this, [this] { video_->Play(); });
     // The picture goes to a target of the video's own size, which the dome's shader samples.
-    video_->becameReady.Add([](engine::VideoPlayer& player) {
+    video_->becameReady.Add([](platform::VideoPlayer& player) {
         if (!player.drawTarget && player.width() > 0 && player.height() > 0)
             player.drawTarget = std::make_shared<engine::RenderTexture>(player.width(), player.height(), 0);
     });

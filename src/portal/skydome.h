@@ -26,7 +26,7 @@ public:
 private:
     void OnConfigReady();
 
-    engine::VideoPlayer* video_ = nullptr;
+    platform::VideoPlayer* video_ = nullptr;
 };
 
 }  // namespace kestro::Portal

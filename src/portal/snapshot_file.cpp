@@ -21,10 +21,10 @@ bool HasWholePixels(const engine::Texture& picture) {
 
 // Runs on the worker: touches nothing but its arguments, and logs nothing.
 std::string EncodeAndWrite(const std::filesystem::path& path, const engine::Texture& picture) {
-    const std::vector<std::uint8_t> png = engine::EncodePng(picture, kPngLevel);
+    const std::vector<std::uint8_t> png = platform::EncodePng(picture, kPngLevel);
     if (png.empty()) return "cannot encode the snapshot for " + path.string();
     std::string error;
-    if (!engine::WriteFileAtomic(path, png, &error)) return error;
+    if (!platform::WriteFileAtomic(path, png, &error)) return error;
     return {};
 }
 

@@ -65,8 +65,8 @@ void CheckpointController::PlayFeedback(const char* clip) {
 
 void CheckpointController::ArmHideAtEnd() {
     if (hideAtEnd_) return;
-    hideAtEnd_ = feedbackVideoPlayer->reachedEnd.Add(*this,
-                                                     [this](engine::VideoPlayer& player) { HideVideoPlayer(player); });
+    hideAtEnd_ = feedbackVideoPlayer->reachedEnd.Add(
+        *this, [this](platform::VideoPlayer& player) { HideVideoPlayer(player); });
 }
 
 void CheckpointController::DisarmHideAtEnd() {
@@ -91,7 +91,7 @@ void CheckpointController::TakeDownFeedback() {
     feedbackVideoPlayer->gameObject().SetActive(false);
 }
 
-void CheckpointController::HideVideoPlayer(engine::VideoPlayer&) {
+void CheckpointController::HideVideoPlayer(platform::VideoPlayer&) {
     TakeDownFeedback();
     GamedayProgram::FadeWidgetPicture(ghostImage, 1.0f, kGhostFade);
 }

@@ -31,7 +31,7 @@ public:
     std::shared_ptr<engine::RenderTexture> rt;
     // Its object also carries the button that confirms a right scan and the canvas group that
     // fades the clip in.
-    engine::VideoPlayer* feedbackVideoPlayer = nullptr;
+    platform::VideoPlayer* feedbackVideoPlayer = nullptr;
     GamedayProgram::ServerLoadImage* ghostImage = nullptr;
     engine::Event<const checkpoint&> CheckpointCollected;
     engine::Event<const checkpoint&> LastCheckPointCollected;
@@ -52,7 +52,7 @@ public:
     std::optional<checkpoint> GetCurrentCheckpoint() const;
     CheckpointProgressModel GetCheckpointProgressData() const;
     engine::Routine DeplayedVideoPlay();
-    void HideVideoPlayer(engine::VideoPlayer& player);
+    void HideVideoPlayer(platform::VideoPlayer& player);
     // The tap on the feedback clip; the button lets it through only after a right scan.
     void OnConfirmCheckpoint();
 
@@ -65,7 +65,7 @@ private:
     void TakeDownFeedback();
 
     bool activated_ = false;
-    std::optional<engine::Event<engine::VideoPlayer&>::Token> hideAtEnd_;
+    std::optional<engine::Event<platform::VideoPlayer&>::Token> hideAtEnd_;
 };
 
 }  // namespace kestro

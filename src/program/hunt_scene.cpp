@@ -72,11 +72,11 @@ ServerLoadImage& Banner(engine::Scene& scene, engine::Transform& canvas) {
 }
 
 // Shows what `picture` receives; with a surface child faded out until something plays.
-engine::VideoPlayer& MainVideoPlayer(engine::Scene& scene, engine::Transform& canvas,
-                                     const std::shared_ptr<engine::RenderTexture>& picture) {
+platform::VideoPlayer& MainVideoPlayer(engine::Scene& scene, engine::Transform& canvas,
+                                       const std::shared_ptr<engine::RenderTexture>& picture) {
     auto& object = UiObject(scene, "MainVideoPlayer", canvas);
     engine::StretchBetween(object, glm::vec2(0.0f), glm::vec2(1.0f), {0.0f, kNavHeight}, glm::vec2(0.0f));
-    auto& player = object.AttachComponent<engine::VideoPlayer>();
+    auto& player = object.AttachComponent<platform::VideoPlayer>();
     player.drawTarget = picture;
     auto& surface = UiObject(scene, "MainVideoSurface", object.transform()).AttachComponent<engine::RawImage>();
     surface.renderTexture = picture;
@@ -86,11 +86,11 @@ engine::VideoPlayer& MainVideoPlayer(engine::Scene& scene, engine::Transform& ca
 }
 
 // Inactive until a scan is answered; a tap on it confirms a right scan.
-engine::VideoPlayer& FeedbackVideo(engine::Scene& scene, engine::Transform& canvas,
-                                   const std::shared_ptr<engine::RenderTexture>& picture) {
+platform::VideoPlayer& FeedbackVideo(engine::Scene& scene, engine::Transform& canvas,
+                                     const std::shared_ptr<engine::RenderTexture>& picture) {
     auto& object = UiObject(scene, "FeedbackVideo", canvas);
     engine::PlaceAt(object, {0.5f, 0.5f}, {0.0f, kNavHeight * 0.5f}, {960.0f, 540.0f});
-    auto& player = object.AttachComponent<engine::VideoPlayer>();
+    auto& player = object.AttachComponent<platform::VideoPlayer>();
     player.drawTarget = picture;
     object.AttachComponent<engine::RawImage>().renderTexture = picture;
     object.AttachComponent<engine::Button>();
@@ -117,11 +117,11 @@ void BuildHuntScene(engine::Scene& scene) {
         engine::Settings::Current().GetOr(engine::setting::kAssetBundleUrl, "");
     scene.CreateGameObject("NativeAnalytics").AttachComponent<NativeAnalytics>();
 
-    auto& session = scene.CreateGameObject("ARSession").AttachComponent<engine::ARSession>();
+    auto& session = scene.CreateGameObject("ARSession").AttachComponent<platform::ARSession>();
     auto& arCamera = scene.CreateGameObject("ARCamera");
     arCamera.AttachComponent<engine::Camera>().showsCameraPicture = true;
-    auto& cameraDevice = arCamera.AttachComponent<engine::CameraDevice>();
-    auto& tracker = arCamera.AttachComponent<engine::ImageTrackerFrameFilter>();
+    auto& cameraDevice = arCamera.AttachComponent<platform::CameraDevice>();
+    auto& tracker = arCamera.AttachComponent<platform::ImageTrackerFrameFilter>();
     const auto slots = BuildTargetSlots(scene, kHuntTargetSlots);
 
     auto& canvas = scene.CreateGameObject("HuntCanvas");

@@ -18,7 +18,7 @@ constexpr int kVideoHeight = 360;
 engine::GameObject& WorldCanvasObject(engine::Scene& scene, const std::string& name, engine::Transform& parent) {
     auto& object = scene.CreateGameObject(name, &parent);
     object.AttachComponent<engine::Canvas>().drawMode = engine::CanvasRenderMode::WorldSpace;
-    object.AttachComponent<engine::LayoutBox>().sizeBeyondAnchors = glm::vec2(engine::ImageFileSource{}.scale);
+    object.AttachComponent<engine::LayoutBox>().sizeBeyondAnchors = glm::vec2(platform::ImageFileSource{}.scale);
     return object;
 }
 
@@ -31,7 +31,7 @@ TargetSlot& BuildTargetSlot(engine::Scene& scene, int index, engine::Transform& 
     // playback has started.
     auto picture = std::make_shared<engine::RenderTexture>(kVideoWidth, kVideoHeight);
     auto& holder = WorldCanvasObject(scene, "VideoHolder", root.transform());
-    holder.AttachComponent<engine::VideoPlayer>().drawTarget = picture;
+    holder.AttachComponent<platform::VideoPlayer>().drawTarget = picture;
     auto& surface = UiObject(scene, "VideoSurface", holder.transform());
     auto& surfaceImage = surface.AttachComponent<engine::RawImage>();
     surfaceImage.renderTexture = picture;

@@ -22,7 +22,7 @@ bool HasParentSegment(std::string_view name) {
 std::optional<std::filesystem::path> MarkerImagePath(const std::filesystem::path& root, std::string_view markerName) {
     // "pages/.." would stay inside once ".jpg" is appended, but it still names a climb.
     if (HasParentSegment(markerName)) return std::nullopt;
-    return engine::ResolveInside(root, std::string(markerName) + ".jpg");
+    return platform::ResolveInside(root, std::string(markerName) + ".jpg");
 }
 
 std::string BackslashPath(std::string_view path) {

@@ -57,7 +57,7 @@ void Mediator::OnConfigReady() {
 }
 
 void Mediator::StartTracking() {
-    if (engine::ImageTrackingKit* kit = engine::Platform().tracking) kit->Initialize();
+    if (platform::ImageTrackingKit* kit = engine::Platform().tracking) kit->Initialize();
     else engine::LogError("No image-tracking kit on this platform; markers cannot be recognised");
     if (imageTrackerFrameFilter) imageTrackerFrameFilter->StartTracker();
     if (videoCameraDevice) videoCameraDevice->StartCamera();
@@ -107,8 +107,8 @@ void Mediator::QuitKestro() {
 
 void Mediator::OnClickBack() { engine::Platform().application->Quit(); }
 
-engine::JavaResult Mediator::GetCurrentActivity() {
-    engine::JavaResult activity = HostInterface::CurrentActivity();
+platform::JavaResult Mediator::GetCurrentActivity() {
+    platform::JavaResult activity = HostInterface::CurrentActivity();
     if (!activity) engine::LogError("Cannot read the current activity: " + activity.error);
     return activity;
 }

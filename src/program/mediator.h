@@ -35,13 +35,13 @@ public:
     GamedayProgram::Onboarding* onboarding = nullptr;
     GamedayProgram::ServerLoadImage* ghostImage = nullptr;
     GamedayProgram::ServerLoadImage* banner = nullptr;
-    engine::VideoPlayer* videoPlayer = nullptr;
+    platform::VideoPlayer* videoPlayer = nullptr;
     std::shared_ptr<engine::RenderTexture> rt;
     std::shared_ptr<engine::Texture> marker;
-    engine::ARSession* arSession = nullptr;
+    platform::ARSession* arSession = nullptr;
     std::vector<GamedayProgram::TargetSlot*> imageTargetControllers;
-    engine::ImageTrackerFrameFilter* imageTrackerFrameFilter = nullptr;
-    engine::CameraDevice* videoCameraDevice = nullptr;
+    platform::ImageTrackerFrameFilter* imageTrackerFrameFilter = nullptr;
+    platform::CameraDevice* videoCameraDevice = nullptr;
     // Takes Back first while one of its screens is over the camera view.
     HuntNavigation* navigation = nullptr;
 
@@ -55,7 +55,7 @@ public:
                              GamedayProgram::TargetSlot& slot);
     void downloadImage(const std::string& url, bool namedByPublicDocument, const std::string& pathToSaveImage,
                        GamedayProgram::TargetSlot& slot);
-    engine::Routine _downloadImage(std::shared_ptr<engine::HttpRequest> request, std::string path,
+    engine::Routine _downloadImage(std::shared_ptr<platform::HttpRequest> request, std::string path,
                                    engine::Ref<GamedayProgram::TargetSlot> slot);
     void saveImage(const std::string& path, const std::vector<std::uint8_t>& imageBytes,
                    GamedayProgram::TargetSlot& slot);
@@ -67,14 +67,14 @@ public:
 
     void OnClickBack();
     void QuitKestro();
-    engine::JavaResult GetCurrentActivity();
+    platform::JavaResult GetCurrentActivity();
 
     static constexpr double kGhostFade = 0.2;
     static constexpr double kVideoSurfaceFade = 0.25;
 
 private:
     // The end of saveImage, once a worker has written the file and decoded its picture.
-    engine::Routine LoadWrittenTarget(std::shared_ptr<engine::WorkerJob<engine::WrittenTargetImage>> written,
+    engine::Routine LoadWrittenTarget(std::shared_ptr<engine::WorkerJob<platform::WrittenTargetImage>> written,
                                       std::string path, engine::Ref<GamedayProgram::TargetSlot> slot);
     void OnConfigReady();
     void OnOnboardingFetched(const OnboardingDataModel& model);

@@ -47,7 +47,7 @@ void Mediator::SetImageTargets() {
         TargetSlot& slot = *imageTargetControllers[i];
         DownloadImageTarget(record.marker_url, fromPublicAddress, record.marker_name, slot);
         slot.imageFileSource.name = record.marker_name;
-        if (engine::VideoPlayer* player = slot.holderVideoPlayer()) {
+        if (platform::VideoPlayer* player = slot.holderVideoPlayer()) {
             player->url = record.ar_video_url;
             player->namedByPublicDocument = fromPublicAddress;
         }
@@ -81,16 +81,16 @@ void Mediator::DownloadImageTarget(const std::string& url, bool namedByPublicDoc
 
 void Mediator::downloadImage(const std::string& url, bool namedByPublicDocument, const std::string& pathToSaveImage,
                              TargetSlot& slot) {
-    engine::HttpRequestOptions get;
+    platform::HttpRequestOptions get;
     get.url = url;
-    get.kind = engine::BodyKind::Image;
+    get.kind = platform::BodyKind::Image;
     get.namedByPublicDocument = namedByPublicDocument;
     auto request = engine::Platform().http->Send(std::move(get));
     engine::Log("Saving Image at " + pathToSaveImage);
     StartRoutine(_downloadImage(std::move(request), pathToSaveImage, engine::Ref<TargetSlot>(&slot)));
 }
 
-engine::Routine Mediator::_downloadImage(std::shared_ptr<engine::HttpRequest> request, std::string path,
+engine::Routine Mediator::_downloadImage(std::shared_ptr<platform::HttpRequest> request, std::string path,
                                          engine::Ref<TargetSlot> slot) {
     co_await request;
     if (!request->succeeded()) {
@@ -107,19 +107,19 @@ engine::Routine Mediator::_downloadImage(std::shared_ptr<engine::HttpRequest> re
 // picture instead of reading back the file it was just given.
 void Mediator::saveImage(const std::string& path, const std::vector<std::uint8_t>& imageBytes, TargetSlot& slot) {
     auto written = engine::StartWorkerJob(
-        [path = std::filesystem::path(path), bytes = imageBytes, maxSide = engine::DecodedSideLimit()] {
-            return engine::WriteTargetImage(path, bytes, maxSide);
+        [path = std::filesystem::path(path), bytes = imageBytes, maxSide = platform::DecodedSideLimit()] {
+            return platform::WriteTargetImage(path, bytes, maxSide);
         });
     StartRoutine(LoadWrittenTarget(std::move(written), path, engine::Ref<TargetSlot>(&slot)));
 }
 
-engine::Routine Mediator::LoadWrittenTarget(std::shared_ptr<engine::WorkerJob<engine::WrittenTargetImage>> written,
+engine::Routine Mediator::LoadWrittenTarget(std::shared_ptr<engine::WorkerJob<platform::WrittenTargetImage>> written,
                                             std::string path, engine::Ref<TargetSlot> target) {
     co_await written;
     TargetSlot* alive = target.get();
     if (!alive) co_return;
     TargetSlot& slot = *alive;
-    engine::WrittenTargetImage& file = written->result();
+    platform::WrittenTargetImage& file = written->result();
     std::string error = file.error;
     const auto store = [&] {
         if (!file.written) return false;
@@ -143,16 +143,16 @@ engine::Routine Mediator::LoadWrittenTarget(std::shared_ptr<engine::WorkerJob<en
 
 std::optional<std::vector<std::uint8_t>> Mediator::loadImage(const std::string& path) {
     const std::filesystem::path file(path);
-    if (!engine::DirectoryExists(file.parent_path())) {
+    if (!platform::DirectoryExists(file.parent_path())) {
         engine::LogWarning("Directory does not exist");
         return std::nullopt;
     }
-    if (!engine::FileExists(file)) {
+    if (!platform::FileExists(file)) {
         engine::Log("File does not exist");
         return std::nullopt;
     }
     std::string error;
-    auto bytes = engine::ReadFileBytes(file, &error);
+    auto bytes = platform::ReadFileBytes(file, &error);
     if (!bytes) {
         engine::LogWarning("Failed To Load Data from: " + GamedayProgram::BackslashPath(path));
         engine::LogWarning("Error: " + error);

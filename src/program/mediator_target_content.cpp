@@ -76,7 +76,7 @@ void Mediator::OnTrackingFound(engine::GameObject& target) {
 
 void Mediator::ShowVideo(TargetSlot& slot) {
     SetActive(slot.videoHolder(), true);
-    if (engine::VideoPlayer* player = slot.holderVideoPlayer(); player && !player->url.empty()) {
+    if (platform::VideoPlayer* player = slot.holderVideoPlayer(); player && !player->url.empty()) {
         WatchVideoStart(slot);
         player->Play();
     }
@@ -90,7 +90,7 @@ void Mediator::ShowVideo(TargetSlot& slot) {
 void Mediator::WatchVideoStart(TargetSlot& slot) {
     if (!videoStartWatched_.insert(&slot).second) return;
     engine::Ref<engine::RawImage> surface(slot.videoSurface());
-    slot.holderVideoPlayer()->started.Add(*this, [surface](engine::VideoPlayer& player) {
+    slot.holderVideoPlayer()->started.Add(*this, [surface](platform::VideoPlayer& player) {
         if (!surface || player.width() <= 0 || player.height() <= 0) return;
         if (auto* fitter = surface->FindComponent<engine::AspectKeeper>())
             fitter->aspectRatio = static_cast<float>(player.width()) / static_cast<float>(player.height());
@@ -117,7 +117,7 @@ void Mediator::ShowImage(TargetSlot& slot) {
 void Mediator::OpenWebsite(TargetSlot& slot) {
     SetActive(slot.videoHolder(), false);
     SetActive(TrackableImageObject(slot), false);
-    if (!slot.WebsiteCTA.empty()) engine::OpenDocumentPage(slot.WebsiteCTA);
+    if (!slot.WebsiteCTA.empty()) platform::OpenDocumentPage(slot.WebsiteCTA);
 }
 
 void Mediator::ShowModel(TargetSlot& slot) {
@@ -150,7 +150,7 @@ void Mediator::HideVideo(TargetSlot& slot) {
     if (videoPlayer && videoPlayer->transform().childCount() > 0)
         if (auto* surface = videoPlayer->transform().GetChild(0)->gameObject().FindComponent<engine::RawImage>())
             engine::FadeRawImage(*surface, 0.0f, kVideoSurfaceFade);
-    if (engine::VideoPlayer* player = slot.holderVideoPlayer()) player->Stop();
+    if (platform::VideoPlayer* player = slot.holderVideoPlayer()) player->Stop();
     SetActive(slot.videoHolder(), false);
     SetActive(TrackableImageObject(slot), false);
 }

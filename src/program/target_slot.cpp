@@ -15,9 +15,9 @@ engine::GameObject* TargetSlot::videoHolder() const {
     return holder ? &holder->gameObject() : nullptr;
 }
 
-engine::VideoPlayer* TargetSlot::holderVideoPlayer() const {
+platform::VideoPlayer* TargetSlot::holderVideoPlayer() const {
     engine::GameObject* holder = videoHolder();
-    return holder ? holder->FindComponent<engine::VideoPlayer>() : nullptr;
+    return holder ? holder->FindComponent<platform::VideoPlayer>() : nullptr;
 }
 
 engine::RawImage* TargetSlot::videoSurface() const {

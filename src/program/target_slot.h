@@ -14,7 +14,7 @@ namespace kestro::GamedayProgram {
 // One prepared image target of the hunt scene, with the content its marker record gave it.
 // Its children by position: the video holder (which carries the slot's player, and whose own
 // first child is the video surface), the parent of TrackableImage, and the model anchor.
-class TargetSlot : public engine::ImageTargetController {
+class TargetSlot : public platform::ImageTargetController {
 public:
     bool IsAR = true;
     std::string TrackableType;
@@ -27,7 +27,7 @@ public:
 
     // Null when the scene did not give the slot that child.
     engine::GameObject* videoHolder() const;
-    engine::VideoPlayer* holderVideoPlayer() const;
+    platform::VideoPlayer* holderVideoPlayer() const;
     engine::RawImage* videoSurface() const;
     engine::Transform* modelAnchor() const;
 };

@@ -9,23 +9,24 @@
 namespace kestro::HostInterface {
 
 // The running activity: class-wide field "currentActivity" of the engine's player class.
-engine::JavaResult CurrentActivity();
+platform::JavaResult CurrentActivity();
 
-engine::JavaResult GetIntentForStartPageView(const std::string& analyticsClass, const engine::JavaValue& activity,
-                                             const std::string& resourceMajor, const std::string& resourceMinor);
-engine::JavaResult GetIntentForEndPageView(const std::string& analyticsClass, const engine::JavaValue& activity);
-engine::JavaResult GetIntentForTrackCustomWithResource(const std::string& analyticsClass,
-                                                       const engine::JavaValue& activity, const std::string& typeMajor,
-                                                       const std::string& typeMinor, const std::string& resourceMajor,
-                                                       const std::string& resourceMinor);
+platform::JavaResult GetIntentForStartPageView(const std::string& analyticsClass, const platform::JavaValue& activity,
+                                               const std::string& resourceMajor, const std::string& resourceMinor);
+platform::JavaResult GetIntentForEndPageView(const std::string& analyticsClass, const platform::JavaValue& activity);
+platform::JavaResult GetIntentForTrackCustomWithResource(const std::string& analyticsClass,
+                                                         const platform::JavaValue& activity,
+                                                         const std::string& typeMajor, const std::string& typeMinor,
+                                                         const std::string& resourceMajor,
+                                                         const std::string& resourceMinor);
 
 // A new instance through the public constructor without arguments.
-engine::JavaResult NewInstance(const std::string& className);
+platform::JavaResult NewInstance(const std::string& className);
 // "startIntent" of an analytics service or dispatcher instance.
-engine::JavaResult StartIntent(const engine::JavaValue& instance, const engine::JavaValue& intent);
+platform::JavaResult StartIntent(const platform::JavaValue& instance, const platform::JavaValue& intent);
 // The activity's "startService".
-engine::JavaResult StartService(const engine::JavaValue& activity, const engine::JavaValue& intent);
+platform::JavaResult StartService(const platform::JavaValue& activity, const platform::JavaValue& intent);
 // "quitKestroActivity" on a fresh instance of the dispatcher class.
-engine::JavaResult QuitKestroActivity(const std::string& dispatcherClass);
+platform::JavaResult QuitKestroActivity(const std::string& dispatcherClass);
 
 }  // namespace kestro::HostInterface

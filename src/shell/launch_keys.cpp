@@ -6,7 +6,7 @@
 namespace kestro::LaunchKeys {
 namespace {
 
-engine::KeyValueStore* Store() { return engine::Engine::HasCurrent() ? engine::Platform().store : nullptr; }
+platform::KeyValueStore* Store() { return engine::Engine::HasCurrent() ? engine::Platform().store : nullptr; }
 
 }  // namespace
 

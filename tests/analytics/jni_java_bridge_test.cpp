@@ -20,15 +20,15 @@ class JniBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        bridge = engine::MakeJniJavaBridge(KESTRO_JAVA_CLASSES, &error);
+        bridge = backends::jvm::MakeJniJavaBridge(KESTRO_JAVA_CLASSES, &error);
         ASSERT_TRUE(bridge) << error;
     }
 
-    engine::JavaResult Static(const char* className, const char* method, std::vector<engine::JavaValue> args = {}) {
-        return bridge->CallStatic(className, method, args, engine::JavaReturn::Object);
+    platform::JavaResult Static(const char* className, const char* method, std::vector<platform::JavaValue> args = {}) {
+        return bridge->CallStatic(className, method, args, platform::JavaReturn::Object);
     }
 
-    std::unique_ptr<engine::JavaBridge> bridge;
+    std::unique_ptr<platform::JavaBridge> bridge;
 };
 
 TEST_F(JniBridgeTest, TextRoundTripsOutsideTheBasicPlane) {
@@ -41,13 +41,13 @@ TEST_F(JniBridgeTest, TextRoundTripsOutsideTheBasicPlane) {
 
     const auto length = Static(kProbe, "length", {std::string("\xF0\x9F\x98\x80")});
     ASSERT_TRUE(length) << length.error;
-    EXPECT_EQ(std::get<engine::JavaObjectRef>(length.value)->describe(), "2") << "one surrogate pair";
+    EXPECT_EQ(std::get<platform::JavaObjectRef>(length.value)->describe(), "2") << "one surrogate pair";
 }
 
 TEST_F(JniBridgeTest, PicksTheMostSpecificOverloadAndPassesObjects) {
     const auto activity = bridge->GetStaticField("com.kestro.testhost.PlayerActivity", "currentActivity");
     ASSERT_TRUE(activity) << activity.error;
-    const auto& object = std::get<engine::JavaObjectRef>(activity.value);
+    const auto& object = std::get<platform::JavaObjectRef>(activity.value);
     EXPECT_EQ(object->className(), "com.kestro.testhost.PlayerActivity");
     EXPECT_EQ(object->describe(), "PlayerActivity");
 
@@ -60,57 +60,57 @@ TEST_F(JniBridgeTest, PicksTheMostSpecificOverloadAndPassesObjects) {
 
 struct FailureCase {
     const char* name;
-    std::function<engine::JavaResult(engine::JavaBridge&)> call;
+    std::function<platform::JavaResult(platform::JavaBridge&)> call;
     const char* errorContains;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
-    {"FindMissingClass", [](engine::JavaBridge& b) { return b.FindClass("com.kestro.testhost.Missing"); },
+    {"FindMissingClass", [](platform::JavaBridge& b) { return b.FindClass("com.kestro.testhost.Missing"); },
      "NoClassDefFoundError: com/kestro/testhost/Missing"},
-    {"NewObjectOfMissingClass", [](engine::JavaBridge& b) { return b.NewObject("com.kestro.testhost.Missing"); },
+    {"NewObjectOfMissingClass", [](platform::JavaBridge& b) { return b.NewObject("com.kestro.testhost.Missing"); },
      "NoClassDefFoundError"},
-    {"NewObjectWithoutPublicConstructor", [](engine::JavaBridge& b) { return b.NewObject(kProbe); },
+    {"NewObjectWithoutPublicConstructor", [](platform::JavaBridge& b) { return b.NewObject(kProbe); },
      "NoSuchMethodException: com.kestro.testhost.Probe.<init>()"},
     {"StaticOnMissingClass",
-     [](engine::JavaBridge& b) {
-         return b.CallStatic("com.kestro.testhost.Missing", "log", {}, engine::JavaReturn::Object);
+     [](platform::JavaBridge& b) {
+         return b.CallStatic("com.kestro.testhost.Missing", "log", {}, platform::JavaReturn::Object);
      },
      "NoClassDefFoundError"},
     {"MissingStaticMethod",
-     [](engine::JavaBridge& b) {
+     [](platform::JavaBridge& b) {
          return b.CallStatic("com.kestro.testhost.BrokenAnalyticsService", "getIntentForEndPageView",
-                             {engine::JavaValue{}}, engine::JavaReturn::Object);
+                             {platform::JavaValue{}}, platform::JavaReturn::Object);
      },
      "NoSuchMethodError: no static method getIntentForEndPageView with 1 argument"},
     {"WrongArgumentCount",
-     [](engine::JavaBridge& b) {
-         return b.CallStatic(kProbe, "echo", {std::string("a"), std::string("b")}, engine::JavaReturn::Object);
+     [](platform::JavaBridge& b) {
+         return b.CallStatic(kProbe, "echo", {std::string("a"), std::string("b")}, platform::JavaReturn::Object);
      },
      "NoSuchMethodError: no static method echo with 2 arguments"},
     {"InstanceMethodCalledStatically",
-     [](engine::JavaBridge& b) {
-         return b.CallStatic("com.kestro.testhost.Dispatcher", "quitKestroActivity", {}, engine::JavaReturn::Void);
+     [](platform::JavaBridge& b) {
+         return b.CallStatic("com.kestro.testhost.Dispatcher", "quitKestroActivity", {}, platform::JavaReturn::Void);
      },
      "NoSuchMethodError"},
     {"MissingInstanceMethod",
-     [](engine::JavaBridge& b) {
+     [](platform::JavaBridge& b) {
          auto dispatcher = b.NewObject("com.kestro.testhost.Dispatcher");
-         return b.CallInstance(std::get<engine::JavaObjectRef>(dispatcher.value), "startService", {engine::JavaValue{}},
-                               engine::JavaReturn::Void);
+         return b.CallInstance(std::get<platform::JavaObjectRef>(dispatcher.value), "startService",
+                               {platform::JavaValue{}}, platform::JavaReturn::Void);
      },
      "NoSuchMethodError: no method startService with 1 argument"},
     {"NullTarget",
-     [](engine::JavaBridge& b) { return b.CallInstance(nullptr, "startIntent", {}, engine::JavaReturn::Void); },
+     [](platform::JavaBridge& b) { return b.CallInstance(nullptr, "startIntent", {}, platform::JavaReturn::Void); },
      "java.lang.NullPointerException"},
     {"MissingField",
-     [](engine::JavaBridge& b) { return b.GetStaticField("com.kestro.testhost.PlayerActivity", "lastActivity"); },
+     [](platform::JavaBridge& b) { return b.GetStaticField("com.kestro.testhost.PlayerActivity", "lastActivity"); },
      "NoSuchFieldException: lastActivity"},
     {"HostThrows",
-     [](engine::JavaBridge& b) {
+     [](platform::JavaBridge& b) {
          return b.CallStatic("com.kestro.testhost.BrokenAnalyticsService", "getIntentForStartPageView",
-                             {engine::JavaValue{}, std::string("a"), std::string("b")}, engine::JavaReturn::Object);
+                             {platform::JavaValue{}, std::string("a"), std::string("b")}, platform::JavaReturn::Object);
      },
      "java.lang.IllegalStateException: analytics service unavailable"},
 };
@@ -136,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(Calls, JniBridgeFailure, ::testing::ValuesIn(kFailures)
 
 TEST_F(JniBridgeTest, ASecondBridgeSharesTheJvmOnlyWithTheSameClassPath) {
     std::string error;
-    auto same = engine::MakeJniJavaBridge(KESTRO_JAVA_CLASSES, &error);
+    auto same = backends::jvm::MakeJniJavaBridge(KESTRO_JAVA_CLASSES, &error);
     ASSERT_TRUE(same) << error;
     EXPECT_TRUE(same->FindClass(kProbe));
-    EXPECT_FALSE(engine::MakeJniJavaBridge("/elsewhere", &error));
+    EXPECT_FALSE(backends::jvm::MakeJniJavaBridge("/elsewhere", &error));
     EXPECT_NE(error.find(KESTRO_JAVA_CLASSES), std::string::npos) << error;
 }
 

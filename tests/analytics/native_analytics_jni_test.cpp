@@ -52,7 +52,7 @@ protected:
             settings.Set(name, "com.kestro.testhost.AnalyticsService");
         for (const char* name : {engine::setting::kDispatcherClass, engine::setting::kProgramDispatcherClass})
             settings.Set(name, "com.kestro.testhost.Dispatcher");
-        ASSERT_TRUE(bridge->CallStatic(kHostLog, "clear", {}, engine::JavaReturn::Void));
+        ASSERT_TRUE(bridge->CallStatic(kHostLog, "clear", {}, platform::JavaReturn::Void));
     }
 
     void TearDown() override { engine::Settings::Current().Clear(); }
@@ -70,7 +70,7 @@ protected:
     }
 
     std::vector<std::string> HostCalls() {
-        const auto log = bridge->CallStatic(kHostLog, "log", {}, engine::JavaReturn::Object);
+        const auto log = bridge->CallStatic(kHostLog, "log", {}, platform::JavaReturn::Object);
         std::vector<std::string> lines;
         if (const auto* text = std::get_if<std::string>(&log.value)) {
             std::istringstream in(*text);
@@ -80,7 +80,7 @@ protected:
     }
 
     kestro::test::TestWorld world{{.javaClassPath = KESTRO_JAVA_CLASSES}};
-    engine::JavaBridge* bridge = nullptr;
+    platform::JavaBridge* bridge = nullptr;
 };
 
 TEST_F(JniAnalytics, EachReportReachesTheHostInOrderWhenDebugIsOff) {
@@ -88,7 +88,7 @@ TEST_F(JniAnalytics, EachReportReachesTheHostInOrderWhenDebugIsOff) {
     for (const auto& c : ReportCases()) {
         SCOPED_TRACE(c.name);
         auto& analytics = Place<NativeAnalytics>();
-        ASSERT_TRUE(bridge->CallStatic(kHostLog, "clear", {}, engine::JavaReturn::Void));
+        ASSERT_TRUE(bridge->CallStatic(kHostLog, "clear", {}, platform::JavaReturn::Void));
         EXPECT_TRUE(Make(analytics, c.report));
         EXPECT_EQ(HostCalls(), HostCallsFor(c.report));
         EXPECT_EQ(world.log().Texts(), c.logWhenReached);
@@ -110,7 +110,7 @@ TEST_F(JniAnalytics, GamedayVariantReachesTheHostWithoutTheKeyButNeverReportsRes
     for (const auto& c : ReportCases()) {
         SCOPED_TRACE(c.name);
         auto& analytics = Place<GamedayProgram::NativeAnalytics>();
-        ASSERT_TRUE(bridge->CallStatic(kHostLog, "clear", {}, engine::JavaReturn::Void));
+        ASSERT_TRUE(bridge->CallStatic(kHostLog, "clear", {}, platform::JavaReturn::Void));
         EXPECT_TRUE(Make(analytics, c.report));
         if (c.report == Report::TrackCustomWithResource) {
             EXPECT_TRUE(HostCalls().empty());
@@ -176,7 +176,7 @@ TEST_F(JniAnalytics, AFailingHostCallEndsTheReportWithAnError) {
         SCOPED_TRACE(f.name);
         world.store().SetString("kestro_analytics_package", f.analyticsClass);
         auto& analytics = Place<NativeAnalytics>();
-        ASSERT_TRUE(bridge->CallStatic(kHostLog, "clear", {}, engine::JavaReturn::Void));
+        ASSERT_TRUE(bridge->CallStatic(kHostLog, "clear", {}, platform::JavaReturn::Void));
         const bool made = Make(analytics, f.report);
         if (f.report != Report::PageStart) {
             EXPECT_FALSE(made);

@@ -187,7 +187,7 @@ TEST(NativeAnalytics, DebugBeforeStartDiffersBetweenTheVariants) {
 
 struct HostFailure {
     const char* name;
-    void (*breakHost)(engine::RecordingJavaHost&);
+    void (*breakHost)(backends::desktop::RecordingJavaHost&);
     Report report;
     Lines callsMade;
     std::string error;
@@ -200,7 +200,7 @@ const std::string kP = DeploymentDefaults::kPlayerClass;
 
 const HostFailure kHostFailures[] = {
     {"AnalyticsClassMissing",
-     [](engine::RecordingJavaHost& h) {
+     [](backends::desktop::RecordingJavaHost& h) {
          h.DeclareClass(DeploymentDefaults::kPlayerClass);
          h.DeclareClass(DeploymentDefaults::kDispatcherClass);
      },
@@ -208,7 +208,7 @@ const HostFailure kHostFailures[] = {
      {"NewObject " + kA},
      "[NativeAnalytics] new " + kA + " failed: ClassNotFoundException: " + kA},
     {"IntentMethodMissing",
-     [](engine::RecordingJavaHost& h) {
+     [](backends::desktop::RecordingJavaHost& h) {
          h.DeclareAllClasses();
          h.MarkMethodMissing(DeploymentDefaults::kAnalyticsClass, "getIntentForEndPageView");
      },
@@ -217,7 +217,7 @@ const HostFailure kHostFailures[] = {
       "CallStatic " + kA + ".getIntentForEndPageView(currentActivity)"},
      "[NativeAnalytics] getIntentForEndPageView failed: NoSuchMethodError: getIntentForEndPageView"},
     {"ActivityFieldMissing",
-     [](engine::RecordingJavaHost& h) {
+     [](backends::desktop::RecordingJavaHost& h) {
          h.DeclareAllClasses();
          h.MarkMethodMissing(DeploymentDefaults::kPlayerClass, "currentActivity");
      },
@@ -225,7 +225,7 @@ const HostFailure kHostFailures[] = {
      {"NewObject " + kA, "GetStaticField " + kP + ".currentActivity"},
      "[NativeAnalytics] currentActivity failed: NoSuchFieldError: currentActivity"},
     {"StartServiceThrows",
-     [](engine::RecordingJavaHost& h) {
+     [](backends::desktop::RecordingJavaHost& h) {
          h.DeclareAllClasses();
          h.MarkMethodThrows("android.app.Activity", "startService", "java.lang.SecurityException: not allowed");
      },

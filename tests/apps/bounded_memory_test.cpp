@@ -82,7 +82,7 @@ fs::path PortalWithHotspots(const fs::path& dir, int count, int side) {
     const auto png = backends::graphics::EncodePng(flat);
     std::ofstream(pictures / "flat.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    auto document = nlohmann::json::parse(*engine::ReadTextFile(content / "portal" / "config.json"));
+    auto document = nlohmann::json::parse(*platform::ReadTextFile(content / "portal" / "config.json"));
     nlohmann::json hotspots = nlohmann::json::array();
     for (int i = 0; i < count; ++i) {
         const std::string name = std::to_string(i) + ".png";
@@ -134,9 +134,9 @@ TEST(BoundedMemory, HostRunsCleanlyUnderAMemoryLimitWhenTheConfigurationIsAGigab
                             << kGigabyte << R"(}}
 })";
     const fs::path out = dir.path() / "out";
-    ASSERT_EQ(RunLimited(scenario, out), 0) << engine::ReadTextFile(out / "account.txt").value_or("");
+    ASSERT_EQ(RunLimited(scenario, out), 0) << platform::ReadTextFile(out / "account.txt").value_or("");
 
-    const auto events = engine::ReadTextFile(out / "events.jsonl");
+    const auto events = platform::ReadTextFile(out / "events.jsonl");
     ASSERT_TRUE(events);
     EXPECT_NE(events->find("HTTP: Refused: the body of https://127.0.0.1:"), std::string::npos);
     EXPECT_NE(events->find("/portal/config.json announces 1073741824 bytes, over the limit of 16777216 for a "
@@ -171,8 +171,8 @@ TEST_P(ManyPictures, StayWithinThePictureBudget) {
     const LimitedRun run = RunMeasured(PortalWithHotspots(dir.path(), c.hotspots, c.side), out, kPicturesAddressSpace);
     ::testing::Test::RecordProperty("peak_resident_kilobytes", std::to_string(run.peakKilobytes));
     std::cout << "peak resident memory: " << run.peakKilobytes << " kB\n";
-    ASSERT_EQ(run.status, 0) << engine::ReadTextFile(out / "account.txt").value_or("");
-    const auto events = engine::ReadTextFile(out / "events.jsonl");
+    ASSERT_EQ(run.status, 0) << platform::ReadTextFile(out / "account.txt").value_or("");
+    const auto events = platform::ReadTextFile(out / "events.jsonl");
     ASSERT_TRUE(events);
     // Every hotspot picture was taken up: decoded within the budget or left undecoded for it.
     const int refused = CountOf(*events, c.refusal);

@@ -68,7 +68,7 @@ CacheScan ScanCache(const fs::path& data) {
             ++scan.tempFiles;
             continue;
         }
-        const auto bytes = engine::ReadFileBytes(it->path());
+        const auto bytes = platform::ReadFileBytes(it->path());
         (bytes && backends::graphics::DecodeImage(*bytes) ? scan.images : scan.undecodable).push_back(it->path());
     }
     return scan;
@@ -159,7 +159,7 @@ int CheckStore(const fs::path& data, const WrittenValues& written, std::set<std:
         return static_cast<int>(seen.size());
     }
     std::string error;
-    auto store = engine::OpenSqliteKeyValueStore(data / "prefs.sqlite", &error);
+    auto store = backends::storage::OpenSqliteKeyValueStore(data / "prefs.sqlite", &error);
     EXPECT_TRUE(store) << "the store does not open after a kill: " << error;
     if (!store) return 1;
     int wrong = 0;
@@ -261,7 +261,7 @@ TEST(CrashSafety, KillsMidRunNeverLeaveACorruptImageOrKeyBehind) {
         // images to read back.
         storedBefore = 0;
         for (const auto& image : ScanCache(data).images)
-            if (random() % 2 == 0) engine::DeleteFile(image);
+            if (random() % 2 == 0) platform::DeleteFile(image);
             else ++storedBefore;
     }
 
@@ -273,10 +273,10 @@ TEST(CrashSafety, KillsMidRunNeverLeaveACorruptImageOrKeyBehind) {
     for (const auto& image : ScanCache(data).images) {
         const std::string name = image.filename().string();
         if (name != "dome.jpg" && name != "generate.png") continue;
-        auto bytes = *engine::ReadFileBytes(image);
+        auto bytes = *platform::ReadFileBytes(image);
         if (name == "dome.jpg") bytes.resize(bytes.size() / 2);
         else std::fill(bytes.begin() + 16, bytes.end(), 0x5A);
-        ASSERT_TRUE(engine::WriteFileAtomic(image, bytes));
+        ASSERT_TRUE(platform::WriteFileAtomic(image, bytes));
         broken.push_back(image);
     }
     ASSERT_EQ(broken.size(), 2u);

@@ -15,7 +15,7 @@ namespace kestro::test {
 namespace {
 
 std::string Reference() {
-    return engine::ReadTextFile(std::filesystem::path(KESTRO_SOURCE_DIR) / "docs/documents.md").value_or("");
+    return platform::ReadTextFile(std::filesystem::path(KESTRO_SOURCE_DIR) / "docs/documents.md").value_or("");
 }
 
 std::string Between(const std::string& text, const std::string& open, const std::string& close) {
@@ -40,7 +40,7 @@ TEST(DocumentsReference, HoldsTheFieldTableTheRecordsMakeForEveryKind) {
 TEST(DocumentsReference, EveryFieldOfEveryKindSaysWhatItMeans) {
     for (const char* kind : host::kDocumentKinds) {
         host::VisitDocumentKind(kind, [&]<class Model>(std::type_identity<Model>) {
-            for (const auto& row : engine::json::FieldRowsFor<Model>())
+            for (const auto& row : platform::json::FieldRowsFor<Model>())
                 EXPECT_STRNE(row.meaning.c_str(), "") << kind << " " << row.path;
         });
     }

@@ -29,13 +29,13 @@ namespace fs = std::filesystem;
 // A sample scenario with its paths made absolute, changed by `edit`, written to dir.
 host::Scenario Variant(const kestro::test::TempDir& dir, const std::string& sample,
                        const std::function<void(json&)>& edit) {
-    auto text = engine::ReadTextFile(Source("scenarios") / sample);
+    auto text = platform::ReadTextFile(Source("scenarios") / sample);
     json j = json::parse(text.value_or("{}"));
     for (const char* path : {"content", "camera_picture", "camera_feed"})
         if (j.contains(path)) j[path] = (Source("scenarios") / j[path].get<std::string>()).lexically_normal().string();
     edit(j);
     const auto file = dir.path() / ("variant_" + sample);
-    EXPECT_TRUE(engine::WriteTextFileAtomic(file, j.dump()));
+    EXPECT_TRUE(platform::WriteTextFileAtomic(file, j.dump()));
     std::string error;
     auto scenario = host::LoadScenario(file, &error);
     EXPECT_TRUE(scenario) << error;
@@ -258,10 +258,10 @@ TEST(HostAccount, AClipIsOneRequestOfTheModulesOwnClientReportedLikeEveryOther) 
     scenario.content = dir.path() / "content";
     std::filesystem::copy(Source("content"), scenario.content, std::filesystem::copy_options::recursive);
     const auto configFile = scenario.content / "portal/config.json";
-    auto config = json::parse(*engine::ReadTextFile(configFile));
+    auto config = json::parse(*platform::ReadTextFile(configFile));
     for (auto& hotspot : config["portal"]["hotspots"])
         if (hotspot["contentType"] == "video") hotspot["videoURL"] = clipUrl;
-    ASSERT_TRUE(engine::WriteTextFileAtomic(configFile, config.dump(2)));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(configFile, config.dump(2)));
     scenario.settings["ca_bundle"] = staging.caFile().string();
     std::ostringstream account;
     const auto run = RunIn(scenario, dir.path() / "out", {}, 0, &account);
@@ -316,7 +316,7 @@ TEST(HostAccount, ScreensVisibleFromTheStartAndEveryHotspotPanelAndVideoAreRepor
 TEST(HostAccount, TheTimelineDrawsScreensFromWhenTheyShowNamesEachRequestAndBandsThePhases) {
     kestro::test::TempDir dir;
     const auto run = RunIn(LoadSample("portal_config_fails.json"), dir.path() / "out");
-    const auto svg = engine::ReadTextFile(run.timelineFile).value_or("");
+    const auto svg = platform::ReadTextFile(run.timelineFile).value_or("");
     const auto count = [&](const std::string& pattern) {
         const std::regex re(pattern);
         return std::distance(std::sregex_iterator(svg.begin(), svg.end(), re), std::sregex_iterator());

@@ -62,15 +62,15 @@ Outcome RunHost(const std::vector<std::string>& args) {
     outcome.status = Wait(Spawn(args, outFd, errFd));
     ::close(outFd);
     ::close(errFd);
-    outcome.out = engine::ReadTextFile(outFile).value_or("");
-    outcome.err = engine::ReadTextFile(errFile).value_or("");
+    outcome.out = platform::ReadTextFile(outFile).value_or("");
+    outcome.err = platform::ReadTextFile(errFile).value_or("");
     return outcome;
 }
 
 // A scenario that starts the portal and stops after `until` seconds.
 fs::path ShortScenario(const kestro::test::TempDir& dir, double until) {
     const auto file = dir.path() / "short.json";
-    EXPECT_TRUE(engine::WriteTextFileAtomic(
+    EXPECT_TRUE(platform::WriteTextFileAtomic(
         file, R"({"content": ")" + Source("content").string() + R"(", "until": )" + std::to_string(until) +
                   R"(, "launch_keys": {"scene_id": 1, "kestro_config": "${server}/portal/config.json"}})"));
     return file;
@@ -140,7 +140,7 @@ std::string Synopsis(const std::string& reference, const std::string& command) {
 }
 
 TEST(HostCommand, TheCommandLineReferenceNamesEveryOptionOfEveryCommandAndNoOther) {
-    const std::string reference = engine::ReadTextFile(Source("docs/command-line.md")).value_or("");
+    const std::string reference = platform::ReadTextFile(Source("docs/command-line.md")).value_or("");
     ASSERT_FALSE(reference.empty());
     for (const std::string command : {"run", "preview", "controls", "validate", "schema"}) {
         SCOPED_TRACE(command);
@@ -155,8 +155,8 @@ TEST(HostCommand, TheCommandLineReferenceNamesEveryOptionOfEveryCommandAndNoOthe
 }
 
 TEST(HostCommand, TheManualPageCarriesTheReferencesEnvironmentExitStatusAndExamples) {
-    const std::string page = engine::ReadTextFile(KESTRO_MAN_PAGE).value_or("");
-    const std::string reference = engine::ReadTextFile(Source("docs/command-line.md")).value_or("");
+    const std::string page = platform::ReadTextFile(KESTRO_MAN_PAGE).value_or("");
+    const std::string reference = platform::ReadTextFile(Source("docs/command-line.md")).value_or("");
     for (const char* section : {".SH ENVIRONMENT", ".SH \"EXIT STATUS\"", ".SH EXAMPLES"})
         EXPECT_NE(page.find(section), std::string::npos) << section;
     for (const char* term : {"KESTRO_CA_BUNDLE", "SSL_CERT_DIR", "kestro-host preview content --port 21700"}) {
@@ -170,9 +170,9 @@ TEST(HostCommand, ValidateJudgesPicturesByTheLimitInTheEnvironment) {
     engine::Texture picture(40, 40);
     std::fill(picture.pixels().begin(), picture.pixels().end(), 255);
     fs::create_directories(dir.path() / "content");
-    ASSERT_TRUE(engine::WriteFileAtomic(dir.path() / "content/big.png", backends::graphics::EncodePng(picture)));
+    ASSERT_TRUE(platform::WriteFileAtomic(dir.path() / "content/big.png", backends::graphics::EncodePng(picture)));
     const auto document = dir.path() / "markers.json";
-    ASSERT_TRUE(engine::WriteTextFileAtomic(
+    ASSERT_TRUE(platform::WriteTextFileAtomic(
         document, R"({"data": [{"marker_name": "m", "marker_url": "https://pages.example/page.jpg",
             "trackable_type": "IMAGE", "ar_image_url": "${server}/big.png"}]})"));
     const std::vector<std::string> args{"validate", document.string(), "--kind",

@@ -22,7 +22,7 @@ bool IsOutline(const engine::Texture& frame, int x, int y) {
 
 TEST(HostOverlay, HotspotSquaresAreOutlinedWhereTheTouchReportPutsThem) {
     std::string error;
-    if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
+    if (!backends::render::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
     kestro::test::TempDir dir;
     // On a 720x1280 screen the tour's first touch, at (540, 960) from the bottom left, lands
     // on the image hotspot's upper edge: its square's outline must pass through that point.
@@ -34,7 +34,7 @@ TEST(HostOverlay, HotspotSquaresAreOutlinedWhereTheTouchReportPutsThem) {
         SCOPED_TRACE(show ? "shown" : "not shown");
         host::RunOptions options;
         options.outDir = dir.path() / (show ? "shown" : "plain");
-        options.render = engine::DesktopRendering::Gl;
+        options.render = backends::desktop::DesktopRendering::Gl;
         options.showHotspots = show;
         const auto run = host::RunScenario(tour, options);
         ASSERT_TRUE(run.ok) << run.error;

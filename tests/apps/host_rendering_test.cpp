@@ -14,7 +14,7 @@ namespace kestro::test {
 
 namespace {
 
-host::RunResult RunTour(const std::filesystem::path& out, engine::DesktopRendering mode) {
+host::RunResult RunTour(const std::filesystem::path& out, backends::desktop::DesktopRendering mode) {
     std::string error;
     auto scenario = host::LoadScenario(std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json",
                                        &error);
@@ -27,10 +27,10 @@ host::RunResult RunTour(const std::filesystem::path& out, engine::DesktopRenderi
 
 TEST(HostRendering, TheTourSnapshotTakenInsideTheDomeShowsTheDomeAndTheShotsAreWritten) {
     std::string error;
-    if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
+    if (!backends::render::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
     kestro::test::TempDir out;
-    const auto drawn = RunTour(out.path() / "drawn", engine::DesktopRendering::Gl);
-    const auto plain = RunTour(out.path() / "plain", engine::DesktopRendering::Picture);
+    const auto drawn = RunTour(out.path() / "drawn", backends::desktop::DesktopRendering::Gl);
+    const auto plain = RunTour(out.path() / "plain", backends::desktop::DesktopRendering::Picture);
     ASSERT_TRUE(drawn.ok && plain.ok);
     auto withDome = backends::graphics::LoadImageFile(drawn.snapshotFile, &error);
     auto pictureOnly = backends::graphics::LoadImageFile(plain.snapshotFile, &error);

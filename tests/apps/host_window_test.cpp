@@ -186,7 +186,7 @@ std::optional<engine::Texture> DumpWindow(const std::string& display, const fs::
     const std::string command = "DISPLAY=" + display + " " + xwd.string() + " -silent -id " + std::to_string(window) +
                                 " -out " + dump.string();
     if (std::system(command.c_str()) != 0) return (*error = "failed: " + command, std::nullopt);
-    return ReadXwd(engine::ReadTextFile(dump).value_or(""), error);
+    return ReadXwd(platform::ReadTextFile(dump).value_or(""), error);
 }
 
 // The smallest difference between the picture and the shots written so far (one being written
@@ -229,7 +229,7 @@ TEST(HostWindow, ShowsTheDrawnModuleOnAnXServerAndTakesItsTouches) {
     // ends a run whose window never closes.
     std::string shots;
     for (int i = 6; i <= 240; ++i) shots += (shots.empty() ? "" : ", ") + std::to_string(i * 0.5);
-    ASSERT_TRUE(engine::WriteTextFileAtomic(
+    ASSERT_TRUE(platform::WriteTextFileAtomic(
         scenario, R"({"content": ")" + Source("content").string() +
                       R"(", "screen": [540, 960], "until": 120, "shots": [)" + shots +
                       R"(], "launch_keys": {"scene_id": 1, "kestro_config": "${server}/portal/config.json"}})"));

@@ -33,8 +33,8 @@ TEST(LanguageVariant, TheQuerysLanguageNamesTheFileBesideTheDocument) {
 
 TEST(LanguageVariant, TheContentServerAnswersFromTheVariantWhenItExistsAndFromTheDocumentOtherwise) {
     kestro::test::TempDir dir;
-    ASSERT_TRUE(engine::WriteTextFileAtomic(dir.path() / "onboarding.json", "english"));
-    ASSERT_TRUE(engine::WriteTextFileAtomic(dir.path() / "onboarding.fr.json", "french"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(dir.path() / "onboarding.json", "english"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(dir.path() / "onboarding.fr.json", "french"));
     content::ContentServer server;
     server.ServeDirectory("/", dir.path());
     httplib::SSLClient client("127.0.0.1", server.port());

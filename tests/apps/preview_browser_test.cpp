@@ -33,7 +33,8 @@ class PreviewPage : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
+        if (!backends::render::GlFrameRenderer::Create({}, &error))
+            GTEST_SKIP() << "no OpenGL on this machine: " << error;
         host::PreviewOptions options;
         options.source = std::filesystem::path(KESTRO_SOURCE_DIR) / "scenarios" / "portal_tour.json";
         options.outDir = out_.path() / "out";
@@ -174,7 +175,7 @@ TEST_F(PreviewPage, ThePortalTourClickedThroughThePageDrawsTheDomeLogsEveryStepA
     ASSERT_FALSE(page.empty());
     const auto shot = std::filesystem::path(::testing::TempDir()) / "preview.png";
     const char* wanted = std::getenv("KESTRO_PREVIEW_SCREENSHOT");
-    ASSERT_TRUE(engine::WriteFileAtomic(wanted ? wanted : shot, std::vector<std::uint8_t>(page.begin(), page.end())));
+    ASSERT_TRUE(platform::WriteFileAtomic(wanted ? wanted : shot, std::vector<std::uint8_t>(page.begin(), page.end())));
 }
 
 }  // namespace

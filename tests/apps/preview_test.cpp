@@ -68,8 +68,8 @@ TEST(PreviewInput, HeldKeysMoveAndTurnEveryFrameWhileDragsAndBackCountOnce) {
     EXPECT_TRUE(second.window.back);
     EXPECT_FALSE(input.Take().window.back);
     // The drag turns right and up once; the left arrow turns left every frame.
-    EXPECT_FLOAT_EQ(first.window.turn.x - second.window.turn.x, 8.0f * engine::kTurnDegreesPerPixel);
-    EXPECT_FLOAT_EQ(first.window.turn.y - second.window.turn.y, 4.0f * engine::kTurnDegreesPerPixel);
+    EXPECT_FLOAT_EQ(first.window.turn.x - second.window.turn.x, 8.0f * backends::window::kTurnDegreesPerPixel);
+    EXPECT_FLOAT_EQ(first.window.turn.y - second.window.turn.y, 4.0f * backends::window::kTurnDegreesPerPixel);
     EXPECT_LT(second.window.turn.x, 0.0f);
     input.HeldKeys({});
     EXPECT_EQ(input.Take().window.move, glm::vec3(0.0f));
@@ -211,11 +211,11 @@ TEST(PreviewReport, TheProgramsReportCoversItsFeedsAndAnEditedDocumentIsMappedAg
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0]["kind"], "portal");
 
-    auto text = *engine::ReadTextFile(dir.path() / "portal" / "config.json");
+    auto text = *platform::ReadTextFile(dir.path() / "portal" / "config.json");
     const auto u = text.find("\"u\"");
     ASSERT_NE(u, std::string::npos);
     text.replace(u, text.find(',', u) - u, "\"u\": 1.5");
-    ASSERT_TRUE(engine::WriteTextFileAtomic(dir.path() / "portal" / "config.json", text));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(dir.path() / "portal" / "config.json", text));
     const auto after = reports.Report(*scenario, "stamp");
     EXPECT_FALSE(after[0]["accepted"].get<bool>());
     EXPECT_NE(after.dump().find("outside 0 to 1"), std::string::npos) << after.dump();
@@ -325,7 +325,8 @@ class LivePreview : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
+        if (!backends::render::GlFrameRenderer::Create({}, &error))
+            GTEST_SKIP() << "no OpenGL on this machine: " << error;
     }
     // Starts on the source; null (a test failure) when it cannot.
     host::Preview* Start(const std::filesystem::path& source, const std::filesystem::path& dataDir = {},
@@ -369,10 +370,10 @@ TEST_F(LivePreview, EditingADocumentRelaunchesOnItWithTheImageCacheKeptOrCleared
     const int cold = ImageRequests(reader, 1);
     EXPECT_GT(cold, 0);
 
-    auto text = *engine::ReadTextFile(content / "portal" / "config.json");
+    auto text = *platform::ReadTextFile(content / "portal" / "config.json");
     const auto u = text.find("\"u\"");
     text.replace(u, text.find(',', u) - u, "\"u\": 1.5");
-    ASSERT_TRUE(engine::WriteTextFileAtomic(content / "portal" / "config.json", text));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(content / "portal" / "config.json", text));
     ASSERT_TRUE(loaded(2));
     EXPECT_EQ(ImageRequests(reader, 2), 0);  // the cache was kept
     EXPECT_TRUE(reader.Has(2, [](const std::string& kind, const json& data) {

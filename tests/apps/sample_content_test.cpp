@@ -45,7 +45,7 @@ TEST(SampleContent, EveryClipCarriesItsIndexBeforeItsMedia) {
         if (entry.path().extension() != ".mp4") continue;
         SCOPED_TRACE(entry.path().string());
         ++clips;
-        const auto bytes = engine::ReadFileBytes(entry.path());
+        const auto bytes = platform::ReadFileBytes(entry.path());
         ASSERT_TRUE(bytes);
         const auto boxes = TopLevelBoxes(*bytes);
         const auto index = std::find(boxes.begin(), boxes.end(), "moov");
@@ -66,7 +66,7 @@ TEST(SampleContent, TheOnboardingPagesCarryNoCaption) {
              fs::directory_iterator(fs::path(KESTRO_SOURCE_DIR) / "content/portal/images" / folder)) {
             SCOPED_TRACE(entry.path().string());
             ++pages;
-            const auto bytes = engine::ReadFileBytes(entry.path());
+            const auto bytes = platform::ReadFileBytes(entry.path());
             ASSERT_TRUE(bytes);
             const auto page = backends::graphics::DecodeImage(*bytes);
             ASSERT_TRUE(page);

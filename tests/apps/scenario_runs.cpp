@@ -58,9 +58,9 @@ host::Scenario LoadSample(const std::string& file) {
 host::Scenario PortalWithHeadlineAt(const std::string& url, const std::filesystem::path& dir) {
     const auto content = dir / "content";
     std::filesystem::copy(Source("content"), content, std::filesystem::copy_options::recursive);
-    auto config = nlohmann::json::parse(*engine::ReadTextFile(content / "portal/config.json"));
+    auto config = nlohmann::json::parse(*platform::ReadTextFile(content / "portal/config.json"));
     config["portal"]["headline"] = url;
-    EXPECT_TRUE(engine::WriteTextFileAtomic(content / "portal/config.json", config.dump(2)));
+    EXPECT_TRUE(platform::WriteTextFileAtomic(content / "portal/config.json", config.dump(2)));
     auto scenario = LoadSample("portal_tour.json");
     scenario.content = content;
     scenario.until = 4.5;

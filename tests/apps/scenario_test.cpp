@@ -13,7 +13,7 @@ namespace {
 
 std::optional<host::Scenario> Parse(const kestro::test::TempDir& dir, const std::string& text, std::string* error) {
     const auto file = dir.path() / "scenario.json";
-    EXPECT_TRUE(engine::WriteTextFileAtomic(file, text));
+    EXPECT_TRUE(platform::WriteTextFileAtomic(file, text));
     return host::LoadScenario(file, error);
 }
 
@@ -67,7 +67,7 @@ namespace {
 TEST(ScenarioFile, SyntaxErrorsAndMissingInputsStopItBeforeTheRunAndLateShotsAreWarnedOf) {
     kestro::test::TempDir dir;
     std::filesystem::create_directories(dir.path() / "site");
-    ASSERT_TRUE(engine::WriteTextFileAtomic(dir.path() / "room.png", "not looked at before the run"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(dir.path() / "room.png", "not looked at before the run"));
     const std::pair<const char*, const char*> refused[] = {
         {"{\"content\": \"site\",\n  \"until\" 5}", "$: not valid JSON at line 2, column 11"},
         {R"({"content": "nowhere"})", "$.content: no such file or folder: "},
@@ -82,7 +82,7 @@ TEST(ScenarioFile, SyntaxErrorsAndMissingInputsStopItBeforeTheRunAndLateShotsAre
     }
 
     const auto file = dir.path() / "late.json";
-    ASSERT_TRUE(engine::WriteTextFileAtomic(
+    ASSERT_TRUE(platform::WriteTextFileAtomic(
         file, R"({"content": "site", "camera_picture": "room.png", "until": 10, "shots": [12, 4, 10]})"));
     std::string error;
     std::vector<std::string> warnings;
@@ -102,7 +102,7 @@ TEST(ScenarioFile, EveryActionIsReadIntoItsOwnTypeAndMistakesNameTheirField) {
     std::string error;
     std::vector<std::string> warnings;
     const auto file = dir.path() / "actions.json";
-    ASSERT_TRUE(engine::WriteTextFileAtomic(file, R"({"content": ".", "camera_feed_loop": true,
+    ASSERT_TRUE(platform::WriteTextFileAtomic(file, R"({"content": ".", "camera_feed_loop": true,
         "launch_keys": {"scene_id": 1, "kestro_config": "${server}/c.json"},
         "shot": [3],
         "events": [

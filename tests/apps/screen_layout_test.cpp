@@ -50,7 +50,7 @@ std::string Misplaced(const engine::Scene& scene, Shape shape) {
 }
 
 TEST(ScreenLayout, EveryControlAndTextOfEveryScreenIsOnTheScreenAtEveryShape) {
-    auto store = engine::MakeMemoryKeyValueStore();
+    auto store = backends::desktop::MakeMemoryKeyValueStore();
     for (const int index : {shell::kFirstScene, shell::kPortalScene, shell::kHuntScene})
         for (const Shape shape : kShapes) {
             SCOPED_TRACE("scene " + std::to_string(index) + " at " + std::to_string(shape.width) + "x" +

@@ -61,7 +61,7 @@ TEST(Secrets, NoSampleScenarioWritesTheTicketOrTheSigningKeyAnywhere) {
         int filesRead = 0;
         for (const auto& entry : fs::recursive_directory_iterator(out.path())) {
             if (!entry.is_regular_file() || IsHostKeyStore(entry.path())) continue;
-            const auto bytes = engine::ReadFileBytes(entry.path());
+            const auto bytes = platform::ReadFileBytes(entry.path());
             ASSERT_TRUE(bytes) << entry.path();
             ExpectNoSecret(entry.path().string(), std::string(bytes->begin(), bytes->end()));
             ++filesRead;

@@ -45,20 +45,20 @@ protected:
         auto picture = backends::graphics::LoadImageFile(file);
         ASSERT_TRUE(picture);
         for (std::size_t i = 0; i < picture->pixels().size(); i += 4) picture->pixels()[i] ^= 0x40;
-        ASSERT_TRUE(engine::WriteFileAtomic(file, backends::graphics::EncodePng(*picture)));
+        ASSERT_TRUE(platform::WriteFileAtomic(file, backends::graphics::EncodePng(*picture)));
     }
 
     void SetCrc(const std::string& crc) {
         const auto file = content_ / "portal/config.json";
-        auto config = nlohmann::json::parse(*engine::ReadTextFile(file));
+        auto config = nlohmann::json::parse(*platform::ReadTextFile(file));
         config["global"]["crc"] = crc;
-        ASSERT_TRUE(engine::WriteTextFileAtomic(file, config.dump(2)));
+        ASSERT_TRUE(platform::WriteTextFileAtomic(file, config.dump(2)));
     }
 
     std::vector<host::Finding> Validate() {
         host::ValidateOptions options;
         options.contentDir = content_;
-        return host::ValidateText(*engine::ReadTextFile(content_ / "portal/config.json"), "portal", nullptr, options);
+        return host::ValidateText(*platform::ReadTextFile(content_ / "portal/config.json"), "portal", nullptr, options);
     }
 
     kestro::test::TempDir dir_;

@@ -10,7 +10,7 @@ namespace kestro::test {
 namespace {
 
 std::string Source(const std::string& relative) {
-    return engine::ReadTextFile(std::filesystem::path(KESTRO_SOURCE_DIR) / relative).value_or("");
+    return platform::ReadTextFile(std::filesystem::path(KESTRO_SOURCE_DIR) / relative).value_or("");
 }
 
 // The deployment settings table: its page in docs/.

@@ -61,9 +61,9 @@ TEST_P(ValidateAndModule, GiveTheSameVerdict) {
     const fs::path content = dir.path() / "content";
     fs::copy(Source("content"), content, fs::copy_options::recursive);
     const fs::path file = content / c.document;
-    auto document = nlohmann::json::parse(*engine::ReadTextFile(file));
+    auto document = nlohmann::json::parse(*platform::ReadTextFile(file));
     if (*c.pointer) document[nlohmann::json::json_pointer(c.pointer)] = c.value;
-    ASSERT_TRUE(engine::WriteTextFileAtomic(file, document.dump(2)));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(file, document.dump(2)));
 
     host::ValidateOptions options;
     options.contentDir = content;

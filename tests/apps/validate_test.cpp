@@ -42,7 +42,7 @@ std::vector<std::uint8_t> Png(int width, int height, std::uint8_t alpha) {
 
 void Write(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(file.parent_path());
-    ASSERT_TRUE(engine::WriteFileAtomic(file, bytes));
+    ASSERT_TRUE(platform::WriteFileAtomic(file, bytes));
 }
 
 std::string Markers(const std::vector<nlohmann::json>& records) {
@@ -56,7 +56,7 @@ nlohmann::json Marker(const std::string& type, const std::string& field, const s
 }
 
 std::string Content(const std::string& relative) {
-    return *engine::ReadTextFile(std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / relative);
+    return *platform::ReadTextFile(std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / relative);
 }
 
 int Errors(const std::vector<host::Finding>& findings) {
@@ -316,7 +316,7 @@ TEST(Validate, MarkerPicturesAreFoundBesideADocumentNamedWithoutItsFolder) {
     engine::Texture grey(320, 320);
     std::fill(grey.pixels().begin(), grey.pixels().end(), 128);
     ASSERT_TRUE(backends::graphics::SaveImageFile(temp.path() / "flat.png", grey));
-    ASSERT_TRUE(engine::WriteTextFileAtomic(temp.path() / "markers.json", R"({"data": [{"marker_name": "flat",
+    ASSERT_TRUE(platform::WriteTextFileAtomic(temp.path() / "markers.json", R"({"data": [{"marker_name": "flat",
         "marker_url": "${server}/flat.png", "trackable_type": "CTA_WEBSITE", "cta_website_url": "https://x"}]})"));
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(temp.path());

@@ -21,6 +21,19 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::tracking::CameraFeedTracker;
+using backends::tracking::MakeClutter;
+using backends::tracking::MakeMarkerPicture;
+using backends::tracking::OpenFrameSource;
+using backends::tracking::OpenV4l2Frames;
+using backends::tracking::RenderView;
+using backends::tracking::TextureFromRgb;
+using backends::tracking::ViewParams;
+using platform::ARSession;
+using platform::CameraDevice;
+using platform::FrameSource;
+using platform::ImageTargetController;
+using platform::ImageTrackerFrameFilter;
 
 const cv::Size kFrame(320, 240);
 

@@ -18,11 +18,11 @@ namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
-using engine::HttpRequestOptions;
-using engine::VerifyServerCertificate;
+using backends::http::VerifyServerCertificate;
 using kestro::content::CertificateAuthority;
 using kestro::content::CertificateRequest;
 using kestro::content::ContentServer;
+using platform::HttpRequestOptions;
 
 // A CA file written for the test, removed afterwards.
 class CaFile {
@@ -40,7 +40,7 @@ private:
     std::filesystem::path path_;
 };
 
-bool PollUntilDone(engine::HttpClient& client, const engine::HttpRequest& request) {
+bool PollUntilDone(platform::HttpClient& client, const platform::HttpRequest& request) {
     const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     while (!request.isDone()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -52,9 +52,9 @@ bool PollUntilDone(engine::HttpClient& client, const engine::HttpRequest& reques
 
 // The leaf certificate the fixture presents, as a certificate handler receives it.
 std::vector<std::uint8_t> FixtureLeaf(const ContentServer& server) {
-    engine::HttpClientOptions options;
+    platform::HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
-    auto client = engine::MakeCurlHttpClient(options);
+    auto client = backends::http::MakeCurlHttpClient(options);
     auto leaf = std::make_shared<std::pair<std::mutex, std::vector<std::uint8_t>>>();
     HttpRequestOptions requestOptions;
     requestOptions.url = server.baseUrl() + "/any";
@@ -158,9 +158,9 @@ TEST(VerifyServerCertificate, CompletesTheChainWithIntermediatesTheServerSent) {
     ContentServer server(options);
     server.ServeText("/config", "{}");
 
-    engine::HttpClientOptions clientOptions;
+    platform::HttpClientOptions clientOptions;
     clientOptions.caBundlePath = server.caFile().string();
-    auto client = engine::MakeCurlHttpClient(clientOptions);
+    auto client = backends::http::MakeCurlHttpClient(clientOptions);
     const std::string caFile = server.caFile().string();
     auto verdict = std::make_shared<std::pair<std::mutex, std::string>>();
     HttpRequestOptions requestOptions;

@@ -12,13 +12,14 @@ class DirectoryPackagedFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(engine::CreateDirectories(temp.path() / "package" / "clips", &error)) << error;
-        ASSERT_TRUE(engine::WriteTextFileAtomic(temp.path() / "package" / "clips" / "intro.mp4", "clip bytes", &error))
+        ASSERT_TRUE(platform::CreateDirectories(temp.path() / "package" / "clips", &error)) << error;
+        ASSERT_TRUE(
+            platform::WriteTextFileAtomic(temp.path() / "package" / "clips" / "intro.mp4", "clip bytes", &error))
             << error;
-        ASSERT_TRUE(engine::WriteTextFileAtomic(temp.path() / "outside.txt", "not packaged", &error)) << error;
+        ASSERT_TRUE(platform::WriteTextFileAtomic(temp.path() / "outside.txt", "not packaged", &error)) << error;
     }
     TempDir temp;
-    engine::DirectoryPackagedFiles files{temp.path() / "package"};
+    backends::desktop::DirectoryPackagedFiles files{temp.path() / "package"};
 };
 
 TEST_F(DirectoryPackagedFilesTest, ReadsAFileByItsPathInsideThePackage) {

@@ -17,6 +17,11 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::media::MediaProbeOptions;
+using backends::media::VideoFrame;
+using backends::media::VideoFrameDecoder;
+using backends::tracking::OpenFrameSource;
+using platform::FrameSource;
 
 struct Size {
     int width, height;

@@ -26,7 +26,7 @@ std::shared_ptr<const Texture> MakeSnapshot() {
 // The outcomes a test receives, in the order they arrive.
 struct Outcomes {
     std::vector<std::string> errors;
-    engine::MediaDone Next() {
+    platform::MediaDone Next() {
         return [this](const std::string& error) { errors.push_back(error); };
     }
 };
@@ -45,8 +45,8 @@ protected:
     kestro::test::TempDir dir_;
     fs::path galleryRoot_ = dir_.path() / "gallery";
     fs::path shareRoot_ = dir_.path() / "share";
-    engine::DirectoryGallery gallery_{galleryRoot_};
-    engine::DirectoryShareSheet share_{shareRoot_};
+    backends::desktop::DirectoryGallery gallery_{galleryRoot_};
+    backends::desktop::DirectoryShareSheet share_{shareRoot_};
 };
 
 TEST_F(GalleryTest, SavesAPngIntoTheAlbumOffTheCallersThreadAndRecordsItWhenPolled) {
@@ -60,9 +60,9 @@ TEST_F(GalleryTest, SavesAPngIntoTheAlbumOffTheCallersThreadAndRecordsItWhenPoll
     gallery_.Finish();
 
     const fs::path file = galleryRoot_ / "Augmented Reality" / "screenshot.png";
-    const auto bytes = engine::ReadFileBytes(file);
+    const auto bytes = platform::ReadFileBytes(file);
     ASSERT_TRUE(bytes.has_value());
-    EXPECT_EQ(engine::DetectImageFormat(*bytes), engine::ImageFormat::Png);
+    EXPECT_EQ(platform::DetectImageFormat(*bytes), platform::ImageFormat::Png);
     EXPECT_EQ(backends::graphics::DecodeImage(*bytes)->pixels(), snapshot->pixels());
     EXPECT_EQ(outcomes.errors, (std::vector<std::string>{"", ""}));
     ASSERT_EQ(gallery_.saved.size(), 2u);

@@ -33,6 +33,10 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::render::GlContext;
+using backends::render::GlFrameRenderer;
+using backends::render::GlRendererOptions;
+using platform::VideoPlayer;
 
 constexpr int kWidth = 48;
 constexpr int kHeight = 64;

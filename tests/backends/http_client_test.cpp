@@ -31,14 +31,14 @@ namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
-using engine::HttpClient;
-using engine::HttpClientOptions;
-using engine::HttpErrorKind;
-using engine::HttpRequest;
-using engine::HttpRequestOptions;
-using engine::HttpResult;
 using kestro::content::ContentServer;
 using kestro::content::Response;
+using platform::HttpClient;
+using platform::HttpClientOptions;
+using platform::HttpErrorKind;
+using platform::HttpRequest;
+using platform::HttpRequestOptions;
+using platform::HttpResult;
 
 // Network completion is real I/O: poll with tiny real pauses, bounded.
 bool PollUntil(HttpClient& client, const std::function<bool()>& condition,
@@ -101,14 +101,14 @@ protected:
     std::unique_ptr<HttpClient> TrustingClient(const ContentServer& s) {
         HttpClientOptions options;
         options.caBundlePath = s.caFile().string();
-        return engine::MakeCurlHttpClient(options);
+        return backends::http::MakeCurlHttpClient(options);
     }
     std::unique_ptr<HttpClient> ExactClient(const ContentServer& s) {
         HttpClientOptions options;
         options.caBundlePath = s.caFile().string();
         options.idleWait = kOnlyTheEvent;
         options.warmConnectionWait = kOnlyTheEvent;
-        return engine::MakeCurlHttpClient(options);
+        return backends::http::MakeCurlHttpClient(options);
     }
 
     ContentServer server;
@@ -313,7 +313,7 @@ TEST_F(HttpClientTest, AddressesOtherThanHttpsAreRefusedWithTheirReason) {
 
 TEST_F(HttpClientTest, CertificateOfAnUntrustedCaIsRefused) {
     server.ServeText("/config", "{}");
-    auto untrusting = engine::MakeCurlHttpClient();  // system store only: the fixture's CA is unknown
+    auto untrusting = backends::http::MakeCurlHttpClient();  // system store only: the fixture's CA is unknown
     auto request = untrusting->Send(Get(server.baseUrl() + "/config"));
     ASSERT_TRUE(PollUntilDone(*untrusting, *request));
     EXPECT_EQ(request->result(), HttpResult::ConnectionError);
@@ -341,7 +341,7 @@ TEST(HttpClientHostName, CertificateForAnotherHostNameIsRefused) {
     HttpClientOptions clientOptions;
     clientOptions.caBundlePath = server.caFile().string();
     clientOptions.resolve = {"other.example:" + std::to_string(server.port()) + ":127.0.0.1"};
-    auto client = engine::MakeCurlHttpClient(clientOptions);
+    auto client = backends::http::MakeCurlHttpClient(clientOptions);
 
     auto byAddress = client->Send(Get(server.baseUrl() + "/config"));
     ASSERT_TRUE(PollUntilDone(*client, *byAddress));
@@ -358,7 +358,7 @@ TEST(HttpClientHostName, CertificateForAnotherHostNameIsRefused) {
 TEST_F(HttpClientTest, MissingCaBundleFailsEveryRequestWithItsReason) {
     HttpClientOptions options;
     options.caBundlePath = "/nonexistent/ca.pem";
-    auto broken = engine::MakeCurlHttpClient(options);
+    auto broken = backends::http::MakeCurlHttpClient(options);
     auto request = broken->Send(Get(server.baseUrl() + "/config"));
     EXPECT_FALSE(request->isDone());  // seen only in the network step
     ASSERT_TRUE(PollUntilDone(*broken, *request));
@@ -394,11 +394,11 @@ TEST_F(HttpClientTest, CompletionIsSeenOnlyInPoll) {
 }
 
 // What an observer is told, in order.
-struct ToldObserver final : engine::HttpObserver {
+struct ToldObserver final : platform::HttpObserver {
     std::vector<std::string> told;
-    std::vector<engine::HttpExchange> done;
+    std::vector<platform::HttpExchange> done;
     void RequestSent(const std::string& method, const std::string& url) override { told.push_back(method + " " + url); }
-    void RequestDone(const engine::HttpExchange& exchange) override {
+    void RequestDone(const platform::HttpExchange& exchange) override {
         told.push_back("done " + exchange.url);
         done.push_back(exchange);
     }
@@ -413,27 +413,27 @@ TEST_F(HttpClientTest, ARequestSentFromAWorkerIsAnsweredWithoutANetworkStepAndTo
     HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
     options.observer = &observer;
-    auto watched = engine::MakeCurlHttpClient(options);
+    auto watched = backends::http::MakeCurlHttpClient(options);
     engine::LogCapture log;
     const auto fetchOnAWorker = [&](const std::string& url) {
-        std::promise<engine::HttpResponse> answer;
+        std::promise<platform::HttpResponse> answer;
         std::thread worker([&] {
             HttpRequestOptions get = Get(url);
-            get.kind = engine::BodyKind::Video;
+            get.kind = platform::BodyKind::Video;
             watched->SendFromWorker(std::move(get),
-                                    [&](engine::HttpResponse response) { answer.set_value(std::move(response)); });
+                                    [&](platform::HttpResponse response) { answer.set_value(std::move(response)); });
         });
         worker.join();
         return answer.get_future().get();
     };
 
-    const engine::HttpResponse clip = fetchOnAWorker(server.baseUrl() + "/clip");
+    const platform::HttpResponse clip = fetchOnAWorker(server.baseUrl() + "/clip");
     EXPECT_EQ(clip.result, HttpResult::Success) << clip.error;
     EXPECT_EQ(clip.status, 200);
     EXPECT_EQ(std::string(clip.body.begin(), clip.body.end()), "clip bytes");
     const std::string refusedUrl = "HTTP://127.0.0.1:1/clip";
-    const engine::HttpResponse refused = fetchOnAWorker(refusedUrl);
-    EXPECT_EQ(refused.errorKind, engine::HttpErrorKind::AddressRule);
+    const platform::HttpResponse refused = fetchOnAWorker(refusedUrl);
+    EXPECT_EQ(refused.errorKind, platform::HttpErrorKind::AddressRule);
     EXPECT_EQ(refused.error, "Refused: plain http is not allowed: " + refusedUrl);
     EXPECT_TRUE(observer.told.empty()) << "told only in the network step";
     EXPECT_FALSE(log.ContainsPrefix("HTTP: Refused"));
@@ -531,7 +531,8 @@ TEST_F(HttpClientTest, CertificateHandlerSeesTheLeafAndHostAndMayAccept) {
     EXPECT_EQ(seen->calls, 1);
     EXPECT_EQ(seen->host, "127.0.0.1");
     std::string error;
-    EXPECT_TRUE(engine::VerifyServerCertificate(seen->der, seen->host, server.caFile().string(), &error)) << error;
+    EXPECT_TRUE(backends::http::VerifyServerCertificate(seen->der, seen->host, server.caFile().string(), &error))
+        << error;
 }
 
 TEST_F(HttpClientTest, CertificateHandlerRefusalFailsTheRequestBeforeItIsSent) {
@@ -688,7 +689,7 @@ TEST(HttpClientWithoutAThread, FailsEveryRequestWithTheReason) {
             engine::LogCapture log;
             curl_global_init(CURL_GLOBAL_DEFAULT);
             LimitAddressSpaceToCurrentUse(1u << 20);
-            auto client = engine::MakeCurlHttpClient(HttpClientOptions{});
+            auto client = backends::http::MakeCurlHttpClient(HttpClientOptions{});
             auto request = client->Send(Get("https://127.0.0.1:1/config.json"));
             client->Poll();
             std::cerr << "done: " << request->isDone() << "\nkind: " << static_cast<int>(request->errorKind())
@@ -705,7 +706,7 @@ TEST(TestServerFixture, NeverAnsweringRouteHoldsUntilTheServerStops) {
     auto server = std::make_unique<ContentServer>();
     HttpClientOptions options;
     options.caBundlePath = server->caFile().string();
-    auto client = engine::MakeCurlHttpClient(options);
+    auto client = backends::http::MakeCurlHttpClient(options);
     Response never;
     never.neverAnswer = true;
     server->Serve("/hold", never);
@@ -732,7 +733,7 @@ TEST(TestServerFixture, ServesADirectoryWithTheServerAddressFilledIn) {
 
     HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
-    auto client = engine::MakeCurlHttpClient(options);
+    auto client = backends::http::MakeCurlHttpClient(options);
     auto config = client->Send(Get(server.baseUrl() + "/content/config.json"));
     auto image = client->Send(Get(server.baseUrl() + "/content/img/a.png"));
     auto missing = client->Send(Get(server.baseUrl() + "/content/nothing.json"));
@@ -784,11 +785,11 @@ TEST_F(HttpClientTest, TheServerCompressesTextWithGzipOnlyWhenTheRequestAcceptsI
 }
 
 TEST(ReasonPhrase, StandardPhrases) {
-    EXPECT_EQ(engine::ReasonPhrase(404), "Not Found");
-    EXPECT_EQ(engine::ReasonPhrase(500), "Internal Server Error");
-    EXPECT_EQ(engine::ReasonPhrase(204), "No Content");
-    EXPECT_EQ(engine::ReasonPhrase(429), "Too Many Requests");
-    EXPECT_EQ(engine::ReasonPhrase(799), "");
+    EXPECT_EQ(platform::ReasonPhrase(404), "Not Found");
+    EXPECT_EQ(platform::ReasonPhrase(500), "Internal Server Error");
+    EXPECT_EQ(platform::ReasonPhrase(204), "No Content");
+    EXPECT_EQ(platform::ReasonPhrase(429), "Too Many Requests");
+    EXPECT_EQ(platform::ReasonPhrase(799), "");
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
-using engine::HttpClient;
-using engine::HttpErrorKind;
-using engine::HttpRequest;
-using engine::HttpRequestOptions;
-using engine::HttpResult;
+using platform::HttpClient;
+using platform::HttpErrorKind;
+using platform::HttpRequest;
+using platform::HttpRequestOptions;
+using platform::HttpResult;
 
 // Redirects: to a file, to plain http, to itself.
 const char* kNginxConfig = R"(
@@ -78,9 +78,9 @@ public:
     std::string caFile() const { return (h2_ ? h2_->caFile() : h1_->caFile()).string(); }
 
     std::unique_ptr<HttpClient> Client() const {
-        engine::HttpClientOptions options;
+        platform::HttpClientOptions options;
         options.caBundlePath = caFile();
-        return engine::MakeCurlHttpClient(options);
+        return backends::http::MakeCurlHttpClient(options);
     }
 
     // How often the server answered path; waits for the log of nginx to hold at least `atLeast`.
@@ -137,7 +137,7 @@ TEST_P(BothProtocols, RedirectsAreFollowedWithinTheRules) {
         {"/to-plain", HttpResult::Refused,
          "Refused redirect: plain http is not allowed: " + origin.url("/doc.json").replace(0, 5, "http")},
         {"/loop", HttpResult::Refused,
-         "Refused redirect: more than " + std::to_string(engine::HttpPolicy{}.maxRedirects) +
+         "Refused redirect: more than " + std::to_string(platform::HttpPolicy{}.maxRedirects) +
              " redirects: " + origin.url("/loop")},
     };
     for (const Case& c : cases) {
@@ -159,7 +159,7 @@ TEST_P(BothProtocols, ABodyOverItsLimitIsRefusedWithNothingOfIt) {
 }
 
 TEST_P(BothProtocols, AnUntrustedCertificateIsRefusedBeforeAnythingIsSent) {
-    auto untrusting = engine::MakeCurlHttpClient();
+    auto untrusting = backends::http::MakeCurlHttpClient();
     auto request = Fetch(*untrusting, Get(origin.url("/doc.json")));
     EXPECT_EQ(request->errorKind(), HttpErrorKind::Tls);
     auto after = Fetch(*client, Get(origin.url("/doc.json?after")));
@@ -240,9 +240,9 @@ TEST(Http2Streams, TheInFlightLimitCountsStreams) {
     ASSERT_TRUE(front.running()) << front.why();
 
     engine::Settings::Current().Set(engine::setting::kMaxTransfersInFlight, "2");
-    engine::HttpClientOptions options;
+    platform::HttpClientOptions options;
     options.caBundlePath = front.caFile().string();
-    auto client = engine::MakeCurlHttpClient(options);
+    auto client = backends::http::MakeCurlHttpClient(options);
     engine::Settings::Current().Clear();
     std::vector<std::shared_ptr<HttpRequest>> requests;
     for (int i = 0; i < 6; ++i) requests.push_back(client->Send(Get(front.baseUrl() + "/slow?" + std::to_string(i))));

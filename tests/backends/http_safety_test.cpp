@@ -20,18 +20,18 @@ namespace kestro::test {
 namespace {
 
 using namespace std::chrono_literals;
-using engine::HttpErrorKind;
-using engine::HttpRequest;
-using engine::HttpRequestOptions;
-using engine::HttpResult;
 using kestro::content::ContentServer;
 using kestro::content::RecordedRequest;
 using kestro::content::Response;
+using platform::HttpErrorKind;
+using platform::HttpRequest;
+using platform::HttpRequestOptions;
+using platform::HttpResult;
 
 constexpr const char* kTicketHeader = "X-Ombrix-Ticket";
 constexpr const char* kTicket = "ticket-secret-1";
 
-bool PollUntilDone(engine::HttpClient& client, const HttpRequest& request) {
+bool PollUntilDone(platform::HttpClient& client, const HttpRequest& request) {
     const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     while (!request.isDone()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -51,12 +51,12 @@ ContentServer::Options PlainHttp() {
 // for both) and a plain-http server beside it.
 class HttpSafety : public ::testing::Test {
 public:
-    std::unique_ptr<engine::HttpClient> Client(const engine::HttpPolicy& policy) {
-        engine::HttpClientOptions options;
+    std::unique_ptr<platform::HttpClient> Client(const platform::HttpPolicy& policy) {
+        platform::HttpClientOptions options;
         options.caBundlePath = server.caFile().string();
         options.resolve = {"localhost:" + std::to_string(server.port()) + ":127.0.0.1"};
         options.policy = policy;
-        return engine::MakeCurlHttpClient(options);
+        return backends::http::MakeCurlHttpClient(options);
     }
     std::string Here(const std::string& path) const { return server.baseUrl() + path; }
     std::string OtherOrigin(const std::string& path) const {
@@ -97,8 +97,8 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 class HostileServer : public HttpSafety, public ::testing::WithParamInterface<HostileCase> {};
 
-engine::HttpPolicy SmallLimits() {
-    engine::HttpPolicy policy;
+platform::HttpPolicy SmallLimits() {
+    platform::HttpPolicy policy;
     policy.maxDocumentBytes = 1u << 20;
     policy.maxImageBytes = 2u << 20;
     policy.maxDecodedBytes = 4u << 20;
@@ -209,7 +209,7 @@ const HostileCase kHostileCases[] = {
          response.contentType = "image/png";
          t.server.Serve("/big.png", response);
          auto options = Request("GET", t.Here("/big.png"));
-         options.kind = engine::BodyKind::Image;
+         options.kind = platform::BodyKind::Image;
          return options;
      },
      HttpResult::Refused, HttpErrorKind::BodyLimit,
@@ -271,11 +271,11 @@ std::string AtPort(HttpSafety& t, const std::string& host, const std::string& pa
 
 TEST_P(RedirectFromPublicToLocal, IsRefusedWithTheRuleAndNeverConnects) {
     const LocalTargetCase& c = GetParam();
-    engine::HttpClientOptions options;
+    platform::HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
     options.resolve = {"intranet.test:" + std::to_string(server.port()) + ":10.20.30.40"};
     options.takenAsPublic = {"127.0.0.1"};
-    auto client = engine::MakeCurlHttpClient(options);
+    auto client = backends::http::MakeCurlHttpClient(options);
     const std::string target = c.target(*this);
     server.ServeRedirect("/from", target, c.status);
     auto request = client->Send(Request(c.method, Here("/from"), c.method == std::string("GET") ? "" : "payload"));
@@ -323,10 +323,10 @@ class NamedByAPublicDocument : public HttpSafety, public ::testing::WithParamInt
 
 TEST_P(NamedByAPublicDocument, IsRefusedWithTheRuleAndNeverConnects) {
     const LocalTargetCase& c = GetParam();
-    engine::HttpClientOptions options;
+    platform::HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
     options.resolve = {"intranet.test:" + std::to_string(server.port()) + ":10.20.30.40"};
-    auto client = engine::MakeCurlHttpClient(options);
+    auto client = backends::http::MakeCurlHttpClient(options);
     const std::string target = c.target(*this);
     auto named = Request(c.method, target, c.method == std::string("GET") ? "" : "payload");
     named.namedByPublicDocument = true;
@@ -351,12 +351,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NamedByAPublicDocument, ::testing::ValuesIn(kLoc
 // began, or as the document that named it.
 TEST_F(HttpSafety, AnAnswerSaysWhetherItCameFromAPublicAddress) {
     server.ServeText("/doc.json", "{}");
-    engine::HttpClientOptions options;
+    platform::HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
-    auto local = engine::MakeCurlHttpClient(options);
+    auto local = backends::http::MakeCurlHttpClient(options);
     options.takenAsPublic = {"127.0.0.1"};
-    auto standIn = engine::MakeCurlHttpClient(options);
-    const auto origin = [&](engine::HttpClient& client) {
+    auto standIn = backends::http::MakeCurlHttpClient(options);
+    const auto origin = [&](platform::HttpClient& client) {
         auto request = client.Send(Request("GET", Here("/doc.json")));
         EXPECT_TRUE(PollUntilDone(client, *request));
         EXPECT_TRUE(request->succeeded()) << request->error();
@@ -367,10 +367,10 @@ TEST_F(HttpSafety, AnAnswerSaysWhetherItCameFromAPublicAddress) {
 }
 
 TEST_F(HttpSafety, ARedirectChainFromAPublicServerIsRefusedAtItsFirstLocalHop) {
-    engine::HttpClientOptions options;
+    platform::HttpClientOptions options;
     options.caBundlePath = server.caFile().string();
     options.takenAsPublic = {"127.0.0.1"};
-    auto client = engine::MakeCurlHttpClient(options);
+    auto client = backends::http::MakeCurlHttpClient(options);
     server.ServeRedirect("/a", "/b");
     server.ServeRedirect("/b", Here("/c"), 307);
     server.ServeRedirect("/c", AtPort(*this, "127.0.0.9", "/d"), 308);
@@ -387,7 +387,7 @@ TEST_F(HttpSafety, ARedirectChainFromAPublicServerIsRefusedAtItsFirstLocalHop) {
 // The development case: a request that begins at a local server may go on to local addresses,
 // and its redirects reach the same server under another name.
 TEST_F(HttpSafety, ARequestThatBeganAtALocalAddressMayBeRedirectedToAnother) {
-    auto client = Client(engine::HttpPolicy{});
+    auto client = Client(platform::HttpPolicy{});
     server.ServeRedirect("/from", OtherOrigin("/to"));
     server.ServeText("/to", "arrived");
     server.ServeRedirect("/elsewhere", AtPort(*this, "127.0.0.2"));
@@ -446,7 +446,7 @@ class FollowedRedirect : public HttpSafety, public ::testing::WithParamInterface
 
 TEST_P(FollowedRedirect, CarriesTheRequestsOwnHeadersAndBodyOnlyToItsOrigin) {
     const RedirectCase& c = GetParam();
-    auto client = Client(engine::HttpPolicy{});
+    auto client = Client(platform::HttpPolicy{});
     server.ServeRedirect("/from", c.crossOrigin ? OtherOrigin("/to") : Here("/to"), c.status);
     server.ServeText("/to", "arrived");
     auto request = client->Send(Request(c.method, Here("/from?ts=1"), c.method == std::string("GET") ? "" : "payload"));
@@ -489,7 +489,7 @@ TEST_F(HttpSafety, RedirectWithAHugeBodyIsFollowedWithoutReadingTheBody) {
 }
 
 TEST_F(HttpSafety, CertificateHandlerIsAskedForTheRedirectTargetsHost) {
-    auto client = Client(engine::HttpPolicy{});
+    auto client = Client(platform::HttpPolicy{});
     server.ServeRedirect("/from", OtherOrigin("/to"));
     server.ServeText("/to", "arrived");
     auto hosts = std::make_shared<std::pair<std::mutex, std::vector<std::string>>>();
@@ -507,7 +507,7 @@ TEST_F(HttpSafety, CertificateHandlerIsAskedForTheRedirectTargetsHost) {
 }
 
 TEST_F(HttpSafety, PlainHttpAllowedForDevelopmentIsLoggedOnceAndNeverCarriesACertificateCheck) {
-    engine::HttpPolicy policy;
+    platform::HttpPolicy policy;
     policy.allowPlainHttp = true;
     auto client = Client(policy);
     client->Poll();
@@ -535,7 +535,7 @@ TEST_F(HttpSafety, PlainHttpAllowedForDevelopmentIsLoggedOnceAndNeverCarriesACer
 }
 
 TEST_F(HttpSafety, TransfersBeyondTheLimitWaitTheirTurnAndAllComplete) {
-    engine::HttpPolicy policy;
+    platform::HttpPolicy policy;
     policy.maxTransfersInFlight = 4;
     auto client = Client(policy);
     std::atomic<int> running{0};
@@ -562,7 +562,7 @@ TEST_F(HttpSafety, TransfersBeyondTheLimitWaitTheirTurnAndAllComplete) {
 }
 
 TEST_F(HttpSafety, QueuedRequestsReleasedBeforeTheirTurnAreNeverSent) {
-    engine::HttpPolicy policy;
+    platform::HttpPolicy policy;
     policy.maxTransfersInFlight = 1;
     auto client = Client(policy);
     Response held;

@@ -11,9 +11,9 @@ namespace kestro::test {
 
 namespace {
 
-using engine::ImageFormat;
 using engine::Texture;
 using engine::TextureFormat;
+using platform::ImageFormat;
 using Bytes = std::vector<std::uint8_t>;
 
 // Smooth colour ramps (JPEG-friendly) with a varying alpha; no two neighbours alike.
@@ -48,7 +48,7 @@ TEST(ImageCodec, PngRoundTripIsExactForEveryLevel) {
     const Texture picture = MakePicture(37, 21);
     for (int level : {0, 1, 6, 9}) {
         const Bytes png = backends::graphics::EncodePng(picture, level);
-        ASSERT_EQ(engine::DetectImageFormat(png), ImageFormat::Png);
+        ASSERT_EQ(platform::DetectImageFormat(png), ImageFormat::Png);
         std::string error;
         const auto decoded = backends::graphics::DecodeImage(png, &error);
         ASSERT_NE(decoded, nullptr) << error;
@@ -75,7 +75,7 @@ TEST(ImageCodec, Rgb24PicturesEncodeAndDecodeOpaque) {
 TEST(ImageCodec, JpegRoundTripKeepsTheTopRowsOnTopWithinTolerance) {
     const Texture picture = MakePicture(64, 48);
     const Bytes jpeg = backends::graphics::EncodeJpeg(picture, 90);
-    ASSERT_EQ(engine::DetectImageFormat(jpeg), ImageFormat::Jpeg);
+    ASSERT_EQ(platform::DetectImageFormat(jpeg), ImageFormat::Jpeg);
     std::string error;
     const auto decoded = backends::graphics::DecodeImage(jpeg, &error);
     ASSERT_NE(decoded, nullptr) << error;
@@ -191,14 +191,14 @@ TEST(ImageCodec, TheSizeIsReadFromTheHeaderWithoutDecoding) {
 
 TEST(ImageCodec, TheSideLimitHoldsForEachSideAndAllowsAnExactFit) {
     const struct {
-        engine::ImageSize size;
+        platform::ImageSize size;
         int maxSide;
         bool within;
     } cases[] = {
         {{32, 32}, 32, true}, {{33, 8}, 32, false}, {{8, 33}, 32, false}, {{1, 1}, 0, true}, {{2, 1}, 0, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(engine::WithinSideLimit(c.size, c.maxSide), c.within)
+        EXPECT_EQ(platform::WithinSideLimit(c.size, c.maxSide), c.within)
             << c.size.width << "x" << c.size.height << " under " << c.maxSide;
 }
 
@@ -215,7 +215,7 @@ TEST(ImageCodec, FormatIsSniffedFromTheLeadingBytes) {
         {{'G', 'I', 'F', '8', '9', 'a'}, ImageFormat::Unknown},
         {{}, ImageFormat::Unknown},
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::DetectImageFormat(c.bytes), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(platform::DetectImageFormat(c.bytes), c.expected);
 }
 
 TEST(ImageCodec, SaveImageFileEncodesByExtension) {
@@ -233,7 +233,7 @@ TEST(ImageCodec, SaveImageFileEncodesByExtension) {
         const auto file = dir.path() / c.name;
         std::string error;
         ASSERT_TRUE(backends::graphics::SaveImageFile(file, picture, &error)) << c.name << ": " << error;
-        EXPECT_EQ(engine::DetectImageFormat(engine::ReadFileBytes(file).value()), c.expected) << c.name;
+        EXPECT_EQ(platform::DetectImageFormat(platform::ReadFileBytes(file).value()), c.expected) << c.name;
         const auto loaded = backends::graphics::LoadImageFile(file, &error);
         ASSERT_NE(loaded, nullptr) << c.name << ": " << error;
         EXPECT_EQ(loaded->width(), 8);
@@ -245,13 +245,13 @@ TEST(ImageCodec, SaveImageFileEncodesByExtension) {
         std::string error;
         EXPECT_FALSE(backends::graphics::SaveImageFile(dir.path() / name, picture, &error)) << name;
         EXPECT_FALSE(error.empty());
-        EXPECT_FALSE(engine::FileExists(dir.path() / name)) << name;
+        EXPECT_FALSE(platform::FileExists(dir.path() / name)) << name;
     }
 }
 
 TEST(ImageCodec, LoadImageFileFailsOnMissingOrUndecodableFiles) {
     kestro::test::TempDir dir;
-    ASSERT_TRUE(engine::WriteTextFileAtomic(dir.path() / "fake.png", "not a picture"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(dir.path() / "fake.png", "not a picture"));
     for (const char* name : {"missing.png", "fake.png"}) {
         std::string error;
         EXPECT_EQ(backends::graphics::LoadImageFile(dir.path() / name, &error), nullptr);

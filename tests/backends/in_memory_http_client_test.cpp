@@ -6,12 +6,12 @@ namespace kestro::test {
 
 namespace {
 
-using engine::HttpErrorKind;
-using engine::HttpResult;
-using engine::InMemoryHttpClient;
+using backends::desktop::InMemoryHttpClient;
+using platform::HttpErrorKind;
+using platform::HttpResult;
 
-engine::HttpRequestOptions Get(const std::string& url) {
-    engine::HttpRequestOptions options;
+platform::HttpRequestOptions Get(const std::string& url) {
+    platform::HttpRequestOptions options;
     options.url = url;
     return options;
 }
@@ -36,7 +36,7 @@ TEST(InMemoryHttpClientTest, AnswersInTheNextNetworkStepFromItsTable) {
     EXPECT_EQ(doc->text(), "{}");
     EXPECT_EQ(doc->responseHeaders().at("content-type"), "application/json");
     const struct {
-        const engine::HttpRequest& request;
+        const platform::HttpRequest& request;
         HttpResult result;
         HttpErrorKind kind;
         long status;
@@ -66,7 +66,7 @@ TEST(InMemoryHttpClientTest, DelayedAnswersWaitTheirStepsAndReleasedOrAbortedReq
     auto slow = http.Send(Get("https://a.test/slow"));
     auto aborted = http.Send(Get("https://a.test/slow"));
     aborted->Abort();
-    std::weak_ptr<engine::HttpRequest> released = http.Send(Get("https://a.test/slow"));
+    std::weak_ptr<platform::HttpRequest> released = http.Send(Get("https://a.test/slow"));
     http.Poll();
     http.Poll();
     EXPECT_FALSE(slow->isDone());

@@ -11,7 +11,12 @@ namespace kestro::test {
 
 namespace {
 
-using namespace engine;
+using backends::desktop::RecordingJavaHost;
+using platform::DescribeJavaValue;
+using platform::JavaObject;
+using platform::JavaObjectRef;
+using platform::JavaResult;
+using platform::JavaReturn;
 
 class NamedObject : public JavaObject {
 public:

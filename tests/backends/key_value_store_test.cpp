@@ -22,8 +22,8 @@ namespace kestro::test {
 
 namespace {
 
-using engine::KeyValueStore;
 using kestro::test::TempDir;
+using platform::KeyValueStore;
 
 struct Backend {
     const char* name;
@@ -100,15 +100,17 @@ TEST_P(EveryKeyValueStore, KeysAndValuesAreStoredLiterally) {
 INSTANTIATE_TEST_SUITE_P(
     Backends, EveryKeyValueStore,
     ::testing::Values(Backend{"Sqlite",
-                              [](const TempDir& dir) { return engine::OpenSqliteKeyValueStore(dir.path() / "kv.db"); }},
-                      Backend{"Memory", [](const TempDir&) { return engine::MakeMemoryKeyValueStore(); }}),
+                              [](const TempDir& dir) {
+                                  return backends::storage::OpenSqliteKeyValueStore(dir.path() / "kv.db");
+                              }},
+                      Backend{"Memory", [](const TempDir&) { return backends::desktop::MakeMemoryKeyValueStore(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqliteKeyValueStore, EveryWriteIsCommittedAndSurvivesReopening) {
     TempDir dir;
     const auto file = dir.path() / "kv.db";
     {
-        auto store = engine::OpenSqliteKeyValueStore(file);
+        auto store = backends::storage::OpenSqliteKeyValueStore(file);
         ASSERT_NE(store, nullptr);
         store->SetInt("scene_id", 2);
         store->SetString("feature_locale", "de-DE");
@@ -116,13 +118,13 @@ TEST(SqliteKeyValueStore, EveryWriteIsCommittedAndSurvivesReopening) {
         store->DeleteKey("gone");
 
         // A second connection sees each write at once: no write waits for a later commit.
-        auto other = engine::OpenSqliteKeyValueStore(file);
+        auto other = backends::storage::OpenSqliteKeyValueStore(file);
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(other->GetInt("scene_id"), 2);
         EXPECT_EQ(other->GetString("feature_locale"), "de-DE");
         EXPECT_FALSE(other->HasKey("gone"));
     }
-    auto reopened = engine::OpenSqliteKeyValueStore(file);
+    auto reopened = backends::storage::OpenSqliteKeyValueStore(file);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetInt("scene_id", -1), 2);
     EXPECT_EQ(reopened->GetString("scene_id", "int, not text"), "int, not text");
@@ -138,7 +140,7 @@ TEST(SqliteKeyValueStore, UnopenableFileGivesNullAndAReadableError) {
     };
     for (const auto& file : cases) {
         std::string error;
-        EXPECT_EQ(engine::OpenSqliteKeyValueStore(file, &error), nullptr) << file;
+        EXPECT_EQ(backends::storage::OpenSqliteKeyValueStore(file, &error), nullptr) << file;
         EXPECT_NE(error.find(file.string()), std::string::npos) << error;
     }
 }
@@ -163,13 +165,13 @@ TEST_P(UnusableSqliteStore, IsMovedAsideReportedAndReplacedByAFreshStore) {
     TempDir dir;
     const auto file = dir.path() / "prefs.sqlite";
     GetParam().make(file);
-    const auto original = engine::ReadFileBytes(file);
+    const auto original = platform::ReadFileBytes(file);
     ASSERT_TRUE(original);
 
     engine::LogCapture log;
     std::string error;
     std::string notice;
-    auto store = engine::OpenSqliteKeyValueStore(file, &error, &notice);
+    auto store = backends::storage::OpenSqliteKeyValueStore(file, &error, &notice);
     ASSERT_NE(store, nullptr) << error;
     const std::string prefix = "Key-value store " + file.string() + " cannot be used (" + GetParam().reason;
     EXPECT_EQ(notice.rfind(prefix, 0), 0u) << notice;
@@ -184,12 +186,12 @@ TEST_P(UnusableSqliteStore, IsMovedAsideReportedAndReplacedByAFreshStore) {
     }
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_NE(notice.find("moved to " + aside[0].string() + " and a fresh store made"), std::string::npos) << notice;
-    EXPECT_EQ(engine::ReadFileBytes(aside[0]), original);
+    EXPECT_EQ(platform::ReadFileBytes(aside[0]), original);
 
     store->SetString("sso_ticket", "t");
     store->SetInt("scene_id", 2);
     store.reset();
-    auto reopened = engine::OpenSqliteKeyValueStore(file, &error, &notice);
+    auto reopened = backends::storage::OpenSqliteKeyValueStore(file, &error, &notice);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetString("sso_ticket"), "t");
     EXPECT_EQ(reopened->GetInt("scene_id"), 2);
@@ -199,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableSqliteStore,
     ::testing::Values(UnusableStore{"Garbage",
                                     [](const std::filesystem::path& file) {
-                                        ASSERT_TRUE(engine::WriteTextFileAtomic(file, std::string(4096, 'x')));
+                                        ASSERT_TRUE(platform::WriteTextFileAtomic(file, std::string(4096, 'x')));
                                     },
                                     "file is not a database"},
                       UnusableStore{"NewerSchema",
@@ -233,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SqliteKeyValueStore, WritesWhileAnotherProcessHoldsTheLockAreKeptInOrderAndLandLater) {
     TempDir dir;
     const auto file = dir.path() / "prefs.sqlite";
-    auto store = engine::OpenSqliteKeyValueStore(file);
+    auto store = backends::storage::OpenSqliteKeyValueStore(file);
     ASSERT_NE(store, nullptr);
     store->SetString("feature_locale", "en-US");
     store->SetString("gone", "x");
@@ -259,7 +261,7 @@ TEST(SqliteKeyValueStore, WritesWhileAnotherProcessHoldsTheLockAreKeptInOrderAnd
 
     const auto deadline = std::chrono::steady_clock::now() + kSafetyDeadline;
     auto landed = [&] {
-        auto reader = engine::OpenSqliteKeyValueStore(file);
+        auto reader = backends::storage::OpenSqliteKeyValueStore(file);
         return reader && reader->GetString("feature_locale") == "fr-FR" && reader->GetInt("scene_id") == 2 &&
                !reader->HasKey("gone");
     };
@@ -280,7 +282,7 @@ TEST(SqliteKeyValueStore, AHeldBackWriteWithoutARetryThreadFailsAtOnce) {
             ::alarm(30);
             TempDir dir;
             const auto file = dir.path() / "prefs.sqlite";
-            auto store = engine::OpenSqliteKeyValueStore(file);
+            auto store = backends::storage::OpenSqliteKeyValueStore(file);
             store->SetString("feature_locale", "en-US");
             RawDatabase other(file);
             other.Run("BEGIN IMMEDIATE; INSERT OR REPLACE INTO entries VALUES ('held', 0, 1);");
@@ -302,7 +304,7 @@ TEST(SqliteKeyValueStore, AHeldBackWriteWithoutARetryThreadFailsAtOnce) {
 TEST(SqliteKeyValueStore, WritesStillHeldBackWhenTheStoreClosesAreReportedLost) {
     TempDir dir;
     const auto file = dir.path() / "prefs.sqlite";
-    auto store = engine::OpenSqliteKeyValueStore(file);
+    auto store = backends::storage::OpenSqliteKeyValueStore(file);
     ASSERT_NE(store, nullptr);
     store->SetString("username", "before");
     RawDatabase other(file);
@@ -314,7 +316,7 @@ TEST(SqliteKeyValueStore, WritesStillHeldBackWhenTheStoreClosesAreReportedLost) 
                              " stayed locked by another process"))
         << ::testing::PrintToString(log.Texts());
     ASSERT_TRUE(other.Run("ROLLBACK;"));
-    auto reopened = engine::OpenSqliteKeyValueStore(file);
+    auto reopened = backends::storage::OpenSqliteKeyValueStore(file);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetString("username"), "before");
 }

@@ -9,8 +9,8 @@ namespace kestro::test {
 
 namespace {
 
-using engine::http_detail::IsLocalAddress;
-using engine::http_detail::LocalAddressRule;
+using backends::http::http_detail::IsLocalAddress;
+using backends::http::http_detail::LocalAddressRule;
 
 TEST(LocalAddress, LoopbackLinkLocalAndPrivateRangesAreLocalAndTheirNeighboursAreNot) {
     const std::vector<std::string> local = {"127.0.0.1",

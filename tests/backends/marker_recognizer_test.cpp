@@ -18,6 +18,15 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::tracking::MakeClutter;
+using backends::tracking::MakeMarkerPicture;
+using backends::tracking::MarkerRecognizer;
+using backends::tracking::Quad;
+using backends::tracking::RandomHandHeldView;
+using backends::tracking::RenderView;
+using backends::tracking::TextureFromRgb;
+using backends::tracking::ViewParams;
+using platform::FoundLostFilter;
 
 const cv::Size kFrame(640, 480);
 constexpr int kMarkers = 10;

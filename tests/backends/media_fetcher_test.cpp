@@ -20,7 +20,16 @@ namespace kestro::test {
 
 namespace {
 
-using namespace engine;
+using backends::http::MakeCurlHttpClient;
+using backends::media::MakeFfmpegMediaProbe;
+using backends::media::MediaFetcher;
+using backends::media::MediaProbeOptions;
+using backends::media::SharingFetches;
+using backends::media::VideoFrameDecoder;
+using platform::HttpClientOptions;
+using platform::HttpErrorKind;
+using platform::MediaInfo;
+using platform::MediaProbe;
 
 const std::filesystem::path kClips = std::filesystem::path(KESTRO_SOURCE_DIR) / "tests/support/media";
 constexpr auto kTimeout = kSafetyDeadline;

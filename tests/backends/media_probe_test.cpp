@@ -23,9 +23,9 @@ namespace kestro::test {
 
 namespace {
 
-using engine::MediaInfo;
-using engine::MediaProbe;
-using engine::MediaProbeOptions;
+using backends::media::MediaProbeOptions;
+using platform::MediaInfo;
+using platform::MediaProbe;
 
 const std::filesystem::path kClips = std::filesystem::path(KESTRO_SOURCE_DIR) / "tests/support/media";
 
@@ -48,7 +48,7 @@ MediaProbeOptions PackagedIn(const std::filesystem::path& folder) {
 // Local clips are played from the packaged folder only: by default the test clips' folder.
 MediaInfo ProbeNow(const std::string& url, MediaProbeOptions options = {}) {
     if (options.packagedFolder.empty()) options.packagedFolder = kClips;
-    auto probe = engine::MakeFfmpegMediaProbe(std::move(options));
+    auto probe = backends::media::MakeFfmpegMediaProbe(std::move(options));
     return Wait(probe->Probe(url, false));
 }
 
@@ -181,7 +181,7 @@ TEST(MediaProbeTest, DestroyingTheProbeEndsProbesStillRunning) {
     MediaProbeOptions options;
     options.caFile = server.caFile().string();
     options.ioTimeoutSeconds = 60;
-    auto probe = engine::MakeFfmpegMediaProbe(options);
+    auto probe = backends::media::MakeFfmpegMediaProbe(options);
     auto pending = probe->Probe(server.baseUrl() + "/silent.mp4", false);
     for (const auto end = std::chrono::steady_clock::now() + kSafetyDeadline;
          server.CountRequests("/silent.mp4") == 0 && std::chrono::steady_clock::now() < end;)

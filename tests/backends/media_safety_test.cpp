@@ -32,6 +32,9 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using platform::HttpClientOptions;
+using platform::HttpRequestOptions;
+using platform::VideoPlayer;
 namespace fs = std::filesystem;
 
 std::vector<unsigned char> Bytes(const fs::path& path) {
@@ -120,7 +123,7 @@ private:
 std::string HttpClientError(const std::string& url, const fs::path& caFile) {
     HttpClientOptions options;
     options.caBundlePath = caFile.string();
-    auto client = engine::MakeCurlHttpClient(options);
+    auto client = backends::http::MakeCurlHttpClient(options);
     HttpRequestOptions get;
     get.url = url;
     auto request = client->Send(get);

@@ -15,7 +15,12 @@ namespace kestro::test {
 
 namespace {
 
-using namespace engine;
+using backends::tracking::MakeClutter;
+using backends::tracking::MarkerRecognizer;
+using backends::tracking::Quad;
+using backends::tracking::TextureFromRgb;
+using backends::tracking::ViewParams;
+using platform::FoundLostFilter;
 
 const cv::Size kFrame(640, 480);
 constexpr int kClipFrames = 12;

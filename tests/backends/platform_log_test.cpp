@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(PlatformLogTest, EachLevelReachesThePlatformLogAtItsPriorityUnderTheTag) {
-    engine::PlatformLog log("kestro");
+    backends::android::PlatformLog log("kestro");
     engine::Log("portal: scene started");
     engine::LogWarning("texture cache: no stored copy");
     engine::LogError("request refused: certificate");
@@ -49,7 +49,7 @@ TEST_F(PlatformLogTest, EachLevelReachesThePlatformLogAtItsPriorityUnderTheTag) 
 }
 
 TEST_F(PlatformLogTest, NothingIsSentOnceTheLogIsGone) {
-    { engine::PlatformLog log("kestro"); }
+    { backends::android::PlatformLog log("kestro"); }
     engine::LogError("after the log ended");
     EXPECT_TRUE(lines.empty());
 }

@@ -19,6 +19,12 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::tracking::MakeClutter;
+using backends::tracking::MakeMarkerPicture;
+using backends::tracking::RecognitionWorker;
+using backends::tracking::RenderView;
+using backends::tracking::TextureFromRgb;
+using backends::tracking::ViewParams;
 
 const cv::Size kFrame(320, 240);
 
@@ -91,7 +97,7 @@ TEST(RecognitionWorkerWithoutAThread, FailsEveryJobAndNeverHoldsAWait) {
             engine::LogCapture log;
             const cv::Mat frame(48, 64, CV_8UC1, cv::Scalar(0));
             LimitAddressSpaceToCurrentUse(1u << 20);
-            engine::RecognitionWorker worker;
+            backends::tracking::RecognitionWorker worker;
             worker.AddTarget(7, std::make_shared<engine::Texture>(4, 4), 0.2f);
             const auto number = worker.Submit(frame.clone());
             worker.WaitUntilReady();

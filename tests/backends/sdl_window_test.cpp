@@ -14,6 +14,8 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::window::SdlWindow;
+using backends::window::WindowInput;
 
 // A 20 x 40 window showing a 10 x 20 frame, on SDL's display-less driver.
 class SdlWindowTest : public ::testing::Test {

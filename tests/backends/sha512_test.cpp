@@ -22,19 +22,19 @@ TEST(Sha512, MatchesTheFipsVectors) {
          "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
          "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::Sha512Hex(c.message), c.digest) << '"' << c.message << '"';
+    for (const auto& c : cases) EXPECT_EQ(platform::Sha512Hex(c.message), c.digest) << '"' << c.message << '"';
 }
 
 TEST(Sha512, RawDigestAndTextWithNulBytes) {
     const std::string abc = "abc";
-    const auto raw = engine::Sha512(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()));
+    const auto raw = platform::Sha512(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()));
     EXPECT_EQ(raw.front(), 0xdd);
     EXPECT_EQ(raw.back(), 0x9f);
 
     const std::string withNul("a\0b", 3);
     const std::vector<std::uint8_t> bytes(withNul.begin(), withNul.end());
-    EXPECT_EQ(engine::Sha512Hex(bytes), engine::Sha512Hex(withNul));
-    EXPECT_NE(engine::Sha512Hex(withNul), engine::Sha512Hex("a"));
+    EXPECT_EQ(platform::Sha512Hex(bytes), platform::Sha512Hex(withNul));
+    EXPECT_NE(platform::Sha512Hex(withNul), platform::Sha512Hex("a"));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::render::GlFrameRenderer;
+using backends::render::GlRendererOptions;
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 240;

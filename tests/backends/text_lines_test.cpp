@@ -14,6 +14,12 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::text::BreakLines;
+using backends::text::FitLines;
+using backends::text::FittedLines;
+using backends::text::PlacedGlyph;
+using backends::text::TextLine;
+using backends::text::TextShaper;
 
 // Lines told as text in drawing order, left to right: each glyph turned back into the letter
 // that draws it alone (the test texts use letters whose glyphs do not change with context).

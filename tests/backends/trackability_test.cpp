@@ -15,6 +15,16 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::tracking::MakeClutter;
+using backends::tracking::MakeMarkerPicture;
+using backends::tracking::MarkerRecognizer;
+using backends::tracking::Quad;
+using backends::tracking::RandomHandHeldView;
+using backends::tracking::RateTrackability;
+using backends::tracking::RenderView;
+using backends::tracking::TextureFromRgb;
+using backends::tracking::TrackabilityRating;
+using backends::tracking::ViewParams;
 
 cv::Mat OnWhitePaper(const cv::Mat& print, cv::Rect where) {
     cv::Mat page(640, 480, CV_8UC3, cv::Scalar(250, 250, 250));

@@ -9,6 +9,7 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::render::LastCover;
 
 constexpr glm::vec2 kScreen{100.0f, 200.0f};
 

@@ -14,7 +14,9 @@ namespace kestro::test {
 
 namespace {
 
-using namespace engine;
+using backends::media::MediaProbeOptions;
+using backends::media::VideoFrame;
+using backends::media::VideoFrameDecoder;
 using Colour = std::array<int, 3>;
 
 const std::vector<Colour> kFrames = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}};

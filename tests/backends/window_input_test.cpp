@@ -14,6 +14,9 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using backends::window::ApplyWindowInput;
+using backends::window::DriveCamera;
+using backends::window::WindowInput;
 
 using WindowInputTest = kestro::test::EngineTest;
 

@@ -78,7 +78,7 @@ TEST_F(JavaPlayer, EveryTextCrossesTheDoorAsUtf8) {
         {data_.path().string(), (fs::path(KESTRO_SOURCE_DIR) / "content" / "packaged").string()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::string error;
-    auto store = engine::OpenDataDirectoryStore(data_.path(), &error);
+    auto store = backends::storage::OpenDataDirectoryStore(data_.path(), &error);
     ASSERT_TRUE(store) << error;
     const struct {
         const char* key;

@@ -27,7 +27,7 @@ TEST(ModuleFront, LaunchKeysReachTheStoreAndTheFirstSceneDispatchesOnThem) {
     options.everyJavaClassExists = true;
     kestro::DesktopPlatform platform(options);
     ASSERT_TRUE(platform.ready()) << platform.error();
-    engine::KeyValueStore* store = platform.services().store;
+    platform::KeyValueStore* store = platform.services().store;
     ASSERT_NE(store, nullptr);
 
     kestro::Module module(platform);

@@ -15,15 +15,15 @@ namespace {
 
 // The desktop platform over a fresh data directory.
 struct Desktop {
-    static engine::DesktopPlatformOptions Options(const std::filesystem::path& data) {
-        engine::DesktopPlatformOptions options;
+    static backends::desktop::DesktopPlatformOptions Options(const std::filesystem::path& data) {
+        backends::desktop::DesktopPlatformOptions options;
         options.dataDirectory = data;
         return options;
     }
     kestro::test::TempDir dir;
     std::string error;
-    engine::DesktopPlatform platform{Options(dir.path() / "data"),
-                                     engine::DesktopPlatform::OpenStore(dir.path() / "data", &error)};
+    backends::desktop::DesktopPlatform platform{
+        Options(dir.path() / "data"), backends::desktop::DesktopPlatform::OpenStore(dir.path() / "data", &error)};
 };
 
 TEST(Module, StartsAtTheFirstSceneRunsFramesAndStopsForGood) {
@@ -57,7 +57,7 @@ public:
 
 TEST(Module, AnErrorThroughAFrameIsLoggedAndTheModuleQuitsToTheHost) {
     Desktop desktop;
-    engine::DesktopPlatform& platform = desktop.platform;
+    backends::desktop::DesktopPlatform& platform = desktop.platform;
     FailingService failing;
     engine::Services services = platform.services();
     services.polled.push_back(&failing);

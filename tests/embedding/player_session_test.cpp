@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(session) << error;
     }
     kestro::test::TempDir dir;
-    engine::RecordingJavaHost java;
+    backends::desktop::RecordingJavaHost java;
     Recorder listener;
     std::unique_ptr<embedding::PlayerSession> session;
 };

@@ -36,7 +36,7 @@ std::vector<unsigned char> ZipPackage(const Entries& entries) {
         EXPECT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0) << name;
     }
     EXPECT_EQ(zip_close(archive), 0);
-    return *engine::ReadFileBytes(path);
+    return *platform::ReadFileBytes(path);
 }
 
 class AssetPackageTest : public LaunchTest {

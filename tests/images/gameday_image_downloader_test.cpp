@@ -98,7 +98,7 @@ TEST_F(GamedayImageDownloaderTest, ADownloadIsOnDiskAndCompressedBeforeItIsAnnou
     ASSERT_EQ(heard, std::vector<std::string>{Url("/img/a.png")});
     EXPECT_TRUE(storedWhenAnnounced);
     EXPECT_LE(bytesWhenAnnounced, 8 * 8 * 4 / 4) << "only the blocks are held";
-    EXPECT_EQ(*engine::ReadFileBytes(Stored(Url("/img/a.png"))), PngBytes(8, 8, 10)) << "stored as received";
+    EXPECT_EQ(*platform::ReadFileBytes(Stored(Url("/img/a.png"))), PngBytes(8, 8, 10)) << "stored as received";
 }
 
 TEST_F(GamedayImageDownloaderTest, ADiskHitIsCompressedOnceAWorkerHasMadeItsBlocks) {
@@ -153,12 +153,12 @@ TEST_F(GamedayImageDownloaderTest, AChangedChecksumAlsoRemovesPopashot) {
     EXPECT_TRUE(log().Contains("Update Cache"));
     EXPECT_FALSE(std::filesystem::exists(DataDir() / "popashot"));
     EXPECT_FALSE(std::filesystem::exists(DataDir() / "headshots"));
-    EXPECT_EQ(engine::ReadTextFile(DataDir() / "crc"), "c2");
+    EXPECT_EQ(platform::ReadTextFile(DataDir() / "crc"), "c2");
 
     std::filesystem::create_directories(DataDir() / "popashot");
     LaunchHunt(false, "c3");
     EXPECT_FALSE(std::filesystem::exists(DataDir() / "popashot"));
-    EXPECT_EQ(engine::ReadTextFile(DataDir() / "crc"), "c2");
+    EXPECT_EQ(platform::ReadTextFile(DataDir() / "crc"), "c2");
 }
 
 TEST_F(GamedayImageDownloaderTest, TheChecksumRuleRunsBeforeDownloadsStartedInTheSameDispatch) {

@@ -66,7 +66,7 @@ protected:
     void Get(const std::string& url) { host->StartRoutine(downloader->GetTexture2DFromURL(url, false)); }
 
     std::filesystem::path Stored(const std::string& url) const { return ImageStore(DataDir()).ImagePath(url); }
-    std::string StoredCrc() const { return engine::ReadTextFile(DataDir() / "crc").value_or("<none>"); }
+    std::string StoredCrc() const { return platform::ReadTextFile(DataDir() / "crc").value_or("<none>"); }
 
     ImageDownloader* downloader = nullptr;
     RoutineHost* host = nullptr;
@@ -92,8 +92,8 @@ TEST_F(PortalImageDownloaderTest, FirstLaunchStoresEveryImageAndTheSecondLoadsTh
     // The plain layout: "headshots/" + the address, with the scheme's "//" as one level.
     EXPECT_EQ(Stored(urls[0]),
               DataDir() / "headshots" / "https:" / ("127.0.0.1:" + std::to_string(server.port())) / "img" / "a.png");
-    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[1]))), engine::ImageFormat::Jpeg);
-    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[2]))), engine::ImageFormat::Png);
+    EXPECT_EQ(platform::DetectImageFormat(*platform::ReadFileBytes(Stored(urls[1]))), platform::ImageFormat::Jpeg);
+    EXPECT_EQ(platform::DetectImageFormat(*platform::ReadFileBytes(Stored(urls[2]))), platform::ImageFormat::Png);
     const auto firstPixels = ImageDownloader::SeverAssets.at(urls[0])->pixels();
 
     server.ClearRequests();
@@ -239,10 +239,10 @@ TEST_F(PortalImageDownloaderTest, AStoredFileThatDoesNotDecodeIsFetchedAgain) {
     Get(Url("/img/a.png"));
     Settle();
     const auto path = Stored(Url("/img/a.png"));
-    const auto whole = *engine::ReadFileBytes(path);
+    const auto whole = *platform::ReadFileBytes(path);
     // What a crash in the middle of a plain write would have left behind.
     ASSERT_TRUE(
-        engine::WriteFileAtomic(path, std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
+        platform::WriteFileAtomic(path, std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
 
     LaunchPortal(true, "c1", 1);
     Get(Url("/img/a.png"));
@@ -260,9 +260,9 @@ TEST_F(PortalImageDownloaderTest, ReadAheadDiskHitsAnswerAtOnceAndNeverOutliveTh
     Get(a);
     Get(b);
     Settle();
-    const auto whole = *engine::ReadFileBytes(Stored(b));
-    ASSERT_TRUE(
-        engine::WriteFileAtomic(Stored(b), std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
+    const auto whole = *platform::ReadFileBytes(Stored(b));
+    ASSERT_TRUE(platform::WriteFileAtomic(Stored(b),
+                                          std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
 
     LaunchPortal(true, "c1", 2);
     downloader->ReadAheadFromDisk({a, b, a, Url("/img/never-stored.png")});
@@ -298,12 +298,12 @@ TEST_F(PortalImageDownloaderTest, StoredPicturesAreDecodedBeforeTheDocumentArriv
 
     for (const char* crc : {"c1", "c2"}) {
         SCOPED_TRACE(std::string("the document's checksum: ") + crc);
-        ASSERT_TRUE(engine::WriteFileAtomic(Stored(a), PngBytes(8, 4, 10)));
+        ASSERT_TRUE(platform::WriteFileAtomic(Stored(a), PngBytes(8, 4, 10)));
         server.ClearRequests();
         LaunchPortalScene();
         Settle();  // the store is listed while no document is in
         Settle();  // and its pictures decoded
-        ASSERT_TRUE(engine::WriteFileAtomic(Stored(a), PngBytes(8, 4, 99)));
+        ASSERT_TRUE(platform::WriteFileAtomic(Stored(a), PngBytes(8, 4, 99)));
         AnnounceDocument(true, crc, 1);
         Get(a);
         Settle();
@@ -326,9 +326,9 @@ TEST_F(PortalImageDownloaderTest, AQueryOrFragmentDoesNotHideTheExtension) {
     Settle();
     EXPECT_EQ(heard.all, 1) << "every picture counted, so loading ends";
     EXPECT_EQ(downloader->ImageDownloaded, 3);
-    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[0]))), engine::ImageFormat::Png);
-    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[1]))), engine::ImageFormat::Jpeg);
-    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(urls[2]))), engine::ImageFormat::Png);
+    EXPECT_EQ(platform::DetectImageFormat(*platform::ReadFileBytes(Stored(urls[0]))), platform::ImageFormat::Png);
+    EXPECT_EQ(platform::DetectImageFormat(*platform::ReadFileBytes(Stored(urls[1]))), platform::ImageFormat::Jpeg);
+    EXPECT_EQ(platform::DetectImageFormat(*platform::ReadFileBytes(Stored(urls[2]))), platform::ImageFormat::Png);
 }
 
 TEST_F(PortalImageDownloaderTest, TheDiskCopyIsTheBodyAsReceivedWhenItIsTheNamedFormat) {
@@ -339,9 +339,9 @@ TEST_F(PortalImageDownloaderTest, TheDiskCopyIsTheBodyAsReceivedWhenItIsTheNamed
     Get(Url("/img/photo.jpg"));
     Get(Url("/img/png-named.jpg"));
     Settle();
-    EXPECT_EQ(*engine::ReadFileBytes(Stored(Url("/img/photo.jpg"))), jpeg) << "no second encoding";
-    EXPECT_EQ(engine::DetectImageFormat(*engine::ReadFileBytes(Stored(Url("/img/png-named.jpg")))),
-              engine::ImageFormat::Jpeg)
+    EXPECT_EQ(*platform::ReadFileBytes(Stored(Url("/img/photo.jpg"))), jpeg) << "no second encoding";
+    EXPECT_EQ(platform::DetectImageFormat(*platform::ReadFileBytes(Stored(Url("/img/png-named.jpg")))),
+              platform::ImageFormat::Jpeg)
         << "a body of another format is stored in the format the name gives";
 }
 

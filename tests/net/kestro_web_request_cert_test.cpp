@@ -40,12 +40,12 @@ TEST(CaBundleDoors, APlatformOptionIsTrustedByTheModulesOwnCheck) {
     kestro::content::WritePem(caFile, ca.pem());
     engine::Settings::Current().Clear();
     std::string error;
-    auto store = engine::DesktopPlatform::OpenStore(dir.path() / "data", &error);
+    auto store = backends::desktop::DesktopPlatform::OpenStore(dir.path() / "data", &error);
     ASSERT_TRUE(store) << error;
-    engine::DesktopPlatformOptions options;
+    backends::desktop::DesktopPlatformOptions options;
     options.dataDirectory = dir.path() / "data";
     options.caBundle = caFile.string();
-    engine::DesktopPlatform platform(options, std::move(store));
+    backends::desktop::DesktopPlatform platform(options, std::move(store));
     engine::Engine running(platform.services());
     EXPECT_TRUE(KestroWebRequestCert("localhost").ValidateCertificate(ca.Issue().der()));
     engine::Settings::Current().Clear();
@@ -83,7 +83,7 @@ TEST_F(KestroWebRequestCertTest, APlatformWithoutAVerifierRefusesEveryServerAndS
 TEST_F(KestroWebRequestCertTest, AttachedHandlerDecidesWhetherTheRequestIsSent) {
     server.ServeText("/doc", "{}");
     auto send = [&] {
-        engine::HttpRequestOptions requestOptions;
+        platform::HttpRequestOptions requestOptions;
         requestOptions.url = Url("/doc");
         requestOptions.certificateHandler = KestroWebRequestCert::Handler();
         auto request = world.http().Send(std::move(requestOptions));

@@ -102,7 +102,7 @@ protected:
 };
 
 struct WithInMemoryHttp {
-    engine::InMemoryHttpClient http;
+    backends::desktop::InMemoryHttpClient http;
 };
 
 // A world whose requests are answered from memory: for what fetchers do with answers and

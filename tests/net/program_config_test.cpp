@@ -110,7 +110,7 @@ TEST_F(ProgramConfigTest, StoredConfigurationUrlWinsOverTheDefault) {
 }
 
 TEST_F(ProgramConfigTest, EmptyStoredUrlIsReportedAndNeverBecomesReady) {
-    http.Fail("", engine::HttpErrorKind::AddressRule, "Refused: not an absolute address: ");
+    http.Fail("", platform::HttpErrorKind::AddressRule, "Refused: not an absolute address: ");
     world.store().SetString("kestro_config", "");
     LoadConfig();
     EXPECT_TRUE(log().Contains("Set Config URL"));

@@ -109,7 +109,7 @@ TEST_F(ScoreRequestTest, TimeStampFollowsTheDeviceClock) {
 TEST_F(ScoreRequestTest, MissingUserDataSendsNothing) {
     struct Case {
         const char* what;
-        std::function<void(engine::KeyValueStore&)> change;
+        std::function<void(platform::KeyValueStore&)> change;
     };
     const std::vector<Case> cases = {
         {"username absent", [](auto& s) { s.DeleteKey("username"); }},

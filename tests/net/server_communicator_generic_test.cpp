@@ -121,7 +121,7 @@ TEST_F(GenericFetcherTest, FailedRequestRaisesCriticalErrorOnceAndKeepsTheModel)
 }
 
 TEST_F(GenericFetcherTest, EveryKindOfFailureRaisesCriticalErrorWithItsTextAndKeepsTheModel) {
-    using engine::HttpErrorKind;
+    using platform::HttpErrorKind;
     const struct {
         HttpErrorKind kind;
         std::string error;
@@ -219,7 +219,7 @@ TEST_F(GenericFetcherTest, ManyValuesOfTheWrongTypeAreLoggedUpToALimitAndCounted
     EXPECT_EQ(fetcher.Model.data.size(), 1000u);
     int warnings = 0;
     for (const auto& line : log().Lines()) warnings += line.level == engine::LogLevel::Warning ? 1 : 0;
-    EXPECT_EQ(warnings, static_cast<int>(engine::json::kLoggedTypeErrors) + 1);
+    EXPECT_EQ(warnings, static_cast<int>(platform::json::kLoggedTypeErrors) + 1);
     EXPECT_TRUE(
         log().Contains("$.data[19].count: expected an integer, got a string; the field keeps its initial value"));
     EXPECT_TRUE(log().Contains("980 more values of the wrong type keep their fields' initial values"));

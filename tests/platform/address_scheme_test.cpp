@@ -21,7 +21,7 @@ TEST(AddressSchemeTest, IsTheLowerCasedSchemeOrNothingForAPath) {
         {"1http://x", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::AddressScheme(c.url), c.scheme) << c.url;
+    for (const auto& c : cases) EXPECT_EQ(platform::AddressScheme(c.url), c.scheme) << c.url;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ std::vector<std::string> Listing(const fs::path& dir) {
     return names;
 }
 
-std::string Read(const fs::path& file) { return engine::ReadTextFile(file).value_or("<unreadable>"); }
+std::string Read(const fs::path& file) { return platform::ReadTextFile(file).value_or("<unreadable>"); }
 
 // Root ignores directory permissions; take that power away from this thread while it lives.
 class WithoutPermissionOverride {
@@ -66,11 +66,11 @@ private:
 TEST(WriteFileAtomic, WritesAndReplacesLeavingNoTemporaryFiles) {
     TempDir dir;
     const auto file = dir.path() / "crc";
-    ASSERT_TRUE(engine::WriteTextFileAtomic(file, "first"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(file, "first"));
     EXPECT_EQ(Read(file), "first");
-    ASSERT_TRUE(engine::WriteTextFileAtomic(file, "second, longer"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(file, "second, longer"));
     EXPECT_EQ(Read(file), "second, longer");
-    ASSERT_TRUE(engine::WriteTextFileAtomic(file, ""));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(file, ""));
     EXPECT_EQ(Read(file), "");
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"crc"});
 }
@@ -78,10 +78,10 @@ TEST(WriteFileAtomic, WritesAndReplacesLeavingNoTemporaryFiles) {
 TEST(WriteFileAtomic, FailedRenameKeepsTheTargetAndRemovesTheTemporaryFile) {
     TempDir dir;
     const auto target = dir.path() / "busy";
-    ASSERT_TRUE(engine::CreateDirectories(target));
-    ASSERT_TRUE(engine::WriteTextFileAtomic(target / "inside", "kept"));
+    ASSERT_TRUE(platform::CreateDirectories(target));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(target / "inside", "kept"));
     std::string error;
-    EXPECT_FALSE(engine::WriteTextFileAtomic(target, "new", &error));
+    EXPECT_FALSE(platform::WriteTextFileAtomic(target, "new", &error));
     EXPECT_NE(error.find(target.string()), std::string::npos) << error;
     EXPECT_EQ(Read(target / "inside"), "kept");
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"busy"});
@@ -90,11 +90,11 @@ TEST(WriteFileAtomic, FailedRenameKeepsTheTargetAndRemovesTheTemporaryFile) {
 TEST(WriteFileAtomic, FailedWriteKeepsTheOldContentAndRemovesTheTemporaryFile) {
     TempDir dir;
     const auto file = dir.path() / "picture.png";
-    ASSERT_TRUE(engine::WriteTextFileAtomic(file, "old content"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(file, "old content"));
     std::string error;
     {
         FileSizeLimit limit(1024);
-        EXPECT_FALSE(engine::WriteTextFileAtomic(file, std::string(64 * 1024, 'n'), &error));
+        EXPECT_FALSE(platform::WriteTextFileAtomic(file, std::string(64 * 1024, 'n'), &error));
     }
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(Read(file), "old content");
@@ -104,14 +104,14 @@ TEST(WriteFileAtomic, FailedWriteKeepsTheOldContentAndRemovesTheTemporaryFile) {
 TEST(WriteFileAtomic, UnwritableOrMissingDirectoryFailsAndKeepsTheOldContent) {
     TempDir dir;
     const auto locked = dir.path() / "locked";
-    ASSERT_TRUE(engine::CreateDirectories(locked));
-    ASSERT_TRUE(engine::WriteTextFileAtomic(locked / "crc", "old"));
+    ASSERT_TRUE(platform::CreateDirectories(locked));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(locked / "crc", "old"));
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     std::string error;
     bool written = true;
     {
         WithoutPermissionOverride unprivileged;
-        written = engine::WriteTextFileAtomic(locked / "crc", "new", &error);
+        written = platform::WriteTextFileAtomic(locked / "crc", "new", &error);
     }
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_FALSE(written);
@@ -120,47 +120,47 @@ TEST(WriteFileAtomic, UnwritableOrMissingDirectoryFailsAndKeepsTheOldContent) {
     EXPECT_EQ(Listing(locked), std::vector<std::string>{"crc"});
 
     error.clear();
-    EXPECT_FALSE(engine::WriteTextFileAtomic(dir.path() / "missing" / "crc", "x", &error));
+    EXPECT_FALSE(platform::WriteTextFileAtomic(dir.path() / "missing" / "crc", "x", &error));
     EXPECT_FALSE(error.empty());
 }
 
 TEST(Files, ReadsWholeFilesAndReportsMissingOnes) {
     TempDir dir;
     const std::vector<std::uint8_t> bytes = {0, 1, 2, 0xff, 0, 10};
-    ASSERT_TRUE(engine::WriteFileAtomic(dir.path() / "blob", bytes));
-    EXPECT_EQ(engine::ReadFileBytes(dir.path() / "blob"), bytes);
+    ASSERT_TRUE(platform::WriteFileAtomic(dir.path() / "blob", bytes));
+    EXPECT_EQ(platform::ReadFileBytes(dir.path() / "blob"), bytes);
 
     std::string error;
-    EXPECT_EQ(engine::ReadFileBytes(dir.path() / "absent", &error), std::nullopt);
+    EXPECT_EQ(platform::ReadFileBytes(dir.path() / "absent", &error), std::nullopt);
     EXPECT_NE(error.find("absent"), std::string::npos) << error;
     error.clear();
-    EXPECT_EQ(engine::ReadTextFile(dir.path(), &error), std::nullopt);
+    EXPECT_EQ(platform::ReadTextFile(dir.path(), &error), std::nullopt);
     EXPECT_FALSE(error.empty());
 }
 
 TEST(Files, ExistenceAndDeletionTellFilesFromDirectories) {
     TempDir dir;
     const auto tree = dir.path() / "headshots" / "https:" / "host";
-    ASSERT_TRUE(engine::CreateDirectories(tree));
-    ASSERT_TRUE(engine::CreateDirectories(tree));
-    ASSERT_TRUE(engine::WriteTextFileAtomic(tree / "a.png", "x"));
+    ASSERT_TRUE(platform::CreateDirectories(tree));
+    ASSERT_TRUE(platform::CreateDirectories(tree));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(tree / "a.png", "x"));
 
-    EXPECT_TRUE(engine::FileExists(tree / "a.png"));
-    EXPECT_FALSE(engine::FileExists(tree));
-    EXPECT_TRUE(engine::DirectoryExists(tree));
-    EXPECT_FALSE(engine::DirectoryExists(tree / "a.png"));
-    EXPECT_FALSE(engine::CreateDirectories(tree / "a.png" / "sub"));
+    EXPECT_TRUE(platform::FileExists(tree / "a.png"));
+    EXPECT_FALSE(platform::FileExists(tree));
+    EXPECT_TRUE(platform::DirectoryExists(tree));
+    EXPECT_FALSE(platform::DirectoryExists(tree / "a.png"));
+    EXPECT_FALSE(platform::CreateDirectories(tree / "a.png" / "sub"));
 
-    EXPECT_FALSE(engine::DeleteFile(tree));
-    EXPECT_FALSE(engine::DeleteDirectory(tree / "a.png"));
-    EXPECT_TRUE(engine::FileExists(tree / "a.png"));
-    EXPECT_TRUE(engine::DeleteFile(tree / "a.png"));
-    EXPECT_FALSE(engine::DeleteFile(tree / "a.png"));
+    EXPECT_FALSE(platform::DeleteFile(tree));
+    EXPECT_FALSE(platform::DeleteDirectory(tree / "a.png"));
+    EXPECT_TRUE(platform::FileExists(tree / "a.png"));
+    EXPECT_TRUE(platform::DeleteFile(tree / "a.png"));
+    EXPECT_FALSE(platform::DeleteFile(tree / "a.png"));
 
-    ASSERT_TRUE(engine::WriteTextFileAtomic(tree / "b.png", "x"));
-    EXPECT_TRUE(engine::DeleteDirectory(dir.path() / "headshots"));
-    EXPECT_FALSE(engine::DirectoryExists(dir.path() / "headshots"));
-    EXPECT_FALSE(engine::DeleteDirectory(dir.path() / "headshots"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(tree / "b.png", "x"));
+    EXPECT_TRUE(platform::DeleteDirectory(dir.path() / "headshots"));
+    EXPECT_FALSE(platform::DirectoryExists(dir.path() / "headshots"));
+    EXPECT_FALSE(platform::DeleteDirectory(dir.path() / "headshots"));
 }
 
 TEST(ResolveInside, KeepsPathsInsideTheRoot) {
@@ -190,7 +190,7 @@ TEST(ResolveInside, KeepsPathsInsideTheRoot) {
         {std::string("x.png\0/../../etc", 16), std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(engine::ResolveInside(root, c.relative), c.expected) << '"' << c.relative << '"';
+        EXPECT_EQ(platform::ResolveInside(root, c.relative), c.expected) << '"' << c.relative << '"';
     }
 }
 
@@ -199,21 +199,21 @@ TEST(Files, LeftoverTemporariesOfAKilledWriterAreRemovedAndNothingElse) {
     const auto nested = dir.path() / "headshots" / "https:" / "host";
     fs::create_directories(nested);
     const std::string image = "picture";
-    ASSERT_TRUE(engine::WriteTextFileAtomic(nested / "a.png", image));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(nested / "a.png", image));
     // What a writer killed mid-write leaves: a hidden temporary named after its process.
     const auto leftover = nested / ".a.png.tmp-999999-1-1";
-    ASSERT_TRUE(engine::WriteTextFileAtomic(leftover, "half"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(leftover, "half"));
     const auto ours = nested / (".b.png.tmp-" + std::to_string(::getpid()) + "-1-1");
-    ASSERT_TRUE(engine::WriteTextFileAtomic(ours, "in progress"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(ours, "in progress"));
     const auto ordinary = nested / ".hidden";
-    ASSERT_TRUE(engine::WriteTextFileAtomic(ordinary, "kept"));
+    ASSERT_TRUE(platform::WriteTextFileAtomic(ordinary, "kept"));
 
-    EXPECT_EQ(engine::RemoveLeftoverTemporaries(dir.path() / "headshots"), 1);
+    EXPECT_EQ(platform::RemoveLeftoverTemporaries(dir.path() / "headshots"), 1);
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_TRUE(fs::exists(ours)) << "a write of this process may still be going on";
     EXPECT_TRUE(fs::exists(ordinary));
-    EXPECT_EQ(engine::ReadTextFile(nested / "a.png"), image);
-    EXPECT_EQ(engine::RemoveLeftoverTemporaries(dir.path() / "missing"), 0);
+    EXPECT_EQ(platform::ReadTextFile(nested / "a.png"), image);
+    EXPECT_EQ(platform::RemoveLeftoverTemporaries(dir.path() / "missing"), 0);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace kestro::test {
 
 namespace {
 
-using engine::FoundLostFilter;
+using platform::FoundLostFilter;
 using Change = FoundLostFilter::Change;
 
 // Runs a sequence of frames ('x' seen, '.' missed) and writes what each frame changed: 'F'
@@ -31,7 +31,7 @@ std::string Changes(FoundLostFilter filter, const std::string& frames) {
 TEST(FoundLostFilterTest, FoundAfterConsecutiveSightingsLostAfterConsecutiveMisses) {
     struct Case {
         const char* name;
-        engine::FoundLostThresholds thresholds;
+        platform::FoundLostThresholds thresholds;
         std::string frames;
         std::string changes;
     };
@@ -70,13 +70,13 @@ protected:
 
 TEST_F(ThresholdSettingsTest, ComeFromTheSettingsWithDefaultsForAbsentValues) {
     engine::Settings::Current().Clear();
-    auto thresholds = engine::FoundLostThresholdsFromSettings();
+    auto thresholds = platform::FoundLostThresholdsFromSettings();
     EXPECT_EQ(thresholds.foundFrames, 3);
     EXPECT_EQ(thresholds.lostFrames, 5);
 
     engine::Settings::Current().Set(engine::setting::kTrackingFoundFrames, "2");
     engine::Settings::Current().Set(engine::setting::kTrackingLostFrames, "12");
-    thresholds = engine::FoundLostThresholdsFromSettings();
+    thresholds = platform::FoundLostThresholdsFromSettings();
     EXPECT_EQ(thresholds.foundFrames, 2);
     EXPECT_EQ(thresholds.lostFrames, 12);
     EXPECT_TRUE(log.Lines().empty());
@@ -87,7 +87,7 @@ TEST_F(ThresholdSettingsTest, UnusableValuesKeepTheDefaultWithAWarning) {
         SCOPED_TRACE(value);
         log.Clear();
         engine::Settings::Current().Set(engine::setting::kTrackingLostFrames, value);
-        EXPECT_EQ(engine::FoundLostThresholdsFromSettings().lostFrames, 5);
+        EXPECT_EQ(platform::FoundLostThresholdsFromSettings().lostFrames, 5);
         EXPECT_EQ(
             log.Texts(),
             (std::vector<std::string>{"Setting tracking_lost_frames must be a whole number of frames from 1 to 1000, "

@@ -28,14 +28,14 @@ TEST(PictureCodecSeam, WithNoPlatformCodecEveryCallFailsSayingSo) {
     const auto png = backends::graphics::EncodePng(Opaque(4, 4));
     engine::LogCapture log;
     std::string error;
-    EXPECT_EQ(engine::DecodeImage(png, &error), nullptr);
+    EXPECT_EQ(platform::DecodeImage(png, &error), nullptr);
     EXPECT_EQ(error, "the platform has no picture codec");
     error.clear();
-    EXPECT_FALSE(engine::ReadImageSize(png, &error));
+    EXPECT_FALSE(platform::ReadImageSize(png, &error));
     EXPECT_EQ(error, "the platform has no picture codec");
-    EXPECT_TRUE(engine::EncodePng(Opaque(4, 4)).empty());
+    EXPECT_TRUE(platform::EncodePng(Opaque(4, 4)).empty());
     engine::Texture texture = Opaque(4, 4);
-    engine::Compress(texture);
+    platform::Compress(texture);
     EXPECT_FALSE(texture.isCompressed());
     EXPECT_EQ(log.Texts(),
               (std::vector<std::string>{"cannot encode texture \"opaque\": the platform has no picture codec",
@@ -53,8 +53,8 @@ TEST(PictureCodecSeam, WorkersUseTheCodecOfTheRunningEnginesPlatform) {
         services.compressor = &backends::graphics::Compressor();
         engine::Engine running(services);
         std::thread worker([&] {
-            decoded = engine::DecodeImage(png);
-            blocks = engine::CompressedBlocks(Opaque(6, 5));
+            decoded = platform::DecodeImage(png);
+            blocks = platform::CompressedBlocks(Opaque(6, 5));
         });
         worker.join();
     }
@@ -72,14 +72,14 @@ TEST(PictureCodecSeam, FilesAreEncodedByTheirExtensionWithTheCodecGiven) {
     const auto& codec = backends::graphics::Codec();
     const engine::Texture picture = Opaque(8, 8);
     std::string error;
-    ASSERT_TRUE(engine::SaveImageFile(codec, folder / "a" / "p.PNG", picture, &error)) << error;
-    ASSERT_TRUE(engine::SaveImageFile(codec, folder / "p.Jpeg", picture, &error)) << error;
-    EXPECT_FALSE(engine::SaveImageFile(codec, folder / "p.gif", picture, &error));
+    ASSERT_TRUE(platform::SaveImageFile(codec, folder / "a" / "p.PNG", picture, &error)) << error;
+    ASSERT_TRUE(platform::SaveImageFile(codec, folder / "p.Jpeg", picture, &error)) << error;
+    EXPECT_FALSE(platform::SaveImageFile(codec, folder / "p.gif", picture, &error));
     EXPECT_EQ(error, "cannot save " + (folder / "p.gif").string() + ": only .png, .jpg and .jpeg are supported");
-    const auto png = engine::LoadImageFile(codec, folder / "a" / "p.PNG", &error);
+    const auto png = platform::LoadImageFile(codec, folder / "a" / "p.PNG", &error);
     ASSERT_NE(png, nullptr) << error;
     EXPECT_EQ(png->pixels(), picture.pixels());
-    const auto jpeg = engine::LoadImageFile(codec, folder / "p.Jpeg", &error);
+    const auto jpeg = platform::LoadImageFile(codec, folder / "p.Jpeg", &error);
     ASSERT_NE(jpeg, nullptr) << error;
     EXPECT_EQ(jpeg->width(), 8);
     std::filesystem::remove_all(folder);

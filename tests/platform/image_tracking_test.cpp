@@ -15,6 +15,11 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using platform::ARSession;
+using platform::CameraDevice;
+using platform::ImageTargetController;
+using platform::ImageTrackerFrameFilter;
+using platform::ImageTrackingKit;
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)

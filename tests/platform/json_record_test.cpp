@@ -8,8 +8,8 @@ namespace kestro::test {
 
 namespace {
 
-using engine::json::FromJson;
-using engine::json::ToJson;
+using platform::json::FromJson;
+using platform::json::ToJson;
 
 struct Inner {
     int c = 7;

@@ -6,7 +6,7 @@ namespace kestro::test {
 
 namespace {
 
-using engine::json::Unread;
+using platform::json::Unread;
 
 struct Leaf {
     std::int64_t stamp = 0;
@@ -35,7 +35,7 @@ struct Root {
 };
 
 TEST(JsonSchema, DescribesEveryFieldWithItsTypeDefaultAndWhetherItIsRead) {
-    const auto schema = engine::json::SchemaFor<Root>("Root");
+    const auto schema = platform::json::SchemaFor<Root>("Root");
     EXPECT_EQ(schema["type"], "object");
     EXPECT_EQ(schema["additionalProperties"], false);
     const auto& p = schema["properties"];
@@ -53,7 +53,7 @@ TEST(JsonSchema, DescribesEveryFieldWithItsTypeDefaultAndWhetherItIsRead) {
 
 TEST(JsonSchema, FieldRowsListNestedFieldsAndTheirParentsUnreadState) {
     std::vector<std::string> rows;
-    for (const auto& r : engine::json::FieldRowsFor<Root>())
+    for (const auto& r : platform::json::FieldRowsFor<Root>())
         rows.push_back(r.path + " | " + r.type + " | " + r.meaning + " | " + (r.read ? "yes" : "no"));
     EXPECT_EQ(rows, (std::vector<std::string>{
                         "$.on | true or false | whether it runs | yes",

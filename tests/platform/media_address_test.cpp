@@ -11,8 +11,8 @@ namespace kestro::test {
 
 namespace {
 
-using engine::ClassifyMediaAddress;
-using engine::MediaTarget;
+using platform::ClassifyMediaAddress;
+using platform::MediaTarget;
 namespace fs = std::filesystem;
 
 TEST(MediaAddressTest, OnlyHttpsAndTheModulesOwnPackagedFilesArePlayed) {
@@ -68,7 +68,7 @@ TEST(MediaAddressTest, OnlyHttpsAndTheModulesOwnPackagedFilesArePlayed) {
 
 TEST(MediaAddressTest, PagesFromDocumentsAreHttpOrHttpsOnly) {
     const std::string opened[] = {"https://tickets.example/book", "http://team.example/", "HTTPS://a.example"};
-    for (const auto& url : opened) EXPECT_EQ(engine::PageAddressRefusal(url), "") << url;
+    for (const auto& url : opened) EXPECT_EQ(platform::PageAddressRefusal(url), "") << url;
     const std::string refused[] = {
         "file:///data/data/app/secrets.xml",
         "intent://scan/#Intent;scheme=zxing;end",
@@ -80,7 +80,7 @@ TEST(MediaAddressTest, PagesFromDocumentsAreHttpOrHttpsOnly) {
         "",
     };
     for (const auto& url : refused)
-        EXPECT_EQ(engine::PageAddressRefusal(url),
+        EXPECT_EQ(platform::PageAddressRefusal(url),
                   "refused page address " + url + " (only http and https pages are opened)");
 }
 

@@ -11,6 +11,12 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using platform::ARHit;
+using platform::ARHitTester;
+using platform::ARPlane;
+using platform::ARPlaneFinder;
+using platform::ARPlanesChange;
+using platform::TrackableType;
 
 class PlaneDetectionTest : public ::testing::Test {
 protected:

@@ -16,6 +16,9 @@ namespace kestro::test {
 namespace {
 
 using namespace engine;
+using platform::MediaInfo;
+using platform::MediaProbe;
+using platform::VideoPlayer;
 
 // Probes that finish when the test says so, with the answer the test gives.
 class ScriptedProbe : public MediaProbe {

@@ -172,14 +172,14 @@ TEST_F(HotspotScene, AnImageWithoutAWebsiteCannotBeTapped) {
 }
 
 TEST_F(HotspotScene, AVideoIsReportedPlaysAndFadesTheBackgroundAudioForGood) {
-    auto& audio = Get<engine::AudioSource>("PortalMediator");
+    auto& audio = Get<platform::AudioSource>("PortalMediator");
     audio.Play();
     TouchDome(0.5f, 0.5f);
     auto& panel = Panel();
     EXPECT_TRUE(
         world.log().Contains("[NativeAnalytics] Calling qvAnalyticsTrackCustomWithResource: V, , AR_PORTAL_VIDEO, " +
                              Url("/media/silent_64x48_1s.mp4")));
-    auto& video = *Part(panel, "Video").FindComponent<engine::VideoPlayer>();
+    auto& video = *Part(panel, "Video").FindComponent<platform::VideoPlayer>();
     EXPECT_FALSE(Part(panel, "Picture").activeFlag());
     EXPECT_TRUE(video.gameObject().activeFlag());
     TickFor(0.25);
@@ -208,7 +208,7 @@ TEST_F(HotspotScene, AHotspotWithoutContentOrScaleOpensAnEmptyPanelAtItsOwnScale
     auto& panel = Panel();
     EXPECT_EQ(panel.transform().localScale, glm::vec3(1.0f));
     EXPECT_EQ(Part(panel, "Picture").FindComponent<engine::RawImage>()->texture, nullptr);
-    EXPECT_TRUE(Part(panel, "Video").FindComponent<engine::VideoPlayer>()->url.empty());
+    EXPECT_TRUE(Part(panel, "Video").FindComponent<platform::VideoPlayer>()->url.empty());
     EXPECT_TRUE(world.app().openedUrls.empty());
     EXPECT_FALSE(world.log().ContainsPrefix("[NativeAnalytics]"));
     EXPECT_TRUE(Part(panel, "CloseButton").activeFlag());

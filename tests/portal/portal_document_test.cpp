@@ -58,7 +58,7 @@ const char* const kFullDocument = R"({
 
 Portal::ConfigModel Map(const std::string& text) {
     Portal::ConfigModel model;
-    const auto result = engine::json::FromJson(text, model);
+    const auto result = platform::json::FromJson(text, model);
     EXPECT_TRUE(result) << result.error;
     return model;
 }
@@ -116,7 +116,7 @@ TEST(PortalDocument, FieldsNothingReadsChangeNothingElse) {
     full.tyreGame.reset();
     full.global->errorMessage.reset();
     full.portal->portalOffset = full.portal->hexParentScale = full.portal->hexParentAnimTime = 0.0f;
-    EXPECT_EQ(engine::json::ToJson(Map(bare.dump())), engine::json::ToJson(full));
+    EXPECT_EQ(platform::json::ToJson(Map(bare.dump())), platform::json::ToJson(full));
 }
 
 TEST(PortalDocument, AbsentKeysLeaveNoValueAndSetNoDefaults) {
@@ -134,7 +134,7 @@ TEST(PortalDocument, AbsentKeysLeaveNoValueAndSetNoDefaults) {
 
 TEST(PortalDocument, AWrongTypeKeepsTheFieldsInitialValueAndIsNamed) {
     Portal::ConfigModel model;
-    const auto result = engine::json::FromJson(R"({"portal": {"hotspots": [{"u": "left", "v": 0.25}]}})", model);
+    const auto result = platform::json::FromJson(R"({"portal": {"hotspots": [{"u": "left", "v": 0.25}]}})", model);
     ASSERT_TRUE(result);
     EXPECT_EQ(result.typeErrors, std::vector<std::string>{"$.portal.hotspots[0].u: expected a number, got a string"});
     ASSERT_EQ(model.portal->hotspots->size(), 1u);

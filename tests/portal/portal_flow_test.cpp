@@ -37,7 +37,7 @@ TEST_F(PortalFlow, StartsOnTheLoadingScreenOverTheSplashWithEverythingElseHidden
     }
     EXPECT_FALSE(Object("ScreenshotImage").activeFlag());
     EXPECT_FALSE(Object("ARPortal").activeFlag());
-    EXPECT_FALSE(Get<engine::ARPlaneFinder>("AR Session Origin").enabled());
+    EXPECT_FALSE(Get<platform::ARPlaneFinder>("AR Session Origin").enabled());
     for (auto* renderer : Object("PlanelessPortal").FindComponentsBelow<engine::Renderer>(true))
         EXPECT_FALSE(renderer->enabled()) << renderer->gameObject().name;
     for (auto* collider : Object("PlanelessPortal").FindComponentsBelow<engine::Collider>(true))
@@ -63,10 +63,10 @@ TEST_F(PortalFlow, WalksFromLoadingThroughOnboardingAndThePlaneSearchToTheOpenPo
     // Instructions until the user taps next; no plane search yet.
     TickFor(5.0);
     EXPECT_TRUE(Shown("OnboardingScreen"));
-    EXPECT_FALSE(Get<engine::ARPlaneFinder>("AR Session Origin").enabled());
+    EXPECT_FALSE(Get<platform::ARPlaneFinder>("AR Session Origin").enabled());
     ASSERT_TRUE(Press("NextButton"));
     EXPECT_FALSE(Shown("OnboardingScreen"));
-    EXPECT_TRUE(Get<engine::ARPlaneFinder>("AR Session Origin").enabled());
+    EXPECT_TRUE(Get<platform::ARPlaneFinder>("AR Session Origin").enabled());
     EXPECT_TRUE(Shown("HintScreen"));
 
     // The first plane event brings up the generate screen; later ones only keep the hint away.
@@ -95,8 +95,8 @@ TEST_F(PortalFlow, WalksFromLoadingThroughOnboardingAndThePlaneSearchToTheOpenPo
     EXPECT_TRUE(Shown("CaptureSection"));
     EXPECT_TRUE(Object("WalkThroughText").activeFlag());
     EXPECT_FALSE(Object("BookATourButton").activeFlag());
-    EXPECT_FALSE(Get<engine::ARPlaneFinder>("AR Session Origin").enabled());
-    EXPECT_FALSE(Get<engine::ARPlaneFinder>("AR Session Origin").trackablesVisible());
+    EXPECT_FALSE(Get<platform::ARPlaneFinder>("AR Session Origin").enabled());
+    EXPECT_FALSE(Get<platform::ARPlaneFinder>("AR Session Origin").trackablesVisible());
     for (const auto& plane : world.ar().planes()) EXPECT_FALSE(plane.visible);
     EXPECT_TRUE(Get<engine::MeshRenderer>("PortalPlane").enabled());
     EXPECT_TRUE(Get<engine::MeshCollider>("SkyDome").enabled());
@@ -117,7 +117,7 @@ TEST_F(PortalFlow, WalksFromLoadingThroughOnboardingAndThePlaneSearchToTheOpenPo
 TEST_F(PortalFlow, WithoutInstructionsTheSearchStartsAsTheSplashBeginsToFade) {
     document["portal"]["instructions"]["isActive"] = false;
     ASSERT_NO_FATAL_FAILURE(LoadUntilOnboarding(document));
-    auto& planes = Get<engine::ARPlaneFinder>("AR Session Origin");
+    auto& planes = Get<platform::ARPlaneFinder>("AR Session Origin");
     while (Get<engine::RawImage>("Splash").takesPointer) {
         EXPECT_TRUE(Shown("OnboardingScreen"));
         EXPECT_FALSE(planes.enabled());

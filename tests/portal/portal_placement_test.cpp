@@ -98,10 +98,10 @@ TEST_F(PortalPlacement, OnAPlaneThePortalTakesTheNearestHitAndFacesTheCamera) {
     EXPECT_FALSE(arPortal.activeFlag());
     EXPECT_EQ(arPortal.transform().position(), glm::vec3(0.0f));
 
-    engine::ARHit far;
+    platform::ARHit far;
     far.position = {0.0f, -1.0f, 6.0f};
     far.distance = 6.0f;
-    engine::ARHit near;
+    platform::ARHit near;
     near.position = {1.0f, -1.4f, 2.0f};
     near.distance = 2.5f;
     world.ar().SetHits({far, near});

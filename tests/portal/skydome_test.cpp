@@ -19,15 +19,15 @@ TEST_F(SkydomeScene, ThePictureGoesOnTheDomeClampedAndNoVideoPlays) {
 
     ASSERT_TRUE(Press("OpenPortalButton"));
     TickFor(1.0);
-    EXPECT_FALSE(Get<engine::VideoPlayer>("SkyDome").isPlaying());
-    EXPECT_TRUE(Get<engine::VideoPlayer>("SkyDome").url.empty());
-    EXPECT_FALSE(Get<engine::AudioSource>("PortalMediator").isPlaying());
+    EXPECT_FALSE(Get<platform::VideoPlayer>("SkyDome").isPlaying());
+    EXPECT_TRUE(Get<platform::VideoPlayer>("SkyDome").url.empty());
+    EXPECT_FALSE(Get<platform::AudioSource>("PortalMediator").isPlaying());
 }
 
 TEST_F(SkydomeScene, AVideoDomeIsPreparedWithTheConfigurationAndPlaysOnlyOnceGenerated) {
     document["portal"]["isSkydomeVideo"] = true;
     ASSERT_NO_FATAL_FAILURE(LoadUntilOnboarding(document));
-    auto& video = Get<engine::VideoPlayer>("SkyDome");
+    auto& video = Get<platform::VideoPlayer>("SkyDome");
     EXPECT_EQ(video.url, document["portal"]["skydomeVideo"].get<std::string>());
     ASSERT_TRUE(TickUntil([&] { return video.isPrepared(); })) << "the dome video was never prepared";
     ASSERT_NE(video.drawTarget, nullptr);
@@ -43,11 +43,11 @@ TEST_F(SkydomeScene, AVideoDomeIsPreparedWithTheConfigurationAndPlaysOnlyOnceGen
     world.ar().ReportNewPlanes(1);
     world.Tick();
     EXPECT_FALSE(video.isPlaying());
-    EXPECT_FALSE(Get<engine::AudioSource>("PortalMediator").isPlaying());
+    EXPECT_FALSE(Get<platform::AudioSource>("PortalMediator").isPlaying());
     ASSERT_TRUE(Press("OpenPortalButton"));
     TickFor(0.3);
     EXPECT_TRUE(video.isPlaying());
-    EXPECT_TRUE(Get<engine::AudioSource>("PortalMediator").isPlaying());
+    EXPECT_TRUE(Get<platform::AudioSource>("PortalMediator").isPlaying());
 }
 
 }  // namespace

@@ -216,14 +216,14 @@ protected:
     DrawnSnapshot() : Snapshot(Drawn()) {}
     static TestWorld::Options Drawn() {
         TestWorld::Options options = SmallScreen();
-        options.rendering = engine::DesktopRendering::Gl;
+        options.rendering = backends::desktop::DesktopRendering::Gl;
         return options;
     }
 };
 
 TEST_F(DrawnSnapshot, TheShareScreenComesOnceTheCapturedFrameHasArrived) {
     std::string error;
-    if (!engine::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
+    if (!backends::render::GlFrameRenderer::Create({}, &error)) GTEST_SKIP() << "no OpenGL on this machine: " << error;
     ASSERT_TRUE(Press("CaptureButton"));
     world.Tick();
     EXPECT_TRUE(mediator().dynamicRTex->pixelsPending());

@@ -47,8 +47,8 @@ protected:
         };
         ServeAll({record("page", "IMAGE"), record("model", "MODEL"), record("video", "VIDEO"), record("lower", "video"),
                   record("none", "")});
-        const auto clip = engine::ReadFileBytes(std::filesystem::path(KESTRO_SOURCE_DIR) /
-                                                "tests/support/media/sound_320x180_2s.mp4");
+        const auto clip = platform::ReadFileBytes(std::filesystem::path(KESTRO_SOURCE_DIR) /
+                                                  "tests/support/media/sound_320x180_2s.mp4");
         ASSERT_TRUE(clip);
         server.ServeBytes("/clips/navy.mp4", {clip->begin(), clip->end()}, "video/mp4");
         // Full-screen pages in a phone's shape: they are drawn whole, in their own shape.

@@ -12,14 +12,14 @@
 namespace kestro::test {
 namespace {
 
-class Answer : public engine::MediaProbe::Pending {
+class Answer : public platform::MediaProbe::Pending {
 public:
-    explicit Answer(engine::MediaInfo info) : info_(std::move(info)) {}
+    explicit Answer(platform::MediaInfo info) : info_(std::move(info)) {}
     bool ready() const override { return true; }
-    const engine::MediaInfo& info() const override { return info_; }
+    const platform::MediaInfo& info() const override { return info_; }
 
 private:
-    engine::MediaInfo info_;
+    platform::MediaInfo info_;
 };
 
 TestWorld::Options Trusting(const content::ContentServer& server, TestWorld::Options options) {
@@ -37,7 +37,7 @@ content::Response Json(const std::string& body, int delayMs) {
 }  // namespace
 
 void ClipTable::Add(const std::string& url, int width, int height, double seconds) {
-    engine::MediaInfo info;
+    platform::MediaInfo info;
     info.ok = true;
     info.width = width;
     info.height = height;
@@ -45,11 +45,11 @@ void ClipTable::Add(const std::string& url, int width, int height, double second
     clips_[url] = info;
 }
 
-std::shared_ptr<engine::MediaProbe::Pending> ClipTable::Probe(const std::string& url, bool) {
+std::shared_ptr<platform::MediaProbe::Pending> ClipTable::Probe(const std::string& url, bool) {
     probed.push_back(url);
     const auto found = clips_.find(url);
     if (found != clips_.end()) return std::make_shared<Answer>(found->second);
-    engine::MediaInfo missing;
+    platform::MediaInfo missing;
     missing.error = "no such clip";
     return std::make_shared<Answer>(missing);
 }

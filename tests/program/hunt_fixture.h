@@ -25,14 +25,14 @@ namespace kestro::test {
 
 // Answers every probe at once: the clips in the table with their size and length, any other
 // address with an error.
-class ClipTable : public engine::MediaProbe {
+class ClipTable : public platform::MediaProbe {
 public:
     void Add(const std::string& url, int width, int height, double seconds);
     std::shared_ptr<Pending> Probe(const std::string& url, bool namedByPublicDocument) override;
     std::vector<std::string> probed;
 
 private:
-    std::map<std::string, engine::MediaInfo> clips_;
+    std::map<std::string, platform::MediaInfo> clips_;
 };
 
 // One record of the markers feed; the content addresses are optional.
@@ -103,7 +103,7 @@ protected:
     content::ContentServer server;
     TestWorld world;
     ClipTable clips;
-    engine::MediaProbe* ffmpeg = nullptr;
+    platform::MediaProbe* ffmpeg = nullptr;
     engine::Scene* scene = nullptr;
 };
 

@@ -179,9 +179,9 @@ TEST_F(HuntStartupTest, BackBeforeTheConfigurationQuitsThroughTheHostDispatcher)
     EXPECT_FALSE(log().Contains("Config Init"));
     const auto& calls = world.java().calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].kind, engine::RecordingJavaHost::CallKind::NewObject);
+    EXPECT_EQ(calls[0].kind, backends::desktop::RecordingJavaHost::CallKind::NewObject);
     EXPECT_EQ(calls[0].className, "com.venue.Dispatcher");
-    EXPECT_EQ(calls[1].kind, engine::RecordingJavaHost::CallKind::CallInstance);
+    EXPECT_EQ(calls[1].kind, backends::desktop::RecordingJavaHost::CallKind::CallInstance);
     EXPECT_EQ(calls[1].method, "quitKestroActivity");
     EXPECT_TRUE(calls[1].args.empty());
     EXPECT_FALSE(world.app().quitRequested);
@@ -199,11 +199,11 @@ TEST_F(HuntStartupTest, TheCurrentActivityIsTheStaticFieldOfThePlayerClass) {
     engine::Settings::Current().Set(engine::setting::kPlayerClass, "com.venue.Player");
     world.java().DeclareClass("com.venue.Player");
     Start();
-    const engine::JavaResult activity = mediator().GetCurrentActivity();
+    const platform::JavaResult activity = mediator().GetCurrentActivity();
     engine::Settings::Current().Clear();
     ASSERT_TRUE(activity.ok) << activity.error;
     EXPECT_EQ(world.java().CallLines(), std::vector<std::string>{"GetStaticField com.venue.Player.currentActivity"});
-    const auto* object = std::get_if<engine::JavaObjectRef>(&activity.value);
+    const auto* object = std::get_if<platform::JavaObjectRef>(&activity.value);
     ASSERT_TRUE(object && *object);
     EXPECT_EQ((*object)->className(), "android.app.Activity");
 }

@@ -27,7 +27,7 @@ using kestro::test::MarkerRecord;
 using kestro::test::PngBytes;
 
 std::vector<std::uint8_t> FileBytes(const fs::path& path) {
-    return engine::ReadFileBytes(path).value_or(std::vector<std::uint8_t>{});
+    return platform::ReadFileBytes(path).value_or(std::vector<std::uint8_t>{});
 }
 
 class ImageTargetsTest : public HuntTest {
@@ -310,8 +310,8 @@ TEST_F(ImageTargetsTest, AFailedSaveLogsBothWarningsAndLeavesTheSlotUnloaded) {
 TEST_F(ImageTargetsTest, LoadImageReturnsAStoredFileOrSaysWhatIsMissing) {
     Start();
     const auto bytes = JpegBytes(4, 4, 7);
-    ASSERT_TRUE(engine::CreateDirectories(world.dataDir() / "pages"));
-    ASSERT_TRUE(engine::WriteFileAtomic(world.dataDir() / "pages" / "p1.jpg", bytes));
+    ASSERT_TRUE(platform::CreateDirectories(world.dataDir() / "pages"));
+    ASSERT_TRUE(platform::WriteFileAtomic(world.dataDir() / "pages" / "p1.jpg", bytes));
     const std::string present = (world.dataDir() / "pages" / "p1.jpg").string();
 
     EXPECT_FALSE(mediator().loadImage((world.dataDir() / "nowhere" / "p1.jpg").string()));

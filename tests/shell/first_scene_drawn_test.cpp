@@ -18,7 +18,7 @@ class FirstSceneDrawn : public ::testing::TestWithParam<ScreenSize> {};
 // dark panel in the middle of any screen, says why below it, and offers a way out.
 TEST_P(FirstSceneDrawn, AnUnknownLaunchNumberShowsAReadableStatusItsReasonAndAWayOut) {
     TestWorld::Options options = OnScreen(GetParam());
-    options.rendering = engine::DesktopRendering::Gl;
+    options.rendering = backends::desktop::DesktopRendering::Gl;
     TestWorld world(options);
     auto* renderer = world.platform().gl();
     if (!renderer) GTEST_SKIP() << "no offscreen OpenGL: " << world.platform().renderingNote();

@@ -18,9 +18,9 @@ TestWorld::Options OnScreen(const ScreenSize& size) {
 }
 
 bool JudgedFrames::Attach(TestWorld& world, glm::u8vec3 cameraColour, std::string* why) {
-    engine::GlRendererOptions options;
-    options.media.fetcher = engine::MakeMediaFetcher(world.http());
-    renderer_ = engine::GlFrameRenderer::Create(options, why);
+    backends::render::GlRendererOptions options;
+    options.media.fetcher = backends::media::MakeMediaFetcher(world.http());
+    renderer_ = backends::render::GlFrameRenderer::Create(options, why);
     if (!renderer_) return false;
     world_ = &world;
     auto picture = std::make_shared<engine::Texture>(4, 4);

@@ -40,7 +40,7 @@ public:
 
 private:
     TestWorld* world_ = nullptr;
-    std::unique_ptr<engine::GlFrameRenderer> renderer_;
+    std::unique_ptr<backends::render::GlFrameRenderer> renderer_;
 };
 
 // A rectangle of the screen in pixels, y up.

@@ -17,19 +17,20 @@ cv::Mat LoadPhotograph(const std::string& name) {
         ADD_FAILURE() << path << ": " << error << " (scripts/fetch-photographs unpacks the photographs)";
         return {};
     }
-    return engine::RgbFromTexture(*texture);
+    return backends::tracking::RgbFromTexture(*texture);
 }
 
 std::vector<HardView> HardViews() {
     std::vector<HardView> views;
     const auto base = [] {
-        engine::ViewParams view;
+        backends::tracking::ViewParams view;
         view.heightFraction = 0.6f;
         view.noise = 2.0f;
         return view;
     };
     for (float angle : {60.0f, -60.0f, 70.0f, -70.0f}) {
-        for (float engine::ViewParams::*axis : {&engine::ViewParams::tiltDegrees, &engine::ViewParams::panDegrees}) {
+        for (float backends::tracking::ViewParams::*axis :
+             {&backends::tracking::ViewParams::tiltDegrees, &backends::tracking::ViewParams::panDegrees}) {
             auto steep = base();
             steep.*axis = angle;
             steep.heightFraction = 0.7f;
@@ -62,17 +63,18 @@ std::vector<HardView> HardViews() {
     return views;
 }
 
-std::vector<cv::Mat> HandHeldGreyClip(const cv::Mat& background, const cv::Mat& page, const engine::ViewParams& view,
-                                      int frames, std::vector<engine::Quad>* outlines) {
+std::vector<cv::Mat> HandHeldGreyClip(const cv::Mat& background, const cv::Mat& page,
+                                      const backends::tracking::ViewParams& view, int frames,
+                                      std::vector<backends::tracking::Quad>* outlines) {
     std::vector<cv::Mat> clip;
     for (int f = 0; f < frames; ++f) {
-        engine::ViewParams now = view;
+        backends::tracking::ViewParams now = view;
         now.centre = {view.centre.x + 0.015f * std::sin(f * 0.7f), view.centre.y + 0.015f * std::cos(f * 0.5f)};
         now.rotationDegrees = view.rotationDegrees + 2.0f * std::sin(f * 0.3f);
-        engine::Quad outline;
+        backends::tracking::Quad outline;
         cv::Mat grey;
-        cv::cvtColor(engine::RenderView(background, page, now, &outline, static_cast<std::uint32_t>(f)), grey,
-                     cv::COLOR_RGB2GRAY);
+        cv::cvtColor(backends::tracking::RenderView(background, page, now, &outline, static_cast<std::uint32_t>(f)),
+                     grey, cv::COLOR_RGB2GRAY);
         clip.push_back(grey);
         if (outlines) outlines->push_back(outline);
     }

@@ -25,7 +25,7 @@ cv::Mat LoadPhotograph(const std::string& name);
 // A way a fan's phone sees a page that drawn test pages alone do not exercise.
 struct HardView {
     std::string condition;  // "steep", "covered", "dark", "moving"
-    engine::ViewParams view;
+    backends::tracking::ViewParams view;
 };
 // Steep views (60 and 70 degrees about either axis), a hand over each quarter, low light and
 // motion blur; the page at about 60% of the frame height.
@@ -33,7 +33,8 @@ std::vector<HardView> HardViews();
 
 // A short hand-held clip of one page under one hard view: the view swaying slightly frame to
 // frame over the background. *outlines gets where the page lies in each frame.
-std::vector<cv::Mat> HandHeldGreyClip(const cv::Mat& background, const cv::Mat& page, const engine::ViewParams& view,
-                                      int frames, std::vector<engine::Quad>* outlines = nullptr);
+std::vector<cv::Mat> HandHeldGreyClip(const cv::Mat& background, const cv::Mat& page,
+                                      const backends::tracking::ViewParams& view, int frames,
+                                      std::vector<backends::tracking::Quad>* outlines = nullptr);
 
 }  // namespace kestro::test

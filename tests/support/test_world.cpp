@@ -38,7 +38,7 @@ TestWorld::TestWorld(Options options) {
     dataDir_ = options.dataDirectory.empty() ? temp_->path() / "data" : options.dataDirectory;
     packagedDir_ = temp_->path() / "packaged";
     std::filesystem::create_directories(packagedDir_);
-    engine::DesktopPlatformOptions platform;
+    backends::desktop::DesktopPlatformOptions platform;
     platform.dataDirectory = dataDir_;
     platform.packagedDirectory = packagedDir_;
     platform.screenWidth = options.screenWidth;
@@ -51,9 +51,9 @@ TestWorld::TestWorld(Options options) {
     platform.httpTakenAsPublic = options.takenAsPublic;
     platform.fixedTime = std::chrono::system_clock::time_point(std::chrono::seconds(1704067200));
     std::string error;
-    auto store = engine::DesktopPlatform::OpenStore(dataDir_, &error);
+    auto store = backends::desktop::DesktopPlatform::OpenStore(dataDir_, &error);
     if (!store) ADD_FAILURE() << error;
-    platform_ = std::make_unique<engine::DesktopPlatform>(platform, std::move(store));
+    platform_ = std::make_unique<backends::desktop::DesktopPlatform>(platform, std::move(store));
     engine_ = std::make_unique<engine::Engine>(platform_->services());
 }
 

@@ -37,11 +37,11 @@ public:
         bool android = true;
         // Keep the data directory of an earlier world (second launch); empty: a fresh one.
         std::filesystem::path dataDirectory{};
-        engine::DesktopRendering rendering = engine::DesktopRendering::Picture;
+        backends::desktop::DesktopRendering rendering = backends::desktop::DesktopRendering::Picture;
         // The host classes of an embedded JVM; empty: the recording Java host.
         std::string javaClassPath{};
         // Requests answered by this client (it must outlive the world); null: libcurl.
-        engine::HttpClient* http = nullptr;
+        platform::HttpClient* http = nullptr;
         // Numeric addresses libcurl's local-address rule takes for public ones (HttpClientOptions).
         std::vector<std::string> takenAsPublic{};
     };
@@ -50,18 +50,18 @@ public:
     ~TestWorld();
 
     engine::Engine& engine() { return *engine_; }
-    engine::DesktopPlatform& platform() { return *platform_; }
+    backends::desktop::DesktopPlatform& platform() { return *platform_; }
     engine::DesktopApplication& app() { return platform_->app(); }
-    engine::KeyValueStore& store() { return platform_->store(); }
-    engine::HttpClient& http() { return platform_->http(); }
+    platform::KeyValueStore& store() { return platform_->store(); }
+    platform::HttpClient& http() { return platform_->http(); }
     // No transfer in flight and no background job (decoding, storing) queued or running.
     bool Quiet() const;
     // The recording Java host (not there with javaClassPath).
-    engine::RecordingJavaHost& java() { return *platform_->recordingJava(); }
-    engine::ARWorld& ar() { return platform_->ar(); }
-    engine::ImageTrackingKit& tracking() { return platform_->tracking(); }
-    engine::DirectoryGallery& gallery() { return platform_->gallery(); }
-    engine::DirectoryShareSheet& share() { return platform_->share(); }
+    backends::desktop::RecordingJavaHost& java() { return *platform_->recordingJava(); }
+    platform::ARWorld& ar() { return platform_->ar(); }
+    platform::ImageTrackingKit& tracking() { return platform_->tracking(); }
+    backends::desktop::DirectoryGallery& gallery() { return platform_->gallery(); }
+    backends::desktop::DirectoryShareSheet& share() { return platform_->share(); }
     engine::FixedClock& clock() { return *platform_->fixedClock(); }
     engine::LogCapture& log() { return log_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
@@ -80,7 +80,7 @@ private:
     std::unique_ptr<TempDir> temp_;
     std::filesystem::path dataDir_;
     std::filesystem::path packagedDir_;
-    std::unique_ptr<engine::DesktopPlatform> platform_;
+    std::unique_ptr<backends::desktop::DesktopPlatform> platform_;
     engine::LogCapture log_;
     std::unique_ptr<engine::Engine> engine_;
 };

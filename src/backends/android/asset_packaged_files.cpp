@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace kestro::engine {
+namespace kestro::backends::android {
 namespace {
 
 struct AssetCloser {
@@ -19,7 +19,7 @@ AssetHandle Open(AAssetManager* assets, const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> AssetPackagedFiles::Read(std::string_view relative, std::string* error) const {
-    const auto path = PackagedPathInside(folder_, relative, error);
+    const auto path = platform::PackagedPathInside(folder_, relative, error);
     if (!path) return std::nullopt;
     const AssetHandle asset = Open(assets_, *path);
     if (!asset) {
@@ -40,8 +40,8 @@ std::optional<std::vector<std::uint8_t>> AssetPackagedFiles::Read(std::string_vi
 }
 
 bool AssetPackagedFiles::Exists(std::string_view relative) const {
-    const auto path = PackagedPathInside(folder_, relative, nullptr);
+    const auto path = platform::PackagedPathInside(folder_, relative, nullptr);
     return path && Open(assets_, *path) != nullptr;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::android

@@ -6,12 +6,12 @@
 
 struct AAssetManager;
 
-namespace kestro::engine {
+namespace kestro::backends::android {
 
 // Packaged files from the app's assets, through the host's AssetManager (AAssetManager_fromJava
 // gives it from the Java object; the app's own AssetManager lives as long as the app). `folder`
 // is where the packaged clips lie inside the assets.
-class AssetPackagedFiles : public PackagedFiles {
+class AssetPackagedFiles : public platform::PackagedFiles {
 public:
     AssetPackagedFiles(AAssetManager* assets, std::filesystem::path folder)
         : assets_(assets), folder_(std::move(folder)) {}
@@ -24,4 +24,4 @@ private:
     std::filesystem::path folder_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::android

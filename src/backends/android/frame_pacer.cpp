@@ -2,7 +2,7 @@
 
 #include <android/choreographer.h>
 
-namespace kestro::engine {
+namespace kestro::backends::android {
 
 struct FramePacer::State {
     Frame frame;
@@ -57,4 +57,4 @@ void FramePacer::OnFrame(long frameTimeNanos, void* data) {
     if (state->running && pending->chain == state->chain) Post(state);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::android

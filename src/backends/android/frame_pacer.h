@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::backends::android {
 
 // Frames paced by the display's choreographer, for a host that asks for it: each vsync hands
 // its frame time (nanoseconds, monotonic clock) to the frame callback, then asks for the next.
@@ -32,4 +32,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::android

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::backends::android {
 namespace {
 
 std::string EglError(const char* step) {
@@ -18,7 +18,8 @@ std::string EglError(const char* step) {
 
 }  // namespace
 
-NativeWindowSurface::NativeWindowSurface(std::unique_ptr<FrameRenderer> drawing) : drawing_(std::move(drawing)) {}
+NativeWindowSurface::NativeWindowSurface(std::unique_ptr<engine::FrameRenderer> drawing)
+    : drawing_(std::move(drawing)) {}
 
 NativeWindowSurface::~NativeWindowSurface() {
     Detach();
@@ -68,7 +69,7 @@ bool NativeWindowSurface::EnsureContext(std::string* error) {
     return true;
 }
 
-bool NativeWindowSurface::Attach(const HostSurface& surface, int width, int height, std::string* error) {
+bool NativeWindowSurface::Attach(const platform::HostSurface& surface, int width, int height, std::string* error) {
     Detach();
     if (!surface.jniEnv || !surface.surface) {
         if (error) *error = "no surface to draw on";
@@ -114,7 +115,7 @@ void NativeWindowSurface::Detach() {
     window_ = nullptr;
 }
 
-void NativeWindowSurface::Presenter::Render(Engine& engine) {
+void NativeWindowSurface::Presenter::Render(engine::Engine& engine) {
     NativeWindowSurface& s = owner_;
     if (!s.attached() || !eglMakeCurrent(s.display_, s.eglSurface_, s.eglSurface_, s.context_)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -123,4 +124,4 @@ void NativeWindowSurface::Presenter::Render(Engine& engine) {
     eglSwapBuffers(s.display_, s.eglSurface_);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::android

@@ -4,7 +4,10 @@
 
 #include "kestro/platform/engine/log.h"
 
-namespace kestro::engine {
+namespace kestro::backends::android {
+
+using engine::LogLevel;
+
 namespace {
 
 int PriorityOf(LogLevel level) {
@@ -19,10 +22,10 @@ int PriorityOf(LogLevel level) {
 }  // namespace
 
 PlatformLog::PlatformLog(std::string tag)
-    : tag_(std::move(tag)), token_(AddLogSink([this](const LogLine& line) {
+    : tag_(std::move(tag)), token_(engine::AddLogSink([this](const engine::LogLine& line) {
           __android_log_write(PriorityOf(line.level), tag_.c_str(), line.text.c_str());
       })) {}
 
-PlatformLog::~PlatformLog() { RemoveLogSink(token_); }
+PlatformLog::~PlatformLog() { engine::RemoveLogSink(token_); }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::android

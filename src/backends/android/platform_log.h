@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::backends::android {
 
 // Sends every line of the module's log to Android's platform log (liblog) under one tag, as
 // long as it lives: info, warning and error lines at the platform's matching priorities.
@@ -18,4 +18,4 @@ private:
     int token_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::android

@@ -7,7 +7,11 @@
 #include "kestro/platform/engine/engine.h"
 #include "kestro/platform/engine/scene.h"
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
+
+using engine::RenderTexture;
+using engine::Texture;
+
 namespace {
 
 constexpr std::uint8_t kOpaque = 255;
@@ -67,15 +71,15 @@ void FillBlack(RenderTexture& target) {
 
 }  // namespace
 
-void CameraPictureRenderer::Render(Engine& engine) {
-    Scene* scene = engine.activeScene();
+void CameraPictureRenderer::Render(engine::Engine& engine) {
+    engine::Scene* scene = engine.activeScene();
     if (!scene) return;
-    const ARWorld* ar = engine.services().ar;
+    const platform::ARWorld* ar = engine.services().ar;
     std::shared_ptr<Texture> source = ar ? ar->cameraPicture : nullptr;
     const Texture* picture = IsUsablePicture(source.get()) ? source.get() : nullptr;
     if (!picture) source.reset();
     std::erase_if(filled_, [](const Filled& f) { return f.target.expired(); });
-    for (Camera* camera : CamerasToRender(*scene)) {
+    for (engine::Camera* camera : engine::CamerasToRender(*scene)) {
         if (!camera->drawTarget) continue;
         auto known = std::find_if(filled_.begin(), filled_.end(),
                                   [&](const Filled& f) { return f.target.lock() == camera->drawTarget; });
@@ -89,4 +93,4 @@ void CameraPictureRenderer::Render(Engine& engine) {
     }
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

@@ -6,20 +6,20 @@
 #include "kestro/platform/engine/rendering.h"
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
 
 // Fills each camera target with the AR camera picture (scaled to fit); draws nothing else.
-class CameraPictureRenderer : public FrameRenderer {
+class CameraPictureRenderer : public engine::FrameRenderer {
 public:
-    void Render(Engine& engine) override;
+    void Render(engine::Engine& engine) override;
 
 private:
     // What each target last received; an unchanged picture is not copied again.
     struct Filled {
-        std::weak_ptr<RenderTexture> target;
-        std::weak_ptr<Texture> picture;
+        std::weak_ptr<engine::RenderTexture> target;
+        std::weak_ptr<engine::Texture> picture;
     };
     std::vector<Filled> filled_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

@@ -10,32 +10,36 @@
 #include "kestro/backends/storage/sqlite_key_value_store.h"
 #include "kestro/platform/http/ca_bundle.h"
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
+
+using backends::media::MediaProbeOptions;
+
 namespace {
 
-HttpClientOptions HttpOptions(const DesktopPlatformOptions& options, const std::string& caBundle) {
-    HttpClientOptions http;
+platform::HttpClientOptions HttpOptions(const DesktopPlatformOptions& options, const std::string& caBundle) {
+    platform::HttpClientOptions http;
     http.caBundlePath = caBundle;
     http.observer = options.httpObserver;
     http.takenAsPublic = options.httpTakenAsPublic;
     return http;
 }
 
-MediaProbeOptions MediaOptions(const DesktopPlatformOptions& options, HttpClient& http) {
+MediaProbeOptions MediaOptions(const DesktopPlatformOptions& options, platform::HttpClient& http) {
     MediaProbeOptions media;
     media.packagedFolder = options.packagedDirectory;
     // The probe and the drawn video surfaces share one fetcher over the platform's own client, so
     // each clip is transferred once, under its rules, and reported like every other request.
-    media.fetcher = MakeMediaFetcher(http);
+    media.fetcher = backends::media::MakeMediaFetcher(http);
     return media;
 }
 
-std::unique_ptr<JavaBridge> JniUnless(const DesktopPlatformOptions& options, std::string* error) {
+std::unique_ptr<platform::JavaBridge> JniUnless(const DesktopPlatformOptions& options, std::string* error) {
     if (options.java || options.jniClassPath.empty()) return nullptr;
-    return MakeJniJavaBridge(options.jniClassPath, error);
+    return backends::jvm::MakeJniJavaBridge(options.jniClassPath, error);
 }
 
-std::unique_ptr<RecordingJavaHost> RecordingHostUnless(const DesktopPlatformOptions& options, const JavaBridge* jni) {
+std::unique_ptr<RecordingJavaHost> RecordingHostUnless(const DesktopPlatformOptions& options,
+                                                       const platform::JavaBridge* jni) {
     if (options.java || jni) return nullptr;
     auto host = std::make_unique<RecordingJavaHost>();
     if (options.everyJavaClassExists) host->DeclareAllClasses();
@@ -44,41 +48,41 @@ std::unique_ptr<RecordingJavaHost> RecordingHostUnless(const DesktopPlatformOpti
 
 }  // namespace
 
-std::unique_ptr<KeyValueStore> DesktopPlatform::OpenStore(const std::filesystem::path& dataDirectory,
-                                                          std::string* error, std::string* notice) {
-    return OpenDataDirectoryStore(dataDirectory, error, notice);
+std::unique_ptr<platform::KeyValueStore> DesktopPlatform::OpenStore(const std::filesystem::path& dataDirectory,
+                                                                    std::string* error, std::string* notice) {
+    return backends::storage::OpenDataDirectoryStore(dataDirectory, error, notice);
 }
 
-DesktopPlatform::DesktopPlatform(const DesktopPlatformOptions& options, std::unique_ptr<KeyValueStore> store)
+DesktopPlatform::DesktopPlatform(const DesktopPlatformOptions& options, std::unique_ptr<platform::KeyValueStore> store)
     : app_(options.dataDirectory, options.packagedDirectory, options.screenWidth, options.screenHeight,
            options.android),
-      store_(std::move(store)), caBundle_(AdoptCaBundle(options.caBundle)),
-      curl_(options.http ? nullptr : MakeCurlHttpClient(HttpOptions(options, caBundle_))),
+      store_(std::move(store)), caBundle_(platform::AdoptCaBundle(options.caBundle)),
+      curl_(options.http ? nullptr : backends::http::MakeCurlHttpClient(HttpOptions(options, caBundle_))),
       http_(options.http ? options.http : curl_.get()), jni_(JniUnless(options, &javaNote_)),
       recording_(RecordingHostUnless(options, jni_.get())), java_(options.java ? options.java
                                                                   : jni_       ? jni_.get()
                                                                                : recording_.get()),
       gallery_(options.dataDirectory / "gallery"), share_(options.dataDirectory / "share") {
     const MediaProbeOptions media = MediaOptions(options, *http_);
-    media_ = MakeFfmpegMediaProbe(media);
+    media_ = backends::media::MakeFfmpegMediaProbe(media);
     if (options.fixedTime) fixed_.emplace(*options.fixedTime);
     if (options.rendering == DesktopRendering::Gl) {
-        GlRendererOptions gl;
+        backends::render::GlRendererOptions gl;
         gl.media = media;
         gl.waitForVideoFrames = options.waitForVideoFrames;
-        gl_ = GlFrameRenderer::Create(gl, &renderingNote_);
+        gl_ = backends::render::GlFrameRenderer::Create(gl, &renderingNote_);
     }
 }
 
 DesktopPlatform::~DesktopPlatform() = default;
 
-FrameRenderer& DesktopPlatform::renderer() {
+engine::FrameRenderer& DesktopPlatform::renderer() {
     if (gl_) return *gl_;
     return picture_;
 }
 
-Services DesktopPlatform::services() {
-    Services services;
+engine::Services DesktopPlatform::services() {
+    engine::Services services;
     services.application = &app_;
     services.store = store_.get();
     services.http = http_;
@@ -88,7 +92,7 @@ Services DesktopPlatform::services() {
     services.tracking = &tracking_;
     services.gallery = &gallery_;
     services.share = &share_;
-    services.clock = fixed_ ? static_cast<Clock*>(&*fixed_) : &system_;
+    services.clock = fixed_ ? static_cast<engine::Clock*>(&*fixed_) : &system_;
     services.renderer = &renderer();
     services.certificates = &certificates_;
     services.pictures = &backends::graphics::Codec();
@@ -97,4 +101,4 @@ Services DesktopPlatform::services() {
     return services;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

@@ -21,9 +21,11 @@
 #include "kestro/platform/media/media_probe.h"
 #include "kestro/platform/storage/key_value_store.h"
 
-namespace kestro::engine {
-
+namespace kestro::backends::render {
 class GlFrameRenderer;
+}  // namespace kestro::backends::render
+
+namespace kestro::backends::desktop {
 
 enum class DesktopRendering {
     Picture,  // the AR camera picture copied into camera targets; nothing drawn
@@ -46,11 +48,11 @@ struct DesktopPlatformOptions {
     // The host app's Java side: this bridge when given (it must outlive the platform); else a
     // JVM embedded in this process with the host classes on jniClassPath, when that is set; else
     // a recording host that stands in for it.
-    JavaBridge* java = nullptr;
+    platform::JavaBridge* java = nullptr;
     // This HTTP client when given (it must outlive the platform); else libcurl.
-    HttpClient* http = nullptr;
+    platform::HttpClient* http = nullptr;
     // Told of every request and connection of the libcurl client; it must outlive the platform.
-    HttpObserver* httpObserver = nullptr;
+    platform::HttpObserver* httpObserver = nullptr;
     // For tests whose local server stands in for a public one (HttpClientOptions::takenAsPublic).
     std::vector<std::string> httpTakenAsPublic;
     std::string jniClassPath;
@@ -67,56 +69,56 @@ class DesktopPlatform {
 public:
     // Creates the data directory and opens the key-value store inside it; null with *error set
     // when either fails. *notice tells of a store that had to be recovered.
-    static std::unique_ptr<KeyValueStore> OpenStore(const std::filesystem::path& dataDirectory, std::string* error,
-                                                    std::string* notice = nullptr);
+    static std::unique_ptr<platform::KeyValueStore> OpenStore(const std::filesystem::path& dataDirectory,
+                                                              std::string* error, std::string* notice = nullptr);
 
     // Over a store opened with OpenStore (the host writes launch keys before the start).
-    DesktopPlatform(const DesktopPlatformOptions& options, std::unique_ptr<KeyValueStore> store);
+    DesktopPlatform(const DesktopPlatformOptions& options, std::unique_ptr<platform::KeyValueStore> store);
     ~DesktopPlatform();
 
-    Services services();
-    DesktopApplication& app() { return app_; }
-    KeyValueStore& store() { return *store_; }
-    HttpClient& http() { return *http_; }
-    MediaProbe& media() { return *media_; }
-    JavaBridge& java() { return *java_; }
+    engine::Services services();
+    engine::DesktopApplication& app() { return app_; }
+    platform::KeyValueStore& store() { return *store_; }
+    platform::HttpClient& http() { return *http_; }
+    platform::MediaProbe& media() { return *media_; }
+    platform::JavaBridge& java() { return *java_; }
     // The recording host; null when the bridge is another.
     RecordingJavaHost* recordingJava() { return recording_.get(); }
     // Why the JVM asked for could not be started (the recording host stands in); empty otherwise.
     const std::string& javaNote() const { return javaNote_; }
-    ARWorld& ar() { return ar_; }
-    ImageTrackingKit& tracking() { return tracking_; }
+    platform::ARWorld& ar() { return ar_; }
+    platform::ImageTrackingKit& tracking() { return tracking_; }
     DirectoryGallery& gallery() { return gallery_; }
     DirectoryShareSheet& share() { return share_; }
     // The clock standing at fixedTime; null when the clock runs.
-    FixedClock* fixedClock() { return fixed_ ? &*fixed_ : nullptr; }
-    FrameRenderer& renderer();
+    engine::FixedClock* fixedClock() { return fixed_ ? &*fixed_ : nullptr; }
+    engine::FrameRenderer& renderer();
     // The OpenGL renderer; null when nothing is drawn.
-    GlFrameRenderer* gl() { return gl_.get(); }
+    backends::render::GlFrameRenderer* gl() { return gl_.get(); }
     // Why OpenGL was asked for and is not there; empty otherwise.
     const std::string& renderingNote() const { return renderingNote_; }
 
 private:
-    DesktopApplication app_;
-    std::unique_ptr<KeyValueStore> store_;
+    engine::DesktopApplication app_;
+    std::unique_ptr<platform::KeyValueStore> store_;
     std::string caBundle_;
-    std::unique_ptr<HttpClient> curl_;
-    HttpClient* http_;
-    std::unique_ptr<MediaProbe> media_;
+    std::unique_ptr<platform::HttpClient> curl_;
+    platform::HttpClient* http_;
+    std::unique_ptr<platform::MediaProbe> media_;
     std::string javaNote_;
-    std::unique_ptr<JavaBridge> jni_;
+    std::unique_ptr<platform::JavaBridge> jni_;
     std::unique_ptr<RecordingJavaHost> recording_;
-    JavaBridge* java_;
-    ARWorld ar_;
-    ImageTrackingKit tracking_;
+    platform::JavaBridge* java_;
+    platform::ARWorld ar_;
+    platform::ImageTrackingKit tracking_;
     DirectoryGallery gallery_;
     DirectoryShareSheet share_;
-    SystemClock system_;
-    std::optional<FixedClock> fixed_;
-    OpenSslCertificateVerifier certificates_;
+    engine::SystemClock system_;
+    std::optional<engine::FixedClock> fixed_;
+    backends::http::OpenSslCertificateVerifier certificates_;
     CameraPictureRenderer picture_;
-    std::unique_ptr<GlFrameRenderer> gl_;
+    std::unique_ptr<backends::render::GlFrameRenderer> gl_;
     std::string renderingNote_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

@@ -14,11 +14,11 @@ std::string Text(const char* text) { return text ? text : ""; }
 
 struct DesktopPlatform::Parts {
     std::string error;
-    std::unique_ptr<engine::DesktopPlatform> platform;
+    std::unique_ptr<backends::desktop::DesktopPlatform> platform;
 };
 
 DesktopPlatform::DesktopPlatform(const DesktopOptions& options) : parts_(new Parts) {
-    engine::DesktopPlatformOptions desktop;
+    backends::desktop::DesktopPlatformOptions desktop;
     desktop.dataDirectory = Text(options.dataDirectory);
     desktop.packagedDirectory = Text(options.packagedDirectory);
     desktop.screenWidth = options.screenWidth;
@@ -30,8 +30,8 @@ DesktopPlatform::DesktopPlatform(const DesktopOptions& options) : parts_(new Par
         parts_->error = "the desktop platform needs a data directory";
         return;
     }
-    auto store = engine::DesktopPlatform::OpenStore(desktop.dataDirectory, &parts_->error);
-    if (store) parts_->platform = std::make_unique<engine::DesktopPlatform>(desktop, std::move(store));
+    auto store = backends::desktop::DesktopPlatform::OpenStore(desktop.dataDirectory, &parts_->error);
+    if (store) parts_->platform = std::make_unique<backends::desktop::DesktopPlatform>(desktop, std::move(store));
 }
 
 DesktopPlatform::~DesktopPlatform() { delete parts_; }

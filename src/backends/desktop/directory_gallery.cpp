@@ -5,7 +5,12 @@
 #include "kestro/backends/graphics/png_jpeg_codec.h"
 #include "kestro/platform/storage/files.h"
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
+
+using engine::Texture;
+using platform::MediaDone;
+using platform::ResolveInside;
+
 namespace {
 
 // Snapshots are screen-sized; the fast level keeps a save short.
@@ -16,14 +21,15 @@ std::string WritePng(const std::filesystem::path& file, const Texture& image) {
     const auto encoded = backends::graphics::EncodePng(image, kPngLevel);
     if (encoded.empty()) return "cannot encode the picture for " + file.string();
     std::string error;
-    if (!CreateDirectories(file.parent_path(), &error) || !WriteFileAtomic(file, encoded, &error)) return error;
+    if (!platform::CreateDirectories(file.parent_path(), &error) || !platform::WriteFileAtomic(file, encoded, &error))
+        return error;
     return {};
 }
 
 // Encodes and writes on the worker; a refused name or a missing picture fails there too, so
 // the outcome always comes in a later frame.
 template <class Record>
-void PostWrite(BackgroundJobs& jobs, std::optional<std::filesystem::path> file, std::string refusal,
+void PostWrite(engine::BackgroundJobs& jobs, std::optional<std::filesystem::path> file, std::string refusal,
                std::shared_ptr<const Texture> image, MediaDone done, Record record) {
     jobs.Post(
         [file, refusal = std::move(refusal), image = std::move(image)]() -> std::string {
@@ -59,4 +65,4 @@ void DirectoryShareSheet::ShareImage(std::shared_ptr<const Texture> image, const
               });
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

@@ -2,18 +2,18 @@
 
 #include "kestro/platform/storage/files.h"
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
 
 std::optional<std::vector<std::uint8_t>> DirectoryPackagedFiles::Read(std::string_view relative,
                                                                       std::string* error) const {
-    const auto path = PackagedPathInside(root_, relative, error);
+    const auto path = platform::PackagedPathInside(root_, relative, error);
     if (!path) return std::nullopt;
-    return ReadFileBytes(*path, error);
+    return platform::ReadFileBytes(*path, error);
 }
 
 bool DirectoryPackagedFiles::Exists(std::string_view relative) const {
-    const auto path = PackagedPathInside(root_, relative, nullptr);
-    return path && FileExists(*path);
+    const auto path = platform::PackagedPathInside(root_, relative, nullptr);
+    return path && platform::FileExists(*path);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

@@ -4,10 +4,10 @@
 
 #include "kestro/platform/storage/packaged_files.h"
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
 
 // Packaged files from a folder on disk (the desktop host's share/kestro/packaged).
-class DirectoryPackagedFiles : public PackagedFiles {
+class DirectoryPackagedFiles : public platform::PackagedFiles {
 public:
     explicit DirectoryPackagedFiles(std::filesystem::path root) : root_(std::move(root)) {}
 
@@ -18,4 +18,4 @@ private:
     std::filesystem::path root_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
+
+using platform::HttpErrorKind;
+using platform::HttpRequestOptions;
+using platform::HttpResponse;
 
 namespace {
 
@@ -11,9 +15,9 @@ HttpResponse WithStatus(const std::string& body, long status, std::map<std::stri
     HttpResponse response;
     const bool failed = status >= 400;
     response.errorKind = failed ? HttpErrorKind::Status : HttpErrorKind::None;
-    response.result = ResultOf(response.errorKind);
+    response.result = platform::ResultOf(response.errorKind);
     response.status = status;
-    const std::string phrase = ReasonPhrase(status);
+    const std::string phrase = platform::ReasonPhrase(status);
     if (failed) response.error = std::to_string(status) + (phrase.empty() ? "" : " " + phrase);
     response.body.assign(body.begin(), body.end());
     response.headers = std::move(headers);
@@ -31,7 +35,7 @@ void InMemoryHttpClient::Answer(const std::string& url, std::string body, long s
 void InMemoryHttpClient::Fail(const std::string& url, HttpErrorKind kind, std::string error) {
     std::lock_guard lock(mutex_);
     HttpResponse& response = answers_[url].response = {};
-    response.result = ResultOf(kind);
+    response.result = platform::ResultOf(kind);
     response.errorKind = kind;
     response.error = std::move(error);
 }
@@ -51,16 +55,16 @@ InMemoryHttpClient::Entry InMemoryHttpClient::Take(HttpRequestOptions requestOpt
     return it->second;
 }
 
-std::shared_ptr<HttpRequest> InMemoryHttpClient::Send(HttpRequestOptions requestOptions) {
-    auto request = std::make_shared<HttpRequest>(requestOptions);
+std::shared_ptr<platform::HttpRequest> InMemoryHttpClient::Send(HttpRequestOptions requestOptions) {
+    auto request = std::make_shared<platform::HttpRequest>(requestOptions);
     Entry answer = Take(std::move(requestOptions));
     inFlight_.push_back({request, std::move(answer.response), answer.delay});
     return request;
 }
 
-std::shared_ptr<WorkerRequest> InMemoryHttpClient::SendFromWorker(HttpRequestOptions requestOptions,
-                                                                  std::function<void(HttpResponse)> answered) {
-    struct Answered final : WorkerRequest {
+std::shared_ptr<platform::WorkerRequest> InMemoryHttpClient::SendFromWorker(
+    HttpRequestOptions requestOptions, std::function<void(HttpResponse)> answered) {
+    struct Answered final : platform::WorkerRequest {
         void Cancel() override {}
     };
     answered(Take(std::move(requestOptions)).response);
@@ -93,4 +97,4 @@ int InMemoryHttpClient::CountRequests(const std::string& url) const {
         std::count_if(sent_.begin(), sent_.end(), [&](const HttpRequestOptions& sent) { return sent.url == url; }));
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

@@ -5,10 +5,10 @@
 
 #include "kestro/platform/storage/key_value_store.h"
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
 namespace {
 
-class MemoryKeyValueStore : public KeyValueStore {
+class MemoryKeyValueStore : public platform::KeyValueStore {
 public:
     int GetInt(const std::string& key, int fallback) const override {
         const auto it = entries_.find(key);
@@ -35,6 +35,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<KeyValueStore> MakeMemoryKeyValueStore() { return std::make_unique<MemoryKeyValueStore>(); }
+std::unique_ptr<platform::KeyValueStore> MakeMemoryKeyValueStore() { return std::make_unique<MemoryKeyValueStore>(); }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

@@ -4,9 +4,9 @@
 
 #include "kestro/platform/storage/key_value_store.h"
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
 
 // In memory, for tests that need no disk.
-std::unique_ptr<KeyValueStore> MakeMemoryKeyValueStore();
+std::unique_ptr<platform::KeyValueStore> MakeMemoryKeyValueStore();
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

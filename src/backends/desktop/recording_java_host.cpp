@@ -6,7 +6,12 @@
 
 #include "kestro/platform/java/java_bridge.h"
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
+
+using platform::JavaResult;
+using platform::JavaReturn;
+using platform::JavaValue;
+
 namespace {
 
 constexpr const char* kActivityClass = "android.app.Activity";
@@ -15,7 +20,7 @@ constexpr const char* kIntentClass = "android.content.Intent";
 constexpr const char* kConstructor = "<init>";
 
 // An object the recording host handed out: its class and a name that tells instances apart.
-class RecordedObject : public JavaObject {
+class RecordedObject : public platform::JavaObject {
 public:
     RecordedObject(std::string className, std::string name)
         : className_(std::move(className)), name_(std::move(name)) {}
@@ -39,14 +44,14 @@ JavaResult Refused(const std::string& exception, std::string missing) {
     return ErrorResult(exception.empty() ? std::move(missing) : exception);
 }
 
-JavaObjectRef Numbered(const std::string& className, std::uint64_t& counter) {
+platform::JavaObjectRef Numbered(const std::string& className, std::uint64_t& counter) {
     return std::make_shared<RecordedObject>(className, className + "#" + std::to_string(counter++));
 }
 
 std::vector<std::string> Described(const std::vector<JavaValue>& args) {
     std::vector<std::string> out;
     out.reserve(args.size());
-    for (const auto& arg : args) out.push_back(DescribeJavaValue(arg));
+    for (const auto& arg : args) out.push_back(platform::DescribeJavaValue(arg));
     return out;
 }
 
@@ -113,7 +118,7 @@ JavaResult RecordingJavaHost::CallStatic(const std::string& className, const std
     return result;
 }
 
-JavaResult RecordingJavaHost::CallInstance(const JavaObjectRef& object, const std::string& method,
+JavaResult RecordingJavaHost::CallInstance(const platform::JavaObjectRef& object, const std::string& method,
                                            const std::vector<JavaValue>& args, JavaReturn returns) {
     const std::string className = object ? object->className() : "null";
     calls_.push_back({CallKind::CallInstance, className, method, Described(args)});
@@ -152,4 +157,4 @@ std::vector<std::string> RecordingJavaHost::CallLines() const {
     return lines;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

@@ -2,14 +2,14 @@
 
 #include "kestro/platform/java/java_bridge.h"
 
-namespace kestro::engine {
+namespace kestro::backends::desktop {
 
 // In-process host: records every call in order. Classes exist once declared; a declared
 // class has every method unless one is marked missing or throwing. The constructor is marked as
 // the method "<init>", a static field under its own name. Objects it returns are named after
 // their class and a number ("com.example.Intent#3"); an object result of a method is an
 // "android.content.Intent", a static field the "android.app.Activity" "currentActivity".
-class RecordingJavaHost : public JavaBridge {
+class RecordingJavaHost : public platform::JavaBridge {
 public:
     enum class CallKind { FindClass, NewObject, CallStatic, CallInstance, GetStaticField };
     struct Call {
@@ -25,13 +25,15 @@ public:
     void MarkMethodMissing(const std::string& className, const std::string& method);
     void MarkMethodThrows(const std::string& className, const std::string& method, const std::string& exception);
 
-    JavaResult FindClass(const std::string& className) override;
-    JavaResult NewObject(const std::string& className) override;
-    JavaResult CallStatic(const std::string& className, const std::string& method, const std::vector<JavaValue>& args,
-                          JavaReturn returns) override;
-    JavaResult CallInstance(const JavaObjectRef& object, const std::string& method, const std::vector<JavaValue>& args,
-                            JavaReturn returns) override;
-    JavaResult GetStaticField(const std::string& className, const std::string& field) override;
+    platform::JavaResult FindClass(const std::string& className) override;
+    platform::JavaResult NewObject(const std::string& className) override;
+    platform::JavaResult CallStatic(const std::string& className, const std::string& method,
+                                    const std::vector<platform::JavaValue>& args,
+                                    platform::JavaReturn returns) override;
+    platform::JavaResult CallInstance(const platform::JavaObjectRef& object, const std::string& method,
+                                      const std::vector<platform::JavaValue>& args,
+                                      platform::JavaReturn returns) override;
+    platform::JavaResult GetStaticField(const std::string& className, const std::string& field) override;
 
     const std::vector<Call>& calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
@@ -43,7 +45,7 @@ private:
         std::string className, method, error;
     };
     const Failure* FindFailure(const std::string& className, const std::string& method) const;
-    JavaResult Check(const std::string& className, const std::string& method);
+    platform::JavaResult Check(const std::string& className, const std::string& method);
 
     std::vector<std::string> classes_;
     bool allClasses_ = false;
@@ -52,4 +54,4 @@ private:
     std::uint64_t nextObject_ = 1;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::desktop

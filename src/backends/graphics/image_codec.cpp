@@ -13,7 +13,11 @@
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/engine/settings.h"
 
-namespace kestro::engine {
+namespace kestro::backends::graphics {
+
+using engine::Texture;
+using platform::ImageSize;
+
 namespace {
 
 constexpr std::uint64_t kDefaultMaxSide = 4096;
@@ -37,10 +41,10 @@ bool SizeAllowed(ImageSize size, int maxSide, std::string* error) {
         SetError(error, "the picture declares a size of " + declared);
         return false;
     }
-    if (!WithinSideLimit(size, maxSide)) {
+    if (!platform::WithinSideLimit(size, maxSide)) {
         const std::string limit = std::to_string(SideLimit(maxSide));
         SetError(error, "the picture declares " + declared + " pixels, more than the " + limit + "x" + limit +
-                            " that the setting " + setting::kImageMaxSide + " allows; it is not decoded");
+                            " that the setting " + engine::setting::kImageMaxSide + " allows; it is not decoded");
         return false;
     }
     return true;
@@ -282,7 +286,7 @@ bool WritePng(const Texture& texture, int level, PngWriteState& state) {
     }
     png_set_write_fn(png, &state, PngWriteBytes, PngFlush);
     png_set_compression_level(png, level);
-    const int colorType = texture.format() == TextureFormat::RGBA32 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+    const int colorType = texture.format() == engine::TextureFormat::RGBA32 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
     png_set_IHDR(png, info, static_cast<png_uint_32>(texture.width()), static_cast<png_uint_32>(texture.height()), 8,
                  colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -299,16 +303,20 @@ bool HasValidPixels(const Texture& texture, const char* what) {
                                  static_cast<std::size_t>(texture.height()) *
                                  static_cast<std::size_t>(texture.channels());
     if (texture.width() > 0 && texture.height() > 0 && texture.pixels().size() == expected) return true;
-    LogError(std::string(what) + ": cannot encode texture \"" + texture.name + "\": empty or inconsistent pixels");
+    engine::LogError(std::string(what) + ": cannot encode texture \"" + texture.name +
+                     "\": empty or inconsistent pixels");
     return false;
 }
 
 }  // namespace
-}  // namespace kestro::engine
+}  // namespace kestro::backends::graphics
 
 namespace kestro::backends::graphics {
 
 using namespace engine;
+using platform::DetectImageFormat;
+using platform::ImageFormat;
+using platform::ImageSize;
 
 std::optional<ImageSize> PngJpegCodec::ReadSize(std::span<const std::uint8_t> bytes, std::string* error) const {
     switch (DetectImageFormat(bytes)) {
@@ -386,11 +394,11 @@ std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) {
 }
 
 bool SaveImageFile(const std::filesystem::path& path, const Texture& texture, std::string* error) {
-    return engine::SaveImageFile(Codec(), path, texture, error);
+    return platform::SaveImageFile(Codec(), path, texture, error);
 }
 
 std::shared_ptr<Texture> LoadImageFile(const std::filesystem::path& path, std::string* error) {
-    return engine::LoadImageFile(Codec(), path, error);
+    return platform::LoadImageFile(Codec(), path, error);
 }
 
 }  // namespace kestro::backends::graphics

@@ -6,7 +6,7 @@
 #define STB_DXT_IMPLEMENTATION
 #include <stb/stb_dxt.h>
 
-namespace kestro::engine {
+namespace kestro::backends::graphics {
 namespace {
 
 std::size_t PixelCount(int width, int height) {
@@ -14,7 +14,7 @@ std::size_t PixelCount(int width, int height) {
 }
 
 }  // namespace
-}  // namespace kestro::engine
+}  // namespace kestro::backends::graphics
 
 namespace kestro::backends::graphics {
 
@@ -65,6 +65,6 @@ const StbBlockCompressor& Compressor() {
 
 TextureBlocks CompressedBlocks(const Texture& texture) { return Compressor().Blocks(texture); }
 
-void Compress(Texture& texture) { engine::Compress(Compressor(), texture); }
+void Compress(Texture& texture) { platform::Compress(Compressor(), texture); }
 
 }  // namespace kestro::backends::graphics

@@ -8,7 +8,7 @@
 
 #include "kestro/platform/http/address_scheme.h"
 
-namespace kestro::engine::http_detail {
+namespace kestro::backends::http::http_detail {
 namespace {
 
 std::string Lower(std::string text) {
@@ -50,7 +50,7 @@ std::optional<Origin> OriginOf(const std::string& url) {
 std::string Refusal(const std::string& url, bool allowPlainHttp, bool checksCertificate) {
     const auto origin = OriginOf(url);
     if (!origin) return "Refused: not an absolute address: " + url;
-    const std::string scheme = AddressScheme(url);
+    const std::string scheme = platform::AddressScheme(url);
     if (scheme != "https" && scheme != "http") return "Refused: only https addresses are fetched: " + url;
     if (origin->host.empty()) return "Refused: not an absolute address: " + url;
     if (scheme == "https") return {};
@@ -100,4 +100,4 @@ RedirectStep NextRedirect(const std::string& from, const std::string& method, lo
     return step;
 }
 
-}  // namespace kestro::engine::http_detail
+}  // namespace kestro::backends::http::http_detail

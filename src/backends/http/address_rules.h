@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace kestro::engine::http_detail {
+namespace kestro::backends::http::http_detail {
 
 struct Origin {
     std::string scheme;  // lower case
@@ -43,4 +43,4 @@ bool IsRedirectStatus(long status);
 // not make an address).
 std::string ResolveLocation(const std::string& base, const std::string& location);
 
-}  // namespace kestro::engine::http_detail
+}  // namespace kestro::backends::http::http_detail

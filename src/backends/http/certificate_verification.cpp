@@ -18,7 +18,7 @@
 #include "kestro/backends/http/tls_trust.h"
 #include "kestro/platform/http/http_client.h"
 
-namespace kestro::engine {
+namespace kestro::backends::http {
 namespace http_detail {
 
 namespace {
@@ -219,4 +219,4 @@ bool VerifyServerCertificate(std::span<const std::uint8_t> leafDer, const std::s
     return fail(X509_verify_cert_error_string(code));
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::http

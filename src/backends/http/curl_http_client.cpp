@@ -42,7 +42,19 @@
 #include "kestro/platform/http/http_client.h"
 #include "kestro/platform/http/http_observer.h"
 
-namespace kestro::engine {
+namespace kestro::backends::http {
+
+namespace setting = engine::setting;
+using engine::LogWarning;
+using platform::BodyKind;
+using platform::HttpClientOptions;
+using platform::HttpErrorKind;
+using platform::HttpPolicy;
+using platform::HttpRequest;
+using platform::HttpRequestOptions;
+using platform::HttpResponse;
+using platform::HttpResult;
+
 namespace {
 
 using namespace http_detail;
@@ -172,7 +184,7 @@ struct Transfer {
         return false;
     }
     void Fail(HttpErrorKind kind, std::string message) {
-        result = ResultOf(kind);
+        result = platform::ResultOf(kind);
         errorKind = kind;
         error = std::move(message);
     }
@@ -336,7 +348,7 @@ bool CheckCertificate(Transfer& transfer) {
 
 // How many connections the first request to an origin opens besides its own; 0 opens none.
 int WarmConnectionsFromSettings() {
-    const Settings& settings = Settings::Current();
+    const engine::Settings& settings = engine::Settings::Current();
     if (settings.GetOr(setting::kHttpWarmConnections, "") == "0") return 0;
     return static_cast<int>(
         settings.GetWholeNumber(setting::kHttpWarmConnections, kDefaultWarmConnections, kMostWarmConnections));
@@ -387,7 +399,7 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-class CurlHttpClient final : public HttpClient {
+class CurlHttpClient final : public platform::HttpClient {
 public:
     explicit CurlHttpClient(HttpClientOptions options) : options_(std::move(options)), policy_(options_.policy) {
         InitCurlOnce();
@@ -401,7 +413,7 @@ public:
             curl_multi_setopt(multi_, CURLMOPT_MAX_CONCURRENT_STREAMS, static_cast<long>(policy_.maxTransfersInFlight));
         share_ = curl_share_init();
         if (share_) curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        if (multi_) setupError_ = StartThread(worker_, "HTTP", [this] { Run(); });
+        if (multi_) setupError_ = engine::StartThread(worker_, "HTTP", [this] { Run(); });
         else setupError_ = "Cannot create the HTTP transfer engine";
     }
 
@@ -436,8 +448,8 @@ public:
         return request;
     }
 
-    std::shared_ptr<WorkerRequest> SendFromWorker(HttpRequestOptions requestOptions,
-                                                  std::function<void(HttpResponse)> answered) override {
+    std::shared_ptr<platform::WorkerRequest> SendFromWorker(HttpRequestOptions requestOptions,
+                                                            std::function<void(HttpResponse)> answered) override {
         auto transfer = MakeTransfer(std::move(requestOptions));
         transfer->answered = std::move(answered);
         bool refused = false;
@@ -529,10 +541,10 @@ private:
     // What the network step tells of a request sent from a worker: sent, or done.
     struct WorkerNote {
         bool done = false;
-        HttpExchange exchange;
+        platform::HttpExchange exchange;
         std::string notice;
     };
-    class WorkerTransfer final : public WorkerRequest {
+    class WorkerTransfer final : public platform::WorkerRequest {
     public:
         WorkerTransfer(CurlHttpClient& client, std::shared_ptr<Transfer> transfer)
             : client_(client), transfer_(std::move(transfer)) {}
@@ -572,7 +584,7 @@ private:
                 transfer.localAddresses.beganPublic()};
     }
 
-    static HttpExchange Exchange(const Transfer& transfer) {
+    static platform::HttpExchange Exchange(const Transfer& transfer) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - transfer.sent;
         return {transfer.requestOptions.method, transfer.requestOptions.url, transfer.status, transfer.error,
                 transfer.body.size(),           transfer.protocol,           took.count()};
@@ -1001,7 +1013,7 @@ private:
             if (message.empty()) message = curl_easy_strerror(code);
             transfer.Fail(FailureKind(code), std::move(message));
         } else if (transfer.status >= 400) {
-            std::string phrase = ReasonPhrase(transfer.status);
+            std::string phrase = platform::ReasonPhrase(transfer.status);
             if (phrase.empty()) phrase = transfer.statusReason;
             transfer.Fail(HttpErrorKind::Status,
                           std::to_string(transfer.status) + (phrase.empty() ? "" : " " + phrase));
@@ -1053,8 +1065,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpClient> MakeCurlHttpClient(HttpClientOptions options) {
+std::unique_ptr<platform::HttpClient> MakeCurlHttpClient(HttpClientOptions options) {
     return std::make_unique<CurlHttpClient>(std::move(options));
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::http

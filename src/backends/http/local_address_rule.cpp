@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace kestro::engine::http_detail {
+namespace kestro::backends::http::http_detail {
 namespace {
 
 bool LocalIpv4(std::uint32_t address) {
@@ -60,4 +60,4 @@ std::string LocalAddressRule::Refusal(const std::string& ip, const std::string& 
            ", and a request that began at a public address never reaches loopback, link-local or private addresses";
 }
 
-}  // namespace kestro::engine::http_detail
+}  // namespace kestro::backends::http::http_detail

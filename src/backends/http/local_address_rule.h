@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kestro::engine::http_detail {
+namespace kestro::backends::http::http_detail {
 
 // Loopback, link-local, private, unique-local, unspecified, or an IPv4-mapped IPv6 form of one.
 // False for anything that is not a numeric address.
@@ -41,4 +41,4 @@ private:
     std::optional<bool> beganLocal_;
 };
 
-}  // namespace kestro::engine::http_detail
+}  // namespace kestro::backends::http::http_detail

@@ -6,13 +6,13 @@
 
 #include "kestro/platform/http/certificate_verification.h"
 
-namespace kestro::engine {
+namespace kestro::backends::http {
 
 // The check with OpenSSL, as the curl client makes it on its own connections.
 bool VerifyServerCertificate(std::span<const std::uint8_t> leafDer, const std::string& host,
                              const std::string& caBundlePath, std::string* error = nullptr);
 
-class OpenSslCertificateVerifier final : public CertificateVerifier {
+class OpenSslCertificateVerifier final : public platform::CertificateVerifier {
 public:
     bool Verify(std::span<const std::uint8_t> leafDer, const std::string& host, const std::string& caBundlePath,
                 std::string* error) const override {
@@ -20,4 +20,4 @@ public:
     }
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::http

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kestro::engine::http_detail {
+namespace kestro::backends::http::http_detail {
 
 struct X509Free {
     void operator()(X509* x) const { X509_free(x); }
@@ -38,4 +38,4 @@ StorePtr TrustStore(const std::string& bundlePath, std::string* error);
 void RememberIntermediates(STACK_OF(X509) * peerChain);
 X509StackPtr KnownIntermediates();
 
-}  // namespace kestro::engine::http_detail
+}  // namespace kestro::backends::http::http_detail

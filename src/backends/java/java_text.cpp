@@ -2,13 +2,13 @@
 
 #include "kestro/platform/engine/utf8.h"
 
-namespace kestro::engine {
+namespace kestro::backends::java {
 namespace {
 
 std::u16string ToUtf16(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());
-    for (char32_t cp : DecodeUtf8(text)) {
+    for (char32_t cp : engine::DecodeUtf8(text)) {
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -29,7 +29,7 @@ std::string ToUtf8(const std::u16string& text) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = kReplacementCharacter;
+            cp = engine::kReplacementCharacter;
         }
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
@@ -65,4 +65,4 @@ jstring NewJavaText(JNIEnv* env, const std::string& text) {
     return env->NewString(reinterpret_cast<const jchar*>(utf16.data()), static_cast<jsize>(utf16.size()));
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::java

@@ -9,7 +9,14 @@
 #include "kestro/backends/java/java_text.h"
 #include "kestro/platform/engine/log.h"
 
-namespace kestro::engine {
+namespace kestro::backends::java {
+
+using platform::JavaBridge;
+using platform::JavaObjectRef;
+using platform::JavaResult;
+using platform::JavaReturn;
+using platform::JavaValue;
+
 namespace {
 
 constexpr jint kJniVersion = JNI_VERSION_1_6;  // the newest a phone's VM takes
@@ -175,7 +182,7 @@ const Library* SharedLibrary(JNIEnv* env, std::string* error) {
 
 // ---- objects held across calls
 
-class JniObject : public JavaObject {
+class JniObject : public platform::JavaObject {
 public:
     JniObject(JNIEnv* env, const Library& lib, jobject local) : lib_(lib), ref_(env->NewGlobalRef(local)) {}
     ~JniObject() override {
@@ -294,7 +301,7 @@ private:
     }
 
     static JavaResult Fail(const std::string& what, const std::string& error) {
-        LogError("[JavaBridge] " + what + ": " + error);
+        engine::LogError("[JavaBridge] " + what + ": " + error);
         JavaResult result;
         result.ok = false;
         result.error = error;
@@ -434,4 +441,4 @@ std::unique_ptr<JavaBridge> MakeJniJavaBridgeInRunningJvm(void* runningJvm, std:
     return BridgeOnThisThread(error);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::java

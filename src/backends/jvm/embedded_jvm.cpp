@@ -4,7 +4,7 @@
 
 #include "kestro/backends/java/jni_java_bridge.h"
 
-namespace kestro::engine {
+namespace kestro::backends::jvm {
 namespace {
 
 // One JVM per process: a second JNI_CreateJavaVM fails, so the one started here is kept.
@@ -15,7 +15,7 @@ struct StartedJvm {
 
 }  // namespace
 
-std::unique_ptr<JavaBridge> MakeJniJavaBridge(const std::string& classPath, std::string* error) {
+std::unique_ptr<platform::JavaBridge> MakeJniJavaBridge(const std::string& classPath, std::string* error) {
     static StartedJvm jvm;
     if (jvm.vm && jvm.classPath != classPath) {
         if (error) *error = "this process already runs a JVM with the class path " + jvm.classPath;
@@ -47,7 +47,7 @@ std::unique_ptr<JavaBridge> MakeJniJavaBridge(const std::string& classPath, std:
         jvm.vm = vm;
         jvm.classPath = classPath;
     }
-    return MakeJniJavaBridgeInRunningJvm(jvm.vm, error);
+    return backends::java::MakeJniJavaBridgeInRunningJvm(jvm.vm, error);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::jvm

@@ -4,7 +4,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-namespace kestro::engine {
+namespace kestro::backends::media {
 
 std::string AvErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -12,4 +12,4 @@ std::string AvErrorText(int code) {
     return text;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::backends::media {
 
 // FFmpeg's own words for one of its error codes.
 std::string AvErrorText(int code);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

@@ -15,7 +15,11 @@ extern "C" {
 #include "kestro/platform/engine/thread_start.h"
 #include "kestro/platform/media/media_probe.h"
 
-namespace kestro::engine {
+namespace kestro::backends::media {
+
+using platform::MediaInfo;
+using platform::MediaProbe;
+
 namespace {
 
 class ProbeJob : public MediaProbe::Pending {
@@ -88,11 +92,11 @@ public:
         JoinFinished();
         auto job = std::make_shared<ProbeJob>();
         Worker worker{job, {}};
-        if (std::string error = StartThread(worker.thread, "Media probe for " + url,
-                                            [job, url, namedByPublicDocument, this] {
-                                                job->Finish(
-                                                    Inspect(url, namedByPublicDocument, options_, cancellation_));
-                                            });
+        if (std::string error = engine::StartThread(worker.thread, "Media probe for " + url,
+                                                    [job, url, namedByPublicDocument, this] {
+                                                        job->Finish(Inspect(url, namedByPublicDocument, options_,
+                                                                            cancellation_));
+                                                    });
             !error.empty()) {
             MediaInfo failed;
             failed.error = std::move(error);
@@ -133,4 +137,4 @@ std::unique_ptr<MediaProbe> MakeFfmpegMediaProbe(MediaProbeOptions options) {
     return std::make_unique<FfmpegMediaProbe>(std::move(options));
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

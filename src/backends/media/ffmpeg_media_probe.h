@@ -7,7 +7,7 @@
 #include "kestro/backends/media/media_fetcher.h"
 #include "kestro/platform/media/media_probe.h"
 
-namespace kestro::engine {
+namespace kestro::backends::media {
 
 struct MediaProbeOptions {
     std::string caFile;                    // CA certificates trusted for https media on top of the system store
@@ -25,6 +25,6 @@ inline MediaProbeOptions SharingFetches(MediaProbeOptions options) {
 }
 
 // FFmpeg (libavformat) over the media address rules (MediaInput).
-std::unique_ptr<MediaProbe> MakeFfmpegMediaProbe(MediaProbeOptions options = {});
+std::unique_ptr<platform::MediaProbe> MakeFfmpegMediaProbe(MediaProbeOptions options = {});
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

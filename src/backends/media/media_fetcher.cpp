@@ -5,7 +5,12 @@
 #include "kestro/backends/http/curl_http_client.h"
 #include "kestro/platform/engine/settings.h"
 
-namespace kestro::engine {
+namespace kestro::backends::media {
+
+using platform::HttpClient;
+using platform::HttpErrorKind;
+using platform::HttpResponse;
+
 namespace {
 
 MediaFetcher::Result Cancelled() { return {nullptr, "cancelled", HttpErrorKind::Aborted}; }
@@ -13,7 +18,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(2);
 constexpr std::size_t kDefaultKeptBytes = std::size_t{256} << 20;
 
 std::size_t KeptBytesLimit() {
-    return static_cast<std::size_t>(Settings::Current().GetWholeNumber(setting::kMaxKeptVideoBytes, kDefaultKeptBytes));
+    return static_cast<std::size_t>(
+        engine::Settings::Current().GetWholeNumber(engine::setting::kMaxKeptVideoBytes, kDefaultKeptBytes));
 }
 
 }  // namespace
@@ -26,9 +32,9 @@ MediaFetcher::MediaFetcher(std::unique_ptr<HttpClient> client, std::size_t keptB
 
 MediaFetcher::Result MediaFetcher::Transfer(const std::string& url, bool namedByPublicDocument,
                                             std::chrono::milliseconds timeout, const std::function<bool()>& cancelled) {
-    HttpRequestOptions get;
+    platform::HttpRequestOptions get;
     get.url = url;
-    get.kind = BodyKind::Video;
+    get.kind = platform::BodyKind::Video;
     // A clip leads to no further requests of its origin.
     get.opensConnectionsAhead = false;
     get.namedByPublicDocument = namedByPublicDocument;
@@ -47,7 +53,7 @@ MediaFetcher::Result MediaFetcher::Transfer(const std::string& url, bool namedBy
                 HttpErrorKind::TimedOut};
     }
     HttpResponse response = answered.get();
-    if (response.result != HttpResult::Success)
+    if (response.result != platform::HttpResult::Success)
         return {nullptr, std::move(response.error), response.errorKind, response.publicOrigin};
     return {
         std::make_shared<const MediaBytes>(std::move(response.body)), {}, HttpErrorKind::None, response.publicOrigin};
@@ -127,7 +133,7 @@ void MediaFetcher::Keep(const std::string& key, Result& result) {
     result = {nullptr,
               "the clip's " + std::to_string(own) + " bytes would take the clips in memory to " +
                   std::to_string(total) + " bytes, past their limit of " + std::to_string(keptLimit_) + " (" +
-                  setting::kMaxKeptVideoBytes + ")",
+                  engine::setting::kMaxKeptVideoBytes + ")",
               HttpErrorKind::BodyLimit};
 }
 
@@ -136,10 +142,10 @@ std::shared_ptr<MediaFetcher> MakeMediaFetcher(HttpClient& client) {
 }
 
 std::shared_ptr<MediaFetcher> MakeMediaFetcher(const std::string& caBundlePath) {
-    HttpClientOptions options;
+    platform::HttpClientOptions options;
     options.caBundlePath = caBundlePath;
     options.logs = false;  // never polled: refusals show in the media's own errors
-    return std::make_shared<MediaFetcher>(MakeCurlHttpClient(std::move(options)), KeptBytesLimit());
+    return std::make_shared<MediaFetcher>(backends::http::MakeCurlHttpClient(std::move(options)), KeptBytesLimit());
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

@@ -14,7 +14,7 @@
 
 #include "kestro/platform/http/http_client.h"
 
-namespace kestro::engine {
+namespace kestro::backends::media {
 
 using MediaBytes = std::vector<std::uint8_t>;
 
@@ -27,15 +27,15 @@ using MediaBytes = std::vector<std::uint8_t>;
 class MediaFetcher {
 public:
     // Over a client that outlives the fetcher.
-    MediaFetcher(HttpClient& client, std::size_t keptBytesLimit);
+    MediaFetcher(platform::HttpClient& client, std::size_t keptBytesLimit);
     // Over a client of its own, for a caller with no platform (the validator, a benchmark).
-    MediaFetcher(std::unique_ptr<HttpClient> client, std::size_t keptBytesLimit);
+    MediaFetcher(std::unique_ptr<platform::HttpClient> client, std::size_t keptBytesLimit);
 
     struct Result {
         std::shared_ptr<const MediaBytes> bytes;  // null on failure
         std::string error;
-        HttpErrorKind errorKind = HttpErrorKind::None;  // Aborted when the caller cancelled
-        bool publicOrigin = false;                      // HttpRequest::publicOrigin of the transfer
+        platform::HttpErrorKind errorKind = platform::HttpErrorKind::None;  // Aborted when the caller cancelled
+        bool publicOrigin = false;                                          // HttpRequest::publicOrigin of the transfer
     };
     // keep: the bytes are kept for later fetches of the same address (a clip; not the parts of
     // a playlist, which may change). namedByPublicDocument: see HttpRequestOptions.
@@ -50,8 +50,8 @@ private:
                     const std::function<bool()>& cancelled);
     void Keep(const std::string& key, Result& result);
 
-    std::unique_ptr<HttpClient> own_;
-    HttpClient& client_;
+    std::unique_ptr<platform::HttpClient> own_;
+    platform::HttpClient& client_;
     std::atomic<int> transfers_{0};
 
     std::mutex keptMutex_;
@@ -62,7 +62,7 @@ private:
 
 // A fetcher with the kept-bytes limit of the settings: over the platform's client, or over one
 // of its own trusting the CA bundle.
-std::shared_ptr<MediaFetcher> MakeMediaFetcher(HttpClient& client);
+std::shared_ptr<MediaFetcher> MakeMediaFetcher(platform::HttpClient& client);
 std::shared_ptr<MediaFetcher> MakeMediaFetcher(const std::string& caBundlePath);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

@@ -15,7 +15,10 @@ extern "C" {
 #include "kestro/platform/engine/settings.h"
 #include "kestro/platform/media/media_address.h"
 
-namespace kestro::engine {
+namespace kestro::backends::media {
+
+using platform::MediaTarget;
+
 namespace {
 
 constexpr int kReadBufferBytes = 64 * 1024;
@@ -77,8 +80,8 @@ void FreeMemoryContext(AVIOContext*& context) {
 
 MediaInput::MediaInput(MediaProbeOptions options, AVIOInterruptCB interrupt)
     : options_(SharingFetches(std::move(options))), interrupt_(interrupt),
-      maxSide_(static_cast<int>(
-          Settings::Current().GetWholeNumber(setting::kVideoMaxFrameSide, kDefaultMaxFrameSide, kLargestFrameSide))) {}
+      maxSide_(static_cast<int>(engine::Settings::Current().GetWholeNumber(engine::setting::kVideoMaxFrameSide,
+                                                                           kDefaultMaxFrameSide, kLargestFrameSide))) {}
 
 MediaInput::~MediaInput() {
     if (format_) avformat_close_input(&format_);
@@ -99,7 +102,7 @@ std::unique_ptr<MediaInput> MediaInput::Open(const std::string& url, bool namedB
 long long MediaInput::maxPixels() const { return static_cast<long long>(maxSide_) * maxSide_; }
 
 std::string MediaInput::Start(const std::string& url, bool namedByPublicDocument) {
-    const MediaTarget target = ClassifyMediaAddress(url, options_.packagedFolder);
+    const MediaTarget target = platform::ClassifyMediaAddress(url, options_.packagedFolder);
     if (target.kind == MediaTarget::Kind::Refused) return target.error;
     format_ = avformat_alloc_context();
     if (!format_) return "out of memory";
@@ -138,7 +141,7 @@ std::string MediaInput::CheckFrameSizes() const {
         if (codec->width > maxSide_ || codec->height > maxSide_)
             return "video frame " + std::to_string(codec->width) + "x" + std::to_string(codec->height) +
                    " is larger than the limit of " + std::to_string(maxSide_) + " pixels a side (" +
-                   setting::kVideoMaxFrameSide + ")";
+                   engine::setting::kVideoMaxFrameSide + ")";
     }
     return {};
 }
@@ -161,7 +164,7 @@ AVIOContext* MediaInput::FromMemory(const std::string& url, bool keep, bool name
 // packaged file.
 int MediaInput::OpenPart(AVIOContext** pb, const std::string& url, int flags) {
     if (flags & AVIO_FLAG_WRITE) return AVERROR(EACCES);
-    const MediaTarget target = ClassifyMediaAddress(url, options_.packagedFolder);
+    const MediaTarget target = platform::ClassifyMediaAddress(url, options_.packagedFolder);
     if (target.kind == MediaTarget::Kind::Refused) {
         partFailure_ = target.error;
         return AVERROR(EACCES);
@@ -195,4 +198,4 @@ int MediaInput::OnClose(AVFormatContext* format, AVIOContext* pb) {
     return static_cast<MediaInput*>(format->opaque)->ClosePart(pb);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

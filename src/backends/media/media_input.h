@@ -12,7 +12,7 @@ struct AVFormatContext;
 #include "kestro/backends/media/ffmpeg_media_probe.h"
 #include "kestro/platform/media/media_probe.h"
 
-namespace kestro::engine {
+namespace kestro::backends::media {
 
 // A demuxer opened on a media address, its streams read. Every open it makes, the first and
 // the nested ones (a playlist's segments, a container's references), goes through the media
@@ -55,4 +55,4 @@ private:
     bool partsNamedByPublic_ = false;  // the first part came from a public address
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

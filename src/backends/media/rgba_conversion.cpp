@@ -9,7 +9,7 @@ extern "C" {
 #include "kestro/backends/media/av_error_text.h"
 #include "kestro/platform/media/media_address.h"
 
-namespace kestro::engine {
+namespace kestro::backends::media {
 namespace {
 
 // Wider than any vector the scaler stores at once on this kind of machine.
@@ -56,4 +56,4 @@ bool RgbaConverter::Convert(const AVFrame& frame, std::uint8_t* out, std::string
     return true;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

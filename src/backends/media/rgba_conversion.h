@@ -8,7 +8,7 @@ struct AVFrame;
 struct SwsContext;
 }
 
-namespace kestro::engine {
+namespace kestro::backends::media {
 
 // Converts decoded pictures to RGBA rows packed without padding, top to bottom. The scaler
 // writes past the visible width of a row (whole blocks of pixels at a time), so it converts
@@ -30,4 +30,4 @@ private:
     AVFrame* staging_ = nullptr;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

@@ -13,7 +13,10 @@ extern "C" {
 #include "kestro/backends/media/rgba_conversion.h"
 #include "kestro/backends/media/video_file_frames.h"
 
-namespace kestro::engine {
+namespace kestro::backends::media {
+
+using engine::Texture;
+
 namespace {
 
 std::string ErrorText(int code) {
@@ -36,7 +39,7 @@ struct PacketFreer {
 };
 
 // Decodes a local video file's first video stream frame by frame into RGBA.
-class VideoFileFrames : public FrameSource {
+class VideoFileFrames : public platform::FrameSource {
 public:
     bool Open(const std::string& path, std::string* error) {
         AVDictionary* options = nullptr;
@@ -118,10 +121,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> OpenVideoFileFrames(const std::string& path, std::string* error) {
+std::unique_ptr<platform::FrameSource> OpenVideoFileFrames(const std::string& path, std::string* error) {
     auto source = std::make_unique<VideoFileFrames>();
     if (!source->Open(path, error)) return nullptr;
     return source;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

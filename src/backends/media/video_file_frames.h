@@ -5,9 +5,9 @@
 
 #include "kestro/platform/tracking/frame_source.h"
 
-namespace kestro::engine {
+namespace kestro::backends::media {
 
 // The pictures of a video file, decoded with FFmpeg. Null with *error set when it cannot be opened.
-std::unique_ptr<FrameSource> OpenVideoFileFrames(const std::string& path, std::string* error);
+std::unique_ptr<platform::FrameSource> OpenVideoFileFrames(const std::string& path, std::string* error);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

@@ -17,7 +17,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-namespace kestro::engine {
+namespace kestro::backends::media {
 namespace {
 
 constexpr std::size_t kFramesAhead = 3;
@@ -146,7 +146,7 @@ struct VideoFrameDecoder::Media {
 VideoFrameDecoder::VideoFrameDecoder(std::string address, bool namedByPublicDocument, MediaProbeOptions options)
     : address_(std::move(address)), namedByPublic_(namedByPublicDocument),
       options_(SharingFetches(std::move(options))) {
-    std::string error = StartThread(worker_, "Video decoder for " + address_, [this] { Run(); });
+    std::string error = engine::StartThread(worker_, "Video decoder for " + address_, [this] { Run(); });
     if (error.empty()) return;
     std::lock_guard lock(mutex_);
     error_ = std::move(error);
@@ -262,4 +262,4 @@ const VideoFrame* VideoFrameDecoder::FrameAt(double time, bool wait) {
     return current_.get();
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

@@ -13,7 +13,7 @@
 #include "kestro/backends/media/ffmpeg_media_probe.h"
 #include "kestro/platform/media/media_probe.h"
 
-namespace kestro::engine {
+namespace kestro::backends::media {
 
 // One decoded picture: RGBA, rows top to bottom.
 struct VideoFrame {
@@ -74,4 +74,4 @@ private:
     std::thread worker_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::media

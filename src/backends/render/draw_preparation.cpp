@@ -10,7 +10,10 @@
 #include "kestro/platform/engine/scene.h"
 #include "kestro/platform/engine/ui.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
+
+using engine::Texture;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -22,11 +25,11 @@ constexpr int kTargetSide = 4;
 bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // Whether the graphic sits on a world-space canvas: the root canvas above it decides.
-bool OnWorldCanvas(const Component& graphic) {
-    const Canvas* root = nullptr;
-    for (const Transform* t = &graphic.transform(); t; t = t->parent())
-        if (const auto* canvas = t->gameObject().FindComponent<Canvas>()) root = canvas;
-    return root && root->drawMode == CanvasRenderMode::WorldSpace;
+bool OnWorldCanvas(const engine::Component& graphic) {
+    const engine::Canvas* root = nullptr;
+    for (const engine::Transform* t = &graphic.transform(); t; t = t->parent())
+        if (const auto* canvas = t->gameObject().FindComponent<engine::Canvas>()) root = canvas;
+    return root && root->drawMode == engine::CanvasRenderMode::WorldSpace;
 }
 
 }  // namespace
@@ -35,14 +38,14 @@ bool OnWorldCanvas(const Component& graphic) {
 // pictures, RGB or RGBA, are all held as RGBA.
 int DrawPreparation::KindOf(const Texture* picture) {
     if (!picture) return 1;
-    const int format = picture->blockFormat() == BlockFormat::BC1   ? 2
-                       : picture->blockFormat() == BlockFormat::BC3 ? 3
-                                                                    : 0;
+    const int format = picture->blockFormat() == engine::BlockFormat::BC1   ? 2
+                       : picture->blockFormat() == engine::BlockFormat::BC3 ? 3
+                                                                            : 0;
     return 2 + (format << 3 | PowerOfTwo(picture->width()) << 2 | PowerOfTwo(picture->height()) << 1 |
-                (picture->wrapMode == WrapMode::Clamp));
+                (picture->wrapMode == engine::WrapMode::Clamp));
 }
 
-std::vector<DrawPreparation::Surface> DrawPreparation::SurfacesOf(const Scene& scene,
+std::vector<DrawPreparation::Surface> DrawPreparation::SurfacesOf(const engine::Scene& scene,
                                                                   const std::shared_ptr<Texture>& cameraPicture) const {
     std::vector<Surface> surfaces;
     if (cameraPicture) {
@@ -52,10 +55,10 @@ std::vector<DrawPreparation::Surface> DrawPreparation::SurfacesOf(const Scene& s
         way.picture = KindOf(cameraPicture.get());
         surfaces.push_back({way, cameraPicture});
     }
-    for (const MeshRenderer* renderer : scene.FindAllOfType<MeshRenderer>(true)) {
+    for (const engine::MeshRenderer* renderer : scene.FindAllOfType<engine::MeshRenderer>(true)) {
         const auto material = renderer->material();
         if (!material) continue;
-        const MaterialLook look = LookOf(*material);
+        const engine::MaterialLook look = engine::LookOf(*material);
         Way way;
         way.blend = look.blend;
         way.depthTest = true;
@@ -66,21 +69,23 @@ std::vector<DrawPreparation::Surface> DrawPreparation::SurfacesOf(const Scene& s
         way.picture = KindOf(look.mainTexture.get());
         surfaces.push_back({way, look.mainTexture});
     }
-    auto ui = [](const Graphic& graphic, std::shared_ptr<Texture> picture, bool text) {
+    auto ui = [](const engine::Graphic& graphic, std::shared_ptr<Texture> picture, bool text) {
         Way way;
         way.depthTest = OnWorldCanvas(graphic);
-        way.stencil = StencilOf(graphic.material.get());
+        way.stencil = engine::StencilOf(graphic.material.get());
         way.picture = text ? 0 : KindOf(picture.get());
         return Surface{way, std::move(picture), text};
     };
-    for (const Image* image : scene.FindAllOfType<Image>(true)) surfaces.push_back(ui(*image, image->sprite, false));
-    for (const RawImage* image : scene.FindAllOfType<RawImage>(true))
+    for (const engine::Image* image : scene.FindAllOfType<engine::Image>(true))
+        surfaces.push_back(ui(*image, image->sprite, false));
+    for (const engine::RawImage* image : scene.FindAllOfType<engine::RawImage>(true))
         if (image->texture) surfaces.push_back(ui(*image, image->texture, false));
-    for (const Text* text : scene.FindAllOfType<Text>(true)) surfaces.push_back(ui(*text, nullptr, true));
+    for (const engine::Text* text : scene.FindAllOfType<engine::Text>(true))
+        surfaces.push_back(ui(*text, nullptr, true));
     return surfaces;
 }
 
-void DrawPreparation::Step(DrawResources& resources, const Scene& scene,
+void DrawPreparation::Step(DrawResources& resources, const engine::Scene& scene,
                            const std::shared_ptr<Texture>& cameraPicture) {
     const auto ends = Clock::now() + budget_;
     bool stepped = false;
@@ -118,7 +123,7 @@ void DrawPreparation::Draw(DrawResources& resources, const Surface& surface) {
     target_.Bind();
     const Way& way = surface.way;
     if (way.depthTest) {
-        MaterialLook look;
+        engine::MaterialLook look;
         look.blend = way.blend;
         look.depthWrite = way.depthWrite;
         look.colorWrite = way.colorWrite;
@@ -146,4 +151,4 @@ void DrawPreparation::Draw(DrawResources& resources, const Surface& surface) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

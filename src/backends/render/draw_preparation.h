@@ -11,9 +11,12 @@
 #include "kestro/platform/engine/texture.h"
 
 namespace kestro::engine {
+class Scene;
+}  // namespace kestro::engine
+
+namespace kestro::backends::render {
 
 struct DrawResources;
-class Scene;
 
 // Readies what the loaded scene holds before it is first drawn, hidden parts included: the
 // pictures of its meshes and UI are uploaded a few rows at a time, and every way its surfaces are drawn (blending,
@@ -24,7 +27,8 @@ class Scene;
 class DrawPreparation {
 public:
     explicit DrawPreparation(std::chrono::microseconds budget) : budget_(budget) {}
-    void Step(DrawResources& resources, const Scene& scene, const std::shared_ptr<Texture>& cameraPicture);
+    void Step(DrawResources& resources, const engine::Scene& scene,
+              const std::shared_ptr<engine::Texture>& cameraPicture);
 
 private:
     // What a shader variant depends on: the drawing state and the kind of picture sampled.
@@ -34,7 +38,7 @@ private:
         bool depthWrite = false;
         bool colorWrite = true;
         bool marksStencil = false;
-        StencilCompare stencil = StencilCompare::Disabled;
+        engine::StencilCompare stencil = engine::StencilCompare::Disabled;
         bool clampSampler = false;
         int picture = 0;  // the picture's kind (see KindOf), or 0 for the glyph atlas
         auto tied() const {
@@ -44,12 +48,13 @@ private:
     };
     struct Surface {
         Way way;
-        std::shared_ptr<Texture> picture;  // null: white, or the glyph atlas for text
+        std::shared_ptr<engine::Texture> picture;  // null: white, or the glyph atlas for text
         bool text = false;
     };
 
-    static int KindOf(const Texture* picture);
-    std::vector<Surface> SurfacesOf(const Scene& scene, const std::shared_ptr<Texture>& cameraPicture) const;
+    static int KindOf(const engine::Texture* picture);
+    std::vector<Surface> SurfacesOf(const engine::Scene& scene,
+                                    const std::shared_ptr<engine::Texture>& cameraPicture) const;
     void Draw(DrawResources& resources, const Surface& surface);
     // Copies the tiny target into a second one and reads that back, over two frames; false
     // once done.
@@ -64,4 +69,4 @@ private:
     bool captureReady_ = false;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

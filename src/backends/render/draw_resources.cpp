@@ -3,7 +3,7 @@
 
 #include <epoxy/gl.h>
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 namespace {
 
 // Of each frame, spent readying what the scene has not yet drawn.
@@ -11,7 +11,7 @@ constexpr std::chrono::microseconds kPreparationBudget{3000};
 
 }  // namespace
 
-DrawResources::DrawResources(MediaProbeOptions media, bool waitForVideoFrames)
+DrawResources::DrawResources(backends::media::MediaProbeOptions media, bool waitForVideoFrames)
     : videos(std::move(media), waitForVideoFrames), clampSampler(GlObject::Make(GlKind::Sampler)),
       preparation(kPreparationBudget) {
     glSamplerParameteri(clampSampler.id(), GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -20,4 +20,4 @@ DrawResources::DrawResources(MediaProbeOptions media, bool waitForVideoFrames)
     glSamplerParameteri(clampSampler.id(), GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

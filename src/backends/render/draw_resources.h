@@ -14,12 +14,12 @@
 #include "kestro/backends/render/vertex_stream.h"
 #include "kestro/backends/render/video_surfaces.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // What the painters share while drawing a frame; owned by the renderer, used with its context
 // current.
 struct DrawResources {
-    DrawResources(MediaProbeOptions media, bool waitForVideoFrames);
+    DrawResources(backends::media::MediaProbeOptions media, bool waitForVideoFrames);
 
     UnlitProgram program;
     GlTextureCache textures;
@@ -31,10 +31,10 @@ struct DrawResources {
     // Overrides a picture's own wrap mode where its edges must not bleed into each other.
     GlObject clampSampler;
     // Colour textures of the camera targets already drawn this frame, by their render texture.
-    std::unordered_map<const RenderTexture*, unsigned> drawnTargets;
+    std::unordered_map<const engine::RenderTexture*, unsigned> drawnTargets;
     // Shader names already reported as unknown.
     std::set<std::string> reportedShaders;
     DrawPreparation preparation;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

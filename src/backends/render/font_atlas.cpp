@@ -12,7 +12,10 @@
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/graphics/image_codec.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
+
+using backends::text::PlacedGlyph;
+
 namespace {
 
 constexpr int kMaxRasterSize = 128;  // larger text is drawn from glyphs of this size, scaled
@@ -94,13 +97,14 @@ const FontAtlas::Glyph* FontAtlas::GlyphOf(int face, unsigned id, int rasterSize
     return &glyphs_.emplace(key, entry).first->second;
 }
 
-const std::shared_ptr<Texture>& FontAtlas::PictureOf(int face, unsigned id) {
+const std::shared_ptr<engine::Texture>& FontAtlas::PictureOf(int face, unsigned id) {
     const auto key = std::make_pair(face, id);
     if (const auto found = pictures_.find(key); found != pictures_.end()) return found->second;
     const std::vector<std::uint8_t> png = shaper_.Picture(face, id);
     std::string why;
-    auto picture = png.empty() ? nullptr : DecodeImage(png, &why);
-    if (!png.empty() && !picture) LogWarning("FontAtlas: glyph " + std::to_string(id) + " does not decode: " + why);
+    auto picture = png.empty() ? nullptr : platform::DecodeImage(png, &why);
+    if (!png.empty() && !picture)
+        engine::LogWarning("FontAtlas: glyph " + std::to_string(id) + " does not decode: " + why);
     return pictures_.emplace(key, std::move(picture)).first->second;
 }
 
@@ -108,14 +112,15 @@ const FontAtlas::Laid& FontAtlas::LaidOut(const std::string& text, int size, glm
     std::string key = std::to_string(size) + ' ' + std::to_string(box.x) + ' ' + std::to_string(box.y) + '\n' + text;
     if (const auto found = laid_.find(key); found != laid_.end()) return found->second;
     if (laid_.size() >= kKeptTexts) laid_.clear();
-    const FaceMetrics& main = shaper_.metrics(0);
+    const backends::text::FaceMetrics& main = shaper_.metrics(0);
     const float lineHeight = 1.0f + main.lineGap;
-    const FittedLines fitted = FitLines(shaper_.Shape(text), static_cast<float>(size), box, lineHeight);
+    const backends::text::FittedLines fitted = backends::text::FitLines(shaper_.Shape(text), static_cast<float>(size),
+                                                                        box, lineHeight);
     Laid laid;
     laid.scale = fitted.size;
     const float block = (static_cast<float>(fitted.lines.size()) * lineHeight - main.lineGap) * fitted.size;
     float baseline = block * 0.5f - main.ascent * fitted.size;
-    for (const TextLine& line : fitted.lines) {
+    for (const backends::text::TextLine& line : fitted.lines) {
         const float left = -line.width * fitted.size * 0.5f;
         for (const PlacedGlyph& glyph : line.glyphs)
             laid.glyphs.push_back({glyph.face, glyph.id, glm::vec2(left, baseline) + glyph.pen * fitted.size});
@@ -146,7 +151,7 @@ std::vector<GlyphQuad> FontAtlas::Layout(const std::string& text, int size, glm:
         const glm::vec2 pen = centre + placed.pen;
         if (!faces_[placed.face]->outlines) {
             if (const auto& picture = PictureOf(placed.face, placed.id)) {
-                const GlyphBox box = shaper_.Box(placed.face, placed.id);
+                const backends::text::GlyphBox box = shaper_.Box(placed.face, placed.id);
                 quads.push_back(
                     {pen + box.min * laid.scale, pen + box.max * laid.scale, {0.0f, 0.0f}, {1.0f, 1.0f}, picture});
             }
@@ -164,4 +169,4 @@ std::vector<GlyphQuad> FontAtlas::Layout(const std::string& text, int size, glm:
     return quads;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -15,7 +15,7 @@
 #include "kestro/backends/text/text_shaper.h"
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // One glyph's quad in the text's layout space (y up) and its place in the atlas, or its own
 // picture for a colour glyph (an emoji), drawn whole.
@@ -24,7 +24,7 @@ struct GlyphQuad {
     glm::vec2 max;
     glm::vec2 uvMin;  // atlas coordinates, rows top to bottom
     glm::vec2 uvMax;
-    std::shared_ptr<Texture> picture;
+    std::shared_ptr<engine::Texture> picture;
 };
 
 // TrueType faces rasterised on demand into one coverage atlas (8 bits per pixel, rows top to
@@ -63,19 +63,19 @@ private:
     struct Face;
     // A text's glyphs relative to its rectangle's centre, at `scale` layout units per line unit.
     struct Laid {
-        std::vector<PlacedGlyph> glyphs;
+        std::vector<backends::text::PlacedGlyph> glyphs;
         float scale = 0.0f;
     };
 
     const Laid& LaidOut(const std::string& text, int size, glm::vec2 box);
     const Glyph* GlyphOf(int face, unsigned id, int rasterSize);
-    const std::shared_ptr<Texture>& PictureOf(int face, unsigned id);
+    const std::shared_ptr<engine::Texture>& PictureOf(int face, unsigned id);
     void Clear();
 
-    TextShaper shaper_;
+    backends::text::TextShaper shaper_;
     std::vector<std::unique_ptr<Face>> faces_;
     std::map<std::tuple<int, unsigned, int>, Glyph> glyphs_;
-    std::map<std::pair<int, unsigned>, std::shared_ptr<Texture>> pictures_;
+    std::map<std::pair<int, unsigned>, std::shared_ptr<engine::Texture>> pictures_;
     std::unordered_map<std::string, Laid> laid_;
     std::vector<std::uint8_t> pixels_;
     int shelfX_ = 0;
@@ -84,4 +84,4 @@ private:
     bool changed_ = false;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -2,7 +2,7 @@
 
 #include <epoxy/egl.h>
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 namespace {
 
 constexpr const char* kSurfaceless = "EGL_MESA_platform_surfaceless";
@@ -80,4 +80,4 @@ const char* GlContext::shaderVersion() const {
     return es_ ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // An OpenGL context with no window: EGL on Mesa's surfaceless platform, OpenGL 3.3 core where
 // the driver offers it, otherwise OpenGL ES 3.0. Drawing always goes to framebuffer objects.
@@ -28,4 +28,4 @@ private:
     bool es_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -20,7 +20,13 @@
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/engine/ui_layout.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
+
+using engine::Camera;
+using engine::LogError;
+using engine::Scene;
+using engine::Texture;
+
 namespace {
 
 constexpr GLuint64 kFrameWaitNanoseconds = 2'000'000'000;
@@ -62,7 +68,7 @@ bool SeesTheScreen(const Camera& camera, const std::vector<Camera*>& cameras, gl
 }  // namespace
 
 struct GlFrameRenderer::Target {
-    std::weak_ptr<RenderTexture> owner;
+    std::weak_ptr<engine::RenderTexture> owner;
     GlRenderTarget gl;
     bool used = false;
     bool failed = false;      // reported once
@@ -79,9 +85,9 @@ std::unique_ptr<GlFrameRenderer> GlFrameRenderer::Create(GlRendererOptions optio
         return nullptr;
     }
     if (!resources->font.Load(options.fontFile, &why))
-        LogWarning("GlFrameRenderer: " + why + "; texts are not drawn (install fonts-dejavu-core)");
+        engine::LogWarning("GlFrameRenderer: " + why + "; texts are not drawn (install fonts-dejavu-core)");
     else if (!resources->font.Load(options.emojiFontFile, &why))
-        LogWarning("GlFrameRenderer: " + why + "; emoji are drawn as U+FFFD (install fonts-noto-color-emoji)");
+        engine::LogWarning("GlFrameRenderer: " + why + "; emoji are drawn as U+FFFD (install fonts-noto-color-emoji)");
     return std::unique_ptr<GlFrameRenderer>(
         new GlFrameRenderer(std::move(context), std::move(resources), options.skipCoveredUi));
 }
@@ -100,7 +106,7 @@ GlFrameRenderer::~GlFrameRenderer() {
     screen_.reset();
 }
 
-void GlFrameRenderer::Render(Engine& engine) {
+void GlFrameRenderer::Render(engine::Engine& engine) {
     if (!context_->MakeCurrent()) {
         if (!contextLost_) LogError("GlFrameRenderer: the OpenGL context cannot be made current; nothing is drawn");
         contextLost_ = true;
@@ -110,7 +116,7 @@ void GlFrameRenderer::Render(Engine& engine) {
     WaitForPreviousFrame();
     StartReadBacks();
     FinishReadBacks();
-    const Services& services = engine.services();
+    const engine::Services& services = engine.services();
     const Scene* scene = engine.activeScene();
     std::shared_ptr<Texture> picture = services.ar ? services.ar->cameraPicture : nullptr;
     if (picture && !IsUsable(*picture)) picture = nullptr;
@@ -118,10 +124,10 @@ void GlFrameRenderer::Render(Engine& engine) {
     resources_->drawnTargets.clear();
     screenTwins_.clear();
     std::vector<Camera*> cameras;
-    const Application* app = services.application;
+    const engine::Application* app = services.application;
     const glm::ivec2 screenSize = app ? glm::ivec2(app->screenWidth(), app->screenHeight()) : glm::ivec2(0);
     if (scene) {
-        cameras = CamerasToRender(*scene);
+        cameras = engine::CamerasToRender(*scene);
         resources_->videos.Update(*scene, services.application);
         RenderTargets(*scene, cameras, picture, screenSize);
     }
@@ -172,7 +178,7 @@ void GlFrameRenderer::RenderTargets(const Scene& scene, const std::vector<Camera
         const glm::ivec2 size{texture->width(), texture->height()};
         slot->gl.Bind();
         ClearToBlack();
-        const auto canvases = LayoutCanvases(scene, size);
+        const auto canvases = engine::LayoutCanvases(scene, size);
         PaintCameraView(*resources_, scene, *camera, size, picture, canvases);
         if (camera->rendersUi) PaintOverlays(canvases, size);
         resources_->drawnTargets[texture.get()] = slot->gl.colorTexture();
@@ -245,8 +251,8 @@ void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*
     }
     screen_->Bind();
     ClearToBlack();
-    std::vector<UiCanvasLayout> canvases;
-    if (scene) canvases = LayoutCanvases(*scene, size);
+    std::vector<engine::UiCanvasLayout> canvases;
+    if (scene) canvases = engine::LayoutCanvases(*scene, size);
     bool anyScreenCamera = false;
     bool drawsUi = false;
     for (const Camera* camera : cameras) {
@@ -258,7 +264,7 @@ void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*
     std::optional<UiCover> cover;
     if (overlays && skipCoveredUi_)
         cover = LastCover(canvases, size,
-                          [this](const UiElement& element) { return DrawsOpaque(*resources_, element); });
+                          [this](const engine::UiElement& element) { return DrawsOpaque(*resources_, element); });
     // The cameras that take a copy of the screen's scene still want it drawn.
     if (!cover || !screenTwins_.empty())
         for (Camera* camera : cameras)
@@ -269,7 +275,7 @@ void GlFrameRenderer::RenderScreen(const Scene* scene, const std::vector<Camera*
     screenStale_ = true;
 }
 
-void GlFrameRenderer::PaintOverlays(const std::vector<UiCanvasLayout>& canvases, glm::ivec2 size,
+void GlFrameRenderer::PaintOverlays(const std::vector<engine::UiCanvasLayout>& canvases, glm::ivec2 size,
                                     const std::optional<UiCover>& cover) {
     const glm::mat4 clipFromScreen = glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y),
                                                 -1.0f, 1.0f);
@@ -291,4 +297,4 @@ const Texture* GlFrameRenderer::screenFrame() {
     return &screenFrame_;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

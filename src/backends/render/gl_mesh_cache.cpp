@@ -7,7 +7,10 @@
 
 #include "kestro/backends/render/unlit_program.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
+
+using engine::Mesh;
+
 namespace {
 
 template <class T>
@@ -81,4 +84,4 @@ void GlMeshCache::ForgetReleased() {
     std::erase_if(entries_, [](const auto& item) { return item.second.owner.expired(); });
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

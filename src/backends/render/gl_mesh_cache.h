@@ -7,7 +7,7 @@
 #include "kestro/backends/render/gl_object.h"
 #include "kestro/platform/engine/mesh.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // Vertex and index buffers of the scene's meshes, rebuilt when a mesh's data changes.
 class GlMeshCache {
@@ -20,17 +20,17 @@ public:
     };
 
     // Null for a mesh with nothing to draw or with indices past its vertices.
-    const Buffers* For(const std::shared_ptr<Mesh>& mesh);
+    const Buffers* For(const std::shared_ptr<engine::Mesh>& mesh);
     void ForgetReleased();
 
 private:
     struct Entry {
-        std::weak_ptr<Mesh> owner;
+        std::weak_ptr<engine::Mesh> owner;
         std::uint64_t hash = 0;
         bool valid = false;
         Buffers buffers;
     };
-    std::unordered_map<const Mesh*, Entry> entries_;
+    std::unordered_map<const engine::Mesh*, Entry> entries_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 GlObject GlObject::Make(GlKind kind) {
     GLuint id = 0;
@@ -43,4 +43,4 @@ void GlObject::Reset() {
     id_ = 0;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 enum class GlKind { Texture, Buffer, VertexArray, Framebuffer, Renderbuffer, Program, Sampler };
 
@@ -27,4 +27,4 @@ private:
     unsigned id_ = 0;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -5,7 +5,7 @@
 
 #include <epoxy/gl.h>
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 namespace {
 
 // A read goes a band of rows a frame: a software driver reads at once, in the frame that asks.
@@ -151,4 +151,4 @@ void GlRenderTarget::DropRead() {
     reading_ = false;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

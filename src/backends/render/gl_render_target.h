@@ -5,7 +5,7 @@
 
 #include "kestro/backends/render/gl_object.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // An offscreen framebuffer: RGBA8 colour that can be sampled, depth 24 and stencil 8.
 class GlRenderTarget {
@@ -50,4 +50,4 @@ private:
     std::vector<std::uint8_t> banded_;  // the picture being put together, rows top to bottom
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

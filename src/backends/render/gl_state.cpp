@@ -2,7 +2,10 @@
 
 #include <epoxy/gl.h>
 
-namespace kestro::engine {
+namespace kestro::backends::render {
+
+using engine::StencilCompare;
+
 namespace {
 
 GLenum CompareFunction(StencilCompare compare) {
@@ -36,14 +39,14 @@ void SetStencilTest(StencilCompare compare) {
         return;
     }
     glEnable(GL_STENCIL_TEST);
-    glStencilFunc(CompareFunction(compare), kPortalStencilValue, 0xFF);
+    glStencilFunc(CompareFunction(compare), engine::kPortalStencilValue, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glStencilMask(0x00);
 }
 
 }  // namespace
 
-void ApplyLook(const MaterialLook& look, bool mirrored) {
+void ApplyLook(const engine::MaterialLook& look, bool mirrored) {
     SetBlend(look.blend);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -52,18 +55,18 @@ void ApplyLook(const MaterialLook& look, bool mirrored) {
     glColorMask(color, color, color, color);
     if (look.marksStencil) {
         glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, kPortalStencilValue, 0xFF);
+        glStencilFunc(GL_ALWAYS, engine::kPortalStencilValue, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         glStencilMask(0xFF);
     } else {
         SetStencilTest(look.stencil);
     }
     glFrontFace(mirrored ? GL_CCW : GL_CW);
-    if (look.cull == CullMode::Off) {
+    if (look.cull == engine::CullMode::Off) {
         glDisable(GL_CULL_FACE);
     } else {
         glEnable(GL_CULL_FACE);
-        glCullFace(look.cull == CullMode::Front ? GL_FRONT : GL_BACK);
+        glCullFace(look.cull == engine::CullMode::Front ? GL_FRONT : GL_BACK);
     }
 }
 
@@ -81,4 +84,4 @@ void ApplyUiState(StencilCompare stencil, bool depthTest) {
     glDisable(GL_CULL_FACE);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -5,7 +5,11 @@
 
 #include <epoxy/gl.h>
 
-namespace kestro::engine {
+namespace kestro::backends::render {
+
+using engine::Texture;
+using engine::WrapMode;
+
 namespace {
 
 void SetSampling(WrapMode wrap) {
@@ -63,7 +67,7 @@ bool GlTextureCache::IsOpaque(const std::shared_ptr<Texture>& texture) {
 }
 
 GlTextureRef GlTextureCache::UploadBlocks(const std::shared_ptr<Texture>& texture) {
-    const bool bc3 = texture->blockFormat() == BlockFormat::BC3;
+    const bool bc3 = texture->blockFormat() == engine::BlockFormat::BC3;
     const auto& blocks = texture->compressedBlocks();
     const std::size_t expected = static_cast<std::size_t>((texture->width() + 3) / 4) *
                                  static_cast<std::size_t>((texture->height() + 3) / 4) * (bc3 ? 16 : 8);
@@ -103,7 +107,7 @@ GlTextureCache::Entry& GlTextureCache::Claim(const std::shared_ptr<const void>& 
     return entry;
 }
 
-GlTextureRef GlTextureCache::For(const std::shared_ptr<RenderTexture>& texture) {
+GlTextureRef GlTextureCache::For(const std::shared_ptr<engine::RenderTexture>& texture) {
     if (!texture) return white();
     const std::vector<std::uint8_t>& pixels = std::as_const(*texture).pixels();
     return Upload(texture, {texture->revision(), pixels.data(), pixels.size(), texture->width(), texture->height(), 4,
@@ -163,4 +167,4 @@ void GlTextureCache::ForgetReleased() {
     std::erase_if(entries_, [](const auto& item) { return item.second.owner.expired(); });
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

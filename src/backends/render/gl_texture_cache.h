@@ -8,7 +8,7 @@
 #include "kestro/backends/render/gl_object.h"
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // A texture to sample: its name and whether its rows are stored top to bottom.
 struct GlTextureRef {
@@ -28,15 +28,15 @@ public:
     // A 1x1 opaque white texture for surfaces without a picture.
     GlTextureRef white() const { return {white_.id(), false}; }
     // The picture's texture; white for an empty or malformed picture.
-    GlTextureRef For(const std::shared_ptr<Texture>& texture);
+    GlTextureRef For(const std::shared_ptr<engine::Texture>& texture);
     // A render texture whose pixels were written on the CPU side.
-    GlTextureRef For(const std::shared_ptr<RenderTexture>& texture);
+    GlTextureRef For(const std::shared_ptr<engine::RenderTexture>& texture);
     // Uploads whole rows of the picture's current pixels, at least one, until about `budget`
     // bytes are spent; the bytes uploaded, 0 when it is already on the GPU as it is now.
-    std::size_t UploadAhead(const std::shared_ptr<Texture>& texture, std::size_t budget);
+    std::size_t UploadAhead(const std::shared_ptr<engine::Texture>& texture, std::size_t budget);
     // Whether every pixel of a plain picture is at full alpha, looked at once per revision;
     // false for a compressed or malformed picture.
-    bool IsOpaque(const std::shared_ptr<Texture>& texture);
+    bool IsOpaque(const std::shared_ptr<engine::Texture>& texture);
     void ForgetReleased();
 
 private:
@@ -47,7 +47,7 @@ private:
         int height = 0;
         int channels = 0;
         std::uint64_t revision = 0;
-        WrapMode wrap = WrapMode::Repeat;
+        engine::WrapMode wrap = engine::WrapMode::Repeat;
         bool blocks = false;
         int rowsIn = 0;                              // of this revision's pixels
         std::optional<std::uint64_t> alphaLookedAt;  // the revision whose alpha `opaque` tells
@@ -62,13 +62,13 @@ private:
         int width = 0;
         int height = 0;
         int channels = 4;
-        WrapMode wrap = WrapMode::Repeat;
+        engine::WrapMode wrap = engine::WrapMode::Repeat;
         bool valid() const;
     };
-    static Pixels PixelsOf(const Texture& texture);
+    static Pixels PixelsOf(const engine::Texture& texture);
 
     Entry& Claim(const std::shared_ptr<const void>& owner);
-    GlTextureRef UploadBlocks(const std::shared_ptr<Texture>& texture);
+    GlTextureRef UploadBlocks(const std::shared_ptr<engine::Texture>& texture);
     GlTextureRef Upload(const std::shared_ptr<const void>& owner, const Pixels& pixels);
     // Rows of `pixels` after those already in, until `budget` bytes are spent; the bytes sent.
     static std::size_t UploadRows(Entry& entry, const Pixels& pixels, std::size_t budget);
@@ -78,4 +78,4 @@ private:
     std::unordered_map<const void*, Entry> entries_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -10,31 +10,34 @@
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/engine/material_look.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
+
+using engine::MeshRenderer;
+
 namespace {
 
 struct MeshDraw {
     const MeshRenderer* renderer;
     const GlMeshCache::Buffers* buffers;
-    MaterialLook look;
+    engine::MaterialLook look;
     glm::mat4 world;
     float distance;
 };
 
-std::vector<MeshDraw> CollectMeshes(DrawResources& resources, const Scene& scene, glm::vec3 eye) {
+std::vector<MeshDraw> CollectMeshes(DrawResources& resources, const engine::Scene& scene, glm::vec3 eye) {
     std::vector<MeshDraw> draws;
     for (const MeshRenderer* renderer : scene.FindAllOfType<MeshRenderer>()) {
         if (!renderer->isLive()) continue;
-        const auto* filter = renderer->FindComponent<MeshSlot>();
+        const auto* filter = renderer->FindComponent<engine::MeshSlot>();
         const auto material = renderer->material();
         if (!filter || !material) continue;
         const auto* buffers = resources.meshes.For(filter->mesh);
         if (!buffers) continue;
-        MaterialLook look = LookOf(*material);
+        engine::MaterialLook look = engine::LookOf(*material);
         if (!look.knownShader && resources.reportedShaders.insert(material->shader).second)
-            LogWarning("GlFrameRenderer: unknown shader \"" + material->shader + "\" (material " + material->name +
-                       "); drawn as Standard");
-        const Transform& t = renderer->transform();
+            engine::LogWarning("GlFrameRenderer: unknown shader \"" + material->shader + "\" (material " +
+                               material->name + "); drawn as Standard");
+        const engine::Transform& t = renderer->transform();
         draws.push_back({renderer, buffers, std::move(look), t.localToWorldMatrix(), glm::length(t.position() - eye)});
     }
     std::stable_sort(draws.begin(), draws.end(), [](const MeshDraw& a, const MeshDraw& b) {
@@ -46,7 +49,8 @@ std::vector<MeshDraw> CollectMeshes(DrawResources& resources, const Scene& scene
 
 }  // namespace
 
-void PaintCoverPicture(DrawResources& resources, const std::shared_ptr<Texture>& picture, glm::ivec2 targetSize) {
+void PaintCoverPicture(DrawResources& resources, const std::shared_ptr<engine::Texture>& picture,
+                       glm::ivec2 targetSize) {
     const float pw = static_cast<float>(picture->width());
     const float ph = static_cast<float>(picture->height());
     const float scale = std::max(static_cast<float>(targetSize.x) / pw, static_cast<float>(targetSize.y) / ph);
@@ -54,7 +58,7 @@ void PaintCoverPicture(DrawResources& resources, const std::shared_ptr<Texture>&
     const float halfV = static_cast<float>(targetSize.y) / scale / ph * 0.5f;
     const GlTextureRef texture = resources.textures.For(picture);
 
-    ApplyUiState(StencilCompare::Disabled, false);
+    ApplyUiState(engine::StencilCompare::Disabled, false);
     glDisable(GL_BLEND);
     UnlitProgram& program = resources.program;
     program.Use();
@@ -72,8 +76,9 @@ void PaintCoverPicture(DrawResources& resources, const std::shared_ptr<Texture>&
     glBindSampler(0, 0);
 }
 
-void PaintCameraView(DrawResources& resources, const Scene& scene, const Camera& camera, glm::ivec2 targetSize,
-                     const std::shared_ptr<Texture>& cameraPicture, const std::vector<UiCanvasLayout>& worldCanvases) {
+void PaintCameraView(DrawResources& resources, const engine::Scene& scene, const engine::Camera& camera,
+                     glm::ivec2 targetSize, const std::shared_ptr<engine::Texture>& cameraPicture,
+                     const std::vector<engine::UiCanvasLayout>& worldCanvases) {
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glClearDepthf(1.0f);
@@ -100,8 +105,8 @@ void PaintCameraView(DrawResources& resources, const Scene& scene, const Camera&
     glBindVertexArray(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    for (const UiCanvasLayout& canvas : worldCanvases)
+    for (const engine::UiCanvasLayout& canvas : worldCanvases)
         if (canvas.worldSpace) PaintCanvas(resources, canvas, clipFromWorld * canvas.canvasToWorld);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

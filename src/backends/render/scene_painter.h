@@ -10,15 +10,17 @@
 #include "kestro/platform/engine/scene.h"
 #include "kestro/platform/engine/ui_layout.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // Draws what one camera sees into the bound target of the given size: the camera picture (when
 // given) behind an AR camera, the scene's meshes by render queue (blended ones far to near), then the
 // world-space canvases.
-void PaintCameraView(DrawResources& resources, const Scene& scene, const Camera& camera, glm::ivec2 targetSize,
-                     const std::shared_ptr<Texture>& cameraPicture, const std::vector<UiCanvasLayout>& worldCanvases);
+void PaintCameraView(DrawResources& resources, const engine::Scene& scene, const engine::Camera& camera,
+                     glm::ivec2 targetSize, const std::shared_ptr<engine::Texture>& cameraPicture,
+                     const std::vector<engine::UiCanvasLayout>& worldCanvases);
 
 // A picture scaled to cover the whole target, cropped evenly on both sides.
-void PaintCoverPicture(DrawResources& resources, const std::shared_ptr<Texture>& picture, glm::ivec2 targetSize);
+void PaintCoverPicture(DrawResources& resources, const std::shared_ptr<engine::Texture>& picture,
+                       glm::ivec2 targetSize);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -1,6 +1,9 @@
 #include "kestro/backends/render/ui_occlusion.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
+
+using engine::UiElement;
+
 namespace {
 
 // Pixel centres lie half a pixel inside the screen's edges; a rectangle that reaches within a
@@ -9,7 +12,7 @@ constexpr float kEdgeSlack = 0.25f;
 
 bool CoversScreen(const UiElement& element, glm::vec2 screenSize) {
     glm::vec2 low(1e30f), high(-1e30f);
-    for (const glm::vec2 corner : CanvasCorners(element)) {
+    for (const glm::vec2 corner : engine::CanvasCorners(element)) {
         low = glm::min(low, corner);
         high = glm::max(high, corner);
     }
@@ -19,7 +22,7 @@ bool CoversScreen(const UiElement& element, glm::vec2 screenSize) {
 
 }  // namespace
 
-std::optional<UiCover> LastCover(const std::vector<UiCanvasLayout>& canvases, glm::vec2 screenSize,
+std::optional<UiCover> LastCover(const std::vector<engine::UiCanvasLayout>& canvases, glm::vec2 screenSize,
                                  const std::function<bool(const UiElement&)>& drawsOpaque) {
     for (std::size_t c = canvases.size(); c-- > 0;) {
         if (canvases[c].worldSpace) continue;
@@ -27,7 +30,7 @@ std::optional<UiCover> LastCover(const std::vector<UiCanvasLayout>& canvases, gl
         for (std::size_t e = elements.size(); e-- > 0;) {
             const UiElement& element = elements[e];
             if (element.kind != UiElement::Kind::Picture || element.color.a < 1.0f ||
-                element.stencil != StencilCompare::Disabled || !CoversScreen(element, screenSize))
+                element.stencil != engine::StencilCompare::Disabled || !CoversScreen(element, screenSize))
                 continue;
             if (drawsOpaque(element)) return UiCover{c, e};
         }
@@ -35,4 +38,4 @@ std::optional<UiCover> LastCover(const std::vector<UiCanvasLayout>& canvases, gl
     return std::nullopt;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -9,7 +9,7 @@
 
 #include "kestro/platform/engine/ui_layout.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // A screen overlay element that hides everything drawn before it: the camera's view and the
 // overlay elements earlier in drawing order.
@@ -23,7 +23,7 @@ struct UiCover {
 // centre of the screen. `drawsOpaque` tells whether its picture has no pixel short of full alpha.
 // Blended at full alpha it replaces each pixel's colour and alpha exactly, so what lies under it
 // need not be drawn.
-std::optional<UiCover> LastCover(const std::vector<UiCanvasLayout>& canvases, glm::vec2 screenSize,
-                                 const std::function<bool(const UiElement&)>& drawsOpaque);
+std::optional<UiCover> LastCover(const std::vector<engine::UiCanvasLayout>& canvases, glm::vec2 screenSize,
+                                 const std::function<bool(const engine::UiElement&)>& drawsOpaque);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -8,7 +8,10 @@
 
 #include "kestro/backends/render/gl_state.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
+
+using engine::UiElement;
+
 namespace {
 
 constexpr float kOutlineShare = 0.06f;  // of the line height
@@ -111,7 +114,7 @@ bool DrawsOpaque(DrawResources& resources, const UiElement& element) {
     return !element.texture || resources.textures.IsOpaque(element.texture);
 }
 
-void PaintCanvas(DrawResources& resources, const UiCanvasLayout& canvas, const glm::mat4& clipFromCanvas,
+void PaintCanvas(DrawResources& resources, const engine::UiCanvasLayout& canvas, const glm::mat4& clipFromCanvas,
                  std::size_t firstElement) {
     UnlitProgram& program = resources.program;
     program.Use();
@@ -140,4 +143,4 @@ void PaintCanvas(DrawResources& resources, const UiCanvasLayout& canvas, const g
     }
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

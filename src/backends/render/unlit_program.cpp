@@ -4,7 +4,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 namespace {
 
 constexpr const char* kVertex = R"(
@@ -101,4 +101,4 @@ void UnlitProgram::DescribeInterleavedVertices() {
     glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(3 * sizeof(float)));
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

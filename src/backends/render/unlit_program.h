@@ -6,7 +6,7 @@
 
 #include "kestro/backends/render/gl_object.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // The one shader everything is drawn with: a texture (or a glyph coverage mask) times a tint.
 // Vertices carry a position (attribute 0, vec3) and a texture coordinate (attribute 1, vec2).
@@ -36,4 +36,4 @@ private:
     int coverage_ = -1;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -4,7 +4,7 @@
 
 #include "kestro/backends/render/unlit_program.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 VertexStream::VertexStream()
     : vertexArray_(GlObject::Make(GlKind::VertexArray)), buffer_(GlObject::Make(GlKind::Buffer)) {
@@ -30,4 +30,4 @@ void AppendQuad(std::vector<float>& out, const float (&corners)[4][3], float u0,
         out.insert(out.end(), {corners[i][0], corners[i][1], corners[i][2], uv[i][0], uv[i][1]});
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

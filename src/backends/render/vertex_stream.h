@@ -4,7 +4,7 @@
 
 #include "kestro/backends/render/gl_object.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // Geometry made anew each draw (backgrounds, UI quads, glyphs): triangles of x, y, z, u, v.
 class VertexStream {
@@ -21,4 +21,4 @@ private:
 // top-right, bottom-right, with the texture rectangle uvMin..uvMax.
 void AppendQuad(std::vector<float>& out, const float (&corners)[4][3], float u0, float v0, float u1, float v1);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -7,7 +7,11 @@
 #include "kestro/backends/media/ffmpeg_media_probe.h"
 #include "kestro/platform/engine/log.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
+
+using backends::media::VideoFrame;
+using engine::RenderTexture;
+
 namespace {
 
 // Nearest-pixel copy of a frame into a target of another size.
@@ -32,12 +36,12 @@ void CopyInto(RenderTexture& target, const VideoFrame& frame) {
 
 }  // namespace
 
-VideoSurfaces::VideoSurfaces(MediaProbeOptions options, bool waitForFrames)
-    : options_(SharingFetches(std::move(options))), wait_(waitForFrames) {}
+VideoSurfaces::VideoSurfaces(backends::media::MediaProbeOptions options, bool waitForFrames)
+    : options_(backends::media::SharingFetches(std::move(options))), wait_(waitForFrames) {}
 
-void VideoSurfaces::Update(const Scene& scene, const Application* app) {
+void VideoSurfaces::Update(const engine::Scene& scene, const engine::Application* app) {
     for (auto& [player, surface] : surfaces_) surface.seen = false;
-    for (VideoPlayer* player : scene.FindAllOfType<VideoPlayer>()) {
+    for (platform::VideoPlayer* player : scene.FindAllOfType<platform::VideoPlayer>()) {
         if (!player->isLive()) continue;
         Surface& surface = surfaces_[player];
         surface.seen = true;
@@ -56,16 +60,17 @@ void VideoSurfaces::Update(const Scene& scene, const Application* app) {
             surface.seen = true;
             surface.address = address;
             surface.namedByPublic = player->preparedNamedByPublicDocument();
-            MediaProbeOptions options = options_;
+            backends::media::MediaProbeOptions options = options_;
             if (app) options.packagedFolder = app->packagedDirectory();
-            surface.decoder = std::make_unique<VideoFrameDecoder>(address, surface.namedByPublic, std::move(options));
+            surface.decoder = std::make_unique<backends::media::VideoFrameDecoder>(address, surface.namedByPublic,
+                                                                                   std::move(options));
         }
         const VideoFrame* frame = surface.decoder->FrameAt(player->time(), wait_);
         if (!frame) {
             const std::string error = surface.decoder->error();
             if (!error.empty() && !surface.errorLogged) {
                 surface.errorLogged = true;
-                LogError("VideoPlayer: cannot decode " + player->preparedUrl() + ": " + error);
+                engine::LogError("VideoPlayer: cannot decode " + player->preparedUrl() + ": " + error);
             }
             continue;
         }
@@ -98,7 +103,7 @@ void VideoSurfaces::Show(Surface& surface, const VideoFrame& frame, RenderTextur
     if (target && target->width() > 0 && target->height() > 0) CopyInto(*target, frame);
 }
 
-std::optional<GlTextureRef> VideoSurfaces::ForObject(const GameObject& object) const {
+std::optional<GlTextureRef> VideoSurfaces::ForObject(const engine::GameObject& object) const {
     for (const auto& [player, surface] : surfaces_)
         if (surface.showing && surface.object == &object) return GlTextureRef{surface.texture.id(), true};
     return std::nullopt;
@@ -111,4 +116,4 @@ std::optional<GlTextureRef> VideoSurfaces::ForTarget(const RenderTexture* target
     return std::nullopt;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

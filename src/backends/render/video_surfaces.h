@@ -15,7 +15,7 @@
 #include "kestro/platform/media/media_probe.h"
 #include "kestro/platform/media/video_player.h"
 
-namespace kestro::engine {
+namespace kestro::backends::render {
 
 // The pictures of the scene's video players. A player shows its video from its first frame of
 // playback; paused, at the end or stopped, it keeps its last picture until it plays again or
@@ -25,19 +25,19 @@ class VideoSurfaces {
 public:
     // With waitForFrames, each frame shows exactly the picture at the player's time (decoding
     // may hold up the frame); without, whatever is decoded by then.
-    VideoSurfaces(MediaProbeOptions options, bool waitForFrames);
+    VideoSurfaces(backends::media::MediaProbeOptions options, bool waitForFrames);
 
     // Decodes every showing player's picture for its time and uploads it.
-    void Update(const Scene& scene, const Application* app);
+    void Update(const engine::Scene& scene, const engine::Application* app);
 
-    std::optional<GlTextureRef> ForObject(const GameObject& object) const;
-    std::optional<GlTextureRef> ForTarget(const RenderTexture* target) const;
+    std::optional<GlTextureRef> ForObject(const engine::GameObject& object) const;
+    std::optional<GlTextureRef> ForTarget(const engine::RenderTexture* target) const;
 
 private:
     struct Surface {
         std::string address;
         bool namedByPublic = false;
-        std::unique_ptr<VideoFrameDecoder> decoder;
+        std::unique_ptr<backends::media::VideoFrameDecoder> decoder;
         GlObject texture;
         int width = 0;
         int height = 0;
@@ -45,15 +45,15 @@ private:
         bool showing = false;
         bool seen = false;
         bool errorLogged = false;
-        const GameObject* object = nullptr;
-        const RenderTexture* target = nullptr;
+        const engine::GameObject* object = nullptr;
+        const engine::RenderTexture* target = nullptr;
     };
 
-    void Show(Surface& surface, const VideoFrame& frame, RenderTexture* target);
+    void Show(Surface& surface, const backends::media::VideoFrame& frame, engine::RenderTexture* target);
 
-    MediaProbeOptions options_;
+    backends::media::MediaProbeOptions options_;
     bool wait_;
-    std::unordered_map<const VideoPlayer*, Surface> surfaces_;
+    std::unordered_map<const platform::VideoPlayer*, Surface> surfaces_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::render

@@ -15,7 +15,10 @@
 #include "kestro/platform/engine/thread_start.h"
 #include "kestro/platform/storage/key_value_store.h"
 
-namespace kestro::engine {
+namespace kestro::backends::storage {
+
+using platform::KeyValueStore;
+
 namespace {
 
 enum Kind { kIntKind = 0, kTextKind = 1 };
@@ -262,8 +265,8 @@ public:
         if (retry_.joinable()) retry_.join();
         ReportRetryErrors();
         for (const Write& lost : queue_)
-            LogError("Key-value store: the write of \"" + lost.key + "\" is lost: " + file_.string() +
-                     " stayed locked by another process");
+            engine::LogError("Key-value store: the write of \"" + lost.key + "\" is lost: " + file_.string() +
+                             " stayed locked by another process");
     }
 
     int GetInt(const std::string& key, int fallback) const override {
@@ -317,7 +320,8 @@ private:
         std::string noThread;
         {
             std::lock_guard lock(mutex_);
-            if (!retry_.joinable()) noThread = StartThread(retry_, "Key-value store", [this] { RetryQueued(); });
+            if (!retry_.joinable())
+                noThread = engine::StartThread(retry_, "Key-value store", [this] { RetryQueued(); });
             if (noThread.empty()) queue_.push_back(write);
         }
         // Without a thread to retry it, the write fails now instead of waiting for nothing.
@@ -326,14 +330,14 @@ private:
             return;
         }
         wake_.notify_all();
-        LogWarning("Key-value store: " + file_.string() + " is locked by another process; the write of \"" + write.key +
-                   "\" is kept and retried");
+        engine::LogWarning("Key-value store: " + file_.string() + " is locked by another process; the write of \"" +
+                           write.key + "\" is kept and retried");
     }
 
     static void LogFailure(const Write& write, const std::string& why) {
         const char* action = std::holds_alternative<std::monostate>(write.value) ? "delete" : "write";
         // Never with its value.
-        LogError(std::string("Key-value store: cannot ") + action + " \"" + write.key + "\": " + why);
+        engine::LogError(std::string("Key-value store: cannot ") + action + " \"" + write.key + "\": " + why);
     }
 
     void ReportRetryErrors() const {
@@ -403,7 +407,7 @@ std::unique_ptr<KeyValueStore> OpenSqliteKeyValueStore(const std::filesystem::pa
         if (!MoveAside(file, aside, message)) return fail(*unusable + "; " + message);
         const std::string report = "Key-value store " + file.string() + " cannot be used (" + *unusable +
                                    "); it was moved to " + aside.string() + " and a fresh store made";
-        LogWarning(report);
+        engine::LogWarning(report);
         if (notice) *notice = report;
         connection = Connection::Open(file, kOpenBusyMs, message);
         if (!connection) return fail(message);
@@ -424,4 +428,4 @@ std::unique_ptr<KeyValueStore> OpenDataDirectoryStore(const std::filesystem::pat
     return OpenSqliteKeyValueStore(dataDirectory / "prefs.sqlite", error, notice);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::storage

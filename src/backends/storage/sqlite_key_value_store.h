@@ -6,7 +6,7 @@
 
 #include "kestro/platform/storage/key_value_store.h"
 
-namespace kestro::engine {
+namespace kestro::backends::storage {
 
 // SQLite file: every write is its own transaction, durable and atomic, so a crash mid-write
 // leaves the old or the new value. A write never waits more than a moment for another
@@ -14,11 +14,13 @@ namespace kestro::engine {
 // store. A file that cannot serve as the store (garbage, another schema, writes that fail)
 // is moved aside, never deleted, and a fresh store made; that is logged and put in *notice.
 // Null with *error set when no store can be opened at all.
-std::unique_ptr<KeyValueStore> OpenSqliteKeyValueStore(const std::filesystem::path& file, std::string* error = nullptr,
-                                                       std::string* notice = nullptr);
+std::unique_ptr<platform::KeyValueStore> OpenSqliteKeyValueStore(const std::filesystem::path& file,
+                                                                 std::string* error = nullptr,
+                                                                 std::string* notice = nullptr);
 
 // The module's store in its data directory, which is created first when it does not exist.
-std::unique_ptr<KeyValueStore> OpenDataDirectoryStore(const std::filesystem::path& dataDirectory,
-                                                      std::string* error = nullptr, std::string* notice = nullptr);
+std::unique_ptr<platform::KeyValueStore> OpenDataDirectoryStore(const std::filesystem::path& dataDirectory,
+                                                                std::string* error = nullptr,
+                                                                std::string* notice = nullptr);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::storage

@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 
-namespace kestro::engine {
+namespace kestro::backends::text {
 
 // Lengths are in line units: 1 is a face's ascent minus its descent, so glyphs of every face
 // meet at the same size.
@@ -43,4 +43,4 @@ struct TextLine {
     float width = 0.0f;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::text

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace kestro::engine {
+namespace kestro::backends::text {
 namespace {
 
 constexpr float kShrinkStep = 0.92f;
@@ -102,4 +102,4 @@ FittedLines FitLines(const std::vector<ShapedParagraph>& paragraphs, float size,
     }
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::text

@@ -6,7 +6,7 @@
 
 #include "kestro/backends/text/shaped_text.h"
 
-namespace kestro::engine {
+namespace kestro::backends::text {
 
 // The paragraphs in lines no wider than `maxWidth` (line units; 0 or less: no limit): lines
 // break between words, inside a word only when it alone is wider, and each line is put in
@@ -23,4 +23,4 @@ struct FittedLines {
 // its box stays readable.
 FittedLines FitLines(const std::vector<ShapedParagraph>& paragraphs, float size, glm::vec2 box, float lineHeight);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::text

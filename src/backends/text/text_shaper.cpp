@@ -6,7 +6,7 @@
 
 #include "kestro/platform/engine/utf8.h"
 
-namespace kestro::engine {
+namespace kestro::backends::text {
 namespace {
 
 // Code points that belong to the letter before them and must stay in its face: joiners,
@@ -120,7 +120,7 @@ void TextShaper::ShapeRun(ShapedParagraph& paragraph, int begin, int end, int le
 
 std::vector<ShapedParagraph> TextShaper::Shape(const std::string& utf8) const {
     std::vector<ShapedParagraph> paragraphs(1);
-    for (const char32_t c : DecodeUtf8(utf8)) {
+    for (const char32_t c : engine::DecodeUtf8(utf8)) {
         if (c == U'\n') paragraphs.emplace_back();
         else paragraphs.back().text.push_back(c);
     }
@@ -133,8 +133,8 @@ std::vector<ShapedParagraph> TextShaper::Shape(const std::string& utf8) const {
         for (int i = 0, previous = -1; i < length; ++i) {
             int face = FaceFor(text[i], i + 1 < length ? text[i + 1] : 0, previous);
             if (face < 0) {
-                text[i] = kReplacementCharacter;
-                face = FaceFor(kReplacementCharacter, 0, -1);
+                text[i] = engine::kReplacementCharacter;
+                face = FaceFor(engine::kReplacementCharacter, 0, -1);
             }
             faceOf[i] = previous = face < 0 ? 0 : face;
         }
@@ -157,4 +157,4 @@ std::vector<ShapedParagraph> TextShaper::Shape(const std::string& utf8) const {
     return paragraphs;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::text

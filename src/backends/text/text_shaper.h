@@ -7,7 +7,7 @@
 
 #include "kestro/backends/text/shaped_text.h"
 
-namespace kestro::engine {
+namespace kestro::backends::text {
 
 // The vertical measures of a face in line units.
 struct FaceMetrics {
@@ -54,4 +54,4 @@ private:
     std::vector<std::unique_ptr<Face>> faces_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::text

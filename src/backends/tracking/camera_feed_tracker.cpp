@@ -16,10 +16,18 @@
 #include "kestro/platform/engine/rendering.h"
 #include "kestro/platform/engine/scene.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
+
+using engine::LogError;
+using engine::Platform;
+using engine::Texture;
+using platform::FoundLostFilter;
+using platform::FrameSource;
+using platform::ImageTargetController;
+using platform::ImageTrackerFrameFilter;
 
 struct CameraFeedTracker::Entry {
-    Ref<ImageTargetController> target;
+    engine::Ref<ImageTargetController> target;
     std::shared_ptr<Texture> picture;  // the picture its features were computed from
     int id = 0;
     FoundLostFilter filter;
@@ -29,7 +37,7 @@ struct CameraFeedTracker::Entry {
 CameraFeedTracker::CameraFeedTracker() = default;
 CameraFeedTracker::~CameraFeedTracker() = default;
 
-void CameraFeedTracker::Awake() { thresholds_ = FoundLostThresholdsFromSettings(); }
+void CameraFeedTracker::Awake() { thresholds_ = platform::FoundLostThresholdsFromSettings(); }
 
 RecognitionWorker& CameraFeedTracker::Worker() {
     if (!worker_) worker_ = std::make_unique<RecognitionWorker>(options);
@@ -42,12 +50,12 @@ ImageTrackerFrameFilter* CameraFeedTracker::Filter() const {
 }
 
 bool CameraFeedTracker::CameraRunning() const {
-    const auto cameras = gameObject().scene().FindAllOfType<CameraDevice>();
-    return std::any_of(cameras.begin(), cameras.end(), [](const CameraDevice* c) { return c->started(); });
+    const auto cameras = gameObject().scene().FindAllOfType<platform::CameraDevice>();
+    return std::any_of(cameras.begin(), cameras.end(), [](const platform::CameraDevice* c) { return c->started(); });
 }
 
 void CameraFeedTracker::Update() {
-    const ImageTrackingKit* kit = Platform().tracking;
+    const platform::ImageTrackingKit* kit = Platform().tracking;
     ImageTrackerFrameFilter* filter = Filter();
     if (!kit || !kit->initialized() || !filter || !filter->started() || !CameraRunning() || ended_) {
         ReleaseAll();
@@ -118,7 +126,9 @@ bool CameraFeedTracker::NextFrame(std::shared_ptr<Texture>* frame) {
     switch (status) {
         case FrameSource::Status::Frame: return true;
         case FrameSource::Status::NotYet: return false;
-        case FrameSource::Status::Ended: Log("CameraFeedTracker: the camera feed \"" + source + "\" ended"); break;
+        case FrameSource::Status::Ended:
+            engine::Log("CameraFeedTracker: the camera feed \"" + source + "\" ended");
+            break;
         case FrameSource::Status::Failed:
             LogError("CameraFeedTracker: the camera feed \"" + source + "\" failed: " + error);
             break;
@@ -182,10 +192,10 @@ std::optional<glm::mat4> CameraFeedTracker::PoseOf(const ImageTargetController& 
 }
 
 void CameraFeedTracker::Place(ImageTargetController& target, const glm::mat4& pose) const {
-    const Camera* ar = FindArCamera(gameObject().scene());
+    const engine::Camera* ar = engine::FindArCamera(gameObject().scene());
     if (!ar) return;
-    const Transform& camera = ar->transform();
-    Transform& placed = target.transform();
+    const engine::Transform& camera = ar->transform();
+    engine::Transform& placed = target.transform();
     placed.SetPosition(camera.ToWorldPoint(glm::vec3(pose[3])));
     placed.SetRotation(camera.rotation() * glm::quat_cast(glm::mat3(pose)));
 }
@@ -193,7 +203,7 @@ void CameraFeedTracker::Place(ImageTargetController& target, const glm::mat4& po
 void CameraFeedTracker::ReleaseAll() {
     if (worker_ && fed_) worker_->Forget();
     fed_ = false;
-    if (!Engine::HasCurrent()) return;
+    if (!engine::Engine::HasCurrent()) return;
     for (auto& [key, entry] : entries_) {
         entry->pose.reset();
         if (!entry->filter.found()) continue;
@@ -203,4 +213,4 @@ void CameraFeedTracker::ReleaseAll() {
     }
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

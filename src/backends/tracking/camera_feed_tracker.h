@@ -14,9 +14,12 @@
 #include "kestro/platform/tracking/found_lost_filter.h"
 #include "kestro/platform/tracking/recognizer_options.h"
 
-namespace kestro::engine {
-
+namespace kestro::platform {
 class FrameSource;
+}  // namespace kestro::platform
+
+namespace kestro::backends::tracking {
+
 class RecognitionWorker;
 
 // Feeds camera pictures to the marker recogniser and reports what it sees through the
@@ -29,7 +32,7 @@ class RecognitionWorker;
 // A found target's object is placed where the marker is, relative to the scene's AR camera (the
 // camera that shows the camera picture). When the camera stops, the feed ends or fails, or this
 // component is disabled, every target it found is reported lost.
-class CameraFeedTracker : public Component {
+class CameraFeedTracker : public engine::Component {
 public:
     CameraFeedTracker();
     ~CameraFeedTracker() override;
@@ -39,9 +42,9 @@ public:
     // Starts a file or folder again when it ends.
     bool loop = false;
     // The frame filter whose targets are recognised; empty: the first one in the scene.
-    Ref<ImageTrackerFrameFilter> frameFilter;
+    engine::Ref<platform::ImageTrackerFrameFilter> frameFilter;
     // Taken when the first target is recognised.
-    RecognizerOptions options;
+    platform::RecognizerOptions options;
     // Each frame's recognition finishes within the Update that hands it over, so that a run
     // is the same every time however fast the machine is (tests, tools, runs in virtual time).
     // Off, a result is reported in the first Update after it comes in and a slow frame never
@@ -59,31 +62,31 @@ public:
     // the next Update (tests of the frame loop that does not wait).
     void WaitForRecognition();
     // The target's transform in the camera's space in the last frame, while it is found and seen.
-    std::optional<glm::mat4> PoseOf(const ImageTargetController& target) const;
+    std::optional<glm::mat4> PoseOf(const platform::ImageTargetController& target) const;
     bool feedEnded() const { return ended_; }
 
 private:
     struct Entry;
 
     RecognitionWorker& Worker();
-    ImageTrackerFrameFilter* Filter() const;
+    platform::ImageTrackerFrameFilter* Filter() const;
     bool CameraRunning() const;
     bool OpenFeed();
-    bool NextFrame(std::shared_ptr<Texture>* frame);
-    void SyncTargets(const ImageTrackerFrameFilter& filter);
+    bool NextFrame(std::shared_ptr<engine::Texture>* frame);
+    void SyncTargets(const platform::ImageTrackerFrameFilter& filter);
     void ReportFailures();
     void Report(const std::vector<MarkerSighting>& sightings);
-    void Place(ImageTargetController& target, const glm::mat4& pose) const;
+    void Place(platform::ImageTargetController& target, const glm::mat4& pose) const;
     void ReleaseAll();
 
-    FoundLostThresholds thresholds_;
-    std::unique_ptr<FrameSource> feed_;
+    platform::FoundLostThresholds thresholds_;
+    std::unique_ptr<platform::FrameSource> feed_;
     std::unique_ptr<RecognitionWorker> worker_;
     bool fed_ = false;  // a frame was handed over since the worker last forgot its tracks
-    std::map<const ImageTargetController*, std::unique_ptr<Entry>> entries_;
+    std::map<const platform::ImageTargetController*, std::unique_ptr<Entry>> entries_;
     int nextId_ = 0;
     bool openFailed_ = false;
     bool ended_ = false;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -3,7 +3,7 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/flann.hpp>
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 // Brute-force Hamming matching is far too slow in the distribution's build; an LSH forest with
 // 8 tables of 20-bit keys and one probe is fast and finds enough true neighbours.
@@ -12,7 +12,7 @@ struct FeatureMatcher::Index {
     std::vector<std::size_t> slots;  // index image -> marker slot
 };
 
-FeatureMatcher::FeatureMatcher(const RecognizerOptions& options)
+FeatureMatcher::FeatureMatcher(const platform::RecognizerOptions& options)
     : options_(options), index_(std::make_unique<Index>()) {}
 
 FeatureMatcher::~FeatureMatcher() = default;
@@ -48,4 +48,4 @@ std::vector<std::vector<FeatureMatcher::Pair>> FeatureMatcher::Match(const cv::M
     return out;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -8,7 +8,7 @@
 #include "kestro/backends/tracking/marker_features.h"
 #include "kestro/platform/tracking/recognizer_options.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 // Matches a frame's descriptors against every marker at once (approximate nearest neighbours
 // over binary descriptors), keeping only distinctive matches.
@@ -19,7 +19,7 @@ public:
         int markerKeypoint;
     };
 
-    explicit FeatureMatcher(const RecognizerOptions& options);
+    explicit FeatureMatcher(const platform::RecognizerOptions& options);
     ~FeatureMatcher();
 
     // Rebuilds the index; markers[i]'s matches come back in slot i of Match()'s result.
@@ -28,9 +28,9 @@ public:
 
 private:
     struct Index;
-    RecognizerOptions options_;
+    platform::RecognizerOptions options_;
     std::unique_ptr<Index> index_;
     std::size_t markers_ = 0;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

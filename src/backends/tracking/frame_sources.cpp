@@ -6,9 +6,9 @@
 
 #include "kestro/backends/media/video_file_frames.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
-std::unique_ptr<FrameSource> OpenFrameSource(const std::string& address, std::string* error) {
+std::unique_ptr<platform::FrameSource> OpenFrameSource(const std::string& address, std::string* error) {
     if (address.empty()) {
         if (error) *error = "no camera feed given";
         return nullptr;
@@ -18,7 +18,7 @@ std::unique_ptr<FrameSource> OpenFrameSource(const std::string& address, std::st
 #endif
     std::error_code ec;
     if (std::filesystem::is_directory(address, ec)) return OpenImageSequenceFrames(address, error);
-    return OpenVideoFileFrames(address, error);
+    return backends::media::OpenVideoFileFrames(address, error);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -9,7 +9,7 @@
 #include "kestro/backends/graphics/png_jpeg_codec.h"
 #include "kestro/backends/tracking/frame_sources.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 namespace {
 
 bool IsPictureName(const std::filesystem::path& path) {
@@ -19,11 +19,11 @@ bool IsPictureName(const std::filesystem::path& path) {
     return extension == ".png" || extension == ".jpg" || extension == ".jpeg";
 }
 
-class ImageSequenceFrames : public FrameSource {
+class ImageSequenceFrames : public platform::FrameSource {
 public:
     explicit ImageSequenceFrames(std::vector<std::filesystem::path> files) : files_(std::move(files)) {}
 
-    Status Next(std::shared_ptr<Texture>* frame, std::string* error) override {
+    Status Next(std::shared_ptr<engine::Texture>* frame, std::string* error) override {
         if (next_ >= files_.size()) return Status::Ended;
         const std::filesystem::path& file = files_[next_++];
         std::ifstream in(file, std::ios::binary);
@@ -47,7 +47,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> OpenImageSequenceFrames(const std::string& folder, std::string* error) {
+std::unique_ptr<platform::FrameSource> OpenImageSequenceFrames(const std::string& folder, std::string* error) {
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -64,4 +64,4 @@ std::unique_ptr<FrameSource> OpenImageSequenceFrames(const std::string& folder, 
     return std::make_unique<ImageSequenceFrames>(std::move(files));
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -5,7 +5,7 @@
 #include "kestro/backends/tracking/marker_recognizer.h"
 #include "kestro/backends/tracking/synthetic_views.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 namespace {
 
 const cv::Size kFrame(640, 480);
@@ -30,7 +30,8 @@ std::vector<cv::Mat> ViewsOf(const cv::Mat& page) {
 
 }  // namespace
 
-std::vector<LookAlikeMarkers> FindLookAlikeMarkers(const std::vector<std::shared_ptr<const Texture>>& pictures) {
+std::vector<LookAlikeMarkers> FindLookAlikeMarkers(
+    const std::vector<std::shared_ptr<const engine::Texture>>& pictures) {
     std::vector<std::vector<cv::Mat>> views(pictures.size());
     std::vector<std::unique_ptr<MarkerRecognizer>> alone(pictures.size());
     for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -64,4 +65,4 @@ std::vector<LookAlikeMarkers> FindLookAlikeMarkers(const std::vector<std::shared
     return pairs;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -6,7 +6,7 @@
 
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 // Two marker pictures the recogniser takes for one another: with only picture `found` loaded, a
 // camera view of picture `shown` is recognised as it (crops, zooms and near-copies of one
@@ -18,6 +18,6 @@ struct LookAlikeMarkers {
 
 // Every such ordered pair among the pictures, by index; pictures that are null or that have no
 // features take no part.
-std::vector<LookAlikeMarkers> FindLookAlikeMarkers(const std::vector<std::shared_ptr<const Texture>>& pictures);
+std::vector<LookAlikeMarkers> FindLookAlikeMarkers(const std::vector<std::shared_ptr<const engine::Texture>>& pictures);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -6,7 +6,10 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
+
+using platform::RecognizerOptions;
+
 namespace {
 
 constexpr double kThumbnailArea = 4800.0;  // 60 x 80 for a portrait page
@@ -70,7 +73,7 @@ void AddSteepViews(const cv::Mat& reference, const RecognizerOptions& options, M
 
 }  // namespace
 
-cv::Mat GreyFromTexture(const Texture& texture) {
+cv::Mat GreyFromTexture(const engine::Texture& texture) {
     const int type = texture.channels() == 4 ? CV_8UC4 : CV_8UC3;
     const std::size_t expected = static_cast<std::size_t>(texture.width()) *
                                  static_cast<std::size_t>(texture.height()) * texture.channels();
@@ -88,8 +91,8 @@ cv::Size ThumbnailSize(cv::Size reference) {
     return {width, height};
 }
 
-std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const Texture& picture, const RecognizerOptions& options,
-                                                            std::string* error) {
+std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const engine::Texture& picture,
+                                                            const RecognizerOptions& options, std::string* error) {
     const cv::Mat grey = GreyFromTexture(picture);
     if (grey.empty()) {
         if (error) *error = "the picture has no pixels";
@@ -125,4 +128,4 @@ std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const cv::Mat& grey,
     }
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

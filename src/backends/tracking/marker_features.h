@@ -9,7 +9,7 @@
 #include "kestro/platform/engine/texture.h"
 #include "kestro/platform/tracking/recognizer_options.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 // What the recogniser keeps of one marker picture, computed once.
 struct MarkerFeatures {
@@ -28,15 +28,17 @@ struct MarkerFeatures {
 };
 
 // Grey copy of an RGBA or RGB texture.
-cv::Mat GreyFromTexture(const Texture& texture);
+cv::Mat GreyFromTexture(const engine::Texture& texture);
 
 // Null with *error set when the picture is empty or OpenCV fails.
-std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const Texture& picture, const RecognizerOptions& options,
+std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const engine::Texture& picture,
+                                                            const platform::RecognizerOptions& options,
                                                             std::string* error = nullptr);
-std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const cv::Mat& grey, const RecognizerOptions& options,
+std::shared_ptr<const MarkerFeatures> ComputeMarkerFeatures(const cv::Mat& grey,
+                                                            const platform::RecognizerOptions& options,
                                                             std::string* error = nullptr);
 
 // The thumbnail size for a reference of the given size: about 4,800 pixels, same aspect.
 cv::Size ThumbnailSize(cv::Size reference);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

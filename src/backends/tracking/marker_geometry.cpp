@@ -6,7 +6,7 @@
 
 #include <opencv2/calib3d.hpp>
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 namespace {
 
 constexpr float kMinSidePx = 16.0f;
@@ -78,4 +78,4 @@ bool SolveMarkerPose(const Quad& quad, cv::Size picture, float widthMetres, cv::
     return tvec[2] > 0.0;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -5,7 +5,7 @@
 #include <glm/glm.hpp>
 #include <opencv2/core.hpp>
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 // A marker's outline in a frame: top-left, top-right, bottom-right, bottom-left, in pixels.
 using Quad = std::array<cv::Point2f, 4>;
@@ -24,4 +24,4 @@ bool IsPlausibleOutline(const Quad& quad, cv::Size frame);
 bool SolveMarkerPose(const Quad& quad, cv::Size picture, float widthMetres, cv::Size frame,
                      float verticalFieldOfViewDegrees, glm::mat4* pose);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

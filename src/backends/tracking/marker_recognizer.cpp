@@ -10,7 +10,7 @@
 
 #include "kestro/backends/tracking/page_check.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 namespace {
 
 constexpr double kTrackReprojectionPx = 3.0;
@@ -79,16 +79,16 @@ struct MarkerRecognizer::Orb {
     cv::Ptr<cv::ORB> detector;
 };
 
-MarkerRecognizer::MarkerRecognizer(RecognizerOptions options)
+MarkerRecognizer::MarkerRecognizer(platform::RecognizerOptions options)
     : options_(options), matcher_(options_), points_(options_.maxForwardBackwardPx),
       orb_(std::make_unique<Orb>(Orb{cv::ORB::create(options_.frameFeatures)})) {}
 
 MarkerRecognizer::~MarkerRecognizer() = default;
 
-void MarkerRecognizer::AddTarget(int id, std::shared_ptr<const Texture> picture, float widthMetres) {
+void MarkerRecognizer::AddTarget(int id, std::shared_ptr<const engine::Texture> picture, float widthMetres) {
     Target target;
     target.widthMetres = widthMetres;
-    const RecognizerOptions options = options_;
+    const platform::RecognizerOptions options = options_;
     target.pending = std::async(std::launch::async, [picture = std::move(picture), options] {
                          Prepared prepared;
                          if (!picture) prepared.error = "the target has no picture";
@@ -159,7 +159,9 @@ void MarkerRecognizer::Forget() {
     framesSinceDetection_ = 0;
 }
 
-std::vector<MarkerSighting> MarkerRecognizer::Process(const Texture& frame) { return Process(GreyFromTexture(frame)); }
+std::vector<MarkerSighting> MarkerRecognizer::Process(const engine::Texture& frame) {
+    return Process(GreyFromTexture(frame));
+}
 
 std::vector<MarkerSighting> MarkerRecognizer::Process(const cv::Mat& grey) {
     lastFrameDetected_ = false;
@@ -334,4 +336,4 @@ MarkerSighting MarkerRecognizer::Sight(int id, const Target& target) const {
     return sighting;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

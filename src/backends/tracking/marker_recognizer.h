@@ -16,7 +16,7 @@
 #include "kestro/platform/engine/texture.h"
 #include "kestro/platform/tracking/recognizer_options.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 // One marker seen in one frame.
 struct MarkerSighting {
@@ -36,7 +36,7 @@ struct MarkerSighting {
 // thread at a time (see RecognitionWorker); marker features are computed on worker threads.
 class MarkerRecognizer {
 public:
-    explicit MarkerRecognizer(RecognizerOptions options = {});
+    explicit MarkerRecognizer(platform::RecognizerOptions options = {});
     ~MarkerRecognizer();
     MarkerRecognizer(const MarkerRecognizer&) = delete;
     MarkerRecognizer& operator=(const MarkerRecognizer&) = delete;
@@ -44,7 +44,7 @@ public:
     // Starts computing the picture's features off the frame loop; the target takes part in the
     // first Process after they are ready. Replaces a target of the same id. widthMetres is the
     // printed picture's width, for the pose.
-    void AddTarget(int id, std::shared_ptr<const Texture> picture, float widthMetres);
+    void AddTarget(int id, std::shared_ptr<const engine::Texture> picture, float widthMetres);
     void RemoveTarget(int id);
     bool HasTarget(int id) const { return targets_.count(id) != 0; }
     bool IsReady(int id) const;
@@ -56,11 +56,11 @@ public:
 
     // One camera frame: the markers seen in it, in target id order.
     std::vector<MarkerSighting> Process(const cv::Mat& grey);
-    std::vector<MarkerSighting> Process(const Texture& frame);
+    std::vector<MarkerSighting> Process(const engine::Texture& frame);
     // Drops every track, as after a cut in the feed.
     void Forget();
 
-    const RecognizerOptions& options() const { return options_; }
+    const platform::RecognizerOptions& options() const { return options_; }
     // Whether the last Process ran detection (for the benchmark's split of frame times).
     bool lastFrameDetected() const { return lastFrameDetected_; }
 
@@ -103,7 +103,7 @@ private:
     static void Reanchor(Track& track, const cv::Matx33d& homography);
     void KeepOnePerRegion(std::vector<MarkerSighting>& sightings);
 
-    RecognizerOptions options_;
+    platform::RecognizerOptions options_;
     std::map<int, Target> targets_;
     std::vector<std::pair<int, std::string>> failures_;
     std::vector<int> indexed_;  // target ids in the matcher's slot order
@@ -117,4 +117,4 @@ private:
     std::unique_ptr<Orb> orb_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -10,7 +10,7 @@
 
 #include "kestro/backends/tracking/marker_geometry.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 namespace {
 
 constexpr int kAlignIterations = 20;
@@ -142,4 +142,4 @@ PageCheck CheckPage(const cv::Mat& grey, const cv::Matx33d& homography, const Ma
     return check;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

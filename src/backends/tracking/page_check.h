@@ -4,7 +4,7 @@
 
 #include "kestro/backends/tracking/marker_features.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 struct PageCheck {
     // Of the rectified page with the marker's thumbnail after alignment, from -1 to 1; -1 when
@@ -22,4 +22,4 @@ struct PageCheck {
 PageCheck CheckPage(const cv::Mat& grey, const cv::Matx33d& homography, const MarkerFeatures& marker,
                     double minCorrelation);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -2,7 +2,7 @@
 
 #include <opencv2/video/tracking.hpp>
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 namespace {
 
 const cv::Size kWindow(21, 21);
@@ -44,4 +44,4 @@ void PointTracker::Follow(const std::vector<cv::Point2f>& points, std::vector<cv
     }
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 // Follows points from one frame to the next with pyramidal optical flow, keeping only those
 // that flow back to where they started (forward-backward check). Pyramids are built once per
@@ -28,4 +28,4 @@ private:
     std::vector<cv::Mat> current_;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

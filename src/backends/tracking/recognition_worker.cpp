@@ -4,11 +4,11 @@
 
 #include "kestro/platform/engine/thread_start.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
-RecognitionWorker::RecognitionWorker(RecognizerOptions options)
+RecognitionWorker::RecognitionWorker(platform::RecognizerOptions options)
     : recognizer_(std::make_unique<MarkerRecognizer>(options)),
-      threadError_(StartThread(thread_, "Marker recognition", [this] { Run(); })) {}
+      threadError_(engine::StartThread(thread_, "Marker recognition", [this] { Run(); })) {}
 
 RecognitionWorker::~RecognitionWorker() {
     {
@@ -19,7 +19,7 @@ RecognitionWorker::~RecognitionWorker() {
     if (thread_.joinable()) thread_.join();
 }
 
-void RecognitionWorker::AddTarget(int id, std::shared_ptr<const Texture> picture, float widthMetres) {
+void RecognitionWorker::AddTarget(int id, std::shared_ptr<const engine::Texture> picture, float widthMetres) {
     if (!threadError_.empty()) {
         std::lock_guard lock(mutex_);
         failures_.emplace_back(id, threadError_);
@@ -122,4 +122,4 @@ void RecognitionWorker::Run() {
     }
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

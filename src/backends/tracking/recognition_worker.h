@@ -16,7 +16,7 @@
 #include "kestro/backends/tracking/marker_recognizer.h"
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 // Runs a marker recogniser on a thread of its own, so that the frame loop never waits for
 // recognition: the frame loop hands over the newest camera frame and picks up the newest result.
@@ -31,12 +31,12 @@ public:
         std::string error;  // recognition failed on this frame: nothing was seen in it
     };
 
-    explicit RecognitionWorker(RecognizerOptions options = {});
+    explicit RecognitionWorker(platform::RecognizerOptions options = {});
     ~RecognitionWorker();
     RecognitionWorker(const RecognitionWorker&) = delete;
     RecognitionWorker& operator=(const RecognitionWorker&) = delete;
 
-    void AddTarget(int id, std::shared_ptr<const Texture> picture, float widthMetres);
+    void AddTarget(int id, std::shared_ptr<const engine::Texture> picture, float widthMetres);
     void RemoveTarget(int id);
     // Drops every track, as after a cut in the feed; frames handed over before it are not
     // recognised, or their results are dropped.
@@ -77,4 +77,4 @@ private:
     const std::string threadError_;  // set when the thread could not start: every job fails with it
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -6,7 +6,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
+
+using engine::Texture;
+
 namespace {
 
 cv::Scalar RandomColour(cv::RNG& rng, int low = 0, int high = 256) {
@@ -196,4 +199,4 @@ std::shared_ptr<Texture> TextureFromRgb(const cv::Mat& rgb) {
     return texture;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

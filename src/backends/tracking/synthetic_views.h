@@ -8,7 +8,7 @@
 #include "kestro/backends/tracking/marker_geometry.h"
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 // Made-up camera pictures for tests, benchmarks and sample clips: printed pages with texture,
 // cluttered surroundings, and a page seen by a camera under a given pose and picture quality.
@@ -39,13 +39,13 @@ struct ViewParams {
 cv::Mat RenderView(const cv::Mat& background, const cv::Mat& page, const ViewParams& view, Quad* outline = nullptr,
                    std::uint32_t noiseSeed = 0);
 
-std::shared_ptr<Texture> TextureFromRgb(const cv::Mat& rgb);
+std::shared_ptr<engine::Texture> TextureFromRgb(const cv::Mat& rgb);
 // An RGB copy of an RGBA or RGB texture; empty when it has no pixels.
-cv::Mat RgbFromTexture(const Texture& texture);
+cv::Mat RgbFromTexture(const engine::Texture& texture);
 
 // A camera's view of a page as a hand-held phone sees it: the page at minHeight to 90% of the
 // frame height near the middle, turned and tilted up to 40 degrees, with blur, a darker or
 // brighter exposure and noise. The same for the same seed.
 ViewParams RandomHandHeldView(cv::RNG& rng, float minHeight = 0.25f);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

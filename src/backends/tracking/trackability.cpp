@@ -12,7 +12,10 @@
 #include "kestro/backends/tracking/marker_recognizer.h"
 #include "kestro/backends/tracking/synthetic_views.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
+
+using engine::Texture;
+
 namespace {
 
 constexpr int kViews = 30;
@@ -137,7 +140,7 @@ int FoundInViews(const std::shared_ptr<const Texture>& picture, const cv::Mat& p
 TrackabilityRating RateTrackability(const Texture& picture) {
     TrackabilityRating rating;
     std::string error;
-    const auto features = ComputeMarkerFeatures(picture, RecognizerOptions{}, &error);
+    const auto features = ComputeMarkerFeatures(picture, platform::RecognizerOptions{}, &error);
     if (!features) {
         rating.reason = "the picture cannot be read: " + error;
         return rating;
@@ -168,4 +171,4 @@ TrackabilityRating RateTrackability(const Texture& picture) {
     return rating;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -4,7 +4,7 @@
 
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
 
 struct TrackabilityRating {
     int score = 0;       // 0 (rarely recognised) to 5 (recognised in nearly every view)
@@ -20,6 +20,6 @@ struct TrackabilityRating {
 // recogniser sees it: its size, its texture, its contrast, how its detail spreads over the page,
 // or repetition. Any picture that decodes is accepted; the score only predicts how soon and how
 // reliably it is found.
-TrackabilityRating RateTrackability(const Texture& picture);
+TrackabilityRating RateTrackability(const engine::Texture& picture);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking

@@ -17,7 +17,10 @@
 #include "kestro/backends/graphics/png_jpeg_codec.h"
 #include "kestro/backends/tracking/frame_sources.h"
 
-namespace kestro::engine {
+namespace kestro::backends::tracking {
+
+using engine::Texture;
+
 namespace {
 
 constexpr unsigned kBuffers = 4;
@@ -34,7 +37,7 @@ int Control(int fd, unsigned long request, void* argument) {
 // A live camera through memory-mapped streaming, asking for 640 x 480 YUYV and taking MJPEG
 // when that is all the camera offers. Frames are taken without waiting: the frame loop never
 // blocks on the camera.
-class V4l2Frames : public FrameSource {
+class V4l2Frames : public platform::FrameSource {
 public:
     ~V4l2Frames() override {
         if (fd_ < 0) return;
@@ -147,12 +150,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> OpenV4l2Frames(const std::string& device, std::string* error) {
+std::unique_ptr<platform::FrameSource> OpenV4l2Frames(const std::string& device, std::string* error) {
     auto source = std::make_unique<V4l2Frames>();
     if (!source->Open(device, error)) return nullptr;
     return source;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::tracking
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-namespace kestro::engine {
+namespace kestro::backends::window {
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, int height, std::string* error) {
     // Without this SDL backs the window surface with an OpenGL renderer of its own (GLX on X11),
@@ -27,7 +27,7 @@ SdlWindow::~SdlWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlWindow::Present(const Texture& frame) {
+void SdlWindow::Present(const engine::Texture& frame) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || frame.width() <= 0 || frame.height() <= 0) return;
     const Uint32 format = frame.channels() == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;
@@ -96,4 +96,4 @@ WindowInput SdlWindow::Poll(int frameWidth, int frameHeight) {
     return input;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::window

@@ -8,7 +8,7 @@
 
 struct SDL_Window;
 
-namespace kestro::engine {
+namespace kestro::backends::window {
 
 // A desktop window that shows the rendered frames (scaled to the window) and reports the
 // mouse and keys as module input: the left button is a touch held while it is down, W/S/A/D
@@ -22,7 +22,7 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    void Present(const Texture& frame);
+    void Present(const engine::Texture& frame);
     // Takes the pending events; the pointer is mapped into a frame of the given size.
     WindowInput Poll(int frameWidth, int frameHeight);
 
@@ -34,4 +34,4 @@ private:
     glm::vec2 mouse_{0.0f};
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::window

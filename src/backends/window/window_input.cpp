@@ -7,7 +7,7 @@
 #include "kestro/platform/engine/rendering.h"
 #include "kestro/platform/engine/transform.h"
 
-namespace kestro::engine {
+namespace kestro::backends::window {
 
 namespace {
 constexpr float kMaxPitch = 85.0f;
@@ -21,7 +21,7 @@ void AddCameraKeys(WindowInput& input, const CameraKeys& keys) {
     input.turn += glm::vec2(Axis(keys.turnRight, keys.turnLeft), Axis(keys.lookUp, keys.lookDown)) * kDegreesPerKeyPoll;
 }
 
-void DriveCamera(Transform& camera, const WindowInput& input, double dt, float speed) {
+void DriveCamera(engine::Transform& camera, const WindowInput& input, double dt, float speed) {
     glm::vec3 euler = camera.eulerAngles();
     if (euler.x > 180.0f) euler.x -= 360.0f;
     euler.y += input.turn.x;
@@ -34,16 +34,16 @@ void DriveCamera(Transform& camera, const WindowInput& input, double dt, float s
                        camera.forward() * step.z);
 }
 
-void ApplyWindowInput(Engine& engine, const WindowInput& input, double dt) {
+void ApplyWindowInput(engine::Engine& engine, const WindowInput& input, double dt) {
     engine.input().SetPointer(input.pointerDown, input.pointer);
-    if (input.back) engine.input().PressKey(KeyName::Escape);
-    const Scene* scene = engine.activeScene();
+    if (input.back) engine.input().PressKey(engine::KeyName::Escape);
+    const engine::Scene* scene = engine.activeScene();
     if (!scene) return;
-    for (Camera* camera : scene->FindAllOfType<Camera>())
+    for (engine::Camera* camera : scene->FindAllOfType<engine::Camera>())
         if (camera->showsCameraPicture && !camera->drawTarget) {
             DriveCamera(camera->transform(), input, dt);
             return;
         }
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::window

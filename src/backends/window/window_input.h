@@ -3,9 +3,11 @@
 #include <glm/glm.hpp>
 
 namespace kestro::engine {
-
 class Engine;
 class Transform;
+}  // namespace kestro::engine
+
+namespace kestro::backends::window {
 
 // What the desktop window's user did since the last poll, in the module's terms.
 struct WindowInput {
@@ -32,11 +34,11 @@ void AddCameraKeys(WindowInput& input, const CameraKeys& keys);
 
 // Moves the AR camera by the held keys (metres per second) and turns it by the drags, keeping
 // it upright: heading about the world's vertical axis, pitch about its own right axis.
-void DriveCamera(Transform& camera, const WindowInput& input, double dt, float speed = 1.0f);
+void DriveCamera(engine::Transform& camera, const WindowInput& input, double dt, float speed = 1.0f);
 
 // Hands the input to the engine before its next frame: the touch, Back as the Escape key, and
 // the motion of the AR camera (the first camera that shows the camera picture and renders to
 // the screen), if the loaded scene has one.
-void ApplyWindowInput(Engine& engine, const WindowInput& input, double dt);
+void ApplyWindowInput(engine::Engine& engine, const WindowInput& input, double dt);
 
-}  // namespace kestro::engine
+}  // namespace kestro::backends::window

@@ -10,13 +10,13 @@
 namespace kestro::embedding {
 namespace {
 
-class OffscreenGlSurface : public engine::DrawingSurface, private engine::FrameRenderer {
+class OffscreenGlSurface : public platform::DrawingSurface, private engine::FrameRenderer {
 public:
-    explicit OffscreenGlSurface(const engine::MediaProbeOptions& media) { options_.media = media; }
+    explicit OffscreenGlSurface(const backends::media::MediaProbeOptions& media) { options_.media = media; }
 
-    bool Attach(const engine::HostSurface&, int width, int height, std::string* error) override {
+    bool Attach(const platform::HostSurface&, int width, int height, std::string* error) override {
         // The context outlives a detach, so a surface that comes back finds every upload kept.
-        if (!gl_) gl_ = engine::GlFrameRenderer::Create(options_, error);
+        if (!gl_) gl_ = backends::render::GlFrameRenderer::Create(options_, error);
         attached_ = gl_ != nullptr;
         if (attached_) engine::Log("Drawing offscreen at " + std::to_string(width) + "x" + std::to_string(height));
         return attached_;
@@ -35,26 +35,26 @@ private:
         drawn_ = drawn_ || attached_;
     }
 
-    engine::GlRendererOptions options_;
-    std::unique_ptr<engine::GlFrameRenderer> gl_;
-    engine::CameraPictureRenderer pictures_;
+    backends::render::GlRendererOptions options_;
+    std::unique_ptr<backends::render::GlFrameRenderer> gl_;
+    backends::desktop::CameraPictureRenderer pictures_;
     bool attached_ = false;
     bool drawn_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<engine::DrawingSurface> MakeHostDrawingSurface(const engine::MediaProbeOptions& media) {
+std::unique_ptr<platform::DrawingSurface> MakeHostDrawingSurface(const backends::media::MediaProbeOptions& media) {
     return std::make_unique<OffscreenGlSurface>(media);
 }
 
-bool SaveDrawnFrame(engine::DrawingSurface& surface, const std::filesystem::path& file, std::string* error) {
+bool SaveDrawnFrame(platform::DrawingSurface& surface, const std::filesystem::path& file, std::string* error) {
     const engine::Texture* frame = static_cast<OffscreenGlSurface&>(surface).drawnFrame();
     if (!frame) {
         if (error) *error = "no frame has been drawn on the surface";
         return false;
     }
-    return engine::SaveImageFile(file, *frame, error);
+    return platform::SaveImageFile(file, *frame, error);
 }
 
 }  // namespace kestro::embedding

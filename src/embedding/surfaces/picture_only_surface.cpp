@@ -6,9 +6,9 @@
 namespace kestro::embedding {
 namespace {
 
-class PictureOnlySurface : public engine::DrawingSurface {
+class PictureOnlySurface : public platform::DrawingSurface {
 public:
-    bool Attach(const engine::HostSurface&, int, int, std::string* error) override {
+    bool Attach(const platform::HostSurface&, int, int, std::string* error) override {
         if (error) *error = "this build of the library has no drawing backend for this platform: nothing is drawn";
         return false;
     }
@@ -18,16 +18,16 @@ public:
     engine::FrameRenderer& renderer() override { return pictures_; }
 
 private:
-    engine::CameraPictureRenderer pictures_;
+    backends::desktop::CameraPictureRenderer pictures_;
 };
 
 }  // namespace
 
-std::unique_ptr<engine::DrawingSurface> MakeHostDrawingSurface(const engine::MediaProbeOptions&) {
+std::unique_ptr<platform::DrawingSurface> MakeHostDrawingSurface(const backends::media::MediaProbeOptions&) {
     return std::make_unique<PictureOnlySurface>();
 }
 
-bool SaveDrawnFrame(engine::DrawingSurface&, const std::filesystem::path&, std::string* error) {
+bool SaveDrawnFrame(platform::DrawingSurface&, const std::filesystem::path&, std::string* error) {
     if (error) *error = "nothing is drawn in this build of the library";
     return false;
 }

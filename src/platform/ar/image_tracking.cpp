@@ -9,20 +9,20 @@
 #include "kestro/platform/graphics/image_codec.h"
 #include "kestro/platform/storage/files.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 namespace {
 
 bool KitInitialized(const char* who) {
-    const ImageTrackingKit* kit = Engine::HasCurrent() ? Platform().tracking : nullptr;
+    const ImageTrackingKit* kit = engine::Engine::HasCurrent() ? engine::Platform().tracking : nullptr;
     if (kit && kit->initialized()) return true;
-    LogError(std::string(who) +
-             ": cannot start before the image-tracking kit is initialised. "
-             "Call ImageTrackingKit::Initialize first.");
+    engine::LogError(std::string(who) +
+                     ": cannot start before the image-tracking kit is initialised. "
+                     "Call ImageTrackingKit::Initialize first.");
     return false;
 }
 
 template <class T>
-bool AnyStarted(const Scene& scene) {
+bool AnyStarted(const engine::Scene& scene) {
     const auto all = scene.FindAllOfType<T>();
     return std::any_of(all.begin(), all.end(), [](const T* c) { return c->started(); });
 }
@@ -34,7 +34,7 @@ bool ImageTrackingKit::ReportFound(ImageTargetController& target) {
     if (!initialized_ || target.tracked_ || !target.IsAlive() || !target.targetStarted() || !tracker ||
         !tracker->started())
         return false;
-    const Scene& scene = tracker->gameObject().scene();
+    const engine::Scene& scene = tracker->gameObject().scene();
     if (!AnyStarted<CameraDevice>(scene) || !AnyStarted<ARSession>(scene)) return false;
     target.tracked_ = true;
     target.TargetFound.Invoke(target.gameObject());
@@ -56,8 +56,8 @@ bool ImageTrackerFrameFilter::StartTracker() {
 
 bool ImageTrackerFrameFilter::LoadTarget(ImageTargetController& target) {
     if (!target.targetStarted()) {
-        LogError("ImageTrackerFrameFilter: cannot load target \"" + target.imageFileSource.name +
-                 "\": it has no decoded picture. Start the target first.");
+        engine::LogError("ImageTrackerFrameFilter: cannot load target \"" + target.imageFileSource.name +
+                         "\": it has no decoded picture. Start the target first.");
         return false;
     }
     if (target.tracker() == this) return true;
@@ -93,14 +93,14 @@ bool ARSession::StartSession() {
 
 bool ImageTargetController::StartTarget(std::string* error) {
     std::string reason;
-    std::shared_ptr<Texture> picture;
+    std::shared_ptr<engine::Texture> picture;
     if (imageFileSource.path.empty()) reason = "the target \"" + imageFileSource.name + "\" has no image file";
     else picture = LoadImageFile(imageFileSource.path, &reason);
     if (!picture && error) *error = reason;
     return StartTarget(std::move(picture), nullptr);
 }
 
-bool ImageTargetController::StartTarget(std::shared_ptr<Texture> picture, std::string* error) {
+bool ImageTargetController::StartTarget(std::shared_ptr<engine::Texture> picture, std::string* error) {
     picture_ = std::move(picture);
     if (!picture_) {
         if (error) *error = "the target \"" + imageFileSource.name + "\" has no decoded picture";
@@ -131,4 +131,4 @@ void ImageTargetController::OnDestroy() {
     }
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -9,7 +9,7 @@
 #include "kestro/platform/engine/event.h"
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 class ImageTargetController;
 
@@ -40,7 +40,7 @@ struct ImageFileSource {
 
 // The tracker, camera device and session start when the scene's controller says so (after the
 // kit is initialised; earlier starts fail with a log line), never on their own.
-class ImageTrackerFrameFilter : public Component {
+class ImageTrackerFrameFilter : public engine::Component {
 public:
     bool StartTracker();
     void Stop() { started_ = false; }
@@ -56,7 +56,7 @@ private:
     std::vector<ImageTargetController*> targets_;
 };
 
-class CameraDevice : public Component {
+class CameraDevice : public engine::Component {
 public:
     bool StartCamera();
     void Stop() { started_ = false; }
@@ -66,7 +66,7 @@ private:
     bool started_ = false;
 };
 
-class ARSession : public Component {
+class ARSession : public engine::Component {
 public:
     bool StartSession();
     bool started() const { return started_; }
@@ -78,8 +78,8 @@ private:
 // A target's image file just written, and its picture decoded from the same bytes.
 struct WrittenTargetImage {
     bool written = false;
-    std::shared_ptr<Texture> picture;  // null when the bytes do not decode
-    std::string error;                 // why it was not written, or why it does not decode
+    std::shared_ptr<engine::Texture> picture;  // null when the bytes do not decode
+    std::string error;                         // why it was not written, or why it does not decode
 };
 
 // Writes `bytes` to `path` (creating missing directories, replacing atomically) and decodes
@@ -91,17 +91,17 @@ WrittenTargetImage WriteTargetImage(const std::filesystem::path& path, const std
 // A target built from an image file. StartTarget() reads and decodes the file; a target whose file
 // is missing or does not decode does not start. StartTarget(picture) takes the picture of a file
 // just written instead of reading it again.
-class ImageTargetController : public Component {
+class ImageTargetController : public engine::Component {
 public:
     ImageFileSource imageFileSource;
     // Raised with the target's own object.
-    Event<GameObject&> TargetFound;
-    Event<GameObject&> TargetLost;
+    engine::Event<engine::GameObject&> TargetFound;
+    engine::Event<engine::GameObject&> TargetLost;
 
     bool StartTarget(std::string* error = nullptr);
-    bool StartTarget(std::shared_ptr<Texture> picture, std::string* error = nullptr);
+    bool StartTarget(std::shared_ptr<engine::Texture> picture, std::string* error = nullptr);
     bool targetStarted() const { return picture_ != nullptr; }
-    const std::shared_ptr<Texture>& picture() const { return picture_; }
+    const std::shared_ptr<engine::Texture>& picture() const { return picture_; }
     ImageTrackerFrameFilter* tracker() const { return tracker_.get(); }
     bool tracked() const { return tracked_; }
     void OnDestroy() override;
@@ -109,9 +109,9 @@ public:
 private:
     friend class ImageTrackerFrameFilter;
     friend class ImageTrackingKit;
-    std::shared_ptr<Texture> picture_;
-    Ref<ImageTrackerFrameFilter> tracker_;
+    std::shared_ptr<engine::Texture> picture_;
+    engine::Ref<ImageTrackerFrameFilter> tracker_;
     bool tracked_ = false;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

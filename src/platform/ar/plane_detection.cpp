@@ -6,10 +6,10 @@
 
 #include "kestro/platform/engine/engine.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 namespace {
 
-ARWorld* World() { return Engine::HasCurrent() ? Platform().ar : nullptr; }
+ARWorld* World() { return engine::Engine::HasCurrent() ? engine::Platform().ar : nullptr; }
 
 bool Includes(TrackableType types, TrackableType type) {
     return (static_cast<unsigned>(types) & static_cast<unsigned>(type)) != 0;
@@ -79,4 +79,4 @@ bool ARHitTester::Raycast(const glm::vec2&, std::vector<ARHit>& hits, TrackableT
     return !hits.empty();
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -11,7 +11,7 @@
 #include "kestro/platform/engine/event.h"
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 struct ARPlane {
     std::uint64_t id = 0;
@@ -56,7 +56,7 @@ public:
     std::vector<ARPlanesChange> TakePending();
 
     // The picture the AR camera sees.
-    std::shared_ptr<Texture> cameraPicture;
+    std::shared_ptr<engine::Texture> cameraPicture;
 
 private:
     std::vector<ARPlane> planes_;
@@ -67,9 +67,9 @@ private:
 
 // Detection runs while the manager is enabled. Disabling it stops detection; notifications
 // that arrive meanwhile are dropped.
-class ARPlaneFinder : public Component {
+class ARPlaneFinder : public engine::Component {
 public:
-    Event<const ARPlanesChange&> planesChanged;
+    engine::Event<const ARPlanesChange&> planesChanged;
     // Shows or hides the planes' visuals.
     void SetTrackablesActive(bool active);
     bool trackablesVisible() const { return trackablesVisible_; }
@@ -81,10 +81,10 @@ private:
     bool trackablesVisible_ = true;
 };
 
-class ARHitTester : public Component {
+class ARHitTester : public engine::Component {
 public:
     bool Raycast(const glm::vec2& screenPoint, std::vector<ARHit>& hits,
                  TrackableType types = TrackableType::All) const;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -4,13 +4,13 @@
 
 #include "kestro/platform/engine/log.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 std::array<std::uint8_t, 64> Sha512(std::span<const std::uint8_t> bytes) {
     std::array<std::uint8_t, 64> digest{};
     unsigned int size = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha512(), nullptr) != 1) {
-        LogError("SHA-512 is not available from the crypto library");
+        engine::LogError("SHA-512 is not available from the crypto library");
     }
     return digest;
 }
@@ -32,4 +32,4 @@ std::string Sha512Hex(std::string_view bytes) {
     return Sha512Hex(std::span<const std::uint8_t>(data, bytes.size()));
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -10,7 +10,7 @@
 #include "kestro/platform/engine/polled_service.h"
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // The outcome of a save or a share: an empty error on success. It runs on the main thread, in
 // a later frame than the call.
@@ -24,10 +24,10 @@ struct SavedMedia {
 // The device's photo gallery. A save is encoded and stored off the main thread; the engine
 // polls for ended saves once per frame. The desktop gallery writes PNG files under
 // <data>/gallery/<album>/ and records each save when it has ended.
-class Gallery : public PolledService {
+class Gallery : public engine::PolledService {
 public:
     virtual ~Gallery() = default;
-    virtual void SaveImageToGallery(std::shared_ptr<const Texture> image, const std::string& album,
+    virtual void SaveImageToGallery(std::shared_ptr<const engine::Texture> image, const std::string& album,
                                     const std::string& fileName, MediaDone done = {}) = 0;
     // Poll runs the outcomes of the saves that have ended.
     void Poll() override {}
@@ -44,13 +44,13 @@ struct SharedItem {
 
 // The system share sheet, opened off the main thread like a gallery save. The desktop sheet
 // writes the shared file under <data>/share/ and records it when it has been written.
-class ShareSheet : public PolledService {
+class ShareSheet : public engine::PolledService {
 public:
     virtual ~ShareSheet() = default;
-    virtual void ShareImage(std::shared_ptr<const Texture> image, const std::string& fileName,
+    virtual void ShareImage(std::shared_ptr<const engine::Texture> image, const std::string& fileName,
                             const std::string& mimeType, const std::string& targetApp = "", MediaDone done = {}) = 0;
     // Poll runs the outcomes of the shares that have ended.
     void Poll() override {}
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -21,8 +21,8 @@ Engine*& CurrentSlot() {
 }
 
 // Read by workers while the main thread may construct or end an engine.
-std::atomic<const PictureCodec*> sharedPictures{nullptr};
-std::atomic<const TextureCompressor*> sharedCompressor{nullptr};
+std::atomic<const platform::PictureCodec*> sharedPictures{nullptr};
+std::atomic<const platform::TextureCompressor*> sharedCompressor{nullptr};
 // Default-constructed (no thread) while no engine runs.
 std::atomic<std::thread::id> mainThread{};
 
@@ -93,8 +93,8 @@ Engine::~Engine() {
     }
 }
 
-const PictureCodec* Engine::SharedPictureCodec() { return sharedPictures; }
-const TextureCompressor* Engine::SharedTextureCompressor() { return sharedCompressor; }
+const platform::PictureCodec* Engine::SharedPictureCodec() { return sharedPictures; }
+const platform::TextureCompressor* Engine::SharedTextureCompressor() { return sharedCompressor; }
 
 Engine& Engine::Current() { return *CurrentSlot(); }
 bool Engine::HasCurrent() { return CurrentSlot() != nullptr; }

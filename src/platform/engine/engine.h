@@ -15,13 +15,9 @@
 #include "kestro/platform/engine/tween.h"
 #include "kestro/platform/engine/ui_pointer.h"
 
-namespace kestro::engine {
-
-class Application;
+namespace kestro::platform {
 class ARWorld;
 class CertificateVerifier;
-class Clock;
-class FrameRenderer;
 class Gallery;
 class HttpClient;
 class ImageTrackingKit;
@@ -29,28 +25,35 @@ class JavaBridge;
 class KeyValueStore;
 class MediaProbe;
 class PictureCodec;
-class PolledService;
 class ShareSheet;
 class TextureCompressor;
+}  // namespace kestro::platform
+
+namespace kestro::engine {
+
+class Application;
+class Clock;
+class FrameRenderer;
+class PolledService;
 
 // The platform kinds the module reaches. Chosen in one place (the desktop host, the test
 // fixtures); subsystem code only sees these interfaces. Any may be null where unused.
 struct Services {
     Application* application = nullptr;
-    KeyValueStore* store = nullptr;
-    HttpClient* http = nullptr;
-    MediaProbe* media = nullptr;
-    JavaBridge* java = nullptr;
-    ARWorld* ar = nullptr;
-    ImageTrackingKit* tracking = nullptr;
-    Gallery* gallery = nullptr;
-    ShareSheet* share = nullptr;
+    platform::KeyValueStore* store = nullptr;
+    platform::HttpClient* http = nullptr;
+    platform::MediaProbe* media = nullptr;
+    platform::JavaBridge* java = nullptr;
+    platform::ARWorld* ar = nullptr;
+    platform::ImageTrackingKit* tracking = nullptr;
+    platform::Gallery* gallery = nullptr;
+    platform::ShareSheet* share = nullptr;
     Clock* clock = nullptr;
     FrameRenderer* renderer = nullptr;
     // Hold no state that a call changes: safe on any thread (see Engine::SharedPictureCodec).
-    const CertificateVerifier* certificates = nullptr;
-    const PictureCodec* pictures = nullptr;
-    const TextureCompressor* compressor = nullptr;
+    const platform::CertificateVerifier* certificates = nullptr;
+    const platform::PictureCodec* pictures = nullptr;
+    const platform::TextureCompressor* compressor = nullptr;
     // Polled in this order in the network step: the HTTP client, the gallery, the share sheet.
     std::vector<PolledService*> polled;
 };
@@ -92,8 +95,8 @@ public:
     Services& services() { return services_; }
     // The picture codec and the block compressor of the engine constructed last, for work on
     // other threads (which must not reach the engine itself); null with none.
-    static const PictureCodec* SharedPictureCodec();
-    static const TextureCompressor* SharedTextureCompressor();
+    static const platform::PictureCodec* SharedPictureCodec();
+    static const platform::TextureCompressor* SharedTextureCompressor();
 
     void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
     // Single mode: at the end of the current frame every loaded scene is replaced.

@@ -4,7 +4,7 @@
 
 #include "kestro/platform/engine/rendering.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // The surface the host app's view gives the module to draw on, as the Java door hands it over:
 // the JNIEnv* of the calling thread and the surface object (on Android an android.view.Surface
@@ -29,7 +29,7 @@ public:
     virtual void Detach() = 0;
     virtual bool attached() const = 0;
     // The module's frame renderer, the same object for the surface's whole life.
-    virtual FrameRenderer& renderer() = 0;
+    virtual engine::FrameRenderer& renderer() = 0;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

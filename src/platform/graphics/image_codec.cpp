@@ -9,7 +9,10 @@
 #include "kestro/platform/engine/settings.h"
 #include "kestro/platform/storage/files.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
+
+using engine::Texture;
+
 namespace {
 
 constexpr std::uint64_t kDefaultMaxSide = 4096;
@@ -28,15 +31,15 @@ std::string LowerExtension(const std::filesystem::path& path) {
 }
 
 const PictureCodec* SharedCodec(std::string* error) {
-    const PictureCodec* codec = Engine::SharedPictureCodec();
+    const PictureCodec* codec = engine::Engine::SharedPictureCodec();
     if (!codec) SetError(error, kNoCodec);
     return codec;
 }
 
 // Encoding reports by log line, as the codec's own encoders do.
 const PictureCodec* SharedEncoder(const Texture& texture) {
-    const PictureCodec* codec = Engine::SharedPictureCodec();
-    if (!codec) LogError("cannot encode texture \"" + texture.name + "\": " + kNoCodec);
+    const PictureCodec* codec = engine::Engine::SharedPictureCodec();
+    if (!codec) engine::LogError("cannot encode texture \"" + texture.name + "\": " + kNoCodec);
     return codec;
 }
 
@@ -51,7 +54,8 @@ ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes) {
 }
 
 int DecodedSideLimit() {
-    return static_cast<int>(Settings::Current().GetWholeNumber(setting::kImageMaxSide, kDefaultMaxSide, 65535));
+    return static_cast<int>(
+        engine::Settings::Current().GetWholeNumber(engine::setting::kImageMaxSide, kDefaultMaxSide, 65535));
 }
 
 bool WithinSideLimit(ImageSize size, int maxSide) {
@@ -119,4 +123,4 @@ std::shared_ptr<Texture> LoadImageFile(const PictureCodec& codec, const std::fil
     return texture;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -10,7 +10,7 @@
 
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 enum class ImageFormat { Unknown, Png, Jpeg };
 
@@ -46,28 +46,28 @@ public:
     // PNG (every bit depth, colour type and interlacing) or JPEG into an RGBA32 texture; null
     // with *error set when the bytes are not a complete picture of a supported format, or when
     // the header declares a side over `maxSide` (refused before any pixel is allocated).
-    virtual std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string* error,
-                                            int maxSide) const = 0;
+    virtual std::shared_ptr<engine::Texture> Decode(std::span<const std::uint8_t> bytes, std::string* error,
+                                                    int maxSide) const = 0;
     // Empty, with the reason logged, when the texture cannot be encoded.
-    virtual std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel) const = 0;
-    virtual std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) const = 0;
+    virtual std::vector<std::uint8_t> EncodePng(const engine::Texture& texture, int compressionLevel) const = 0;
+    virtual std::vector<std::uint8_t> EncodeJpeg(const engine::Texture& texture, int quality) const = 0;
 };
 
 // The functions below use the codec of Engine::SharedPictureCodec; with none they fail, saying so.
-std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
-                                     int maxSide = DecodedSideLimit());
+std::shared_ptr<engine::Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
+                                             int maxSide = DecodedSideLimit());
 
-std::vector<std::uint8_t> EncodePng(const Texture& texture, int compressionLevel = kDefaultPngLevel);
-std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality = kDefaultJpegQuality);
+std::vector<std::uint8_t> EncodePng(const engine::Texture& texture, int compressionLevel = kDefaultPngLevel);
+std::vector<std::uint8_t> EncodeJpeg(const engine::Texture& texture, int quality = kDefaultJpegQuality);
 
 // Encodes by the extension of the path (".png", ".jpg"/".jpeg", any letter case), creates
 // missing parent directories and writes the file atomically; false with *error set otherwise.
-bool SaveImageFile(const std::filesystem::path& path, const Texture& texture, std::string* error = nullptr);
-bool SaveImageFile(const PictureCodec& codec, const std::filesystem::path& path, const Texture& texture,
+bool SaveImageFile(const std::filesystem::path& path, const engine::Texture& texture, std::string* error = nullptr);
+bool SaveImageFile(const PictureCodec& codec, const std::filesystem::path& path, const engine::Texture& texture,
                    std::string* error = nullptr);
 // Reads and decodes a file; null when it is missing or does not decode.
-std::shared_ptr<Texture> LoadImageFile(const std::filesystem::path& path, std::string* error = nullptr);
-std::shared_ptr<Texture> LoadImageFile(const PictureCodec& codec, const std::filesystem::path& path,
-                                       std::string* error = nullptr);
+std::shared_ptr<engine::Texture> LoadImageFile(const std::filesystem::path& path, std::string* error = nullptr);
+std::shared_ptr<engine::Texture> LoadImageFile(const PictureCodec& codec, const std::filesystem::path& path,
+                                               std::string* error = nullptr);
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -2,7 +2,7 @@
 
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // The block compressor a platform provides (Services::compressor): BC1 when every pixel is
 // opaque, else BC3, at high quality. Slow for a large picture: run it where it does not stall
@@ -12,15 +12,15 @@ public:
     virtual ~TextureCompressor() = default;
     // The blocks of the pixels (None for an empty or malformed texture; safe on a worker while
     // nothing writes the pixels). Texture::UseBlocks is the second half.
-    virtual TextureBlocks Blocks(const Texture& texture) const = 0;
+    virtual engine::TextureBlocks Blocks(const engine::Texture& texture) const = 0;
 };
 
 // The texture then holds only its blocks (pixels() is empty) and is drawn from them.
-void Compress(const TextureCompressor& compressor, Texture& texture);
+void Compress(const TextureCompressor& compressor, engine::Texture& texture);
 
 // With the compressor of Engine::SharedTextureCompressor; with none, nothing is compressed and
 // that is logged.
-void Compress(Texture& texture);
-TextureBlocks CompressedBlocks(const Texture& texture);
+void Compress(engine::Texture& texture);
+engine::TextureBlocks CompressedBlocks(const engine::Texture& texture);
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 std::string AddressScheme(std::string_view url) {
     const auto colon = url.find(':');
@@ -18,4 +18,4 @@ std::string AddressScheme(std::string_view url) {
     return lower;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

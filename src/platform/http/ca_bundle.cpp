@@ -2,13 +2,13 @@
 
 #include "kestro/platform/engine/settings.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 std::string AdoptCaBundle(const std::string& platformOption) {
-    auto& settings = Settings::Current();
-    if (platformOption.empty()) return settings.GetOr(setting::kCaBundle, "");
-    settings.Set(setting::kCaBundle, platformOption);
+    auto& settings = engine::Settings::Current();
+    if (platformOption.empty()) return settings.GetOr(engine::setting::kCaBundle, "");
+    settings.Set(engine::setting::kCaBundle, platformOption);
     return platformOption;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // The CA bundle a platform trusts on top of the system store, whichever way the embedder gave
 // it: the platform's own option when set, else the ca_bundle setting. The setting is made to
@@ -10,4 +10,4 @@ namespace kestro::engine {
 // fetches', the module's own check of a server's certificate) trusts the same CAs.
 std::string AdoptCaBundle(const std::string& platformOption);
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // Standard validation of a server certificate: chain to a trusted root (system store plus the
 // CA bundle, if given), validity period, host name. The client calls it from its transfer
@@ -16,4 +16,4 @@ public:
                         std::string* error = nullptr) const = 0;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -15,7 +15,7 @@
 #include "kestro/platform/engine/async_operation.h"
 #include "kestro/platform/engine/polled_service.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 class HttpObserver;
 
@@ -82,7 +82,7 @@ struct HttpResponse {
 
 // One request in flight. It becomes done in the engine's network step. A request whose last
 // owner lets go before completion is cancelled and its completion is never processed.
-class HttpRequest : public LoadProgress {
+class HttpRequest : public engine::LoadProgress {
 public:
     explicit HttpRequest(HttpRequestOptions requestOptions) : options_(std::move(requestOptions)) {}
 
@@ -129,7 +129,7 @@ public:
     virtual void Cancel() = 0;
 };
 
-class HttpClient : public PolledService {
+class HttpClient : public engine::PolledService {
 public:
     virtual ~HttpClient() = default;
     // Starts the transfer, or queues it while the most transfers allowed are in flight; it
@@ -192,4 +192,4 @@ struct HttpClientOptions {
 
 std::string ReasonPhrase(long status);
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

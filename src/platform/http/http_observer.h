@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // One request's outcome as the client saw it, whichever server answered.
 struct HttpExchange {
@@ -27,4 +27,4 @@ public:
     virtual void ConnectionOpened(const std::string& origin, bool warmUp) = 0;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

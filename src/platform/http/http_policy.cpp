@@ -1,10 +1,12 @@
 #include "kestro/platform/engine/settings.h"
 #include "kestro/platform/http/http_client.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
+
+namespace setting = engine::setting;
 
 HttpPolicy HttpPolicy::FromSettings() {
-    const Settings& settings = Settings::Current();
+    const engine::Settings& settings = engine::Settings::Current();
     HttpPolicy policy;
     auto bytes = [&](const char* name, std::size_t fallback) {
         return static_cast<std::size_t>(settings.GetWholeNumber(name, fallback));
@@ -20,4 +22,4 @@ HttpPolicy HttpPolicy::FromSettings() {
     return policy;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -1,6 +1,6 @@
 #include "kestro/platform/http/http_client.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 void HttpRequest::Abort() {
     if (isDone()) return;
@@ -110,4 +110,4 @@ std::string ReasonPhrase(long status) {
     }
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

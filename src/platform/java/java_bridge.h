@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // A Java object held across calls (an activity, an intent, a host class instance).
 class JavaObject {
@@ -49,4 +49,4 @@ public:
     virtual JavaResult GetStaticField(const std::string& className, const std::string& field) = 0;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -1,6 +1,6 @@
 #include "kestro/platform/java/java_bridge.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 std::string DescribeJavaValue(const JavaValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return "\"" + *text + "\"";
@@ -8,4 +8,4 @@ std::string DescribeJavaValue(const JavaValue& value) {
     return "null";
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

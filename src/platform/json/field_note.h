@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kestro::engine::json {
+namespace kestro::platform::json {
 
 // What a record says about one of its fields, for the documents' reference and schemas: what
 // it means, and whether the module reads it (a field can be carried and never read).
@@ -15,4 +15,4 @@ struct FieldNote {
 // The note of a field the module maps and never reads.
 constexpr FieldNote Unread(const char* meaning) { return {meaning, false}; }
 
-}  // namespace kestro::engine::json
+}  // namespace kestro::platform::json

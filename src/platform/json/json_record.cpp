@@ -5,7 +5,7 @@
 
 #include "kestro/platform/engine/log.h"
 
-namespace kestro::engine::json {
+namespace kestro::platform::json {
 
 namespace {
 
@@ -84,4 +84,4 @@ void LogTypeErrors(const MapResult& result) {
                            " more values of the wrong type keep their fields' initial values");
 }
 
-}  // namespace kestro::engine::json
+}  // namespace kestro::platform::json

@@ -30,7 +30,7 @@
 // opposed to an empty text). A value of the wrong type leaves its field at its initial value
 // (a list item of the wrong type is left out of its list) and is listed with its JSON path; the
 // rest of the document is still mapped. Only a body that is not a JSON object fails.
-namespace kestro::engine::json {
+namespace kestro::platform::json {
 
 struct MapResult {
     bool ok = true;
@@ -361,4 +361,4 @@ std::string ToJson(const T& record) {
     return detail::WriteValue(record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-}  // namespace kestro::engine::json
+}  // namespace kestro::platform::json

@@ -7,7 +7,7 @@
 
 // JSON Schemas and field tables made from the records' own declarations, so that what an
 // editor checks and what the reference lists are what the mapping reads.
-namespace kestro::engine::json {
+namespace kestro::platform::json {
 
 // One row of a document's field table.
 struct FieldRow {
@@ -137,4 +137,4 @@ std::vector<FieldRow> FieldRowsFor() {
     return rows;
 }
 
-}  // namespace kestro::engine::json
+}  // namespace kestro::platform::json

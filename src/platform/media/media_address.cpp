@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace kestro::engine {
+namespace kestro::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,11 +95,11 @@ std::string PageAddressRefusal(const std::string& url) {
 
 bool OpenDocumentPage(const std::string& url) {
     if (std::string refusal = PageAddressRefusal(url); !refusal.empty()) {
-        LogWarning("Page not opened: " + refusal);
+        engine::LogWarning("Page not opened: " + refusal);
         return false;
     }
-    Platform().application->OpenURL(url);
+    engine::Platform().application->OpenURL(url);
     return true;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

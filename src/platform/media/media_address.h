@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // Where a media address may be read from. Remote media is https only and is fetched through
 // the module's HTTP client (its certificate checks, trust store, TLS versions and redirect
@@ -26,4 +26,4 @@ std::string PageAddressRefusal(const std::string& url);
 // Hands a page address from a document to the browser, or logs why it does not.
 bool OpenDocumentPage(const std::string& url);
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

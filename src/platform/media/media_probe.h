@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 struct MediaInfo {
     bool ok = false;
@@ -33,4 +33,4 @@ public:
     virtual int Outstanding() const { return 0; }
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

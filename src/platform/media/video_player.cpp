@@ -3,7 +3,7 @@
 #include "kestro/platform/engine/engine.h"
 #include "kestro/platform/engine/log.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 namespace {
 
 // Stands in for a probe when the media cannot even be asked for.
@@ -28,7 +28,7 @@ void VideoPlayer::Prepare() {
     }
     preparedUrl_ = url;
     preparedNamedByPublic_ = namedByPublicDocument;
-    const Services& platform = Platform();
+    const engine::Services& platform = engine::Platform();
     if (!platform.media) {
         pending_ = std::make_shared<FailedProbe>("no media service");
         return;
@@ -75,7 +75,7 @@ void VideoPlayer::Update() {
             started.Invoke(*this);
         }
         if (playing_) {
-            position_ += DeltaTime();
+            position_ += engine::DeltaTime();
             // An unknown duration (a live stream) never ends.
             if (length() > 0.0 && position_ >= length()) {
                 if (isLooping) {
@@ -96,7 +96,7 @@ void VideoPlayer::Update() {
         prepared_ = false;
         playing_ = false;
         playRequested_ = false;
-        LogError("VideoPlayer: cannot open " + preparedUrl_ + ": " + info.error);
+        engine::LogError("VideoPlayer: cannot open " + preparedUrl_ + ": " + info.error);
         playbackFailed.Invoke(*this, info.error);
         return;
     }
@@ -109,4 +109,4 @@ void VideoPlayer::Update() {
     becameReady.Invoke(*this);
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

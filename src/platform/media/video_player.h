@@ -8,14 +8,14 @@
 #include "kestro/platform/engine/texture.h"
 #include "kestro/platform/media/media_probe.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // Plays a video from an address. Prepare opens and probes it (off the main thread); its size
 // and duration are real. Notifications are raised in the player's Update, on the main thread:
 // becameReady once prepared, started at the first frame of playback, reachedEnd
 // when the clock passes the end, playbackFailed when the media cannot be opened (preparation
 // then never completes).
-class VideoPlayer : public Component {
+class VideoPlayer : public engine::Component {
 public:
     std::string url;
     // The address came from a document served from a public address (HttpRequestOptions).
@@ -23,7 +23,7 @@ public:
     bool playWhenAwake = false;
     bool isLooping = false;
     // Where the picture goes; the frame renderer fills it while playing.
-    std::shared_ptr<RenderTexture> drawTarget;
+    std::shared_ptr<engine::RenderTexture> drawTarget;
 
     void Prepare();
     // Prepares first when needed, then plays.
@@ -40,10 +40,10 @@ public:
     const std::string& preparedUrl() const { return preparedUrl_; }
     bool preparedNamedByPublicDocument() const { return preparedNamedByPublic_; }
 
-    Event<VideoPlayer&> becameReady;
-    Event<VideoPlayer&> started;
-    Event<VideoPlayer&> reachedEnd;
-    Event<VideoPlayer&, const std::string&> playbackFailed;
+    engine::Event<VideoPlayer&> becameReady;
+    engine::Event<VideoPlayer&> started;
+    engine::Event<VideoPlayer&> reachedEnd;
+    engine::Event<VideoPlayer&, const std::string&> playbackFailed;
 
     // With playWhenAwake, each activation plays (preparing first); deactivation stops.
     void OnEnable() override;
@@ -63,7 +63,7 @@ private:
 };
 
 // Audio is not mixed on the desktop; the source keeps its state so scenes and tests can read it.
-class AudioSource : public Component {
+class AudioSource : public engine::Component {
 public:
     std::string clip;
     float volume = 1.0f;
@@ -77,4 +77,4 @@ private:
     bool playing_ = false;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-namespace kestro::engine {
+namespace kestro::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -214,4 +214,4 @@ int RemoveLeftoverTemporaries(const std::filesystem::path& dir) {
     return removed;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

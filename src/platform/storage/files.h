@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // Plain file access. Failures return false/empty with *error set to a readable message.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path, std::string* error = nullptr);
@@ -32,4 +32,4 @@ int RemoveLeftoverTemporaries(const std::filesystem::path& dir);
 // segments are dropped; a path with nothing left (such as "" or ".") is refused too.
 std::optional<std::filesystem::path> ResolveInside(const std::filesystem::path& root, std::string_view relative);
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // The persistent key-value store the host writes launch keys into. Reading a key that is
 // absent, or that holds the other kind of value, gives the default.
@@ -19,4 +19,4 @@ public:
     virtual void DeleteKey(const std::string& key) = 0;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -2,7 +2,7 @@
 
 #include "kestro/platform/storage/files.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 std::optional<std::filesystem::path> PackagedPathInside(const std::filesystem::path& root, std::string_view relative,
                                                         std::string* error) {
@@ -11,4 +11,4 @@ std::optional<std::filesystem::path> PackagedPathInside(const std::filesystem::p
     return path;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

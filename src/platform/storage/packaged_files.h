@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // The module's own packaged files (the clips it ships with), named by their path inside the
 // package: a folder on the desktop, the app's assets on a phone. A path that could leave the
@@ -24,4 +24,4 @@ public:
 std::optional<std::filesystem::path> PackagedPathInside(const std::filesystem::path& root, std::string_view relative,
                                                         std::string* error);
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -6,20 +6,20 @@
 #include "kestro/platform/engine/log.h"
 #include "kestro/platform/engine/settings.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 namespace {
 
 constexpr int kMaxFrames = 1000;
 
 int FramesSetting(const char* name, int fallback) {
-    const auto text = Settings::Current().Get(name);
+    const auto text = engine::Settings::Current().Get(name);
     if (!text) return fallback;
     int value = 0;
     const char* end = text->data() + text->size();
     const auto [ptr, ec] = std::from_chars(text->data(), end, value);
     if (ec == std::errc() && ptr == end && value >= 1 && value <= kMaxFrames) return value;
-    LogWarning(std::string("Setting ") + name + " must be a whole number of frames from 1 to " +
-               std::to_string(kMaxFrames) + ", not \"" + *text + "\"; using " + std::to_string(fallback) + ".");
+    engine::LogWarning(std::string("Setting ") + name + " must be a whole number of frames from 1 to " +
+                       std::to_string(kMaxFrames) + ", not \"" + *text + "\"; using " + std::to_string(fallback) + ".");
     return fallback;
 }
 
@@ -27,8 +27,8 @@ int FramesSetting(const char* name, int fallback) {
 
 FoundLostThresholds FoundLostThresholdsFromSettings() {
     const FoundLostThresholds defaults;
-    return {FramesSetting(setting::kTrackingFoundFrames, defaults.foundFrames),
-            FramesSetting(setting::kTrackingLostFrames, defaults.lostFrames)};
+    return {FramesSetting(engine::setting::kTrackingFoundFrames, defaults.foundFrames),
+            FramesSetting(engine::setting::kTrackingLostFrames, defaults.lostFrames)};
 }
 
 FoundLostFilter::Change FoundLostFilter::Observe(bool seen) {
@@ -48,4 +48,4 @@ void FoundLostFilter::Reset() {
     streak_ = 0;
 }
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 struct FoundLostThresholds {
     int foundFrames = 3;  // consecutive frames seen before found
@@ -32,4 +32,4 @@ private:
     int streak_ = 0;  // consecutive frames against the current state
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -5,7 +5,7 @@
 
 #include "kestro/platform/engine/texture.h"
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // Where camera pictures come from: a video file, a folder of frames or a live camera. Pictures
 // are RGBA32, rows top to bottom.
@@ -19,7 +19,7 @@ public:
     };
 
     virtual ~FrameSource() = default;
-    virtual Status Next(std::shared_ptr<Texture>* frame, std::string* error) = 0;
+    virtual Status Next(std::shared_ptr<engine::Texture>* frame, std::string* error) = 0;
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

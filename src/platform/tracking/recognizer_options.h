@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kestro::engine {
+namespace kestro::platform {
 
 // Tunables of the marker recogniser. The defaults are the ones measured on synthetic camera
 // frames (see the marker recogniser tests and the marker tracking benchmark).
@@ -29,4 +29,4 @@ struct RecognizerOptions {
     float verticalFieldOfViewDegrees = 60.0f;  // of the camera, for the pose
 };
 
-}  // namespace kestro::engine
+}  // namespace kestro::platform

@@ -96,8 +96,8 @@ struct portal {
     void Fields(F& f) {
         f("totalNumberOfImages", totalNumberOfImages,
           "distinct pictures that must be in the image cache before the loading screen closes");
-        f("portalOffset", portalOffset, engine::json::Unread("a distance"));
-        f("hexParentScale", hexParentScale, engine::json::Unread("a scale"));
+        f("portalOffset", portalOffset, platform::json::Unread("a distance"));
+        f("hexParentScale", hexParentScale, platform::json::Unread("a scale"));
         f("hexParentScaleVector", hexParentScaleVector,
           "vector text \"x,y,z\": local scale of the portal's inner frame (required)");
         f("hexParentRotationVector", hexParentRotationVector,
@@ -106,7 +106,7 @@ struct portal {
         f("skydomeScale", skydomeScale, "vector text: local scale of the dome (required)");
         f("skydomeRotation", skydomeRotation,
           "vector text: Euler angles of the dome, degrees; turns the 360-degree picture (required)");
-        f("hexParentAnimTime", hexParentAnimTime, engine::json::Unread("an animation time"));
+        f("hexParentAnimTime", hexParentAnimTime, platform::json::Unread("an animation time"));
         f("mediaSavedText", mediaSavedText, "text shown after a snapshot was saved to the gallery");
         f("skydomeImage", skydomeImage,
           "the 360-degree picture (equirectangular) on the dome; always downloaded, shown unless isSkydomeVideo");
@@ -135,8 +135,8 @@ struct endpoints {
 
     template <class F>
     void Fields(F& f) {
-        f("score", score, engine::json::Unread("a score address"));
-        f("leaderboard", leaderboard, engine::json::Unread("a leaderboard address"));
+        f("score", score, platform::json::Unread("a score address"));
+        f("leaderboard", leaderboard, platform::json::Unread("a leaderboard address"));
     }
 };
 
@@ -167,7 +167,7 @@ struct Global {
 
     template <class F>
     void Fields(F& f) {
-        f("errorMessage", errorMessage, engine::json::Unread("an error text"));
+        f("errorMessage", errorMessage, platform::json::Unread("an error text"));
         f("crc", crc, "checksum of the image set: a change empties the image cache before anything is downloaded");
         f("useCache", useCache,
           "true: keep downloaded images on disk while crc is unchanged; false: empty the cache at every start");
@@ -183,7 +183,7 @@ struct ConfigModel {
     void Fields(F& f) {
         f("global", global, "cache control (required)");
         f("portal", portal, "everything the portal scene uses (required)");
-        f("tyreGame", tyreGame, engine::json::Unread("settings of an experience this module does not run"));
+        f("tyreGame", tyreGame, platform::json::Unread("settings of an experience this module does not run"));
     }
 };
 
