@@ -63,6 +63,9 @@ void CameraFeedTracker::Update() {
     }
     if (!feed_ && !OpenFeed()) return;
     SyncTargets(*filter);
+    // A target whose features are still being computed cannot be told from the page in view, so
+    // which pages are found would depend on the workers' speed.
+    if (waitForRecognition) Worker().WaitUntilReady();
     std::shared_ptr<Texture> frame;
     if (!NextFrame(&frame)) return;
     if (Platform().ar) Platform().ar->cameraPicture = frame;

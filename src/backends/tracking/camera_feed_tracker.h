@@ -45,8 +45,9 @@ public:
     engine::Ref<platform::ImageTrackerFrameFilter> frameFilter;
     // Taken when the first target is recognised.
     platform::RecognizerOptions options;
-    // Each frame's recognition finishes within the Update that hands it over, so that a run
-    // is the same every time however fast the machine is (tests, tools, runs in virtual time).
+    // Each frame's recognition finishes within the Update that hands it over, with the features
+    // of every loaded target computed first, so that a run is the same every time however fast
+    // the machine is (tests, tools, runs in virtual time).
     // Off, a result is reported in the first Update after it comes in and a slow frame never
     // holds the frame loop.
     bool waitForRecognition = false;
