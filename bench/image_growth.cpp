@@ -164,31 +164,17 @@ void BM_HotspotImages(benchmark::State& state, bool warm, Document document = Do
     state.counters["baseline_frame_ms"] = MainThreadDecodeAndEncode(files);
 }
 
+// 10, 100 and 1,000 hotspot pictures, each twice.
+void ImageCounts(benchmark::internal::Benchmark* b) {
+    b->ArgName("images")->Arg(10)->Arg(100)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
+}
 void BM_HotspotImagesCold(benchmark::State& state) { BM_HotspotImages(state, false); }
 void BM_HotspotImagesWarm(benchmark::State& state) { BM_HotspotImages(state, true); }
 // The stored pictures are decoded from the scene's start, while the document is fetched.
 void BM_HotspotImagesWarmDocumentFetched(benchmark::State& state) { BM_HotspotImages(state, true, Document::Fetched); }
-BENCHMARK(BM_HotspotImagesCold)
-    ->ArgName("images")
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HotspotImagesWarm)
-    ->ArgName("images")
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HotspotImagesWarmDocumentFetched)
-    ->ArgName("images")
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HotspotImagesCold)->Apply(ImageCounts);
+BENCHMARK(BM_HotspotImagesWarm)->Apply(ImageCounts);
+BENCHMARK(BM_HotspotImagesWarmDocumentFetched)->Apply(ImageCounts);
 
 std::vector<fs::path> PicturesUnder(const fs::path& folder) {
     std::vector<fs::path> files;
